@@ -10,7 +10,8 @@
 
 DWORD (*IdentityFaultHook)(const char* lookup) = nullptr;
 
-namespace {
+namespace
+{
 
 BOOL fail(DWORD code)
 {

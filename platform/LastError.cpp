@@ -2,7 +2,8 @@
 
 #include <cerrno>
 
-namespace {
+namespace
+{
 thread_local DWORD lastError = ERROR_SUCCESS;
 }
 

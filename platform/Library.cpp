@@ -11,7 +11,8 @@
 
 DWORD (*LibraryFaultHook)(const char* fileName) = nullptr;
 
-namespace {
+namespace
+{
 
 // Handles this layer gave out, with the loads still to release; others are refused.
 std::mutex modulesLock;
@@ -83,7 +84,7 @@ HMODULE LoadLibrary(LPCSTR fileName)
     if (!module) {
         const char* why = dlerror();
         SetLastError(why && std::strstr(why, "No such file") ? ERROR_MOD_NOT_FOUND
-                                                               : ERROR_BAD_EXE_FORMAT);
+                                                             : ERROR_BAD_EXE_FORMAT);
         return nullptr;
     }
     std::lock_guard<std::mutex> hold(modulesLock);

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 
 struct LocaleRow {
     const char* name; // language_COUNTRY as POSIX writes it
@@ -56,9 +57,9 @@ Resolved systemLocale()
     std::string lang = name.substr(0, name.find('_'));
     std::string country = name.find('_') == std::string::npos ? "" : name.substr(lang.size() + 1);
     for (const LocaleRow& row : rows) {
-        bool same = country.empty() ? std::strncmp(row.name, (lang + "_").c_str(), 3) == 0 &&
-                                          lang.size() == 2
-                                    : name == row.name;
+        bool same = country.empty()
+                        ? std::strncmp(row.name, (lang + "_").c_str(), 3) == 0 && lang.size() == 2
+                        : name == row.name;
         if (same)
             return {row.id, row.language, row.country};
     }

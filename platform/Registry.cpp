@@ -22,7 +22,8 @@ struct RegistryKey {
     REGSAM access;
 };
 
-namespace {
+namespace
+{
 
 struct Value {
     std::string name;
@@ -314,7 +315,8 @@ LONG saveStore(const std::string& path, const Store& store)
 }
 
 // Holds the store's lock file for one read-modify-write.
-class StoreLock {
+class StoreLock
+{
 public:
     explicit StoreLock(const std::string& path)
     {

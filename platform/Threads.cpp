@@ -12,7 +12,8 @@
 
 DWORD (*ThreadsFaultHook)(const char* step) = nullptr;
 
-namespace {
+namespace
+{
 
 const size_t minimumStack = 1024 * 1024;
 

@@ -24,8 +24,8 @@ using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
 
 // The stack size is a lower bound: the C library and sanitizers need more than Windows code
 // assumed, so no thread gets less than this layer's minimum.
-HANDLE CreateThread(void* security, size_t stackSize, LPTHREAD_START_ROUTINE routine,
-                    LPVOID arg, DWORD flags, DWORD* threadId);
+HANDLE CreateThread(void* security, size_t stackSize, LPTHREAD_START_ROUTINE routine, LPVOID arg,
+                    DWORD flags, DWORD* threadId);
 // The previous suspend count (1 for a thread created suspended, else 0); (DWORD)-1 on error.
 DWORD ResumeThread(HANDLE thread);
 BOOL CloseHandle(HANDLE handle);
