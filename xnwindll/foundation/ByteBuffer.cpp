@@ -26,8 +26,6 @@ bool within(const char* p, const char* begin, const char* end)
 }
 } // namespace
 
-const char* const ByteBuffer::_EmptyCharArray = "";
-
 ByteBuffer::ByteBuffer(int increaseLength, int resetLength)
     : increaseLength_(increaseLength), resetLength_(resetLength), data_(store_),
       capacity_(InlineCapacity), length_(0)

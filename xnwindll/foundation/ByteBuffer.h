@@ -11,7 +11,9 @@ class ByteBuffer
 public:
     static constexpr int _StorageIncr = 32;
     static constexpr int _ResetLength = -1;
-    static const char* const _EmptyCharArray;
+    // Inline, so each library built from these sources (xnclntif, luzeph) holds its own copy
+    // without the two clashing when one process loads both.
+    static constexpr const char* _EmptyCharArray = "";
 
     ByteBuffer(int increaseLength = _StorageIncr, int resetLength = _ResetLength);
     ByteBuffer(const ByteBuffer& other, int increaseLength = _StorageIncr,

@@ -11,8 +11,6 @@
 #include <new>
 #include <string>
 
-unsigned char Str::_ShouldRecycle = 0;
-
 Str::Str() : ByteBuffer(_StorageIncr, _ResetLength), delegate_(nullptr) {}
 
 Str::Str(const char* p) : ByteBuffer(_StorageIncr, _ResetLength), delegate_(nullptr)

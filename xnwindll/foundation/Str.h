@@ -18,7 +18,7 @@ class Str : public ByteBuffer
 public:
     enum LocationSpecifier { Leading = 0, Trailing = 1, BothEnds = 2 };
 
-    static unsigned char _ShouldRecycle;
+    static inline unsigned char _ShouldRecycle = 0;
 
     Str();
     Str(const char* p);
