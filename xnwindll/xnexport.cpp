@@ -96,10 +96,11 @@ namespace
 struct LibraryAttachment {
     LibraryAttachment()
     {
+        // An object of this file that no other module can hold a copy of.
         HMODULE self = nullptr;
         GetModuleHandleEx(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCSTR>(&libraryInstance), &self);
+                          reinterpret_cast<LPCSTR>(&startError), &self);
         DllMain(self, DLL_PROCESS_ATTACH, nullptr);
     }
     ~LibraryAttachment() { DllMain(libraryInstance, DLL_PROCESS_DETACH, nullptr); }
