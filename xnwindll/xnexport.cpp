@@ -1,16 +1,10 @@
 // Load and unload handling of the client library: what runs when a process maps the library
-// and when it lets it go. The process-wide objects below are built in this order when the
-// library loads; then the entry point runs for the attach, and for the detach before they go.
+// and when it lets it go. The process-wide objects of xnexport.h are built first, in their
+// order; then the entry point runs for the attach, and for the detach before they go.
 #include "xnexport.h"
 
-#include "CTrace.h"
 #include "Library.h"
 #include "WinSock.h"
-
-CTrace processTrace;
-DynamicLinkLibrary resourceLibrary(Str("xnresrc.dll"), 1);
-Str kvtmsg("kvtmsg");
-HINSTANCE libraryInstance = nullptr;
 
 namespace
 {

@@ -8,13 +8,6 @@
 #include <ctime>
 #include <string>
 
-unsigned long CTrace::traceflags = 0;
-std::atomic<int> CTrace::stack_depth{0};
-char* CTrace::trace_groups = nullptr;
-char* CTrace::tracelog = nullptr;
-char* CTrace::errorlog = nullptr;
-char* CTrace::tracecfg = nullptr;
-
 namespace
 {
 
