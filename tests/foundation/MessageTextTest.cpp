@@ -75,6 +75,11 @@ TEST_F(MessageTextTest, ClientTextsComeFromTheResourceLibrary)
     EXPECT_EQ(std::string(out.ptr()), resourceString("xnresrc.dll", 209));
     getClientMessageText(5, Str("ignored"), out);
     EXPECT_TRUE(out.isEmpty());
+    out = "same.txt"; // the insert may be the output itself
+    getClientMessageText(140, out, out);
+    EXPECT_EQ(std::string(out.ptr()),
+              withFirstInsert(resourceString("xnresrc.dll", 210), "same.txt"));
+    EXPECT_EQ(writeMsgToBuffer(612, nullptr, "lp1"), 1);
 }
 
 TEST_F(MessageTextTest, InsertAtTheEndOfATextIsNotReadPast)

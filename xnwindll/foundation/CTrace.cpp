@@ -218,10 +218,9 @@ void CTrace::buildPrefix(char* out, unsigned long size) const
     localtime_r(&now, &local);
     int depth = stack_depth.load();
     int blanks = depth < 0 ? 0 : depth > maxIndent ? maxIndent : depth;
-    int n = std::snprintf(out, size, "%02d/%02d/%04d %02d:%02d:%02d %s%*s", local.tm_mon + 1,
-                          local.tm_mday, local.tm_year + 1900, local.tm_hour, local.tm_min,
-                          local.tm_sec, group ? group : "", blanks, "");
-    (void)n;
+    std::snprintf(out, size, "%02d/%02d/%04d %02d:%02d:%02d %s%*s", local.tm_mon + 1, local.tm_mday,
+                  local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec,
+                  group ? group : "", blanks, "");
 }
 
 // One line per open: the log is complete after every write, whoever reads it.
