@@ -1,5 +1,6 @@
 #include "Str.h"
 
+#include "RuntimeLocale.h"
 #include "SimpleList.h"
 
 #include <gtest/gtest.h>
@@ -412,6 +413,18 @@ TEST(Str, CStringHelpers)
     EXPECT_FALSE(Str::GetWcharAndNumBytesFromString(sym, n, nullptr));
 }
 
+TEST(Str, MultibyteCharacterOfTheLibraryCodePage)
+{
+    ASSERT_TRUE(RuntimeLocale::set("C.UTF-8"));
+    unsigned short sym = 0;
+    int n = 0;
+    EXPECT_TRUE(Str::GetWcharAndNumBytesFromString(sym, n, "\xC3\xA9t\xC3\xA9"));
+    EXPECT_EQ(sym, 0xE9);
+    EXPECT_EQ(n, 2);
+    EXPECT_FALSE(Str::GetWcharAndNumBytesFromString(sym, n, "\xC3("));
+    RuntimeLocale::set("C");
+}
+
 bool formatV(Str& out, const char* fmt, ...)
 {
     va_list ap;
@@ -455,7 +468,7 @@ TEST(Str, FormatRefusals)
         "%2$s%2$s",     // position 1 named by nothing: its type is unknown
         "%0$s",         // no position 0
         "%1$s%1$d",     // one argument, two types
-        "%1234567890d", // specification too long
+        "%lllllllllld", // specification too long
         "%\xC3"
         "d",                    // not ASCII
         "%s%s%s%s%s%s%s%s%s%s", // more than nine conversions
