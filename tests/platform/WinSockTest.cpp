@@ -209,6 +209,12 @@ TEST_F(WinSockTest, InjectedFailuresStopBeforeTheSystem)
     }
     WinSockClearFailures();
     EXPECT_EQ(winsock::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    WinSockFailNext(WinSockCall::lookup, WSATRY_AGAIN);
+    WSAHostEntry entry;
+    EXPECT_EQ(winsock::gethostbyname("localhost", entry), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSATRY_AGAIN);
+    EXPECT_EQ(winsock::gethostbyname("localhost", entry), 0);
     closesocket(s);
     closesocket(l);
 }
