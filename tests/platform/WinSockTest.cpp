@@ -178,6 +178,8 @@ TEST_F(WinSockTest, SelectTimesOutAndServesHighDescriptors)
     SOCKET high = fcntl(server, F_DUPFD_CLOEXEC, 2000);
     if (high < 0)
         high = server;
+    EXPECT_EQ(winsock::select(INVALID_SOCKET, WSAWaitFor::read, -1), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
     EXPECT_EQ(winsock::select(high, WSAWaitFor::read, 20), 0);
     EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
     EXPECT_EQ(winsock::select(high, WSAWaitFor::write, 10000), 1);

@@ -63,9 +63,8 @@ TEST(Socket, GetHostAddressTakesDottedTextOrResolvesNames)
         const char* bytes; // the 4 address bytes when rc is 0
     };
     const Row rows[] = {
-        {"127.0.0.1", 0, "\x7f\x00\x00\x01"},
-        {"localhost", 0, "\x7f\x00\x00\x01"},
-        {"255.255.255.255", 1, nullptr},
+        {"127.0.0.1", 0, "\x7f\x00\x00\x01"},  {"localhost", 0, "\x7f\x00\x00\x01"},
+        {"255.255.255.255", 1, nullptr},       {"", 1, nullptr},
         {"no-such-host.invalid", -1, nullptr},
     };
     for (const Row& row : rows) {
@@ -125,6 +124,9 @@ TEST(Socket, TrafficAndEndOfConnection)
     EXPECT_EQ(pair.client->getDescriptor(), -1);
     EXPECT_EQ(pair.client->close(), 0);
     EXPECT_EQ(pair.server.receive(buffer, 1), 0);
+    // A closed socket fails at once instead of waiting.
+    EXPECT_EQ(pair.client->selectAndReceive(buffer, 1), -1);
+    EXPECT_EQ(pair.client->selectAndSend("x", 1), -1);
 }
 
 TEST(Socket, CopiesShareTheDescriptor)
