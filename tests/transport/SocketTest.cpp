@@ -71,7 +71,7 @@ TEST(Socket, GetHostAddressTakesDottedTextOrResolvesNames)
         Str name(row.name);
         HostAddress address;
         char* bytes = nullptr;
-        LONG length = -7;
+        long length = -7;
         EXPECT_EQ(Socket::getHostAddress(name, address, bytes, length), row.rc) << row.name;
         if (row.rc == 0) {
             ASSERT_EQ(length, 4);
@@ -94,7 +94,7 @@ TEST(Socket, LocalNamesAndServices)
     EXPECT_EQ(Socket::isIPAddress(dotted), 1) << dotted.ptr();
 
     Str localhost("localhost");
-    LONG address = 0;
+    long address = 0;
     ASSERT_EQ(Socket::getIpAddress(localhost, address), 0);
     EXPECT_EQ(static_cast<ULONG>(address), htonl(INADDR_LOOPBACK));
 

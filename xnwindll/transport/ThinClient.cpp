@@ -46,7 +46,7 @@ int ThinClient::initSocket(ThinBinding& binding)
     const Str portText = binding.getPort();
     HostAddress address;
     char* bytes = nullptr;
-    LONG length = 0;
+    long length = 0;
     if (Socket::getHostAddress(host, address, bytes, length) != 0)
         return 450;
     int port = 0;
