@@ -461,16 +461,15 @@ TEST(Str, FormatByPosition)
 TEST(Str, FormatRefusals)
 {
     const char* bad[] = {
-        "%g",           // not a known conversion
-        "abc%",         // percent sign at the end
-        "%5",           // ends inside a conversion
-        "%2$s",         // position beyond the number of conversions
-        "%2$s%2$s",     // position 1 named by nothing: its type is unknown
-        "%0$s",         // no position 0
-        "%1$s%1$d",     // one argument, two types
-        "%lllllllllld", // specification too long
-        "%\xC3"
-        "d",                    // not ASCII
+        "%g",                   // not a known conversion
+        "abc%",                 // percent sign at the end
+        "%5",                   // ends inside a conversion
+        "%2$s",                 // position beyond the number of conversions
+        "%2$s%2$s",             // position 1 named by nothing: its type is unknown
+        "%0$s",                 // no position 0
+        "%1$s%1$d",             // one argument, two types
+        "%lllllllllld",         // specification too long
+        "%\303d",               // not ASCII
         "%s%s%s%s%s%s%s%s%s%s", // more than nine conversions
     };
     for (const char* fmt : bad) {
