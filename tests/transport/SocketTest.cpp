@@ -97,6 +97,14 @@ TEST(Socket, LocalNamesAndServices)
     long address = 0;
     ASSERT_EQ(Socket::getIpAddress(localhost, address), 0);
     EXPECT_EQ(static_cast<ULONG>(address), htonl(INADDR_LOOPBACK));
+    LONG narrow = 0;
+    ASSERT_EQ(Socket::getIpAddress(localhost, narrow), 0);
+    EXPECT_EQ(static_cast<ULONG>(narrow), htonl(INADDR_LOOPBACK));
+    HostAddress bytes;
+    char* first = nullptr;
+    LONG length = 0;
+    ASSERT_EQ(Socket::getHostAddress(localhost, bytes, first, length), 0);
+    EXPECT_EQ(length, 4);
 
     short port = 0;
     EXPECT_EQ(Socket::getTcpPort(Str("printer"), port), 0);

@@ -216,6 +216,22 @@ int Socket::getHostAddress(Str& name, HostAddress& address, char*& bytes, long& 
     return 0;
 }
 
+int Socket::getHostAddress(Str& name, HostAddress& address, char*& bytes, LONG& length)
+{
+    long wide = length;
+    const int rc = getHostAddress(name, address, bytes, wide);
+    length = static_cast<LONG>(wide);
+    return rc;
+}
+
+int Socket::getIpAddress(Str& name, LONG& address)
+{
+    long wide = address;
+    const int rc = getIpAddress(name, wide);
+    address = static_cast<LONG>(wide);
+    return rc;
+}
+
 // Digits and full stops are single bytes in every multibyte code page, so bytes serve here.
 int Socket::isIPAddress(const Str& text)
 {

@@ -45,6 +45,9 @@ public:
     static int getTcpPort(const Str& service, short& port);
     // Dotted text directly (1 for 255.255.255.255), a name through the host-name cache (-1).
     static int getHostAddress(Str& name, HostAddress& address, char*& bytes, long& length);
+    // The same for callers that hold Windows' 32-bit long.
+    static int getHostAddress(Str& name, HostAddress& address, char*& bytes, LONG& length);
+    static int getIpAddress(Str& name, LONG& address);
     static int isIPAddress(const Str& text);
     static ULONG getInetAddr(const Str& text);
 
