@@ -228,6 +228,7 @@ TEST_F(SimpleStorageBaseTest, AssignmentSharesItemsButNotTheArray)
     copied.getNthElem(1, first);
     EXPECT_EQ(first, &v[1]);
     EXPECT_EQ(copied.getCapacity(), 6) << "the copy grows by the original's step";
+    EXPECT_EQ(assigned.getCapacity(), 10) << "assignment keeps the target's own step";
 }
 
 TEST_F(SimpleStorageBaseTest, CleanDeletesEveryElementAndFreesTheArray)
