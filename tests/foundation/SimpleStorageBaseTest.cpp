@@ -38,12 +38,7 @@ std::vector<int> Values(const SimpleStorageBase& storage)
     return out;
 }
 
-class SimpleStorageBaseTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { IntItems::reset(); }
-    int v[6] = {0, 1, 2, 3, 4, 5};
-};
+using SimpleStorageBaseTest = IntItemsTest;
 
 TEST_F(SimpleStorageBaseTest, CapacityGrowsInStepsOfGrowBy)
 {
