@@ -1,0 +1,455 @@
+#include "WinSock.h"
+
+#include <netdb.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+namespace
+{
+
+std::mutex startMutex;
+int startCount = 0;
+
+thread_local int lastError = 0;
+
+struct Fault {
+    int error = 0;
+    int times = 0;
+};
+std::mutex faultMutex;
+std::array<Fault, 6> faults;
+
+// True when a test asked this call to fail; the injected error is then the last error.
+bool injected(WinSockCall call)
+{
+    std::lock_guard<std::mutex> guard(faultMutex);
+    Fault& fault = faults[static_cast<size_t>(call)];
+    if (fault.times == 0)
+        return false;
+    if (fault.times > 0)
+        --fault.times;
+    lastError = fault.error;
+    return true;
+}
+
+int wsaErrorOf(int error)
+{
+    switch (error) {
+    case EINTR:
+        return WSAEINTR;
+    case EBADF:
+        return WSAENOTSOCK;
+    case EACCES:
+    case EPERM:
+        return WSAEACCES;
+    case EFAULT:
+        return WSAEFAULT;
+    case EINVAL:
+        return WSAEINVAL;
+    case EMFILE:
+    case ENFILE:
+        return WSAEMFILE;
+    case EAGAIN:
+        return WSAEWOULDBLOCK;
+    case EINPROGRESS:
+        return WSAEINPROGRESS;
+    case EALREADY:
+        return WSAEALREADY;
+    case ENOTSOCK:
+        return WSAENOTSOCK;
+    case EDESTADDRREQ:
+        return WSAEDESTADDRREQ;
+    case EMSGSIZE:
+        return WSAEMSGSIZE;
+    case EPROTOTYPE:
+        return WSAEPROTOTYPE;
+    case ENOPROTOOPT:
+        return WSAENOPROTOOPT;
+    case EPROTONOSUPPORT:
+        return WSAEPROTONOSUPPORT;
+    case ESOCKTNOSUPPORT:
+        return WSAESOCKTNOSUPPORT;
+    case EOPNOTSUPP:
+        return WSAEOPNOTSUPP;
+    case EPFNOSUPPORT:
+        return WSAEPFNOSUPPORT;
+    case EAFNOSUPPORT:
+        return WSAEAFNOSUPPORT;
+    case EADDRINUSE:
+        return WSAEADDRINUSE;
+    case EADDRNOTAVAIL:
+        return WSAEADDRNOTAVAIL;
+    case ENETDOWN:
+        return WSAENETDOWN;
+    case ENETUNREACH:
+        return WSAENETUNREACH;
+    case ENETRESET:
+        return WSAENETRESET;
+    case ECONNABORTED:
+        return WSAECONNABORTED;
+    case ECONNRESET:
+    case EPIPE:
+        return WSAECONNRESET;
+    case ENOBUFS:
+    case ENOMEM:
+        return WSAENOBUFS;
+    case EISCONN:
+        return WSAEISCONN;
+    case ENOTCONN:
+        return WSAENOTCONN;
+    case ESHUTDOWN:
+        return WSAESHUTDOWN;
+    case ETIMEDOUT:
+        return WSAETIMEDOUT;
+    case ECONNREFUSED:
+        return WSAECONNREFUSED;
+    case ENAMETOOLONG:
+        return WSAENAMETOOLONG;
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+        return WSAEHOSTUNREACH;
+    default:
+        return WSAENETDOWN;
+    }
+}
+
+// Records the cause of a failed system call and returns the Windows failure value.
+int failed(int result = SOCKET_ERROR)
+{
+    lastError = wsaErrorOf(errno);
+    return result;
+}
+
+int failWith(int error)
+{
+    lastError = error;
+    return SOCKET_ERROR;
+}
+
+int lookupErrorOf(int gaiError)
+{
+    switch (gaiError) {
+    case EAI_AGAIN:
+        return WSATRY_AGAIN;
+    case EAI_MEMORY:
+        return WSAENOBUFS;
+    case EAI_NONAME:
+#ifdef EAI_NODATA
+    case EAI_NODATA:
+#endif
+#ifdef EAI_ADDRFAMILY
+    case EAI_ADDRFAMILY:
+#endif
+        return WSAHOST_NOT_FOUND;
+    case EAI_SYSTEM:
+        return wsaErrorOf(errno);
+    default:
+        return WSANO_RECOVERY;
+    }
+}
+
+bool started()
+{
+    std::lock_guard<std::mutex> guard(startMutex);
+    return startCount > 0;
+}
+
+} // namespace
+
+int WSAStartup(WORD versionRequested, LPWSADATA data)
+{
+    if (injected(WinSockCall::startup))
+        return lastError;
+    if (data == nullptr)
+        return WSAEFAULT;
+    const int major = LOBYTE(versionRequested);
+    const int minor = HIBYTE(versionRequested);
+    if (major < 1 || (major == 1 && minor < 1))
+        return WSAVERNOTSUPPORTED;
+    data->wHighVersion = MAKEWORD(2, 2);
+    data->wVersion = (major > 2 || (major == 2 && minor > 2)) ? MAKEWORD(2, 2) : versionRequested;
+    std::lock_guard<std::mutex> guard(startMutex);
+    ++startCount;
+    return 0;
+}
+
+int WSACleanup()
+{
+    std::lock_guard<std::mutex> guard(startMutex);
+    if (startCount <= 0)
+        return failWith(WSANOTINITIALISED);
+    --startCount;
+    return 0;
+}
+
+int WSAGetLastError()
+{
+    return lastError;
+}
+
+void WSASetLastError(int error)
+{
+    lastError = error;
+}
+
+int closesocket(SOCKET s)
+{
+    // Linux releases the descriptor even when close is interrupted, so EINTR is no failure.
+    if (::close(s) != 0 && errno != EINTR)
+        return failed();
+    return 0;
+}
+
+void WinSockFailNext(WinSockCall call, int error, int times)
+{
+    std::lock_guard<std::mutex> guard(faultMutex);
+    faults[static_cast<size_t>(call)] = Fault{error, times};
+}
+
+void WinSockClearFailures()
+{
+    std::lock_guard<std::mutex> guard(faultMutex);
+    faults.fill(Fault{});
+}
+
+namespace winsock
+{
+
+SOCKET socket(int family, int type, int protocol)
+{
+    if (injected(WinSockCall::socket))
+        return INVALID_SOCKET;
+    if (!started())
+        return failWith(WSANOTINITIALISED);
+    // Descriptors are not handed on to the commands the client runs.
+    const int s = ::socket(family, type | SOCK_CLOEXEC, protocol);
+    return s < 0 ? failed(INVALID_SOCKET) : s;
+}
+
+int bind(SOCKET s, const sockaddr* address, int length)
+{
+    if (injected(WinSockCall::bind))
+        return SOCKET_ERROR;
+    if (length < 0)
+        return failWith(WSAEFAULT);
+    return ::bind(s, address, static_cast<socklen_t>(length)) == 0 ? 0 : failed();
+}
+
+int listen(SOCKET s, int backlog)
+{
+    return ::listen(s, backlog) == 0 ? 0 : failed();
+}
+
+SOCKET accept(SOCKET s, sockaddr* address, int* length)
+{
+    socklen_t size = length != nullptr && *length > 0 ? static_cast<socklen_t>(*length) : 0;
+    int peer;
+    do {
+        peer = ::accept4(s, address, address != nullptr ? &size : nullptr, SOCK_CLOEXEC);
+    } while (peer < 0 && errno == EINTR);
+    if (peer < 0)
+        return failed(INVALID_SOCKET);
+    if (length != nullptr)
+        *length = static_cast<int>(size);
+    return peer;
+}
+
+int connect(SOCKET s, const sockaddr* address, int length)
+{
+    if (injected(WinSockCall::connect))
+        return SOCKET_ERROR;
+    if (length < 0)
+        return failWith(WSAEFAULT);
+    if (::connect(s, address, static_cast<socklen_t>(length)) == 0)
+        return 0;
+    if (errno != EINTR)
+        return failed();
+    // An interrupted connect goes on in the background: wait for its outcome.
+    if (select(s, WSAWaitFor::write, -1) != 1)
+        return SOCKET_ERROR;
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+        return failed();
+    if (error != 0)
+        return failWith(wsaErrorOf(error));
+    return 0;
+}
+
+int send(SOCKET s, const char* buffer, int length, int flags)
+{
+    if (injected(WinSockCall::send))
+        return SOCKET_ERROR;
+    if (length < 0)
+        return failWith(WSAEFAULT);
+    const ssize_t sent = ::send(s, buffer, static_cast<size_t>(length), flags | MSG_NOSIGNAL);
+    return sent < 0 ? failed() : static_cast<int>(sent);
+}
+
+int recv(SOCKET s, char* buffer, int length, int flags)
+{
+    if (injected(WinSockCall::recv))
+        return SOCKET_ERROR;
+    if (length < 0)
+        return failWith(WSAEFAULT);
+    const ssize_t got = ::recv(s, buffer, static_cast<size_t>(length), flags);
+    return got < 0 ? failed() : static_cast<int>(got);
+}
+
+int shutdown(SOCKET s, int how)
+{
+    return ::shutdown(s, how) == 0 ? 0 : failed();
+}
+
+int setsockopt(SOCKET s, int level, int name, const char* value, int length)
+{
+    if (length < 0)
+        return failWith(WSAEFAULT);
+    return ::setsockopt(s, level, name, value, static_cast<socklen_t>(length)) == 0 ? 0 : failed();
+}
+
+int getsockopt(SOCKET s, int level, int name, char* value, int* length)
+{
+    if (length == nullptr || *length < 0)
+        return failWith(WSAEFAULT);
+    socklen_t size = static_cast<socklen_t>(*length);
+    if (::getsockopt(s, level, name, value, &size) != 0)
+        return failed();
+    *length = static_cast<int>(size);
+    return 0;
+}
+
+// getsockname and getpeername share their handling of the Windows int length.
+int nameOf(int (*call)(int, sockaddr*, socklen_t*), SOCKET s, sockaddr* address, int* length)
+{
+    if (length == nullptr || *length < 0)
+        return failWith(WSAEFAULT);
+    socklen_t size = static_cast<socklen_t>(*length);
+    if (call(s, address, &size) != 0)
+        return failed();
+    *length = static_cast<int>(size);
+    return 0;
+}
+
+int getsockname(SOCKET s, sockaddr* address, int* length)
+{
+    return nameOf(::getsockname, s, address, length);
+}
+
+int getpeername(SOCKET s, sockaddr* address, int* length)
+{
+    return nameOf(::getpeername, s, address, length);
+}
+
+int select(SOCKET s, WSAWaitFor what, long timeoutMilliseconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    pollfd entry{s, static_cast<short>(what == WSAWaitFor::read ? POLLIN : POLLOUT), 0};
+    for (;;) {
+        int wait = -1;
+        if (timeoutMilliseconds >= 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            wait = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+        }
+        const int ready = ::poll(&entry, 1, wait);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return failed();
+        if (ready == 0) {
+            lastError = WSAETIMEDOUT;
+            return 0;
+        }
+        if (entry.revents & POLLNVAL)
+            return failWith(WSAENOTSOCK);
+        // Hang-up and error also count as ready: the next call reports them.
+        return 1;
+    }
+}
+
+int gethostname(char* name, int length)
+{
+    if (name == nullptr || length < 1)
+        return failWith(WSAEFAULT);
+    if (::gethostname(name, static_cast<size_t>(length)) != 0)
+        return failWith(errno == ENAMETOOLONG ? WSAEFAULT : wsaErrorOf(errno));
+    name[length - 1] = '\0';
+    return 0;
+}
+
+int gethostbyname(const char* name, WSAHostEntry& entry)
+{
+    if (name == nullptr)
+        return failWith(WSAEFAULT);
+    // An empty name stands for this machine, as the Windows call has it.
+    char local[256];
+    if (*name == '\0') {
+        if (gethostname(local, sizeof local) != 0)
+            return SOCKET_ERROR;
+        name = local;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_CANONNAME;
+    addrinfo* found = nullptr;
+    const int rc = ::getaddrinfo(name, nullptr, &hints, &found);
+    if (rc != 0)
+        return failWith(lookupErrorOf(rc));
+    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    entry.name = found->ai_canonname != nullptr ? found->ai_canonname : name;
+    entry.addressLength = 4;
+    std::memcpy(entry.address, &address->sin_addr, 4);
+    ::freeaddrinfo(found);
+    return 0;
+}
+
+int gethostbyaddr(const char* address, int length, int family, WSAHostEntry& entry)
+{
+    if (address == nullptr || length != 4)
+        return failWith(WSAEFAULT);
+    if (family != AF_INET)
+        return failWith(WSAEAFNOSUPPORT);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    std::memcpy(&peer.sin_addr, address, 4);
+    char host[NI_MAXHOST];
+    const int rc = ::getnameinfo(reinterpret_cast<const sockaddr*>(&peer), sizeof peer, host,
+                                 sizeof host, nullptr, 0, NI_NAMEREQD);
+    if (rc != 0)
+        return failWith(lookupErrorOf(rc));
+    entry.name = host;
+    entry.addressLength = 4;
+    std::memcpy(entry.address, address, 4);
+    return 0;
+}
+
+int getservbyname(const char* name, const char* protocol, unsigned short& port)
+{
+    if (name == nullptr)
+        return failWith(WSAEFAULT);
+    servent storage{};
+    servent* found = nullptr;
+    char buffer[4096];
+    if (::getservbyname_r(name, protocol, &storage, buffer, sizeof buffer, &found) != 0 ||
+        found == nullptr)
+        return failWith(WSANO_DATA);
+    port = static_cast<unsigned short>(found->s_port);
+    return 0;
+}
+
+std::string inet_ntoa(in_addr address)
+{
+    char text[INET_ADDRSTRLEN];
+    return ::inet_ntop(AF_INET, &address, text, sizeof text) != nullptr ? text : "";
+}
+
+} // namespace winsock
