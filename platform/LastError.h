@@ -1,0 +1,28 @@
+// Stands in for the Windows per-thread last error. Each thread has its own value; the numbers
+// are the Windows ones the system's code compares against.
+#pragma once
+
+#include "WinTypes.h"
+
+#define ERROR_SUCCESS 0L
+#define ERROR_FILE_NOT_FOUND 2L
+#define ERROR_PATH_NOT_FOUND 3L
+#define ERROR_ACCESS_DENIED 5L
+#define ERROR_INVALID_HANDLE 6L
+#define ERROR_NOT_ENOUGH_MEMORY 8L
+#define ERROR_INVALID_PARAMETER 87L
+#define ERROR_BUFFER_OVERFLOW 111L
+#define ERROR_INSUFFICIENT_BUFFER 122L
+#define ERROR_MOD_NOT_FOUND 126L
+#define ERROR_PROC_NOT_FOUND 127L
+#define ERROR_BAD_EXE_FORMAT 193L
+#define ERROR_MORE_DATA 234L
+#define ERROR_NO_MORE_ITEMS 259L
+#define ERROR_BADDB 1009L
+#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
+
+DWORD GetLastError();
+void SetLastError(DWORD code);
+
+// The Windows number closest to a Linux errno, for services that fail in a system call.
+DWORD ErrorFromErrno(int err);

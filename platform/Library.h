@@ -1,0 +1,46 @@
+// Stands in for Windows run-time library loading over the dynamic linker. LoadLibrary maps a
+// Windows file name to a shared object: "xnresrc.dll" opens "libxnresrc.so" through the
+// library search path (RUNPATH $ORIGIN of this layer, LD_LIBRARY_PATH ...), a name without an
+// extension gets ".dll" first, and "\" separates directories like "/". A file that is not
+// there fails with ERROR_MOD_NOT_FOUND, one that cannot be loaded with ERROR_BAD_EXE_FORMAT.
+//
+// Resources: every resource library exports one C function, XN_RESOURCE_ENTRY, that answers a
+// resource by kind and number. LoadString and GetResourceData read through it.
+#pragma once
+
+#include "LastError.h"
+#include "WinTypes.h"
+
+#define RT_DIALOG 5u
+#define RT_STRING 6u
+#define ERROR_RESOURCE_DATA_NOT_FOUND 1812L
+
+// The entry point of a resource library: the resource's bytes (a string: its NUL-terminated
+// text) and its size in *size, or null when the library has no such resource. The bytes stay
+// valid while the library is loaded.
+#define XN_RESOURCE_ENTRY "XnResource"
+extern "C" {
+typedef const void* (*XnResourceEntry)(unsigned kind, unsigned id, unsigned* size);
+}
+
+HMODULE LoadLibrary(LPCSTR fileName);
+BOOL FreeLibrary(HMODULE module);
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+
+// Copies string resource id into buf, cut to size - 1 bytes, and returns the bytes copied;
+// 0 with GetLastError when the module has no such string.
+int LoadString(HINSTANCE module, UINT id, LPSTR buf, int size);
+
+// The raw bytes of a resource of any kind; null with GetLastError when it is missing.
+const void* GetResourceData(HMODULE module, UINT kind, UINT id, DWORD* size);
+
+#define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002u
+#define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004u
+
+// With FROM_ADDRESS, the module that holds the address named by name (a function or object of
+// that module). With UNCHANGED_REFCOUNT the module is not held; otherwise FreeLibrary it.
+BOOL GetModuleHandleEx(DWORD flags, LPCSTR name, HMODULE* module);
+
+// Test seam: when set and it returns non-zero for a file name as given to LoadLibrary, that
+// load fails with this error number.
+extern DWORD (*LibraryFaultHook)(const char* fileName);

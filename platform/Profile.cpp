@@ -1,0 +1,201 @@
+#include "Profile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::string trim(const std::string& s)
+{
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return "";
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+bool sameText(const std::string& a, const char* b)
+{
+    if (a.size() != std::strlen(b))
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+bool readLines(const char* fileName, std::vector<std::string>& lines)
+{
+    std::FILE* file = fileName ? std::fopen(fileName, "rb") : nullptr;
+    if (!file)
+        return false;
+    std::string line;
+    for (int c; (c = std::fgetc(file)) != EOF;) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    std::fclose(file);
+    return true;
+}
+
+// The section name of a "[name]" line; false for any other line.
+bool sectionName(const std::string& line, std::string& name)
+{
+    std::string t = trim(line);
+    if (t.size() < 2 || t.front() != '[' || t.back() != ']')
+        return false;
+    name = trim(t.substr(1, t.size() - 2));
+    return true;
+}
+
+// Splits a "key=value" line; false when the line has no "=" or is a comment.
+bool keyValue(const std::string& line, std::string& key, std::string& value)
+{
+    std::string t = trim(line);
+    size_t eq = t.find('=');
+    if (t.empty() || t[0] == ';' || eq == std::string::npos)
+        return false;
+    key = trim(t.substr(0, eq));
+    value = trim(t.substr(eq + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return true;
+}
+
+DWORD copyOut(const std::string& text, LPSTR buf, DWORD size)
+{
+    if (!buf || size == 0)
+        return 0;
+    DWORD n = static_cast<DWORD>(std::min<size_t>(text.size(), size - 1));
+    std::memcpy(buf, text.data(), n);
+    buf[n] = '\0';
+    return n;
+}
+
+// A list of NUL-terminated names ended by a second NUL, cut to fit size.
+DWORD copyList(const std::vector<std::string>& names, LPSTR buf, DWORD size)
+{
+    if (!buf || size < 2) {
+        if (buf && size)
+            buf[0] = '\0';
+        return 0;
+    }
+    DWORD used = 0;
+    for (const std::string& name : names) {
+        if (used + name.size() + 2 > size)
+            break;
+        std::memcpy(buf + used, name.c_str(), name.size() + 1);
+        used += static_cast<DWORD>(name.size() + 1);
+    }
+    buf[used] = '\0';
+    if (used == 0)
+        buf[1] = '\0';
+    return used;
+}
+
+} // namespace
+
+DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buf,
+                              DWORD size, LPCSTR fileName)
+{
+    std::vector<std::string> lines;
+    readLines(fileName, lines);
+    std::vector<std::string> names;
+    bool inSection = false;
+    for (const std::string& line : lines) {
+        std::string name, k, v;
+        if (sectionName(line, name)) {
+            inSection = section && sameText(name, section);
+            if (!section)
+                names.push_back(name);
+        } else if (inSection && keyValue(line, k, v)) {
+            if (!key)
+                names.push_back(k);
+            else if (sameText(k, key))
+                return copyOut(v, buf, size);
+        }
+    }
+    if (!section || !key)
+        return copyList(names, buf, size);
+    return copyOut(trim(defaultValue ? defaultValue : ""), buf, size);
+}
+
+BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
+{
+    if (!section || !fileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<std::string> lines;
+    readLines(fileName, lines);
+    std::vector<std::string> out;
+    bool inSection = false, sectionSeen = false, done = false;
+    for (const std::string& line : lines) {
+        std::string name, k, v;
+        if (sectionName(line, name)) {
+            if (inSection && !done && key && value) {
+                out.push_back(std::string(key) + "=" + value);
+                done = true;
+            }
+            inSection = sameText(name, section);
+            sectionSeen = sectionSeen || inSection;
+            if (inSection && !key)
+                continue;
+        } else if (inSection && !key) {
+            continue;
+        } else if (inSection && keyValue(line, k, v) && sameText(k, key)) {
+            if (value && !done)
+                out.push_back(std::string(key) + "=" + value);
+            done = true;
+            continue;
+        }
+        out.push_back(line);
+    }
+    if (key && value && !done) {
+        if (!sectionSeen)
+            out.push_back(std::string("[") + section + "]");
+        out.push_back(std::string(key) + "=" + value);
+    }
+
+    std::string text;
+    for (const std::string& line : out)
+        text += line + "\n";
+    std::string fresh = std::string(fileName) + ".new";
+    std::FILE* file = std::fopen(fresh.c_str(), "wb");
+    if (!file) {
+        SetLastError(ErrorFromErrno(errno));
+        return FALSE;
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    ok = std::fflush(file) == 0 && ok;
+    ok = ::fsync(::fileno(file)) == 0 && ok;
+    int err = errno;
+    ok = std::fclose(file) == 0 && ok;
+    if (ok && std::rename(fresh.c_str(), fileName) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) {
+        std::remove(fresh.c_str());
+        SetLastError(ErrorFromErrno(err ? err : EIO));
+        return FALSE;
+    }
+    return TRUE;
+}

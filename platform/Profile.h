@@ -1,0 +1,17 @@
+// Stands in for Windows profile (INI) files: "[section]" lines and "key=value" lines, section
+// and key names compared without regard to case. A write rewrites the file into a new one and
+// renames it over the old, so a reader never sees half a file.
+#pragma once
+
+#include "LastError.h"
+#include "WinTypes.h"
+
+// Copies the value (or the default when the file, section or key is missing) into buf, cut to
+// size - 1 characters; returns the characters copied. A null key lists the section's keys, a
+// null section lists the sections, each name NUL-terminated and the list ended by a second NUL.
+DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buf,
+                              DWORD size, LPCSTR fileName);
+
+// Sets key=value in section, creating file and section as needed; a null value removes the
+// key, a null key the whole section. FALSE with GetLastError when the file cannot be written.
+BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);

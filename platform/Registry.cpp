@@ -1,0 +1,603 @@
+#include "Registry.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+LONG (*RegistryFaultHook)(const char* step) = nullptr;
+
+struct RegistryKey {
+    std::string path; // hive and key names joined by "\"
+    REGSAM access;
+};
+
+namespace
+{
+
+struct Value {
+    std::string name;
+    DWORD type;
+    std::string data; // REG_SZ without its terminator
+};
+
+struct Section {
+    std::string path;
+    std::vector<Value> values;
+};
+
+using Store = std::vector<Section>;
+
+std::mutex liveKeysMutex;
+std::set<HKEY> liveKeys;
+
+std::string storePath()
+{
+    const char* env = std::getenv("XN_REGISTRY");
+    return env && *env ? env : "/etc/lumaset/registry";
+}
+
+bool sameText(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+bool isBelow(const std::string& path, const std::string& parent)
+{
+    return path.size() > parent.size() + 1 && path[parent.size()] == '\\' &&
+           sameText(path.substr(0, parent.size()), parent);
+}
+
+// Joins a parent path and a sub-key text, dropping empty names ("a\\b\" is "a\b").
+std::string joinPath(const std::string& parent, const char* subKey)
+{
+    std::string out = parent;
+    std::string name;
+    for (const char* p = subKey ? subKey : "";; ++p) {
+        if (*p == '\\' || *p == '\0') {
+            if (!name.empty())
+                out += (out.empty() ? "" : "\\") + name;
+            name.clear();
+            if (*p == '\0')
+                break;
+        } else {
+            name += *p;
+        }
+    }
+    return out;
+}
+
+// The path of an open key or a predefined root; false for a handle that is neither.
+bool keyPath(HKEY key, std::string& path, REGSAM& access)
+{
+    if (key == HKEY_LOCAL_MACHINE) {
+        path = "HKEY_LOCAL_MACHINE";
+        access = KEY_ALL_ACCESS;
+        return true;
+    }
+    std::lock_guard<std::mutex> hold(liveKeysMutex);
+    if (!liveKeys.count(key))
+        return false;
+    path = key->path;
+    access = key->access;
+    return true;
+}
+
+HKEY newKey(const std::string& path, REGSAM access)
+{
+    HKEY key = new RegistryKey{path, access};
+    std::lock_guard<std::mutex> hold(liveKeysMutex);
+    liveKeys.insert(key);
+    return key;
+}
+
+std::string escape(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\\' || c == '"')
+            out += '\\', out += c;
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Reads a quoted text starting at line[pos] == '"'; pos ends after the closing quote.
+bool readQuoted(const std::string& line, size_t& pos, std::string& out)
+{
+    if (pos >= line.size() || line[pos] != '"')
+        return false;
+    out.clear();
+    for (++pos; pos < line.size(); ++pos) {
+        char c = line[pos];
+        if (c == '"') {
+            ++pos;
+            return true;
+        }
+        if (c == '\\') {
+            if (++pos >= line.size())
+                return false;
+            c = line[pos];
+            out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+        } else {
+            out += c;
+        }
+    }
+    return false;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+bool parseValue(const std::string& text, Value& value)
+{
+    size_t pos = 0;
+    if (text.rfind("\"", 0) == 0) {
+        value.type = REG_SZ;
+        return readQuoted(text, pos, value.data) && pos == text.size();
+    }
+    if (text.rfind("dword:", 0) == 0) {
+        std::string digits = text.substr(6);
+        if (digits.empty() || digits.size() > 8)
+            return false;
+        DWORD n = 0;
+        for (char c : digits) {
+            int d = hexDigit(c);
+            if (d < 0)
+                return false;
+            n = n * 16 + static_cast<DWORD>(d);
+        }
+        value.type = REG_DWORD;
+        value.data.assign(reinterpret_cast<const char*>(&n), sizeof n);
+        return true;
+    }
+    if (text.rfind("hex:", 0) == 0) {
+        value.type = REG_BINARY;
+        value.data.clear();
+        for (pos = 4; pos < text.size();) {
+            if (pos + 2 > text.size() || hexDigit(text[pos]) < 0 || hexDigit(text[pos + 1]) < 0)
+                return false;
+            value.data += static_cast<char>(hexDigit(text[pos]) * 16 + hexDigit(text[pos + 1]));
+            pos += 2;
+            if (pos < text.size() && text[pos++] != ',')
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+std::string formatValue(const Value& value)
+{
+    std::string out = "\"" + escape(value.name) + "\"=";
+    if (value.type == REG_SZ)
+        return out + "\"" + escape(value.data) + "\"";
+    if (value.type == REG_DWORD) {
+        DWORD n = 0;
+        std::memcpy(&n, value.data.data(), sizeof n);
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "dword:%08x", n);
+        return out + digits;
+    }
+    out += "hex:";
+    for (size_t i = 0; i < value.data.size(); ++i) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, "%s%02x", i ? "," : "",
+                      static_cast<unsigned char>(value.data[i]));
+        out += digits;
+    }
+    return out;
+}
+
+std::string trim(const std::string& s)
+{
+    size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos)
+        return "";
+    return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
+
+LONG loadStore(const std::string& path, Store& store)
+{
+    store.clear();
+    if (RegistryFaultHook) {
+        if (LONG rc = RegistryFaultHook("read"))
+            return rc;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        // No store yet is an empty registry; any other cause is an error of its own.
+        return errno == ENOENT ? ERROR_SUCCESS : static_cast<LONG>(ErrorFromErrno(errno));
+    }
+    std::string content;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        content.append(chunk, n);
+    bool readFailed = std::ferror(file);
+    std::fclose(file);
+    if (readFailed)
+        return ERROR_ACCESS_DENIED;
+    std::istringstream in(content);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        std::string line = trim(raw);
+        if (line.empty() || line[0] == ';' || line[0] == '#')
+            continue;
+        bool ok = false;
+        if (line.front() == '[' && line.back() == ']') {
+            std::string name = joinPath("", line.substr(1, line.size() - 2).c_str());
+            ok = !name.empty();
+            if (ok)
+                store.push_back(Section{name, {}});
+        } else if (!store.empty()) {
+            Value value;
+            size_t pos = 0;
+            ok = readQuoted(line, pos, value.name) && pos < line.size() && line[pos] == '=' &&
+                 parseValue(line.substr(pos + 1), value);
+            if (ok)
+                store.back().values.push_back(value);
+        }
+        if (!ok) {
+            std::fprintf(stderr, "registry %s: line %d is malformed; store left unchanged\n",
+                         path.c_str(), lineNo);
+            store.clear();
+            return ERROR_BADDB;
+        }
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG saveStore(const std::string& path, const Store& store)
+{
+    if (RegistryFaultHook) {
+        if (LONG rc = RegistryFaultHook("write"))
+            return rc;
+    }
+    std::string text;
+    for (const Section& section : store) {
+        text += "[" + section.path + "]\n";
+        for (const Value& value : section.values)
+            text += formatValue(value) + "\n";
+        text += "\n";
+    }
+    std::string fresh = path + ".new";
+    int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return static_cast<LONG>(ErrorFromErrno(errno));
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            int err = errno;
+            ::close(fd);
+            ::unlink(fresh.c_str());
+            return static_cast<LONG>(ErrorFromErrno(err));
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(fresh.c_str(), path.c_str()) != 0) {
+        int err = errno;
+        ::unlink(fresh.c_str());
+        return static_cast<LONG>(ErrorFromErrno(err));
+    }
+    return ERROR_SUCCESS;
+}
+
+// Holds the store's lock file for one read-modify-write.
+class StoreLock
+{
+public:
+    explicit StoreLock(const std::string& path)
+    {
+        fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            error = static_cast<LONG>(ErrorFromErrno(errno));
+            return;
+        }
+        while (::flock(fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                error = static_cast<LONG>(ErrorFromErrno(errno));
+                break;
+            }
+        }
+    }
+    ~StoreLock()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+    LONG error = ERROR_SUCCESS;
+
+private:
+    int fd = -1;
+};
+
+// Runs one change of the store under its lock; change returns an error number.
+template <class Change> LONG updateStore(Change change)
+{
+    std::string path = storePath();
+    StoreLock lock(path);
+    if (lock.error)
+        return lock.error;
+    Store store;
+    LONG rc = loadStore(path, store);
+    if (rc)
+        return rc;
+    bool dirty = false;
+    rc = change(store, dirty);
+    if (rc || !dirty)
+        return rc;
+    return saveStore(path, store);
+}
+
+bool keyExists(const Store& store, const std::string& path)
+{
+    if (path.find('\\') == std::string::npos)
+        return true; // a hive always exists
+    for (const Section& section : store) {
+        if (sameText(section.path, path) || isBelow(section.path, path))
+            return true;
+    }
+    return false;
+}
+
+Section* findSection(Store& store, const std::string& path)
+{
+    for (Section& section : store) {
+        if (sameText(section.path, path))
+            return &section;
+    }
+    return nullptr;
+}
+
+Value* findValue(Section* section, const char* name)
+{
+    if (!section)
+        return nullptr;
+    for (Value& value : section->values) {
+        if (sameText(value.name, name ? name : ""))
+            return &value;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+LONG RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result)
+{
+    std::string parent;
+    REGSAM parentAccess;
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    if (!keyPath(key, parent, parentAccess))
+        return ERROR_INVALID_HANDLE;
+    std::string path = joinPath(parent, subKey);
+    Store store;
+    if (LONG rc = loadStore(storePath(), store))
+        return rc;
+    if (!keyExists(store, path))
+        return ERROR_FILE_NOT_FOUND;
+    *result = newKey(path, access);
+    return ERROR_SUCCESS;
+}
+
+LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access, void*,
+                    PHKEY result, DWORD* disposition)
+{
+    std::string parent;
+    REGSAM parentAccess;
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    if (!keyPath(key, parent, parentAccess))
+        return ERROR_INVALID_HANDLE;
+    std::string path = joinPath(parent, subKey);
+    DWORD how = REG_OPENED_EXISTING_KEY;
+    LONG rc = updateStore([&](Store& store, bool& dirty) {
+        if (!keyExists(store, path)) {
+            store.push_back(Section{path, {}});
+            dirty = true;
+            how = REG_CREATED_NEW_KEY;
+        }
+        return ERROR_SUCCESS;
+    });
+    if (rc)
+        return rc;
+    if (disposition)
+        *disposition = how;
+    *result = newKey(path, access);
+    return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueEx(HKEY key, LPCSTR name, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize)
+{
+    std::string path;
+    REGSAM access;
+    if (!keyPath(key, path, access))
+        return ERROR_INVALID_HANDLE;
+    if (data && !dataSize)
+        return ERROR_INVALID_PARAMETER;
+    Store store;
+    if (LONG rc = loadStore(storePath(), store))
+        return rc;
+    const Value* value = findValue(findSection(store, path), name);
+    if (!value)
+        return ERROR_FILE_NOT_FOUND;
+    if (type)
+        *type = value->type;
+    std::string bytes = value->data;
+    if (value->type == REG_SZ)
+        bytes += '\0';
+    if (!dataSize)
+        return ERROR_SUCCESS;
+    DWORD room = *dataSize;
+    *dataSize = static_cast<DWORD>(bytes.size());
+    if (!data)
+        return ERROR_SUCCESS;
+    if (room < bytes.size())
+        return ERROR_MORE_DATA;
+    std::memcpy(data, bytes.data(), bytes.size());
+    return ERROR_SUCCESS;
+}
+
+LONG RegSetValueEx(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD dataSize)
+{
+    std::string path;
+    REGSAM access;
+    if (!keyPath(key, path, access))
+        return ERROR_INVALID_HANDLE;
+    if (!(access & KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    Value fresh{name ? name : "", type, {}};
+    const char* bytes = reinterpret_cast<const char*>(data);
+    if (type == REG_SZ) {
+        size_t len = 0;
+        while (bytes && len < dataSize && bytes[len])
+            ++len;
+        fresh.data.assign(bytes ? bytes : "", len);
+    } else if (type == REG_DWORD && data && dataSize == sizeof(DWORD)) {
+        fresh.data.assign(bytes, dataSize);
+    } else if (type == REG_BINARY && (data || dataSize == 0)) {
+        fresh.data.assign(bytes ? bytes : "", dataSize);
+    } else {
+        return ERROR_INVALID_PARAMETER;
+    }
+    return updateStore([&](Store& store, bool& dirty) {
+        Section* section = findSection(store, path);
+        if (!section) {
+            store.push_back(Section{path, {}});
+            section = &store.back();
+        }
+        if (Value* old = findValue(section, name))
+            *old = fresh;
+        else
+            section->values.push_back(fresh);
+        dirty = true;
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegDeleteValue(HKEY key, LPCSTR name)
+{
+    std::string path;
+    REGSAM access;
+    if (!keyPath(key, path, access))
+        return ERROR_INVALID_HANDLE;
+    return updateStore([&](Store& store, bool& dirty) -> LONG {
+        Section* section = findSection(store, path);
+        Value* value = findValue(section, name);
+        if (!value)
+            return ERROR_FILE_NOT_FOUND;
+        section->values.erase(section->values.begin() + (value - section->values.data()));
+        dirty = true;
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegDeleteKey(HKEY key, LPCSTR subKey)
+{
+    std::string parent;
+    REGSAM access;
+    if (!keyPath(key, parent, access))
+        return ERROR_INVALID_HANDLE;
+    std::string path = joinPath(parent, subKey);
+    if (path == parent)
+        return ERROR_INVALID_PARAMETER;
+    return updateStore([&](Store& store, bool& dirty) -> LONG {
+        if (!keyExists(store, path))
+            return ERROR_FILE_NOT_FOUND;
+        for (const Section& section : store) {
+            if (isBelow(section.path, path))
+                return ERROR_ACCESS_DENIED; // a key with sub-keys stays, as on Windows NT
+        }
+        if (Section* section = findSection(store, path))
+            store.erase(store.begin() + (section - store.data()));
+        dirty = true;
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, DWORD*, LPSTR keyClass,
+                  DWORD* classSize, void*)
+{
+    std::string path;
+    REGSAM access;
+    if (!keyPath(key, path, access))
+        return ERROR_INVALID_HANDLE;
+    if (!name || !nameSize)
+        return ERROR_INVALID_PARAMETER;
+    Store store;
+    if (LONG rc = loadStore(storePath(), store))
+        return rc;
+    std::vector<std::string> children;
+    for (const Section& section : store) {
+        if (!isBelow(section.path, path))
+            continue;
+        std::string rest = section.path.substr(path.size() + 1);
+        std::string child = rest.substr(0, rest.find('\\'));
+        bool seen = false;
+        for (const std::string& c : children)
+            seen = seen || sameText(c, child);
+        if (!seen)
+            children.push_back(child);
+    }
+    if (index >= children.size())
+        return ERROR_NO_MORE_ITEMS;
+    const std::string& child = children[index];
+    if (*nameSize <= child.size())
+        return ERROR_MORE_DATA;
+    std::memcpy(name, child.c_str(), child.size() + 1);
+    *nameSize = static_cast<DWORD>(child.size());
+    if (keyClass && classSize && *classSize > 0)
+        keyClass[0] = '\0';
+    if (classSize)
+        *classSize = 0;
+    return ERROR_SUCCESS;
+}
+
+LONG RegCloseKey(HKEY key)
+{
+    if (key == HKEY_LOCAL_MACHINE)
+        return ERROR_SUCCESS;
+    {
+        std::lock_guard<std::mutex> hold(liveKeysMutex);
+        if (!liveKeys.erase(key))
+            return ERROR_INVALID_HANDLE;
+    }
+    delete key;
+    return ERROR_SUCCESS;
+}

@@ -1,0 +1,57 @@
+// Stands in for the Windows registry. The store is one text file (path in env XN_REGISTRY,
+// default /etc/lumaset/registry) with a "[HIVE\key\path]" section per key and
+// "name"="text", "name"=dword:0000002a or "name"=hex:01,02 lines; ";" or "#" start a comment.
+// Every call reads the file afresh, so readers see other processes' writes. A write takes a
+// lock file beside the store, rewrites the whole store into a new file, syncs it and renames
+// it over the old one, so concurrent writers never lose each other's values. A store that
+// does not parse is reported (ERROR_BADDB and a line on standard error) and never rewritten.
+// Key paths compare without regard to case, as on Windows.
+#pragma once
+
+#include "LastError.h"
+#include "WinTypes.h"
+
+#include <cstdint>
+
+struct RegistryKey;
+using HKEY = RegistryKey*;
+using PHKEY = HKEY*;
+using REGSAM = DWORD;
+
+#define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000002u)))
+
+#define KEY_QUERY_VALUE 0x0001u
+#define KEY_SET_VALUE 0x0002u
+#define KEY_CREATE_SUB_KEY 0x0004u
+#define KEY_ENUMERATE_SUB_KEYS 0x0008u
+#define KEY_READ 0x20019u
+#define KEY_WRITE 0x20006u
+#define KEY_ALL_ACCESS 0xF003Fu
+
+#define REG_NONE 0u
+#define REG_SZ 1u
+#define REG_BINARY 3u
+#define REG_DWORD 4u
+
+#define REG_OPTION_NON_VOLATILE 0u
+#define REG_CREATED_NEW_KEY 1u
+#define REG_OPENED_EXISTING_KEY 2u
+
+// Results are ERROR_SUCCESS or a Windows error number (ERROR_FILE_NOT_FOUND for a missing key
+// or value, ERROR_MORE_DATA when the buffer is short, ERROR_BADDB for a malformed store ...).
+LONG RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
+LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
+                    REGSAM access, void* security, PHKEY result, DWORD* disposition);
+LONG RegQueryValueEx(HKEY key, LPCSTR name, DWORD* reserved, DWORD* type, BYTE* data,
+                     DWORD* dataSize);
+LONG RegSetValueEx(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data,
+                   DWORD dataSize);
+LONG RegDeleteValue(HKEY key, LPCSTR name);
+LONG RegDeleteKey(HKEY key, LPCSTR subKey);
+LONG RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, DWORD* reserved,
+                  LPSTR keyClass, DWORD* classSize, void* lastWriteTime);
+LONG RegCloseKey(HKEY key);
+
+// Test seam: when set, it runs before the store is read ("read") or replaced ("write"); a
+// non-zero result makes that step fail with this error number.
+extern LONG (*RegistryFaultHook)(const char* step);

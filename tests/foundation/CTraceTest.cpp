@@ -1,0 +1,247 @@
+#include "CTrace.h"
+
+#include "TempWorkspace.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// A workspace with its own registry and trace.cfg; the process trace settings are read again
+// from it, as the library does when it loads.
+class CTraceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ws.setEnv("XN_REGISTRY", ws.path("registry").c_str());
+        ws.setEnv("XNBASE", ws.dir().c_str());
+    }
+    void TearDown() override
+    {
+        CTrace::traceflags = 0;
+        CTrace::stack_depth = 0;
+    }
+
+    void configure(const std::string& cfg)
+    {
+        ws.write("trace.cfg", cfg);
+        CTrace process;
+    }
+
+    // The lines of a log without the date and time ("12/31/2026 23:59:59 ").
+    std::vector<std::string> logged(const char* name)
+    {
+        std::vector<std::string> out;
+        std::regex stamp(R"(^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d )");
+        for (const std::string& line : ws.lines(name)) {
+            std::smatch m;
+            if (std::regex_search(line, m, stamp))
+                out.push_back(m.suffix());
+            else
+                out.push_back("(no stamp) " + line);
+        }
+        return out;
+    }
+
+    TempWorkspace ws;
+};
+
+TEST_F(CTraceTest, SwitchesFromConfigLines)
+{
+    struct Row {
+        const char* cfg;
+        unsigned long flags;
+    } rows[] = {
+        {"enabled = yes\n", 1},
+        {"enabled = no\n", 0},
+        {"enabled\n", 0},
+        {"log-buffers=1\n", 32},
+        {"   # enabled = yes\n", 0},
+        {"log-errors=T\nlog-functions = y\nlog-comments=t\n", 2 | 4 | 8},
+        {"log-variables=Y\nlog-communications = 1\n", 16 | 64},
+        {"enabled=yes\nenabled=no\n", 1},
+        {"", 0},
+    };
+    for (const Row& row : rows) {
+        configure(row.cfg);
+        EXPECT_EQ(CTrace::traceflags, row.flags) << row.cfg;
+    }
+}
+
+TEST_F(CTraceTest, WithoutConfigOnlyErrorsAreWritten)
+{
+    configure("enabled=yes\nlog-functions=yes\nlog-trace-groups=TEST\n");
+    ::remove(ws.path("trace.cfg").c_str());
+    CTrace process;
+    EXPECT_EQ(CTrace::traceflags, 0u);
+    {
+        CTrace scope("void f()", "TEST");
+        EXPECT_EQ(scope.enabled, 0);
+        scope.writeError("it failed");
+        scope.writeError("");
+    }
+    EXPECT_FALSE(ws.exists("trace.log"));
+    EXPECT_EQ(logged("error.log"), std::vector<std::string>{"TEST"
+                                                            "it failed"});
+}
+
+TEST_F(CTraceTest, GroupPatternsSelectScopes)
+{
+    configure("enabled=1\nlog-trace-groups = LP?? DYNA\n");
+    struct Row {
+        const char* tag;
+        int enabled;
+    } rows[] = {{"LP08", 1}, {"DYNA", 1}, {"TCJO", 0}, {"LP", 0}, {nullptr, 0}};
+    for (const Row& row : rows) {
+        CTrace scope("f", row.tag);
+        EXPECT_EQ(scope.enabled, row.enabled) << (row.tag ? row.tag : "(null)");
+    }
+    EXPECT_EQ(CTrace::stack_depth, 0);
+
+    configure("enabled=1\n"); // no group list: nothing is selected
+    EXPECT_EQ(CTrace("f", "LP08").enabled, 0);
+    configure("enabled=no\nlog-trace-groups=LP08\n");
+    EXPECT_EQ(CTrace("f", "LP08").enabled, 0);
+}
+
+TEST_F(CTraceTest, EntryExitAndNestingLines)
+{
+    configure("enabled=y\nlog-functions=y\nlog-trace-groups=LE02\n");
+    {
+        CTrace outer("int f()", "LE02");
+        if (outer.logs(CTrace::LOG_FUNCTIONS))
+            outer.writeValue(">", "int f()");
+        {
+            CTrace inner("void g()", "LE02");
+            CTrace third("void h()", "LE02");
+            third.writeComment("three deep");
+        }
+    }
+    std::vector<std::string> expected = {"LE02 > int f()", "LE02   three deep", "LE02   < void h()",
+                                         "LE02  < void g()", "LE02 < int f()"};
+    EXPECT_EQ(logged("trace.log"), expected);
+    EXPECT_EQ(CTrace::stack_depth, 0);
+
+    ws.write("trace.log", "");
+    std::vector<std::unique_ptr<CTrace>> scopes;
+    for (int i = 0; i < 25; ++i)
+        scopes.push_back(std::make_unique<CTrace>("k", "LE02"));
+    scopes.back()->writeComment("deep");
+    EXPECT_EQ(logged("trace.log").at(0), "LE02" + std::string(20, ' ') + "deep");
+    CTrace::traceflags &= ~CTrace::LOG_FUNCTIONS;
+    scopes.clear();
+    EXPECT_EQ(CTrace::stack_depth, 0);
+}
+
+TEST_F(CTraceTest, ValueLines)
+{
+    configure("enabled=1\nlog-trace-groups=VALU\n");
+    {
+        CTrace scope("v", "VALU");
+        scope.writeValue("n", -1L, CTrace::DECIMAL);
+        scope.writeValue("n", -1L, CTrace::HEXADECIMAL);
+        scope.writeValue("u", 4294967295UL);
+        scope.writeValue("u", 255UL, CTrace::HEXADECIMAL);
+        scope.writeValue("i", -7);
+        scope.writeValue("s", static_cast<short>(-2), CTrace::HEXADECIMAL);
+        scope.writeValue("w", static_cast<unsigned short>(65535));
+        scope.writeValue("text:", "abc");
+        scope.writeValue("null:", static_cast<const char*>(nullptr));
+    }
+    std::vector<std::string> expected = {"VALU n -1",    "VALU n 0xffffffff", "VALU u 4294967295",
+                                         "VALU u 0xff",  "VALU i -7",         "VALU s 0xfffffffe",
+                                         "VALU w 65535", "VALU text: abc",    "VALU null: "};
+    EXPECT_EQ(logged("trace.log"), expected);
+}
+
+TEST_F(CTraceTest, ErrorsReachTraceLogOnlyWithTheSwitch)
+{
+    configure("enabled=1\nlog-trace-groups=ERRS\n");
+    CTrace("e", "ERRS").writeError("first");
+    EXPECT_FALSE(ws.exists("trace.log"));
+    configure("enabled=1\nlog-errors=1\nlog-trace-groups=ERRS\n");
+    CTrace("e", "ERRS").writeError("second");
+    CTrace("e", "OTHR").writeError("third"); // not selected: error.log only
+    EXPECT_EQ(logged("trace.log"), std::vector<std::string>{"ERRS second"});
+    std::vector<std::string> errors = {"ERRS first", "ERRS second", "OTHRthird"};
+    EXPECT_EQ(logged("error.log"), errors);
+}
+
+TEST_F(CTraceTest, HexDump)
+{
+    configure("enabled=1\nlog-trace-groups=BUFS\n");
+    CTrace scope("b", "BUFS");
+    char data[20];
+    for (int i = 0; i < 20; ++i)
+        data[i] = static_cast<char>('a' + i);
+    data[1] = 0x7b;
+    data[2] = 0x00;
+    scope.writeBuffer("twenty:", data, 20);
+    std::vector<std::string> lines = ws.lines("trace.log");
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_NE(lines[0].find("BUFS twenty:"), std::string::npos);
+    EXPECT_EQ(lines[1], "-----Hex dump-------------------------------------------------------"
+                        "--------");
+    // Address, two blanks, 16 columns of three, three blanks, the printable bytes.
+    std::string row1 = lines[2].substr(10);
+    EXPECT_EQ(row1, "61 7b 00 64 65 66 67 68 69 6a 6b 6c 6d 6e 6f 70    a..defghijklmnop");
+    std::string row2 = lines[3].substr(10);
+    EXPECT_EQ(row2, "71 72 73 74" + std::string(12 * 3, ' ') + "    qrst");
+    EXPECT_EQ(lines[4], std::string(76, '-'));
+
+    ws.write("trace.log", "");
+    scope.writeBuffer("sixteen:", data, 16);
+    lines = ws.lines("trace.log");
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[3].substr(8), std::string(2 + 16 * 3 + 3, ' '));
+
+    ws.write("trace.log", "");
+    scope.writeBuffer("none:", nullptr, 5);
+    lines = ws.lines("trace.log");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "<zero-length buffer>");
+}
+
+TEST_F(CTraceTest, WorkspaceFromRegistryBeforeXnbase)
+{
+    TempWorkspace other;
+    ws.write("registry", "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvel\\Lumaset Manager\\Configuration]\n"
+                         "\"Workspace Path\"=\"" +
+                             other.dir() + "\"\n");
+    CTrace process;
+    EXPECT_EQ(std::string(CTrace::tracelog), other.path("trace.log"));
+    EXPECT_EQ(std::string(CTrace::errorlog), other.path("error.log"));
+    EXPECT_EQ(std::string(CTrace::tracecfg), other.path("trace.cfg"));
+
+    ws.write("registry", "");
+    ws.setEnv("XNBASE", nullptr);
+    CTrace root;
+    EXPECT_EQ(std::string(CTrace::tracelog), "/trace.log");
+
+    CTrace::setTraceLog(ws.path("elsewhere.log").c_str());
+    EXPECT_EQ(std::string(CTrace::tracelog), ws.path("elsewhere.log"));
+}
+
+TEST_F(CTraceTest, CopiesCloseLikeScopes)
+{
+    configure("enabled=1\nlog-trace-groups=COPY\n");
+    {
+        CTrace a("a", "COPY");
+        CTrace b(a);
+        EXPECT_EQ(CTrace::stack_depth, 2);
+        CTrace c("c", "NONE");
+        c = a;
+        EXPECT_EQ(CTrace::stack_depth, 3);
+        c = CTrace("d", "NONE");
+        EXPECT_EQ(CTrace::stack_depth, 2);
+    }
+    EXPECT_EQ(CTrace::stack_depth, 0);
+}
+
+} // namespace

@@ -1,0 +1,321 @@
+#include "CTrace.h"
+
+#include "Registry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+unsigned long CTrace::traceflags = 0;
+std::atomic<int> CTrace::stack_depth{0};
+char* CTrace::trace_groups = nullptr;
+char* CTrace::tracelog = nullptr;
+char* CTrace::errorlog = nullptr;
+char* CTrace::tracecfg = nullptr;
+
+namespace
+{
+
+const int maxIndent = 20;
+const char* const configKey = "SOFTWARE\\Norvel\\Lumaset Manager\\Configuration\\";
+
+void replace(char*& field, const std::string& text)
+{
+    std::free(field);
+    field = strdup(text.c_str());
+}
+
+// The workspace directory: the registry's "Workspace Path", else XNBASE, else the root.
+std::string workspaceDirectory()
+{
+    HKEY key = nullptr;
+    char value[300] = {};
+    DWORD size = sizeof value;
+    DWORD type = REG_NONE;
+    bool found = false;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, configKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        found = RegQueryValueEx(key, "Workspace Path", nullptr, &type,
+                                reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
+                type == REG_SZ;
+        RegCloseKey(key);
+    }
+    value[sizeof value - 1] = '\0';
+    if (found)
+        return std::string(value) + "/";
+    const char* base = std::getenv("XNBASE");
+    return base ? std::string(base) + "/" : "/";
+}
+
+} // namespace
+
+CTrace::CTrace() : enabled(0), function(nullptr), group(nullptr)
+{
+    std::string dir = workspaceDirectory();
+    replace(tracelog, dir + "trace.log");
+    replace(errorlog, dir + "error.log");
+    replace(tracecfg, dir + "trace.cfg");
+    loadConfigFile();
+}
+
+CTrace::CTrace(const char* function, const char* group)
+    : enabled(0), function(function), group(group)
+{
+    if (traceflags & TRACE_ENABLED) {
+        enabled = isTraceGroupEnabled();
+        stack_depth += enabled;
+    }
+}
+
+CTrace::CTrace(const CTrace& other)
+    : enabled(other.enabled), function(other.function), group(other.group)
+{
+    stack_depth += enabled; // the copy is one more open scope and closes like one
+}
+
+CTrace::~CTrace()
+{
+    if (enabled && (traceflags & LOG_FUNCTIONS))
+        writeValue("<", function);
+    stack_depth -= enabled;
+}
+
+CTrace& CTrace::operator=(const CTrace& other)
+{
+    stack_depth += other.enabled - enabled;
+    enabled = other.enabled;
+    function = other.function;
+    group = other.group;
+    return *this;
+}
+
+void CTrace::writeError(const char* text)
+{
+    if (!text || !*text)
+        return;
+    write(errorlog, text);
+    if (enabled && (traceflags & LOG_ERRORS))
+        write(tracelog, text);
+}
+
+void CTrace::writeComment(const char* text)
+{
+    write(tracelog, text ? text : "");
+}
+
+void CTrace::writeValue(const char* name, const char* value)
+{
+    if (!name)
+        name = "";
+    if (!value)
+        value = "";
+    size_t size = std::strlen(name) + std::strlen(value) + 2;
+    char* line = static_cast<char*>(std::malloc(size));
+    if (!line) {
+        write(tracelog, "out of memory in CTrace::writeValue");
+        return;
+    }
+    std::snprintf(line, size, "%s %s", name, value);
+    write(tracelog, line);
+    std::free(line);
+}
+
+void CTrace::writeValue(const char* name, long v, INTEGER_FORMAT f)
+{
+    char text[32];
+    // Values come from code where long is 32 bits: print a negative one as its 32-bit pattern.
+    if (f && v >= INT32_MIN && v <= INT32_MAX)
+        std::snprintf(text, sizeof text, "0x%lx",
+                      static_cast<unsigned long>(static_cast<uint32_t>(v)));
+    else if (f)
+        std::snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(v));
+    else
+        std::snprintf(text, sizeof text, "%ld", v);
+    writeValue(name, text);
+}
+
+void CTrace::writeValue(const char* name, unsigned long v, INTEGER_FORMAT f)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, f ? "0x%lx" : "%lu", v);
+    writeValue(name, text);
+}
+
+void CTrace::writeValue(const char* name, int v, INTEGER_FORMAT f)
+{
+    writeValue(name, static_cast<long>(v), f);
+}
+
+void CTrace::writeValue(const char* name, short v, INTEGER_FORMAT f)
+{
+    writeValue(name, static_cast<long>(v), f);
+}
+
+void CTrace::writeValue(const char* name, unsigned int v, INTEGER_FORMAT f)
+{
+    writeValue(name, static_cast<unsigned long>(v), f);
+}
+
+void CTrace::writeValue(const char* name, unsigned short v, INTEGER_FORMAT f)
+{
+    writeValue(name, static_cast<unsigned long>(v), f);
+}
+
+void CTrace::writeBuffer(const char* label, const char* buf, unsigned long len)
+{
+    char prefix[96];
+    buildPrefix(prefix, sizeof prefix);
+    std::string out = std::string(prefix) + (label ? label : "") + "\n";
+    out += "-----Hex dump---------------------------------------------------------------\n";
+    if (!buf) {
+        out += "<zero-length buffer>\n";
+    } else {
+        for (unsigned long row = 0;; row += 16) {
+            char cell[16];
+            std::snprintf(cell, sizeof cell, "%08x  ",
+                          static_cast<unsigned>(reinterpret_cast<uintptr_t>(buf + row)));
+            out += cell;
+            for (unsigned long i = row; i < row + 16; ++i) {
+                if (i < len) {
+                    std::snprintf(cell, sizeof cell, "%02x ", static_cast<unsigned char>(buf[i]));
+                    out += cell;
+                } else {
+                    out += "   ";
+                }
+            }
+            out += "   ";
+            for (unsigned long i = row; i < row + 16 && i < len; ++i) {
+                unsigned char c = static_cast<unsigned char>(buf[i]);
+                out += (c >= 32 && c <= 122) ? static_cast<char>(c) : '.';
+            }
+            out += "\n";
+            if (row + 16 > len)
+                break;
+        }
+    }
+    out += "----------------------------------------------------------------------------\n";
+    lock();
+    if (std::FILE* file = tracelog ? std::fopen(tracelog, "a") : nullptr) {
+        std::fwrite(out.data(), 1, out.size(), file);
+        std::fclose(file);
+    }
+    unlock();
+}
+
+void CTrace::setTraceLog(const char* path)
+{
+    replace(tracelog, path ? path : "");
+}
+
+int CTrace::lock()
+{
+    return 0;
+}
+
+int CTrace::unlock()
+{
+    return 0;
+}
+
+void CTrace::buildPrefix(char* out, unsigned long size) const
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    int depth = stack_depth.load();
+    int blanks = depth < 0 ? 0 : depth > maxIndent ? maxIndent : depth;
+    int n = std::snprintf(out, size, "%02d/%02d/%04d %02d:%02d:%02d %s%*s", local.tm_mon + 1,
+                          local.tm_mday, local.tm_year + 1900, local.tm_hour, local.tm_min,
+                          local.tm_sec, group ? group : "", blanks, "");
+    (void)n;
+}
+
+// One line per open: the log is complete after every write, whoever reads it.
+void CTrace::write(const char* path, const char* text) const
+{
+    lock();
+    if (std::FILE* file = path ? std::fopen(path, "a") : nullptr) {
+        char prefix[96];
+        buildPrefix(prefix, sizeof prefix);
+        std::string line = std::string(prefix) + text + "\n";
+        std::fwrite(line.data(), 1, line.size(), file);
+        std::fclose(file);
+    }
+    unlock();
+}
+
+void CTrace::loadConfigFile()
+{
+    static const struct {
+        const char* key;
+        unsigned long bit; // 0: the group list
+    } keys[] = {{"enabled", TRACE_ENABLED},
+                {"log-errors", LOG_ERRORS},
+                {"log-comments", LOG_COMMENTS},
+                {"log-functions", LOG_FUNCTIONS},
+                {"log-variables", LOG_VARIABLES},
+                {"log-buffers", LOG_BUFFERS},
+                {"log-communications", LOG_COMMUNICATIONS},
+                {"log-trace-groups", 0}};
+
+    traceflags = 0;
+    std::free(trace_groups);
+    trace_groups = nullptr;
+    std::FILE* file = tracecfg ? std::fopen(tracecfg, "r") : nullptr;
+    if (!file)
+        return;
+    std::string groups;
+    bool anyGroups = false;
+    char line[256];
+    while (std::fgets(line, sizeof line, file)) {
+        const char* p = line;
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (*p == '#')
+            continue;
+        for (const auto& k : keys) {
+            if (!std::strstr(line, k.key))
+                continue;
+            if (k.bit) {
+                if (isTrue(line))
+                    traceflags |= k.bit;
+            } else if (const char* eq = std::strchr(line, '=')) {
+                if (anyGroups)
+                    groups += ' ';
+                groups += eq + 1;
+                anyGroups = true;
+            }
+            break;
+        }
+    }
+    std::fclose(file);
+    if (anyGroups)
+        trace_groups = strdup(groups.c_str());
+}
+
+int CTrace::isTrue(const char* line)
+{
+    const char* eq = std::strchr(line, '=');
+    return eq && std::strpbrk(eq + 1, "YyTt1") ? 1 : 0;
+}
+
+int CTrace::isTraceGroupEnabled() const
+{
+    if (!group || std::strlen(group) < 4 || !trace_groups)
+        return 0;
+    const char* separators = " \t\r\n";
+    for (const char* p = trace_groups; *p;) {
+        p += std::strspn(p, separators);
+        size_t len = std::strcspn(p, separators);
+        if (len >= 4) {
+            int i = 0;
+            while (i < 4 && (p[i] == '?' || p[i] == group[i]))
+                ++i;
+            if (i == 4)
+                return 1;
+        }
+        p += len;
+    }
+    return 0;
+}

@@ -1,0 +1,76 @@
+// The diagnostic log of the client library. A traced function opens a CTrace scope with its
+// signature text and a four-character group tag; the scope writes only when tracing is on
+// and its group is selected by "trace.cfg". Errors always go to "error.log".
+//
+// Call-site convention:
+//     CTrace trace("int Foo::bar(int)", "FOOB");
+//     if (trace.logs(CTrace::LOG_FUNCTIONS))
+//         trace.writeValue(">", "int Foo::bar(int)");
+//     if (trace.logs(CTrace::LOG_VARIABLES))
+//         trace.writeValue("count:", count);
+//     trace.writeError(text); // no test: errors are always kept
+// The exit line ("<" and the signature) is written by the destructor.
+#pragma once
+
+#include <atomic>
+
+class CTrace
+{
+public:
+    // Switch bits of traceflags, with their "trace.cfg" keys.
+    static constexpr unsigned long TRACE_ENABLED = 1;       // "enabled"
+    static constexpr unsigned long LOG_ERRORS = 2;          // "log-errors"
+    static constexpr unsigned long LOG_FUNCTIONS = 4;       // "log-functions"
+    static constexpr unsigned long LOG_COMMENTS = 8;        // "log-comments"
+    static constexpr unsigned long LOG_VARIABLES = 16;      // "log-variables"
+    static constexpr unsigned long LOG_BUFFERS = 32;        // "log-buffers"
+    static constexpr unsigned long LOG_COMMUNICATIONS = 64; // "log-communications"
+
+    enum INTEGER_FORMAT { DECIMAL = 0, HEXADECIMAL = 1 };
+
+    // The process instance: finds the workspace directory, sets the three paths and reads
+    // "trace.cfg". The library builds one when it loads.
+    CTrace();
+    // A scope of one traced function.
+    CTrace(const char* function, const char* group);
+    CTrace(const CTrace& other);
+    ~CTrace();
+    CTrace& operator=(const CTrace& other);
+
+    // True when this scope writes and the switch bit is set: the call-site test.
+    bool logs(unsigned long bit) const { return enabled && (traceflags & bit); }
+
+    void writeError(const char* text);
+    void writeComment(const char* text);
+    void writeValue(const char* name, const char* value);
+    void writeValue(const char* name, long v, INTEGER_FORMAT f = DECIMAL);
+    void writeValue(const char* name, unsigned long v, INTEGER_FORMAT f = DECIMAL);
+    void writeValue(const char* name, int v, INTEGER_FORMAT f = DECIMAL);
+    void writeValue(const char* name, short v, INTEGER_FORMAT f = DECIMAL);
+    void writeValue(const char* name, unsigned int v, INTEGER_FORMAT f = DECIMAL);
+    void writeValue(const char* name, unsigned short v, INTEGER_FORMAT f = DECIMAL);
+    void writeBuffer(const char* label, const char* buf, unsigned long len);
+
+    static void setTraceLog(const char* path);
+    static int lock();
+    static int unlock();
+
+    static unsigned long traceflags;
+    // Open enabled scopes of the whole process; scopes on several threads share it.
+    static std::atomic<int> stack_depth;
+    static char* trace_groups;
+    static char* tracelog;
+    static char* errorlog;
+    static char* tracecfg;
+
+    int enabled;
+    const char* function;
+    const char* group;
+
+private:
+    void buildPrefix(char* out, unsigned long size) const;
+    void write(const char* path, const char* text) const;
+    static void loadConfigFile();
+    static int isTrue(const char* line);
+    int isTraceGroupEnabled() const;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ContainerCallbacks.h"
+
+// Growable array of untyped item pointers, indexed from 1. Its layout is part of the library's
+// interface: typed storages are compiled into each user.
+class SimpleStorageBase
+{
+public:
+    // The 16-bit count caps a storage at this many elements.
+    static constexpr int MaxElems = 32767;
+
+    SimpleStorageBase(int initialSize = 10, int growBy = 10);
+    // The copy owns its own array; the items are shared, as with assignment.
+    SimpleStorageBase(const SimpleStorageBase& other);
+    virtual ~SimpleStorageBase();
+
+    int add(const void* item, int* index = nullptr, ItemCopyFn copy = nullptr);
+    int insert(const void* item, int n, ItemCopyFn copy = nullptr);
+    int deleteElem(int n, ItemDeleteFn del = nullptr);
+    int deleteElem(const void* item, ItemCompareFn compare, ItemDeleteFn del);
+    int getNthElem(int n, void*& out) const;
+    int replaceNthElem(int n, const void* item, ItemDeleteFn del = nullptr,
+                       ItemCopyFn copy = nullptr);
+    int findNth(const void* item, ItemCompareFn compare = nullptr) const;
+    int getNumElems() const { return numElems; }
+
+    int copy(const SimpleStorageBase& other, ItemCopyFn copy, ItemDeleteFn del);
+    int compare(const SimpleStorageBase& other, ItemCompareFn compare) const;
+    SimpleStorageBase& operator=(const SimpleStorageBase& other);
+
+    void clean(ItemDeleteFn del = nullptr);
+
+protected:
+    // Takes other's sizes and a copy of its elements; self-assignment keeps everything.
+    int assign(const SimpleStorageBase& other, ItemCopyFn copy, ItemDeleteFn del);
+    int allocate(int n);
+    int getCapacity() const { return capacity; }
+
+private:
+    // Makes room for one more element; -1 when the storage is at its cap or cannot grow.
+    int makeRoom();
+
+    void** elements;
+    int capacity;
+    short numElems;
+    int initialSize;
+    int growBy;
+};
