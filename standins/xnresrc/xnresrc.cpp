@@ -1,0 +1,23 @@
+// The resource library's strings. Add a string by adding its row.
+#include "StringTable.h"
+
+namespace
+{
+
+const StringResource strings[] = {
+    {208, "No text is available for message %d."},
+    {209, "Not enough memory to complete the operation."},
+    {210, "The file %s cannot be accessed."},
+    {211, "This operation is not supported for this kind of object."},
+    {212, "No socket could be created (%s)."},
+    {213, "Communication with the server failed (%s)."},
+    {214, "The name of this computer could not be found."},
+    {215, "The address of host %s could not be found."},
+    {216, "The event service %s was not found."},
+    {217, "Cannot connect to or send to %s."},
+    {218, "The server could not complete the request (%s)."},
+};
+
+} // namespace
+
+XN_STRING_TABLE_ENTRY(strings)

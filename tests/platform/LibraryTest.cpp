@@ -1,0 +1,89 @@
+#include "Library.h"
+
+#include "TempWorkspace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+TEST(LibraryTest, ResourceLibraryByWindowsName)
+{
+    HMODULE module = LoadLibrary("xnresrc.dll");
+    ASSERT_NE(module, nullptr);
+    char buf[128];
+    EXPECT_GT(LoadString(module, 209, buf, sizeof buf), 0);
+    EXPECT_GT(LoadString(module, 208, buf, sizeof buf), 0);
+    EXPECT_NE(std::strstr(buf, "%d"), nullptr) << "208 takes the number";
+    int full = LoadString(module, 210, buf, sizeof buf);
+    EXPECT_EQ(LoadString(module, 210, buf, 6), 5);
+    EXPECT_EQ(std::strlen(buf), 5u);
+    EXPECT_GT(full, 5);
+    EXPECT_EQ(LoadString(module, 5, buf, sizeof buf), 0);
+    EXPECT_EQ(buf[0], '\0');
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+    DWORD size = 0;
+    EXPECT_EQ(GetResourceData(module, RT_DIALOG, 209, &size), nullptr);
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_FALSE(FreeLibrary(module));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST(LibraryTest, NamesAndPathsMapToSharedObjects)
+{
+    std::string windowsPath = XN_BINARY_DIR "/xntestlib.DLL";
+    for (char& c : windowsPath) {
+        if (c == '/')
+            c = '\\';
+    }
+    for (const std::string& name : {std::string("xntestlib"), windowsPath}) {
+        HMODULE module = LoadLibrary(name.c_str());
+        ASSERT_NE(module, nullptr) << name;
+        auto answer = reinterpret_cast<int (*)()>(GetProcAddress(module, "xnTestAnswer"));
+        ASSERT_NE(answer, nullptr);
+        EXPECT_EQ(answer(), 42);
+        EXPECT_EQ(GetProcAddress(module, "noSuchFunction"), nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+
+        HMODULE found = nullptr;
+        EXPECT_TRUE(GetModuleHandleEx(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                          GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                      reinterpret_cast<LPCSTR>(answer), &found));
+        EXPECT_EQ(found, module);
+        EXPECT_TRUE(FreeLibrary(module));
+    }
+}
+
+TEST(LibraryTest, LoadFailuresCarryTheirCause)
+{
+    SetLastError(0);
+    EXPECT_EQ(LoadLibrary("nosuchlibrary.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    EXPECT_EQ(LoadLibrary(""), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+    TempWorkspace ws;
+    ws.write("libjunk.so", "not a shared object");
+    EXPECT_EQ(LoadLibrary(ws.path("junk.dll").c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
+
+    LibraryFaultHook = [](const char* file) -> DWORD {
+        return std::strcmp(file, "xnresrc.dll") == 0 ? ERROR_MOD_NOT_FOUND : 0;
+    };
+    EXPECT_EQ(LoadLibrary("xnresrc.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    HMODULE other = LoadLibrary("xntestlib.dll");
+    EXPECT_NE(other, nullptr);
+    LibraryFaultHook = nullptr;
+    FreeLibrary(other);
+
+    char buf[8];
+    EXPECT_EQ(LoadString(nullptr, 209, buf, sizeof buf), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(GetProcAddress(nullptr, "x"), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+#include "Registry.h"
+
+#include "TempWorkspace.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+const char* const configKey = "SOFTWARE\\Norvel\\Lumaset Manager\\Configuration";
+
+class RegistryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ws.setEnv("XN_REGISTRY", ws.path("registry").c_str()); }
+    void TearDown() override { RegistryFaultHook = nullptr; }
+
+    HKEY create(const char* path)
+    {
+        HKEY key = nullptr;
+        DWORD how = 0;
+        EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, path, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                 KEY_ALL_ACCESS, nullptr, &key, &how),
+                  ERROR_SUCCESS);
+        return key;
+    }
+    static LONG setText(HKEY key, const char* name, const std::string& text)
+    {
+        return RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                             static_cast<DWORD>(text.size() + 1));
+    }
+    static std::string text(HKEY key, const char* name)
+    {
+        char buf[512] = {};
+        DWORD size = sizeof buf, type = REG_NONE;
+        LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+        if (rc != ERROR_SUCCESS)
+            return "error " + std::to_string(rc);
+        return type == REG_SZ && size == std::strlen(buf) + 1 ? buf : "bad type or size";
+    }
+
+    TempWorkspace ws;
+};
+
+TEST_F(RegistryTest, ValuesRoundTripThroughTheStore)
+{
+    HKEY key = create(configKey);
+    ASSERT_NE(key, nullptr);
+    std::string odd = "a \"quoted\" C:\\path\nsecond line";
+    EXPECT_EQ(setText(key, "Workspace Path", "/var/ws"), ERROR_SUCCESS);
+    EXPECT_EQ(setText(key, "Odd", odd), ERROR_SUCCESS);
+    DWORD number = 0x1234abcd;
+    EXPECT_EQ(RegSetValueEx(key, "Number", 0, REG_DWORD, reinterpret_cast<BYTE*>(&number), 4),
+              ERROR_SUCCESS);
+    const BYTE blob[] = {0, 1, 0xfe};
+    EXPECT_EQ(RegSetValueEx(key, "Blob", 0, REG_BINARY, blob, 3), ERROR_SUCCESS);
+    EXPECT_EQ(setText(key, "Workspace Path", "/var/other"), ERROR_SUCCESS); // replaces
+    RegCloseKey(key);
+
+    HKEY read = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "software\\NORVEL\\Lumaset Manager\\Configuration\\",
+                           0, KEY_READ, &read),
+              ERROR_SUCCESS);
+    EXPECT_EQ(text(read, "workspace path"), "/var/other");
+    EXPECT_EQ(text(read, "Odd"), odd);
+    DWORD got = 0, size = sizeof got, type = 0;
+    EXPECT_EQ(RegQueryValueEx(read, "Number", nullptr, &type, reinterpret_cast<BYTE*>(&got), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_DWORD);
+    EXPECT_EQ(got, number);
+    BYTE bytes[8] = {};
+    size = sizeof bytes;
+    EXPECT_EQ(RegQueryValueEx(read, "Blob", nullptr, &type, bytes, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 3u);
+    EXPECT_EQ(std::memcmp(bytes, blob, 3), 0);
+
+    char shortBuf[4];
+    size = sizeof shortBuf;
+    EXPECT_EQ(
+        RegQueryValueEx(read, "Odd", nullptr, nullptr, reinterpret_cast<BYTE*>(shortBuf), &size),
+        ERROR_MORE_DATA);
+    EXPECT_EQ(size, odd.size() + 1);
+    EXPECT_EQ(text(read, "Missing"), "error 2");
+    RegCloseKey(read);
+
+    HKEY none = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Nobody", 0, KEY_READ, &none),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(RegCloseKey(read), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(RegistryTest, ReadersSeeLaterWrites)
+{
+    HKEY writer = create(configKey);
+    HKEY reader = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, configKey, 0, KEY_READ, &reader), ERROR_SUCCESS);
+    EXPECT_EQ(text(reader, "Host Name"), "error 2");
+    setText(writer, "Host Name", "printhost");
+    EXPECT_EQ(text(reader, "Host Name"), "printhost");
+    EXPECT_EQ(setText(reader, "Host Name", "refused"), ERROR_ACCESS_DENIED); // opened for reading
+    RegCloseKey(writer);
+    RegCloseKey(reader);
+}
+
+TEST_F(RegistryTest, SubKeysAreListedAndDeletedLeafFirst)
+{
+    const char* ports =
+        "System\\CurrentControlSet\\Control\\Print\\Monitors\\Lumaset Vuzedi\\Ports";
+    HKEY portsKey = create(ports);
+    for (const char* name : {"LUM1:", "LUM2:"}) {
+        HKEY port = nullptr;
+        ASSERT_EQ(
+            RegCreateKeyEx(portsKey, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &port, nullptr),
+            ERROR_SUCCESS);
+        setText(port, "Host", "h");
+        RegCloseKey(port);
+    }
+    char name[64];
+    DWORD size = sizeof name;
+    EXPECT_EQ(RegEnumKeyEx(portsKey, 0, name, &size, nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(name, "LUM1:");
+    size = sizeof name;
+    EXPECT_EQ(RegEnumKeyEx(portsKey, 1, name, &size, nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(name, "LUM2:");
+    size = sizeof name;
+    EXPECT_EQ(RegEnumKeyEx(portsKey, 2, name, &size, nullptr, nullptr, nullptr, nullptr),
+              ERROR_NO_MORE_ITEMS);
+
+    EXPECT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, ports), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteKey(portsKey, "LUM1:"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKey(portsKey, "LUM1:"), ERROR_FILE_NOT_FOUND);
+    size = sizeof name;
+    EXPECT_EQ(RegEnumKeyEx(portsKey, 0, name, &size, nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(name, "LUM2:");
+    setText(portsKey, "Gone", "x");
+    EXPECT_EQ(RegDeleteValue(portsKey, "Gone"), ERROR_SUCCESS);
+    EXPECT_EQ(text(portsKey, "Gone"), "error 2");
+    RegCloseKey(portsKey);
+}
+
+// Two processes write into one key at once; every value of both must survive.
+TEST_F(RegistryTest, ConcurrentWritersInTwoProcessesLoseNothing)
+{
+    RegCloseKey(create(configKey));
+    const int perWriter = 40;
+    pid_t children[2];
+    for (int w = 0; w < 2; ++w) {
+        children[w] = fork();
+        ASSERT_GE(children[w], 0);
+        if (children[w] == 0) {
+            HKEY key = nullptr;
+            int failures = RegOpenKeyEx(HKEY_LOCAL_MACHINE, configKey, 0, KEY_ALL_ACCESS, &key);
+            for (int i = 0; i < perWriter; ++i) {
+                std::string name = "w" + std::to_string(w) + "-" + std::to_string(i);
+                failures += setText(key, name.c_str(), name) != ERROR_SUCCESS;
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, configKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    for (int w = 0; w < 2; ++w) {
+        for (int i = 0; i < perWriter; ++i) {
+            std::string name = "w" + std::to_string(w) + "-" + std::to_string(i);
+            EXPECT_EQ(text(key, name.c_str()), name);
+        }
+    }
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, MalformedStoreIsReportedAndKept)
+{
+    const char* rows[] = {
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE]\nthis is not a value\n",
+        "\"Orphan\"=\"value before any key\"\n",
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"Unclosed\"=\"text\n",
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"N\"=dword:123456789\n",
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:0g\n",
+        "[]\n",
+    };
+    for (const char* content : rows) {
+        ws.write("registry", content);
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &key), ERROR_BADDB)
+            << content;
+        EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\New", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                 nullptr, &key, nullptr),
+                  ERROR_BADDB);
+        EXPECT_EQ(ws.read("registry"), content);
+    }
+}
+
+TEST_F(RegistryTest, InjectedFailuresLeaveTheStoreAsItWas)
+{
+    HKEY key = create(configKey);
+    setText(key, "Kept", "1");
+    std::string before = ws.read("registry");
+    RegistryFaultHook = [](const char* step) -> LONG {
+        return std::strcmp(step, "write") == 0 ? ERROR_ACCESS_DENIED : 0;
+    };
+    EXPECT_EQ(setText(key, "Lost", "2"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(ws.read("registry"), before);
+    EXPECT_EQ(text(key, "Kept"), "1");
+    RegistryFaultHook = [](const char*) -> LONG { return ERROR_ACCESS_DENIED; };
+    EXPECT_EQ(text(key, "Kept"), "error 5");
+    RegistryFaultHook = nullptr;
+    RegCloseKey(key);
+
+    ws.setEnv("XN_REGISTRY", ws.path("no/such/dir/registry").c_str());
+    key = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, configKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                             &key, nullptr),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(key, nullptr);
+}
+
+} // namespace
