@@ -88,11 +88,15 @@ void* threadMain(void* raw)
     delete static_cast<std::shared_ptr<ThreadObject>*>(raw);
     currentThreadId = self->id;
     currentThread = self;
+    bool resumed;
     {
         std::unique_lock<std::mutex> hold(waitLock);
-        waitChanged.wait(hold, [&] { return self->suspendCount == 0; });
+        waitChanged.wait(hold, [&] { return self->suspendCount == 0 || self->stopRequested; });
+        resumed = self->suspendCount == 0;
     }
-    self->routine(self->arg);
+    // A thread asked to stop before it was ever resumed ends without running its routine.
+    if (resumed)
+        self->routine(self->arg);
     {
         std::lock_guard<std::mutex> hold(waitLock);
         self->finished = true;

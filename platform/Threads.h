@@ -5,7 +5,8 @@
 // owner asks a thread it created to stop (RequestThreadStop); the thread sees it through
 // ThreadStopRequested at its next check, and any alertable wait it is in (SleepEx,
 // WaitForSingleObjectEx with alertable TRUE) ends at once with WAIT_IO_COMPLETION. Code that
-// blocks elsewhere (sockets) checks the flag between bounded waits.
+// blocks elsewhere (sockets) checks the flag between bounded waits. A thread still suspended
+// when asked to stop ends without running its routine.
 #pragma once
 
 #include "LastError.h"
