@@ -990,6 +990,7 @@ bool Str::Format(va_list args, Str& out, const char* fmt)
         if (count == MaxConversions)
             return false;
         Conversion& c = conv[count];
+        int specLength = 0;
         ++p;
         if (p[0] != '\0' && p[1] == '$') {
             if (p[0] < '1' || p[0] > '9')
@@ -1008,8 +1009,9 @@ bool Str::Format(va_list args, Str& out, const char* fmt)
                 ++p;
                 break;
             }
-            // Flags, width, precision and "l"; anything else is an unknown conversion.
-            if (!std::strchr("-+ #0123456789.l", ch) || static_cast<int>(c.spec.size()) == MaxSpec)
+            // Flags, width, precision and "l"; anything else is an unknown conversion. An int
+            // is read whatever the "l", so it is counted but not passed on.
+            if (!std::strchr("-+ #0123456789.l", ch) || ++specLength > MaxSpec)
                 return false;
             if (ch != 'l')
                 c.spec += static_cast<char>(ch);
