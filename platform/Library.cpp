@@ -47,6 +47,31 @@ std::string sharedObjectName(const char* fileName)
     return dir + base;
 }
 
+// The directory this layer was loaded from: the $ORIGIN the build sets as RUNPATH. Searched
+// explicitly because a dlopen interposed by a tool (a sanitizer runtime) is attributed to
+// that tool's library, whose own search path lacks our $ORIGIN.
+std::string ownDirectory()
+{
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&ownDirectory), &info) || !info.dli_fname)
+        return {};
+    std::string path(info.dli_fname);
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+HMODULE openSharedObject(const std::string& file)
+{
+    if (file.find('/') == std::string::npos) {
+        std::string dir = ownDirectory();
+        if (!dir.empty()) {
+            if (HMODULE module = dlopen((dir + file).c_str(), RTLD_NOW | RTLD_LOCAL))
+                return module;
+        }
+    }
+    return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
 bool known(HMODULE module)
 {
     std::lock_guard<std::mutex> hold(modulesLock);
@@ -80,7 +105,7 @@ HMODULE LoadLibrary(LPCSTR fileName)
         }
     }
     std::string file = sharedObjectName(fileName);
-    HMODULE module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    HMODULE module = openSharedObject(file);
     if (!module) {
         const char* why = dlerror();
         SetLastError(why && std::strstr(why, "No such file") ? ERROR_MOD_NOT_FOUND
