@@ -1,6 +1,7 @@
 #include "Library.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -47,6 +48,17 @@ std::string sharedObjectName(const char* fileName)
     return dir + base;
 }
 
+// The folder of this layer's own shared object, with its trailing "/".
+std::string ownDirectory()
+{
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<const void*>(&sharedObjectName), &info) || !info.dli_fname)
+        return "";
+    std::string path = info.dli_fname;
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
 bool known(HMODULE module)
 {
     std::lock_guard<std::mutex> hold(modulesLock);
@@ -80,6 +92,13 @@ HMODULE LoadLibrary(LPCSTR fileName)
         }
     }
     std::string file = sharedObjectName(fileName);
+    // A bare name is looked for beside this layer first, as its RUNPATH $ORIGIN says: the
+    // dynamic linker may not see that RUNPATH when dlopen is intercepted (sanitizers).
+    if (file.find('/') == std::string::npos) {
+        std::string beside = ownDirectory() + file;
+        if (::access(beside.c_str(), F_OK) == 0)
+            file = beside;
+    }
     HMODULE module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         const char* why = dlerror();

@@ -1,13 +1,24 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-// The client library must be loadable by name the way its outside users (a Java VM, a print
-// host) load it, with its dependencies found next to it.
-TEST(LibraryLoad, BothBuildsOpenByName)
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+
+// Each build of the client library must load by name into a process that links nothing of the
+// system, as a Java VM or a print host loads it, with its dependencies found next to it.
+TEST(LibraryLoad, EachBuildOpensByNameInAFreshProcess)
 {
-    for (const char* name : {XN_BINARY_DIR "/libxnclntif.so", XN_BINARY_DIR "/libluzeph.so"}) {
-        void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << name << ": " << dlerror();
-        EXPECT_EQ(dlclose(handle), 0);
+    for (const char* name : {"libxnclntif.so", "libluzeph.so"}) {
+        std::string cmd = std::string(XN_BINARY_DIR "/xnload ") + XN_BINARY_DIR "/" + name;
+        int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << name;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << name;
     }
+}
+
+TEST(LibraryLoad, MissingLibraryIsReported)
+{
+    int status = std::system(XN_BINARY_DIR "/xnload " XN_BINARY_DIR "/libnosuch.so 2>/dev/null");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }

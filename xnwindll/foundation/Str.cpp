@@ -952,6 +952,18 @@ char argumentKind(char conv)
     }
 }
 
+// One text or integer conversion through the library's C runtime.
+template <class T> std::string printed(const std::string& spec, T value)
+{
+    int n = RuntimeLocale::format(nullptr, 0, spec.c_str(), value);
+    if (n < 0)
+        return std::string();
+    std::string text(static_cast<std::size_t>(n) + 1, '\0');
+    RuntimeLocale::format(text.data(), text.size(), spec.c_str(), value);
+    text.resize(static_cast<std::size_t>(n));
+    return text;
+}
+
 struct Argument {
     int i = 0;
     const char* s = nullptr;
@@ -1079,25 +1091,15 @@ bool Str::Format(va_list args, Str& out, const char* fmt)
         case 'f':
             text = RuntimeLocale::formatDouble(spec.c_str(), a.f);
             break;
-        default: {
-            int n;
-            if (c.conv == 's')
-                n = RuntimeLocale::format(nullptr, 0, spec.c_str(), a.s ? a.s : "(null)");
-            else if (c.conv == 'p')
-                n = RuntimeLocale::format(nullptr, 0, spec.c_str(), a.p);
-            else
-                n = RuntimeLocale::format(nullptr, 0, spec.c_str(), a.i);
-            if (n < 0)
-                return false;
-            text.resize(static_cast<std::size_t>(n) + 1);
-            if (c.conv == 's')
-                RuntimeLocale::format(text.data(), text.size(), spec.c_str(), a.s ? a.s : "(null)");
-            else if (c.conv == 'p')
-                RuntimeLocale::format(text.data(), text.size(), spec.c_str(), a.p);
-            else
-                RuntimeLocale::format(text.data(), text.size(), spec.c_str(), a.i);
-            text.resize(static_cast<std::size_t>(n));
-        }
+        case 's':
+            text = printed(spec, a.s ? a.s : "(null)");
+            break;
+        case 'p':
+            text = printed(spec, a.p);
+            break;
+        default:
+            text = printed(spec, a.i);
+            break;
         }
         if (!out.appendCharArray(text.c_str(), static_cast<int>(text.size())))
             return false;
