@@ -20,8 +20,6 @@
 #include "WinSock.h"
 #include "WindowsDirectory.h"
 
-int XnClient::dcedllexists = 1;
-
 namespace
 {
 
