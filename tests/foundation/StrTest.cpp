@@ -1,5 +1,6 @@
 #include "Str.h"
 
+#include "RuntimeLocale.h"
 #include "SimpleList.h"
 
 #include <gtest/gtest.h>
@@ -412,6 +413,18 @@ TEST(Str, CStringHelpers)
     EXPECT_FALSE(Str::GetWcharAndNumBytesFromString(sym, n, nullptr));
 }
 
+TEST(Str, MultibyteCharacterOfTheLibraryCodePage)
+{
+    ASSERT_TRUE(RuntimeLocale::set("C.UTF-8"));
+    unsigned short sym = 0;
+    int n = 0;
+    EXPECT_TRUE(Str::GetWcharAndNumBytesFromString(sym, n, "\xC3\xA9t\xC3\xA9"));
+    EXPECT_EQ(sym, 0xE9);
+    EXPECT_EQ(n, 2);
+    EXPECT_FALSE(Str::GetWcharAndNumBytesFromString(sym, n, "\xC3("));
+    RuntimeLocale::set("C");
+}
+
 bool formatV(Str& out, const char* fmt, ...)
 {
     va_list ap;
@@ -448,16 +461,15 @@ TEST(Str, FormatByPosition)
 TEST(Str, FormatRefusals)
 {
     const char* bad[] = {
-        "%g",           // not a known conversion
-        "abc%",         // percent sign at the end
-        "%5",           // ends inside a conversion
-        "%2$s",         // position beyond the number of conversions
-        "%2$s%2$s",     // position 1 named by nothing: its type is unknown
-        "%0$s",         // no position 0
-        "%1$s%1$d",     // one argument, two types
-        "%1234567890d", // specification too long
-        "%\xC3"
-        "d",                    // not ASCII
+        "%g",                   // not a known conversion
+        "abc%",                 // percent sign at the end
+        "%5",                   // ends inside a conversion
+        "%2$s",                 // position beyond the number of conversions
+        "%2$s%2$s",             // position 1 named by nothing: its type is unknown
+        "%0$s",                 // no position 0
+        "%1$s%1$d",             // one argument, two types
+        "%lllllllllld",         // specification too long
+        "%\303d",               // not ASCII
         "%s%s%s%s%s%s%s%s%s%s", // more than nine conversions
     };
     for (const char* fmt : bad) {

@@ -952,6 +952,18 @@ char argumentKind(char conv)
     }
 }
 
+// One text or integer conversion through the library's C runtime.
+template <class T> std::string printed(const std::string& spec, T value)
+{
+    int n = RuntimeLocale::format(nullptr, 0, spec.c_str(), value);
+    if (n < 0)
+        return std::string();
+    std::string text(static_cast<std::size_t>(n) + 1, '\0');
+    RuntimeLocale::format(text.data(), text.size(), spec.c_str(), value);
+    text.resize(static_cast<std::size_t>(n));
+    return text;
+}
+
 struct Argument {
     int i = 0;
     const char* s = nullptr;
@@ -990,6 +1002,7 @@ bool Str::Format(va_list args, Str& out, const char* fmt)
         if (count == MaxConversions)
             return false;
         Conversion& c = conv[count];
+        int specLength = 0;
         ++p;
         if (p[0] != '\0' && p[1] == '$') {
             if (p[0] < '1' || p[0] > '9')
@@ -1008,8 +1021,9 @@ bool Str::Format(va_list args, Str& out, const char* fmt)
                 ++p;
                 break;
             }
-            // Flags, width, precision and "l"; anything else is an unknown conversion.
-            if (!std::strchr("-+ #0123456789.l", ch) || static_cast<int>(c.spec.size()) == MaxSpec)
+            // Flags, width, precision and "l"; anything else is an unknown conversion. An int
+            // is read whatever the "l", so it is counted but not passed on.
+            if (!std::strchr("-+ #0123456789.l", ch) || ++specLength > MaxSpec)
                 return false;
             if (ch != 'l')
                 c.spec += static_cast<char>(ch);
@@ -1077,25 +1091,15 @@ bool Str::Format(va_list args, Str& out, const char* fmt)
         case 'f':
             text = RuntimeLocale::formatDouble(spec.c_str(), a.f);
             break;
-        default: {
-            int n;
-            if (c.conv == 's')
-                n = RuntimeLocale::format(nullptr, 0, spec.c_str(), a.s ? a.s : "(null)");
-            else if (c.conv == 'p')
-                n = RuntimeLocale::format(nullptr, 0, spec.c_str(), a.p);
-            else
-                n = RuntimeLocale::format(nullptr, 0, spec.c_str(), a.i);
-            if (n < 0)
-                return false;
-            text.resize(static_cast<std::size_t>(n) + 1);
-            if (c.conv == 's')
-                RuntimeLocale::format(text.data(), text.size(), spec.c_str(), a.s ? a.s : "(null)");
-            else if (c.conv == 'p')
-                RuntimeLocale::format(text.data(), text.size(), spec.c_str(), a.p);
-            else
-                RuntimeLocale::format(text.data(), text.size(), spec.c_str(), a.i);
-            text.resize(static_cast<std::size_t>(n));
-        }
+        case 's':
+            text = printed(spec, a.s ? a.s : "(null)");
+            break;
+        case 'p':
+            text = printed(spec, a.p);
+            break;
+        default:
+            text = printed(spec, a.i);
+            break;
         }
         if (!out.appendCharArray(text.c_str(), static_cast<int>(text.size())))
             return false;
