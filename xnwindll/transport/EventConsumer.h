@@ -4,6 +4,7 @@
 #include "Str.h"
 
 class EventProtocol;
+template <class T> class SimpleList;
 class TCPSocket;
 class ThinBinding;
 class XnEvent;
@@ -30,6 +31,9 @@ public:
     // Blocks until one event arrived and fills event. 0, or -1 when the frame cannot be read
     // or does not hold an event.
     int receiveEvent(XnEvent& event);
+    // The event of one frame's texts: identifier, message, inserts up to the entry that holds
+    // the end-of-inserts identifier, then attributes. 0, or -1 with fewer than two texts.
+    static int fillEvent(SimpleList<Str>& texts, XnEvent& event);
 
 private:
     // A registration or unregistration over a connection of its own.
