@@ -4,13 +4,15 @@
 //         [--locale N] [--dce-binding TEXT] [--interface-version N]
 //
 // Listens on A (127.0.0.1) port N (6874; 0 picks a free port), prints "listening PORT" once
-// it accepts connections, and serves requests until it is stopped.
+// it accepts connections, and serves requests until it is stopped. Its event daemon listens
+// on the port above (EventDaemon.h).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "EventDaemon.h"
 #include "ProbeHandler.h"
 #include "ScriptHandler.h"
 #include "SimRecorder.h"
@@ -58,6 +60,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "xnsim: cannot listen on %s port %d\n", address.c_str(), port);
         return 1;
     }
+    EventDaemon events(recorder);
+    if (events.listen(address, listening + 1))
+        events.start();
+    else
+        std::fprintf(stderr, "xnsim: no event daemon on port %d\n", listening + 1);
     std::printf("listening %d\n", listening);
     std::fflush(stdout);
     simulator.serve();
