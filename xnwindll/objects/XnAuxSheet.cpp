@@ -1,0 +1,15 @@
+#include "XnAuxSheet.h"
+
+const char* const XnAuxSheet::CLASS_OID = "1.0.10175.1.3.10";
+
+XnAuxSheet::XnAuxSheet() : XnObject(CLASS_OID) {}
+
+XnAuxSheet::XnAuxSheet(const XnAuxSheet& other) : XnObject(other) {}
+
+XnAuxSheet::~XnAuxSheet() = default;
+
+XnAuxSheet& XnAuxSheet::operator=(const XnAuxSheet& other)
+{
+    XnObject::operator=(other);
+    return *this;
+}

@@ -1,0 +1,15 @@
+// An auxiliary sheet (banner, separator or trailer page) on the server.
+#pragma once
+
+#include "XnObject.h"
+
+class XnAuxSheet : public XnObject
+{
+public:
+    static const char* const CLASS_OID;
+
+    XnAuxSheet();
+    XnAuxSheet(const XnAuxSheet& other);
+    ~XnAuxSheet() override;
+    XnAuxSheet& operator=(const XnAuxSheet& other);
+};

@@ -1,0 +1,15 @@
+// One document of a job; its object name is the client file that holds its content.
+#pragma once
+
+#include "XnObject.h"
+
+class XnDocument : public XnObject
+{
+public:
+    static const char* const CLASS_OID;
+
+    XnDocument();
+    XnDocument(const XnDocument& other);
+    ~XnDocument() override;
+    XnDocument& operator=(const XnDocument& other);
+};

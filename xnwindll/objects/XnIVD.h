@@ -1,0 +1,15 @@
+// An initial-value object for documents: the defaults a new document takes.
+#pragma once
+
+#include "XnObject.h"
+
+class XnIVD : public XnObject
+{
+public:
+    static const char* const CLASS_OID;
+
+    XnIVD();
+    XnIVD(const XnIVD& other);
+    ~XnIVD() override;
+    XnIVD& operator=(const XnIVD& other);
+};

@@ -1,0 +1,15 @@
+// An initial-value object for jobs: the defaults a new job takes.
+#pragma once
+
+#include "XnObject.h"
+
+class XnIVJ : public XnObject
+{
+public:
+    static const char* const CLASS_OID;
+
+    XnIVJ();
+    XnIVJ(const XnIVJ& other);
+    ~XnIVJ() override;
+    XnIVJ& operator=(const XnIVJ& other);
+};

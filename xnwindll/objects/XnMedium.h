@@ -1,0 +1,15 @@
+// A medium (paper form) known to the server.
+#pragma once
+
+#include "XnObject.h"
+
+class XnMedium : public XnObject
+{
+public:
+    static const char* const CLASS_OID;
+
+    XnMedium();
+    XnMedium(const XnMedium& other);
+    ~XnMedium() override;
+    XnMedium& operator=(const XnMedium& other);
+};

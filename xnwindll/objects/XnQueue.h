@@ -1,0 +1,15 @@
+// A queue on the server.
+#pragma once
+
+#include "XnObject.h"
+
+class XnQueue : public XnObject
+{
+public:
+    static const char* const CLASS_OID;
+
+    XnQueue();
+    XnQueue(const XnQueue& other);
+    ~XnQueue() override;
+    XnQueue& operator=(const XnQueue& other);
+};

@@ -1,0 +1,15 @@
+// A transform: a conversion step the server applies to documents.
+#pragma once
+
+#include "XnObject.h"
+
+class XnTransform : public XnObject
+{
+public:
+    static const char* const CLASS_OID;
+
+    XnTransform();
+    XnTransform(const XnTransform& other);
+    ~XnTransform() override;
+    XnTransform& operator=(const XnTransform& other);
+};
