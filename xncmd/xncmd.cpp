@@ -16,6 +16,7 @@
 #include "FileFind.h"
 #include "Identity.h"
 #include "MessageText.h"
+#include "RuntimeLocale.h"
 #include "SimpleList.h"
 #include "Socket.h"
 #include "Str.h"
@@ -147,7 +148,7 @@ void initLocale()
     const char* locale = firstLocaleSetting("en_US");
     Str value(locale);
     setenv("LC_ALL", value.ptr(), 1);
-    std::setlocale(LC_ALL, value.ptr());
+    RuntimeLocale::set(value.ptr());
 }
 
 // The name the program was started under, without directory, extension or capitals: started as
