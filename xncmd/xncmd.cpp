@@ -257,6 +257,8 @@ bool readArgumentFile(const Str& fileName, SimpleList<Str>& entries, CTrace& tra
 int expand_wildcards(Str& operand)
 {
     CTrace trace("expand_wildcards()", "CMND");
+    if (trace.logs(CTrace::LOG_FUNCTIONS))
+        trace.writeValue(">", "expand_wildcards()");
     traceValue(trace, "input=", operand.ptr());
     std::string pattern = operand.ptr();
     Str directory(pattern.substr(0, pattern.find_last_of("/\\") + 1).c_str());
@@ -285,6 +287,8 @@ int expand_wildcards(Str& operand)
 bool createControlFile(const Str& name, int argc, char** argv, XnClient& client, Str& text)
 {
     CTrace trace("createControlFile()", "CMND");
+    if (trace.logs(CTrace::LOG_FUNCTIONS))
+        trace.writeValue(">", "createControlFile()");
     int code = lookupCommand(name);
     if (code == 0) {
         writeMessage(146, name.ptr());
@@ -453,8 +457,12 @@ int serveResponses(XnClient& client)
             err = "";
         }
     }
+    // After a failure err holds the library's message text, not the server's.
     if (!err.isEmpty()) {
-        writeError(err);
+        if (rc < 0)
+            writeFailure(err);
+        else
+            writeError(err);
         exitCode = 1;
     }
     writeOut(out);

@@ -326,6 +326,21 @@ TEST_F(XncmdTest, ArgumentFileFailures)
     EXPECT_TRUE(requests().empty());
 }
 
+TEST_F(XncmdTest, TraceFollowsTheRequestBuild)
+{
+    scratch.write("trace.cfg", "enabled = yes\nlog-functions = yes\nlog-comments = yes\n"
+                               "log-variables = yes\nlog-trace-groups = CMND\n");
+    scratch.write("args", "-P p1\ndoc\n");
+    ProgramRun run = program("xnpr", {"-Z", scratch.path("args"), "*.none"});
+    run.environment["XNBASE"] = scratch.dir();
+    ASSERT_EQ(run.run().exitCode, 0);
+    std::string trace = scratch.read("trace.log");
+    for (const char* text : {"> createControlFile()", " option\n", " object\n", " Not -Z\n",
+                             "createControlFile()  hostid= ", "input= *.none", "output= zO*.none",
+                             "< expand_wildcards()", "< createControlFile()"})
+        EXPECT_NE(trace.find(text), std::string::npos) << text << " in\n" << trace;
+}
+
 TEST_F(XncmdTest, WildcardsExpandUnderXnprOnly)
 {
     TempWorkspace docs;
