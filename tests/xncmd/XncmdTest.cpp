@@ -42,6 +42,17 @@ std::vector<std::string> splitLines(std::string text)
     return lines;
 }
 
+// The lines the arguments gave: those after the identity line, which ends the head.
+std::vector<std::string> argumentLines(const std::string& text)
+{
+    std::vector<std::string> lines = splitLines(text);
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind(IdentityPrefix, 0) == 0)
+            return {lines.begin() + static_cast<long>(i) + 1, lines.end()};
+    ADD_FAILURE() << "no identity line in " << text;
+    return {};
+}
+
 // A port on 127.0.0.1 that nothing listens on.
 int closedPort()
 {
@@ -96,22 +107,12 @@ protected:
         return texts;
     }
 
-    std::vector<std::string> requestLines()
+    // The one request the simulator received.
+    std::string request()
     {
         std::vector<std::string> texts = requests();
         EXPECT_EQ(texts.size(), 1u);
-        return texts.empty() ? std::vector<std::string>{} : splitLines(texts.back());
-    }
-
-    // The lines the arguments gave: those after the identity line.
-    std::vector<std::string> argumentLines()
-    {
-        std::vector<std::string> lines = requestLines();
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].rfind(IdentityPrefix, 0) == 0)
-                return {lines.begin() + static_cast<long>(i) + 1, lines.end()};
-        ADD_FAILURE() << "no identity line";
-        return {};
+        return texts.empty() ? std::string() : texts.back();
     }
 
     SimulatorProcess sim;
@@ -169,7 +170,7 @@ TEST_F(XncmdTest, HeaderCarriesEnvironmentAndIdentity)
     run.environment["LC_MESSAGES"] = std::nullopt;
     run.environment["LANG"] = "C";
     ASSERT_EQ(run.run().exitCode, 0);
-    std::vector<std::string> lines = requestLines();
+    std::vector<std::string> lines = splitLines(request());
     ASSERT_GE(lines.size(), 7u);
     EXPECT_EQ(lines[0], "zC\x0f");
     EXPECT_EQ(lines[1], "zLfr");
@@ -255,13 +256,7 @@ TEST_F(XncmdTest, OptionsTakeValuesPerCommand)
     std::vector<std::string> texts = requests();
     ASSERT_EQ(texts.size(), std::size(cases));
     for (size_t i = 0; i < texts.size(); ++i) {
-        std::vector<std::string> lines = splitLines(texts[i]);
-        auto identity = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
-            return l.rfind(IdentityPrefix, 0) == 0;
-        });
-        ASSERT_NE(identity, lines.end());
-        EXPECT_EQ(std::vector<std::string>(identity + 1, lines.end()), cases[i].lines)
-            << cases[i].name << " case " << i;
+        EXPECT_EQ(argumentLines(texts[i]), cases[i].lines) << cases[i].name << " case " << i;
     }
 }
 
@@ -286,7 +281,7 @@ TEST_F(XncmdTest, LocalOptionWithHostFromTheRegistry)
     run.environment["XNHOST"] = std::nullopt;
     ProgramResult result = run.run();
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(argumentLines(), (std::vector<std::string>{"zl", "zOdoc"}));
+    EXPECT_EQ(argumentLines(request()), (std::vector<std::string>{"zl", "zOdoc"}));
 }
 
 TEST_F(XncmdTest, ArgumentFilesGiveEntries)
@@ -300,15 +295,10 @@ TEST_F(XncmdTest, ArgumentFilesGiveEntries)
     ASSERT_EQ(texts.size(), 2u);
     std::vector<std::string> expected = {"zPprt", "zOdoc", "zPq", "z--", "z--", "zh", "zOlast"};
     for (size_t i = 0; i < 2; ++i) {
-        std::vector<std::string> lines = splitLines(texts[i]);
-        auto identity = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
-            return l.rfind(IdentityPrefix, 0) == 0;
-        });
-        ASSERT_NE(identity, lines.end());
         std::vector<std::string> want = expected;
         if (i == 0)
             want.push_back("zOtail");
-        EXPECT_EQ(std::vector<std::string>(identity + 1, lines.end()), want);
+        EXPECT_EQ(argumentLines(texts[i]), want);
     }
 }
 
@@ -365,12 +355,7 @@ TEST_F(XncmdTest, WildcardsExpandUnderXnprOnly)
     std::vector<std::string> texts = requests();
     ASSERT_EQ(texts.size(), expected.size());
     for (size_t i = 0; i < texts.size(); ++i) {
-        std::vector<std::string> lines = splitLines(texts[i]);
-        auto identity = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
-            return l.rfind(IdentityPrefix, 0) == 0;
-        });
-        ASSERT_NE(identity, lines.end());
-        EXPECT_EQ(std::vector<std::string>(identity + 1, lines.end()), expected[i]) << i;
+        EXPECT_EQ(argumentLines(texts[i]), expected[i]) << i;
     }
 }
 
