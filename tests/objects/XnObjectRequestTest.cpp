@@ -8,6 +8,7 @@
 #include "Identity.h"
 #include "ObjectItems.h"
 #include "SimulatorProcess.h"
+#include "XnClient.h"
 #include "XnMedium.h"
 #include "XnObject.h"
 #include "XnPrinter.h"
@@ -374,6 +375,29 @@ TEST_F(XnObjectRequest, ListReplyOfSeveralObjectsBecomesObjects)
         EXPECT_EQ(o->getNumAttributes(), 2);
         delete o;
     }
+}
+
+TEST_F(XnObjectRequest, CallersConnectionServesOneMessageAndStaysOpen)
+{
+    struct Caller : XnPrinter {
+        using XnObject::createControlFile;
+        using XnObject::makeClient;
+        using XnObject::sendCommand;
+    } caller;
+    caller.setUserName(Str("u@h"));
+    caller.setObjectName(Str("p1"));
+    Str text, out, message;
+    ASSERT_EQ(caller.createControlFile(XnObject::XN_LS,
+                                       Str("zx1.3.57.0.4.3.3.999.7 = \"1.0.10175.1.3.2.0\"\nzg\n"),
+                                       text, message),
+              0);
+    XnClient* client = caller.makeClient(message);
+    ASSERT_NE(client, nullptr) << message.ptr();
+    EXPECT_EQ(caller.sendCommand(text, out, message, client), 0);
+    EXPECT_STREQ(out.ptr(), "1.0.10175.1.3.2.0 = \"p1\"\n");
+    // The end message is still to come on the same connection.
+    EXPECT_EQ(client->waitForResponse(out, message), 0);
+    delete client;
 }
 
 } // namespace
