@@ -9,6 +9,7 @@
 #include "ObjectItems.h"
 #include "SimulatorProcess.h"
 #include "XnClient.h"
+#include "XnJob.h"
 #include "XnMedium.h"
 #include "XnObject.h"
 #include "XnPrinter.h"
@@ -398,6 +399,33 @@ TEST_F(XnObjectRequest, CallersConnectionServesOneMessageAndStaysOpen)
     // The end message is still to come on the same connection.
     EXPECT_EQ(client->waitForResponse(out, message), 0);
     delete client;
+}
+
+TEST_F(XnObjectRequest, JobListReplyBecomesJobsWithTheirDocuments)
+{
+    XnJob query;
+    query.setUserName(Str("u@h"));
+    const AttributeString requested =
+        attr("1.3.57.0.4.3.3.999.7", {"1.0.10175.1.3.1.0", "1.0.10175.1.3.15.0"});
+    query.setUniqueAttribute(requested);
+    Str reply, message;
+    ASSERT_EQ(query.listAttributesForDisplay(reply, message), 0) << message.ptr();
+    SimpleStorage<XnObject*> found;
+    ASSERT_EQ(query.appendJobObjects(requested, reply, found), 0) << reply.ptr();
+    ASSERT_EQ(found.getNumElems(), 2);
+    const int documents[] = {2, 1};
+    for (int i = 1; i <= 2; ++i) {
+        XnObject* o = nullptr;
+        found.getNthElem(i, o);
+        XnJob* job = dynamic_cast<XnJob*>(o);
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(firstValue(*job, "1.0.10175.1.3.1.0"), std::to_string(i));
+        ASSERT_EQ(job->getNumDocuments(), documents[i - 1]);
+        XnDocument last;
+        job->getNthDocument(job->getNumDocuments(), last);
+        EXPECT_EQ(firstValue(last, "1.0.10175.1.3.15.0"), std::to_string(documents[i - 1]));
+        delete job;
+    }
 }
 
 } // namespace

@@ -137,10 +137,11 @@ TEST_F(ServerObjects, CreateSetAndDestroyChangeTheObjectSet)
 
 TEST_F(ServerObjects, PrinterOperationsReachItsJobs)
 {
-    // Name lines stand before each job's attributes.
+    // Name lines stand before each job's attributes, and before each of its documents'.
     const std::string before = show(JOB, "").out;
-    ASSERT_EQ(before.rfind("1\n", 0), 0u) << before;
-    ASSERT_NE(before.find("\n2\n"), std::string::npos) << before;
+    ASSERT_EQ(before.rfind("p1:1\n", 0), 0u) << before;
+    EXPECT_NE(before.find("\np1:1.2\n"), std::string::npos) << before;
+    ASSERT_NE(before.find("\np1:2\n"), std::string::npos) << before;
 
     XnJob job;
     job.setUserName(Str("u@h"));
@@ -148,8 +149,8 @@ TEST_F(ServerObjects, PrinterOperationsReachItsJobs)
     Str message;
     ASSERT_EQ(job.promote(message), 0) << message.ptr();
     const std::string promoted = show(JOB, "").out;
-    EXPECT_EQ(promoted.rfind("2\n", 0), 0u) << promoted;
-    EXPECT_NE(promoted.find("\n1\n"), std::string::npos) << promoted;
+    EXPECT_EQ(promoted.rfind("p1:2\n", 0), 0u) << promoted;
+    EXPECT_NE(promoted.find("\np1:1\n"), std::string::npos) << promoted;
 
     XnPrinter p;
     p.setUserName(Str("u@h"));
