@@ -194,12 +194,8 @@ void list(ServerObjects& set, const Request& request, Reply& reply)
             container.clear();
         std::string pattern = request.value('f');
         found = set.select(request.value('c'), container, pattern.empty() ? name : pattern);
-        for (ServerObject* o : found) {
-            // Name lines separate the objects of a list.
-            reply.out += showColumns
-                             ? columns(*o)
-                             : o->name + "\n" + ServerObjects::attributeLines(*o, requested);
-        }
+        for (ServerObject* o : found)
+            reply.out += showColumns ? columns(*o) : ServerObjects::listEntry(*o, requested);
         return;
     }
     ServerObject* object = set.target(request);
@@ -424,6 +420,20 @@ std::string ServerObjects::attributeLines(const ServerObject& object,
             out += " " + quoteValue(v);
         out += "\n";
     }
+    return out;
+}
+
+std::string ServerObjects::listEntry(const ServerObject& object,
+                                     const std::vector<std::string>& requested)
+{
+    // A job is named by its printer, ":" and its number; each of its documents follows as the
+    // job's name, "." and the document's number.
+    if (object.cls != JOB)
+        return object.name + "\n" + attributeLines(object, requested);
+    const std::string job = object.container + ":" + object.name;
+    std::string out = job + "\n" + attributeLines(object, requested);
+    for (const ServerObject& document : object.documents)
+        out += job + "." + document.name + "\n" + attributeLines(document, requested);
     return out;
 }
 

@@ -72,6 +72,10 @@ public:
     // Attribute lines of a reply, restricted to the requested names when there are any.
     static std::string attributeLines(const ServerObject& object,
                                       const std::vector<std::string>& requested);
+    // One object of a list reply: its name line and attribute lines (for a job, its documents
+    // follow, each with its own name line).
+    static std::string listEntry(const ServerObject& object,
+                                 const std::vector<std::string>& requested);
     // Attributes that steer a request rather than describe an object.
     static bool isRequestAttribute(const std::string& name);
     // Splits "container:name"; a text without ":" is a name alone.

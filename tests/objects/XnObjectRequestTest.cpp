@@ -2,12 +2,15 @@
 // byte, and what the objects read back from its replies.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "Identity.h"
 #include "ObjectItems.h"
 #include "SimulatorProcess.h"
+#include "XnClient.h"
+#include "XnJob.h"
 #include "XnMedium.h"
 #include "XnObject.h"
 #include "XnPrinter.h"
@@ -374,6 +377,90 @@ TEST_F(XnObjectRequest, ListReplyOfSeveralObjectsBecomesObjects)
         EXPECT_EQ(o->getNumAttributes(), 2);
         delete o;
     }
+}
+
+TEST_F(XnObjectRequest, CallersConnectionServesOneMessageAndStaysOpen)
+{
+    struct Caller : XnPrinter {
+        using XnObject::createControlFile;
+        using XnObject::makeClient;
+        using XnObject::sendCommand;
+    } caller;
+    caller.setUserName(Str("u@h"));
+    caller.setObjectName(Str("p1"));
+    Str text, out, message;
+    ASSERT_EQ(caller.createControlFile(XnObject::XN_LS,
+                                       Str("zx1.3.57.0.4.3.3.999.7 = \"1.0.10175.1.3.2.0\"\nzg\n"),
+                                       text, message),
+              0);
+    XnClient* client = caller.makeClient(message);
+    ASSERT_NE(client, nullptr) << message.ptr();
+    EXPECT_EQ(caller.sendCommand(text, out, message, client), 0);
+    EXPECT_STREQ(out.ptr(), "1.0.10175.1.3.2.0 = \"p1\"\n");
+    // The end message is still to come on the same connection.
+    EXPECT_EQ(client->waitForResponse(out, message), 0);
+    delete client;
+}
+
+TEST_F(XnObjectRequest, JobListReplyBecomesJobsWithTheirDocuments)
+{
+    XnJob query;
+    query.setUserName(Str("u@h"));
+    const AttributeString requested =
+        attr("1.3.57.0.4.3.3.999.7", {"1.0.10175.1.3.1.0", "1.0.10175.1.3.15.0"});
+    query.setUniqueAttribute(requested);
+    Str reply, message;
+    ASSERT_EQ(query.listAttributesForDisplay(reply, message), 0) << message.ptr();
+    SimpleStorage<XnObject*> found;
+    ASSERT_EQ(query.appendJobObjects(requested, reply, found), 0) << reply.ptr();
+    ASSERT_EQ(found.getNumElems(), 2);
+    const int documents[] = {2, 1};
+    for (int i = 1; i <= 2; ++i) {
+        XnObject* o = nullptr;
+        found.getNthElem(i, o);
+        XnJob* job = dynamic_cast<XnJob*>(o);
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(firstValue(*job, "1.0.10175.1.3.1.0"), std::to_string(i));
+        ASSERT_EQ(job->getNumDocuments(), documents[i - 1]);
+        XnDocument last;
+        job->getNthDocument(job->getNumDocuments(), last);
+        EXPECT_EQ(firstValue(last, "1.0.10175.1.3.15.0"), std::to_string(documents[i - 1]));
+        delete job;
+    }
+}
+
+TEST_F(XnObjectRequest, DceLineFollowsTheCallersDceIdentity)
+{
+    // The DCE glue stand-in answers the identity from XNWINDCE_DCE_ID; a server on this
+    // machine gets no impersonation context, so no "zD" line.
+    const struct {
+        const char* id;
+        const char* line;
+    } rows[] = {
+        {nullptr, "zx1.3.57.0.4.2.7.0.5 = 1.3.57.0.4.3.6.999.7\n"},
+        {"cell/alice", "zx1.3.57.0.4.2.7.0.5 = 1.3.57.0.4.3.6.999.6 1.3.57.0.4.2.7.0.4 = "
+                       "cell/alice\n"},
+    };
+    for (const auto& row : rows) {
+        if (row.id)
+            setenv("XNWINDCE_DCE_ID", row.id, 1);
+        Str message;
+        EXPECT_EQ(printer.enable(message), 0) << message.ptr();
+        unsetenv("XNWINDCE_DCE_ID");
+        std::string file;
+        for (const std::string& line : sim.log()) {
+            if (line.rfind("request ", 0) == 0)
+                file = line.substr(line.find("file=") + 5);
+        }
+        const std::string text = sim.readRecord(file);
+        EXPECT_EQ(text.substr(0, text.find("zI")), std::string("zC\x05\n") + row.line);
+    }
+    setenv("XNWINDCE_DCE_ID", "cell/alice\nzOother", 1);
+    const int before = requestCount();
+    Str message;
+    EXPECT_EQ(printer.enable(message), 316);
+    unsetenv("XNWINDCE_DCE_ID");
+    EXPECT_EQ(requestCount(), before);
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include <memory>
 #include <typeinfo>
 
+#include "MessageText.h"
 #include "ObjectItems.h"
+#include "WinSock.h"
 #include "XnAuxSheet.h"
 #include "XnDocument.h"
 #include "XnIVD.h"
@@ -257,4 +259,22 @@ TEST(XnObjectStore, CreateAttributeParsesTextOrLeavesTheStore)
     o.clearAttributes();
     EXPECT_EQ(o.getNumAttributes(), 0);
     EXPECT_EQ(firstValue(o, "name"), "<missing>");
+}
+
+TEST(XnObjectIdentity, WithoutALocalHostNameNothingIsSent)
+{
+    // No user name, no process-wide host name, and the machine's own name cannot be looked up
+    // (the look-up tries twice).
+    XnObject::setLocalHostName(Str(""));
+    WinSockFailNext(WinSockCall::lookup, WSAHOST_NOT_FOUND, 2);
+    XnPrinter p;
+    p.setObjectName(Str("p1"));
+    p.appendAttributesString(Str("a = 1"));
+    Str message;
+    EXPECT_EQ(p.enable(message), 449);
+    WinSockClearFailures();
+    EXPECT_STREQ(p.getUserName().ptr(), "");
+    Str expected;
+    getClientMessageText(449, expected);
+    EXPECT_STREQ(message.ptr(), expected.ptr());
 }

@@ -1,6 +1,9 @@
 #include "XnAuxSheet.h"
 
-const char* const XnAuxSheet::CLASS_OID = "1.0.10175.1.3.10";
+namespace
+{
+const char* const CLASS_OID = "1.0.10175.1.3.10";
+}
 
 XnAuxSheet::XnAuxSheet() : XnObject(CLASS_OID) {}
 

@@ -6,8 +6,6 @@
 class XnAuxSheet : public XnObject
 {
 public:
-    static const char* const CLASS_OID;
-
     XnAuxSheet();
     XnAuxSheet(const XnAuxSheet& other);
     ~XnAuxSheet() override;

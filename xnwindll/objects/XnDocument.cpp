@@ -1,6 +1,9 @@
 #include "XnDocument.h"
 
-const char* const XnDocument::CLASS_OID = "1.0.10175.1.3.15";
+namespace
+{
+const char* const CLASS_OID = "1.0.10175.1.3.15";
+}
 
 XnDocument::XnDocument() : XnObject(CLASS_OID) {}
 

@@ -6,8 +6,6 @@
 class XnDocument : public XnObject
 {
 public:
-    static const char* const CLASS_OID;
-
     XnDocument();
     XnDocument(const XnDocument& other);
     ~XnDocument() override;

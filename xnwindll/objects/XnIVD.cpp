@@ -1,6 +1,9 @@
 #include "XnIVD.h"
 
-const char* const XnIVD::CLASS_OID = "1.0.10175.1.3.18";
+namespace
+{
+const char* const CLASS_OID = "1.0.10175.1.3.18";
+}
 
 XnIVD::XnIVD() : XnObject(CLASS_OID) {}
 

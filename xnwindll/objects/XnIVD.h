@@ -6,8 +6,6 @@
 class XnIVD : public XnObject
 {
 public:
-    static const char* const CLASS_OID;
-
     XnIVD();
     XnIVD(const XnIVD& other);
     ~XnIVD() override;

@@ -1,6 +1,9 @@
 #include "XnIVJ.h"
 
-const char* const XnIVJ::CLASS_OID = "1.0.10175.1.3.17";
+namespace
+{
+const char* const CLASS_OID = "1.0.10175.1.3.17";
+}
 
 XnIVJ::XnIVJ() : XnObject(CLASS_OID) {}
 

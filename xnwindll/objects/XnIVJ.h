@@ -6,8 +6,6 @@
 class XnIVJ : public XnObject
 {
 public:
-    static const char* const CLASS_OID;
-
     XnIVJ();
     XnIVJ(const XnIVJ& other);
     ~XnIVJ() override;

@@ -2,7 +2,10 @@
 
 #include "XnClient.h"
 
-const char* const XnJob::CLASS_OID = "1.0.10175.1.3.1";
+namespace
+{
+const char* const CLASS_OID = "1.0.10175.1.3.1";
+}
 
 XnJob::XnJob()
     : XnObject(CLASS_OID), documentCount(0), documents(10, 10), stream(nullptr), streamState(0)

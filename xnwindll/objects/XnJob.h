@@ -10,8 +10,6 @@
 class XnJob : public XnObject
 {
 public:
-    static const char* const CLASS_OID;
-
     XnJob();
     XnJob(const XnJob&) = delete;
     XnJob& operator=(const XnJob&) = delete;

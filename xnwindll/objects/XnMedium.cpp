@@ -1,6 +1,9 @@
 #include "XnMedium.h"
 
-const char* const XnMedium::CLASS_OID = "1.0.10175.1.3.4";
+namespace
+{
+const char* const CLASS_OID = "1.0.10175.1.3.4";
+}
 
 XnMedium::XnMedium() : XnObject(CLASS_OID) {}
 

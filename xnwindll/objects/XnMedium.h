@@ -6,8 +6,6 @@
 class XnMedium : public XnObject
 {
 public:
-    static const char* const CLASS_OID;
-
     XnMedium();
     XnMedium(const XnMedium& other);
     ~XnMedium() override;

@@ -51,13 +51,14 @@ public:
         XN_ACCOUNT = 27
     };
 
-    // Where `reorder` places a job relative to its target.
+    // Where `reorder` places a job relative to its target; each sends its own key ("za", "zb",
+    // "zp", "zs", "zu"). Nothing in the system uses the last two.
     enum ScheduleJob_t {
         SCHEDULE_AFTER = 0,
         SCHEDULE_BEFORE = 1,
-        SCHEDULE_PRINTER = 2,
-        SCHEDULE_START = 3,
-        SCHEDULE_UNTIL = 4
+        SCHEDULE_ON_PRINTER = 2,
+        SCHEDULE_KEY_S = 3,
+        SCHEDULE_KEY_U = 4
     };
 
     typedef int (*PrintCallback)(void* data, int state, int file, int position, int length);

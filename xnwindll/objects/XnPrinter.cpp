@@ -1,6 +1,9 @@
 #include "XnPrinter.h"
 
-const char* const XnPrinter::CLASS_OID = "1.0.10175.1.3.2";
+namespace
+{
+const char* const CLASS_OID = "1.0.10175.1.3.2";
+}
 
 XnPrinter::XnPrinter() : XnObject(CLASS_OID) {}
 

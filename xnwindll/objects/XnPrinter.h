@@ -6,8 +6,6 @@
 class XnPrinter : public XnObject
 {
 public:
-    static const char* const CLASS_OID;
-
     XnPrinter();
     XnPrinter(const XnPrinter& other);
     ~XnPrinter() override;

@@ -1,6 +1,9 @@
 #include "XnQueue.h"
 
-const char* const XnQueue::CLASS_OID = "1.2.840.113554.1.1.3.51";
+namespace
+{
+const char* const CLASS_OID = "1.2.840.113554.1.1.3.51";
+}
 
 XnQueue::XnQueue() : XnObject(CLASS_OID) {}
 

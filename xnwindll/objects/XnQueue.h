@@ -6,8 +6,6 @@
 class XnQueue : public XnObject
 {
 public:
-    static const char* const CLASS_OID;
-
     XnQueue();
     XnQueue(const XnQueue& other);
     ~XnQueue() override;

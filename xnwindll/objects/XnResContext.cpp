@@ -1,6 +1,9 @@
 #include "XnResContext.h"
 
-const char* const XnResContext::CLASS_OID = "1.0.10175.1.3.19";
+namespace
+{
+const char* const CLASS_OID = "1.0.10175.1.3.19";
+}
 
 XnResContext::XnResContext() : XnObject(CLASS_OID) {}
 

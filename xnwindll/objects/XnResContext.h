@@ -6,8 +6,6 @@
 class XnResContext : public XnObject
 {
 public:
-    static const char* const CLASS_OID;
-
     XnResContext();
     XnResContext(const XnResContext& other);
     ~XnResContext() override;

@@ -1,6 +1,9 @@
 #include "XnServer.h"
 
-const char* const XnServer::CLASS_OID = "1.0.10175.1.3.3";
+namespace
+{
+const char* const CLASS_OID = "1.0.10175.1.3.3";
+}
 
 XnServer::XnServer() : XnObject(CLASS_OID) {}
 

@@ -6,8 +6,6 @@
 class XnServer : public XnObject
 {
 public:
-    static const char* const CLASS_OID;
-
     XnServer();
     XnServer(const XnServer& other);
     ~XnServer() override;

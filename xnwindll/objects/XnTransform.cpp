@@ -1,6 +1,9 @@
 #include "XnTransform.h"
 
-const char* const XnTransform::CLASS_OID = "1.3.57.0.4.1.3.101";
+namespace
+{
+const char* const CLASS_OID = "1.3.57.0.4.1.3.101";
+}
 
 XnTransform::XnTransform() : XnObject(CLASS_OID) {}
 

@@ -6,8 +6,6 @@
 class XnTransform : public XnObject
 {
 public:
-    static const char* const CLASS_OID;
-
     XnTransform();
     XnTransform(const XnTransform& other);
     ~XnTransform() override;
