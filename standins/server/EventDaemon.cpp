@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "ListeningSocket.h"
+#include "ObjectEvent.h"
 #include "SimRecorder.h"
 #include "TCPSocket.h"
 
@@ -125,9 +126,11 @@ bool EventDaemon::answerRegistration(TCPSocket& peer, bool& persistent)
         // Subscribed before the answer goes out, so a test that sends once the registration
         // returned reaches this connection.
         if (port == 0 && !persistent) {
-            subscribers.push_back(&peer);
+            subscribers.push_back({&peer, assigned, {}});
             persistent = true;
         }
+        if (Subscriber* s = subscriberOf(assigned))
+            s->names.insert(name);
     }
     std::string answer = {'\0', '\0', static_cast<char>(assigned >> 8),
                           static_cast<char>(assigned & 0xFF)};
@@ -145,7 +148,13 @@ bool EventDaemon::answerUnregistration(TCPSocket& peer)
     if (!readName(peer, name) || !read16(peer, port))
         return false;
     recorder.log("event unregister " + name + " port " + std::to_string(port));
-    return sendAll(peer, std::string(1, name.rfind("refused", 0) == 0 ? '\x01' : '\0'));
+    const bool refused = name.rfind("refused", 0) == 0;
+    if (!refused) {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (Subscriber* s = subscriberOf(static_cast<unsigned short>(port)))
+            s->names.erase(name);
+    }
+    return sendAll(peer, std::string(1, refused ? '\x01' : '\0'));
 }
 
 void EventDaemon::answerControl(TCPSocket& peer, char first)
@@ -171,13 +180,38 @@ int EventDaemon::broadcast(const std::string& bytes)
 {
     std::lock_guard<std::mutex> guard(mutex);
     int reached = 0;
-    for (TCPSocket* peer : subscribers)
-        reached += sendAll(*peer, bytes) ? 1 : 0;
+    for (const Subscriber& s : subscribers)
+        reached += sendAll(*s.peer, bytes) ? 1 : 0;
     return reached;
+}
+
+void EventDaemon::objectChanged(const xnsim::ObjectChange& change)
+{
+    const std::vector<std::string> texts = xnsim::eventTexts(change);
+    const std::string frame = xnsim::eventFrame(texts);
+    int reached = 0;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        for (const Subscriber& s : subscribers) {
+            if (s.names.count(change.server) != 0)
+                reached += sendAll(*s.peer, frame) ? 1 : 0;
+        }
+    }
+    // The inserts: the object's name and what happened to it.
+    recorder.log("event " + texts[2] + " " + texts[3] + " to " + std::to_string(reached));
+}
+
+EventDaemon::Subscriber* EventDaemon::subscriberOf(unsigned short port)
+{
+    for (Subscriber& s : subscribers) {
+        if (s.port == port)
+            return &s;
+    }
+    return nullptr;
 }
 
 void EventDaemon::dropSubscriber(TCPSocket* peer)
 {
     std::lock_guard<std::mutex> guard(mutex);
-    std::erase(subscribers, peer);
+    std::erase_if(subscribers, [peer](const Subscriber& s) { return s.peer == peer; });
 }

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "ObjectObserver.h"
+
 namespace xnsim
 {
 
@@ -457,13 +459,27 @@ Reply ServerObjects::handle(const Request& request)
         reply.error = "5010-007 Request " + std::to_string(request.code) + " is not supported.\n";
         return reply;
     }
-    try {
-        it->second(*this, request, reply);
-    } catch (const std::exception& e) {
-        reply.out.clear();
-        reply.error = std::string("5010-008 Request failed: ") + e.what() + ".\n";
-    }
+    observed(request.code, [&] {
+        try {
+            it->second(*this, request, reply);
+        } catch (const std::exception& e) {
+            reply.out.clear();
+            reply.error = std::string("5010-008 Request failed: ") + e.what() + ".\n";
+        }
+    });
     return reply;
+}
+
+void ServerObjects::observed(int code, const std::function<void()>& change)
+{
+    if (!observer) {
+        change();
+        return;
+    }
+    const std::vector<ServerObject> before = all;
+    change();
+    for (const ObjectChange& c : changesBetween(before, all, code))
+        observer->objectChanged(c);
 }
 
 bool ServerObjects::loadFile(const std::string& path, std::string& error)

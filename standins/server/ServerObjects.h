@@ -14,6 +14,8 @@
 namespace xnsim
 {
 
+class ObjectObserver;
+
 struct ServerObject {
     std::string cls;       // class identifier (dotted)
     std::string name;      // object name
@@ -55,6 +57,12 @@ public:
 
     void addOperation(int code, Operation operation);
 
+    // Told of every object that a request creates, destroys or changes; null: nobody.
+    void setObserver(ObjectObserver* observer) { this->observer = observer; }
+    // Runs change, which may alter the set on behalf of a request with that code, and tells the
+    // observer what it altered.
+    void observed(int code, const std::function<void()>& change);
+
     // The class identifier of a class name or identifier; empty when neither is known.
     static std::string classOid(const std::string& nameOrOid);
 
@@ -85,6 +93,7 @@ public:
 private:
     std::vector<ServerObject> all;
     std::map<int, Operation> operations;
+    ObjectObserver* observer = nullptr;
 };
 
 } // namespace xnsim

@@ -1,0 +1,235 @@
+// The simulator's event daemon tells clients registered for a server of the changes that the
+// object model's requests make to that server's objects, in event frames that EventConsumer
+// reads into events.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EventConsumer.h"
+#include "EventFrames.h"
+#include "ObjectItems.h"
+#include "SimulatorProcess.h"
+#include "ThinBinding.h"
+#include "XnEvent.h"
+#include "XnJob.h"
+#include "XnPrinter.h"
+
+namespace
+{
+
+const char* const DATA = XN_SOURCE_DIR "/standins/server/data/objects.txt";
+const char* const STATE_CHANGED = "1.0.10175.1.5.3";
+
+// An event as plain texts: identifier, message, inserts, and each attribute as its name, "="
+// and its values joined by ",".
+struct Seen {
+    std::string oid, message;
+    std::vector<std::string> inserts, attributes;
+};
+
+bool operator==(const Seen& a, const Seen& b)
+{
+    return a.oid == b.oid && a.message == b.message && a.inserts == b.inserts &&
+           a.attributes == b.attributes;
+}
+
+std::ostream& operator<<(std::ostream& out, const Seen& s)
+{
+    out << s.oid << " \"" << s.message << "\" inserts";
+    for (const std::string& i : s.inserts)
+        out << " [" << i << "]";
+    out << " attributes";
+    for (const std::string& a : s.attributes)
+        out << " [" << a << "]";
+    return out;
+}
+
+class ObjectEvents : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The daemon takes the port above the simulator's free one; try again when another
+        // process holds it.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            sim = std::make_unique<SimulatorProcess>(std::vector<std::string>{"--objects", DATA});
+            if (sim->start() && EventFrames::send(*sim, "") == 0) {
+                XnObject::setRemoteHostAddress(Str("127.0.0.1"), sim->port());
+                return;
+            }
+        }
+        FAIL() << "no simulator with an event daemon";
+    }
+
+    // A consumer of the simulator's events, registered for these names.
+    std::unique_ptr<EventConsumer> consumer(std::initializer_list<const char*> names)
+    {
+        ThinBinding binding{Str(sim->binding().c_str())};
+        int rc = -1, descriptor = -1;
+        Str message;
+        auto c = std::make_unique<EventConsumer>(rc, descriptor, message, &binding);
+        EXPECT_EQ(rc, 0) << message.ptr();
+        // A safety net: a consumer waiting for an event that never comes fails, not hangs.
+        timeval limit{20, 0};
+        setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        for (const char* name : names)
+            EXPECT_EQ(c->registerServer(Str(name), 1), 0) << name;
+        return c;
+    }
+
+    static Seen next(EventConsumer& c)
+    {
+        XnEvent event;
+        Seen seen;
+        if (c.receiveEvent(event) != 0 || !event.isValid()) {
+            seen.oid = "<no event>";
+            return seen;
+        }
+        seen.oid = event.getEventOid().ptr();
+        seen.message = event.getMessageText().ptr();
+        Str text;
+        for (int n = 1; n <= event.getNumInserts(); ++n) {
+            event.getEventInsert(n, text);
+            seen.inserts.emplace_back(text.ptr());
+        }
+        for (int n = 1; n <= event.getNumAttributes(); ++n) {
+            AttributeString a;
+            event.getAttribute(n, a);
+            std::string line = std::string(a.getName().ptr()) + "=";
+            for (int v = 1; v <= a.getNumValues(); ++v) {
+                a.getNthValue(v, text);
+                line += (v > 1 ? "," : "") + std::string(text.ptr());
+            }
+            seen.attributes.push_back(line);
+        }
+        return seen;
+    }
+
+    // Sends every event connection a frame that marks the end of what a test waits for: a
+    // consumer whose next event is the mark was told of nothing before it.
+    void mark() { ASSERT_GE(EventFrames::send(*sim, EventFrames::frame({"mark", "mark"})), 1); }
+    static Seen markSeen() { return {"mark", "mark", {}, {}}; }
+
+    std::unique_ptr<SimulatorProcess> sim;
+};
+
+void name(XnObject& object, const char* name, const char* server = nullptr)
+{
+    object.setUserName(Str("u@h"));
+    object.setObjectName(Str(name));
+    if (server)
+        object.setBindingName(Str(server));
+}
+
+TEST_F(ObjectEvents, HoldAndReleaseOfAJobReachTheClientOfItsServer)
+{
+    auto client = consumer({"s1"});
+    XnJob job;
+    name(job, "2");
+    Str message;
+    ASSERT_EQ(job.pause(0, message, 0), 0) << message.ptr();
+    EXPECT_EQ(next(*client),
+              (Seen{STATE_CHANGED, "Job p1:2 held.", {"p1:2", "held"}, {"state=paused"}}));
+    ASSERT_EQ(job.resume(message), 0) << message.ptr();
+    EXPECT_EQ(next(*client),
+              (Seen{STATE_CHANGED, "Job p1:2 released.", {"p1:2", "released"}, {"state=ready"}}));
+    EXPECT_NE(sim->waitForLog("event p1:2 released to 1"), "");
+}
+
+TEST_F(ObjectEvents, EachChangeOfAnObjectIsAnEvent)
+{
+    auto client = consumer({"s1"});
+    XnPrinter p9;
+    name(p9, "p9", "s1");
+    XnJob job1;
+    name(job1, "1");
+    const std::string longNote(40000, 'n');
+    p9.setUniqueAttribute(attr("colours", {"red"}));
+    struct Row {
+        const char* name;
+        std::function<int(Str&)> operation;
+        Seen expected;
+    };
+    const Row rows[] = {
+        {"create",
+         [&](Str& m) { return p9.create(m); },
+         {"1.0.10175.1.5.1", "Printer p9 created.", {"p9", "created"}, {"colours=red"}}},
+        {"disable",
+         [&](Str& m) { return p9.disable(m); },
+         {STATE_CHANGED, "Printer p9 disabled.", {"p9", "disabled"}, {"enabled=false"}}},
+        {"enable",
+         [&](Str& m) { return p9.enable(m); },
+         {STATE_CHANGED, "Printer p9 enabled.", {"p9", "enabled"}, {"enabled=true"}}},
+        {"pause",
+         [&](Str& m) { return p9.pause(0, m, 0); },
+         {STATE_CHANGED, "Printer p9 paused.", {"p9", "paused"}, {"state=paused"}}},
+        {"set",
+         [&](Str& m) {
+             p9.clearAttributes();
+             p9.appendAttributesString(Str("colours += \"light blue\" note = hi"));
+             return p9.set(m);
+         },
+         {"1.0.10175.1.5.4",
+          "Printer p9 modified.",
+          {"p9", "modified"},
+          {"colours=red,light blue", "note=hi"}}},
+        // An attribute past 32767 bytes: a long frame with a continued entry.
+        {"set a long value",
+         [&](Str& m) {
+             p9.clearAttributes();
+             p9.setUniqueAttribute(attr("note", {longNote.c_str()}));
+             return p9.set(m);
+         },
+         {"1.0.10175.1.5.4", "Printer p9 modified.", {"p9", "modified"}, {"note=" + longNote}}},
+        {"destroy",
+         [&](Str& m) { return p9.destroy(m); },
+         {"1.0.10175.1.5.2", "Printer p9 deleted.", {"p9", "deleted"}, {}}},
+        {"cancel a job",
+         [&](Str& m) { return job1.destroy(m); },
+         {"1.0.10175.1.5.2", "Job p1:1 cancelled.", {"p1:1", "cancelled"}, {}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Str message;
+        ASSERT_EQ(row.operation(message), 0) << message.ptr();
+        EXPECT_EQ(next(*client), row.expected);
+    }
+    // A request that changes nothing tells nothing.
+    Str message;
+    EXPECT_EQ(p9.destroy(message), 1);
+    mark();
+    EXPECT_EQ(next(*client), markSeen());
+}
+
+// Events go by the names registered on each connection, also those added and dropped over
+// connections of their own once the daemon assigned a port.
+TEST_F(ObjectEvents, EventsGoToTheNamesRegistered)
+{
+    auto first = consumer({"s1"});
+    auto other = consumer({"s9", "p1"});
+    auto later = consumer({"s9", "s1"});
+    XnJob job;
+    name(job, "2");
+    Str message;
+    ASSERT_EQ(job.pause(0, message, 0), 0) << message.ptr();
+    mark();
+    EXPECT_EQ(next(*first).message, "Job p1:2 held.");
+    EXPECT_EQ(next(*later).message, "Job p1:2 held.");
+    EXPECT_EQ(next(*other), markSeen()) << "registered for no server of the job";
+    EXPECT_EQ(next(*first), markSeen());
+    EXPECT_EQ(next(*later), markSeen());
+
+    ASSERT_EQ(later->unregisterServer(Str("s1")), 0);
+    ASSERT_EQ(job.resume(message), 0) << message.ptr();
+    mark();
+    EXPECT_EQ(next(*first).message, "Job p1:2 released.");
+    EXPECT_EQ(next(*later), markSeen()) << "unregistered";
+    EXPECT_NE(sim->waitForLog("event p1:2 released to 1"), "");
+}
+
+} // namespace
