@@ -665,7 +665,8 @@ unsigned short NlsWchar::pop(unsigned char& error)
     if (symCount_ == 0)
         return 0;
     unsigned short sym = visible(wide_[symCount_ - 1]);
-    if (!setPerceivedLength(symCount_ - 1)) {
+    // Taking the last symbol empties the text, which gives the stores back as reset does.
+    if (symCount_ == 1 ? !reset() : !setPerceivedLength(symCount_ - 1)) {
         error = 1;
         return 0;
     }
