@@ -304,10 +304,13 @@ TEST_F(XncmdTest, ArgumentFilesGiveEntries)
 
 TEST_F(XncmdTest, ArgumentFileFailures)
 {
-    ProgramResult missing = program("xnls", {"-Z" + scratch.dir() + "/nothere"}).run();
-    EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.err.rfind("xnls: ", 0), 0u) << missing.err;
-    EXPECT_NE(missing.err.find(scratch.dir() + "/nothere"), std::string::npos) << missing.err;
+    fs::create_directory(scratch.path("folder"));
+    for (const std::string& file : {scratch.path("nothere"), scratch.path("folder")}) {
+        ProgramResult unread = program("xnls", {"-Z" + file}).run();
+        EXPECT_EQ(unread.exitCode, 1) << file;
+        EXPECT_EQ(unread.err.rfind("xnls: ", 0), 0u) << unread.err;
+        EXPECT_NE(unread.err.find(file), std::string::npos) << unread.err;
+    }
 
     ProgramResult noName = program("xnls", {"-h", "-Z"}).run();
     EXPECT_EQ(noName.exitCode, 1);
