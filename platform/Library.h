@@ -34,6 +34,12 @@ int LoadString(HINSTANCE module, UINT id, LPSTR buf, int size);
 // The raw bytes of a resource of any kind; null with GetLastError when it is missing.
 const void* GetResourceData(HMODULE module, UINT kind, UINT id, DWORD* size);
 
+// Why a library's entry point is called.
+#define DLL_PROCESS_DETACH 0u
+#define DLL_PROCESS_ATTACH 1u
+#define DLL_THREAD_ATTACH 2u
+#define DLL_THREAD_DETACH 3u
+
 #define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002u
 #define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004u
 

@@ -23,7 +23,7 @@ struct Fault {
     int times = 0;
 };
 std::mutex faultMutex;
-std::array<Fault, 6> faults;
+std::array<Fault, 7> faults;
 
 // True when a test asked this call to fail; the injected error is then the last error.
 bool injected(WinSockCall call)
@@ -387,6 +387,8 @@ int gethostname(char* name, int length)
 
 int gethostbyname(const char* name, WSAHostEntry& entry)
 {
+    if (injected(WinSockCall::lookup))
+        return SOCKET_ERROR;
     if (name == nullptr)
         return failWith(WSAEFAULT);
     // An empty name stands for this machine, as the Windows call has it.
@@ -414,6 +416,8 @@ int gethostbyname(const char* name, WSAHostEntry& entry)
 
 int gethostbyaddr(const char* address, int length, int family, WSAHostEntry& entry)
 {
+    if (injected(WinSockCall::lookup))
+        return SOCKET_ERROR;
     if (address == nullptr || length != 4)
         return failWith(WSAEFAULT);
     if (family != AF_INET)

@@ -1,0 +1,210 @@
+#include "ServerSession.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "LPDProtocol.h"
+#include "SimRecorder.h"
+#include "Socket.h"
+
+namespace
+{
+
+long bigEndian(const unsigned char* bytes)
+{
+    return static_cast<long>(static_cast<int>((unsigned(bytes[0]) << 24) |
+                                              (unsigned(bytes[1]) << 16) |
+                                              (unsigned(bytes[2]) << 8) | unsigned(bytes[3])));
+}
+
+std::string hexByte(unsigned char c)
+{
+    static const char digits[] = "0123456789abcdef";
+    return {digits[c >> 4], digits[c & 15]};
+}
+
+} // namespace
+
+ServerSession::ServerSession(Socket& socket, LPDProtocol& protocol, SimRecorder& recorder,
+                             int connection)
+    : socket(socket), protocol(protocol), recorder(recorder), number(connection)
+{
+}
+
+bool ServerSession::check(int rc, const char* step)
+{
+    if (rc == 0)
+        return true;
+    recorder.log("failed " + std::to_string(number) + " " + step + " rc=" + std::to_string(rc));
+    close();
+    return false;
+}
+
+// Waits until count bytes are readable without taking them; the frames are sent whole, so this
+// only waits for the rest of one frame.
+bool ServerSession::peek(unsigned char* bytes, int count)
+{
+    for (int tries = 0; tries < 10000; ++tries) {
+        int got = socket.peek(reinterpret_cast<char*>(bytes), count);
+        if (got <= 0)
+            return false;
+        if (got >= count)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Takes the client's next frame and answers it with 0x01.
+bool ServerSession::refuseFrame(const char* fault)
+{
+    char frame[64];
+    socket.receive(frame, sizeof frame);
+    protocol.sendNak();
+    recorder.log("fault " + std::to_string(number) + " " + fault);
+    close();
+    return false;
+}
+
+bool ServerSession::receiveRequest(SimRequest& request, ConnectFault fault)
+{
+    request.connection = number;
+    if (fault == ConnectFault::Close) {
+        recorder.log("fault " + std::to_string(number) + " close");
+        close();
+        return false;
+    }
+    if (fault == ConnectFault::Stall) {
+        recorder.log("fault " + std::to_string(number) + " stall");
+        stall();
+        return false;
+    }
+    if (fault == ConnectFault::NakJob)
+        return refuseFrame("nak-job");
+    int command = 0;
+    if (!check(protocol.receiveLPDCommand(command), "receive-job"))
+        return false;
+    if (fault == ConnectFault::NakControl)
+        return refuseFrame("nak-control");
+    unsigned char header[5];
+    if (!peek(header, 5))
+        return check(316, "control-file header");
+    long length = bigEndian(header + 1);
+    char* text = nullptr;
+    if (!check(protocol.receiveControlFile(text), "control file"))
+        return false;
+    request.text.assign(text, length > 0 ? static_cast<size_t>(length) : 0);
+    delete[] text;
+    if (!check(protocol.receiveAck(), "end of request"))
+        return false;
+    if (request.text.size() >= 3 && request.text[0] == 'z' && request.text[1] == 'C')
+        request.command = static_cast<unsigned char>(request.text[2]);
+    std::string record = std::to_string(number) + ".request";
+    recorder.writeFile(record, request.text);
+    recorder.log("request " + std::to_string(number) +
+                 " command=" + std::to_string(request.command) +
+                 " length=" + std::to_string(request.text.size()) + " file=" + record);
+    return true;
+}
+
+bool ServerSession::sendOutput(const std::string& text)
+{
+    recorder.log("out " + std::to_string(number) + " length=" + std::to_string(text.size()));
+    return check(protocol.sendWriteOut(static_cast<long>(text.size()), text.data()), "output");
+}
+
+bool ServerSession::sendError(const std::string& text)
+{
+    recorder.log("err " + std::to_string(number) + " length=" + std::to_string(text.size()));
+    return check(protocol.sendWriteError(static_cast<long>(text.size()), text.data()), "error");
+}
+
+bool ServerSession::sendCommand(const std::string& text)
+{
+    recorder.log("cmd " + std::to_string(number) + " length=" + std::to_string(text.size()));
+    return check(protocol.sendExecuteCommand(static_cast<long>(text.size()), text.data()),
+                 "command");
+}
+
+bool ServerSession::requestFile(int type, const std::string& name, bool expectUpload)
+{
+    recorder.log("ask " + std::to_string(number) + " type=" + std::to_string(type) +
+                 " name=" + name);
+    if (!check(protocol.sendReadFile(name.c_str(), static_cast<LPDMessage_t>(type)),
+               "file request"))
+        return false;
+    return !expectUpload || receiveUpload();
+}
+
+bool ServerSession::receiveUpload()
+{
+    ++uploads;
+    unsigned char header[5];
+    if (!peek(header, 1))
+        return check(316, "upload");
+    std::string record = std::to_string(number) + "-" + std::to_string(uploads) + ".upload";
+    std::string path = recorder.path(record);
+    if (path.empty())
+        path = "/dev/null";
+    char* name = nullptr;
+    char* data = nullptr;
+    long length = 0;
+    int rc = protocol.receiveDataFile(path.c_str(), name, data, length);
+    std::string nameText = name ? name : "";
+    delete[] name;
+    delete[] data;
+    if (!check(rc, "upload"))
+        return false;
+    recorder.log("upload " + std::to_string(number) +
+                 (header[0] == 3 ? " kind=file" : " kind=blocks") + " name=" + nameText +
+                 " length=" + std::to_string(length) + " file=" + record);
+    return true;
+}
+
+bool ServerSession::sendEnd()
+{
+    recorder.log("end " + std::to_string(number));
+    static const char end[4] = {0, 0, 0, 0};
+    if (!sendRaw(std::string(end, 4)))
+        return false;
+    return check(protocol.receiveAck(), "end");
+}
+
+bool ServerSession::sendRaw(const std::string& bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        int n = socket.send(bytes.data() + sent, static_cast<int>(bytes.size() - sent));
+        if (n <= 0)
+            return check(316, "raw send");
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool ServerSession::readByte()
+{
+    char c = 0;
+    int got = socket.receive(&c, 1);
+    recorder.log("byte " + std::to_string(number) + " " +
+                 (got == 1 ? hexByte(static_cast<unsigned char>(c)) : std::string("eof")));
+    return got == 1;
+}
+
+void ServerSession::close()
+{
+    if (open)
+        socket.close();
+    open = false;
+}
+
+void ServerSession::stall()
+{
+    char scratch[4096];
+    while (socket.receive(scratch, sizeof scratch) > 0) {
+    }
+    recorder.log("gone " + std::to_string(number));
+    close();
+}

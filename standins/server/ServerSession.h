@@ -1,0 +1,52 @@
+// The server side of one request connection: receives the request and sends the server's
+// messages with the client library's own LPDProtocol, receives uploads, and offers the faults
+// tests need (raw bytes, closing, stalling). Every step is written to the recorder.
+#pragma once
+
+#include <string>
+
+#include "RequestHandler.h"
+
+class LPDProtocol;
+class SimRecorder;
+class Socket;
+
+enum class ConnectFault { None, NakJob, NakControl, Close, Stall };
+
+class ServerSession
+{
+public:
+    ServerSession(Socket& socket, LPDProtocol& protocol, SimRecorder& recorder, int connection);
+
+    // The receive-job frame, the control file and the client's closing 0x00.
+    bool receiveRequest(SimRequest& request, ConnectFault fault);
+
+    bool sendOutput(const std::string& text);
+    bool sendError(const std::string& text);
+    bool sendCommand(const std::string& text);
+    // Asks for a file (type 3, 4 or 5) and, when an answer is expected, receives the upload.
+    bool requestFile(int type, const std::string& name, bool expectUpload);
+    bool sendEnd();
+    bool sendRaw(const std::string& bytes);
+    // Reads one byte from the client and records it (to see a NAK, for instance).
+    bool readByte();
+    void close();
+    // Says nothing more and waits until the client goes away.
+    void stall();
+
+    bool isOpen() const { return open; }
+    int connection() const { return number; }
+
+private:
+    bool check(int rc, const char* step);
+    bool peek(unsigned char* bytes, int count);
+    bool refuseFrame(const char* fault);
+    bool receiveUpload();
+
+    Socket& socket;
+    LPDProtocol& protocol;
+    SimRecorder& recorder;
+    int number;
+    int uploads = 0;
+    bool open = true;
+};

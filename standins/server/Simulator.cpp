@@ -1,0 +1,94 @@
+#include "Simulator.h"
+
+#include <thread>
+
+#include "LPDProtocol.h"
+#include "ScriptHandler.h"
+#include "SimRecorder.h"
+#include "TCPSocket.h"
+#include "WinSock.h"
+
+Simulator::Simulator(SimRecorder& recorder, ScriptHandler& script)
+    : recorder(recorder), script(script)
+{
+}
+
+Simulator::~Simulator()
+{
+    if (listener) {
+        listener->close();
+        delete listener;
+    }
+}
+
+void Simulator::addHandler(std::unique_ptr<RequestHandler> handler)
+{
+    handlers.push_back(std::move(handler));
+}
+
+bool Simulator::bindTo(const std::string& address, int port)
+{
+    int rc = -1;
+    auto* socket = new TCPSocket(rc, port, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(static_cast<unsigned short>(port));
+    where.sin_addr.s_addr = inet_addr(address.c_str());
+    socket->setAddress(&where);
+    if (rc < 0 || socket->bind() != 0 || socket->listen(16) != 0) {
+        socket->close();
+        delete socket;
+        return false;
+    }
+    listener = socket;
+    return true;
+}
+
+int Simulator::listen(const std::string& address, int port)
+{
+    if (!bindTo(address, port))
+        return -1;
+    if (port != 0)
+        return port;
+    // Port 0: the system picked a free port; ask which.
+    sockaddr_in bound{};
+    int size = sizeof bound;
+    if (winsock::getsockname(listener->getDescriptor(), reinterpret_cast<sockaddr*>(&bound),
+                             &size) != 0)
+        return -1;
+    return ntohs(bound.sin_port);
+}
+
+void Simulator::serve()
+{
+    for (;;) {
+        auto* peer = new TCPSocket();
+        if (listener->accept(*peer) < 0) {
+            delete peer;
+            continue;
+        }
+        int connection = recorder.nextConnection();
+        std::thread(&Simulator::serveConnection, this, peer, connection).detach();
+    }
+}
+
+void Simulator::serveConnection(TCPSocket* peer, int connection)
+{
+    recorder.log("connection " + std::to_string(connection));
+    int status = 0;
+    {
+        LPDProtocol protocol(status, peer, nullptr, nullptr);
+        ServerSession session(*peer, protocol, recorder, connection);
+        SimRequest request;
+        if (status == 0 && session.receiveRequest(request, script.connectFault())) {
+            if (!script.handle(request, session)) {
+                for (auto& handler : handlers)
+                    if (handler->handle(request, session))
+                        break;
+            }
+        }
+        session.close();
+    }
+    recorder.log("closed " + std::to_string(connection));
+    delete peer;
+}

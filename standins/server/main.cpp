@@ -1,0 +1,65 @@
+// xnsim: a print server simulator for tests and the demo.
+//
+//   xnsim [--port N] [--address A] [--records DIR] [--script FILE]
+//         [--locale N] [--dce-binding TEXT] [--interface-version N]
+//
+// Listens on A (127.0.0.1) port N (6874; 0 picks a free port), prints "listening PORT" once
+// it accepts connections, and serves requests until it is stopped.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "ProbeHandler.h"
+#include "ScriptHandler.h"
+#include "SimRecorder.h"
+#include "Simulator.h"
+
+int main(int argc, char** argv)
+{
+    std::string address = "127.0.0.1", records, script;
+    int port = 6874;
+    ProbeAnswers answers;
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        if (i + 1 == argc) {
+            std::fprintf(stderr, "xnsim: %s needs a value\n", option.c_str());
+            return 2;
+        }
+        const char* value = argv[++i];
+        if (option == "--port")
+            port = std::atoi(value);
+        else if (option == "--address")
+            address = value;
+        else if (option == "--records")
+            records = value;
+        else if (option == "--script")
+            script = value;
+        else if (option == "--locale")
+            answers.locale = std::atoi(value);
+        else if (option == "--dce-binding")
+            answers.dceBinding = value;
+        else if (option == "--interface-version")
+            answers.interfaceVersion = std::atoi(value);
+        else {
+            std::fprintf(stderr, "xnsim: unknown option %s\n", option.c_str());
+            return 2;
+        }
+    }
+
+    SimRecorder recorder(records);
+    ScriptHandler scriptHandler(script, recorder);
+    Simulator simulator(recorder, scriptHandler);
+    simulator.addHandler(std::make_unique<ProbeHandler>(answers));
+    simulator.addHandler(std::make_unique<EndHandler>());
+    int listening = simulator.listen(address, port);
+    if (listening < 0) {
+        std::fprintf(stderr, "xnsim: cannot listen on %s port %d\n", address.c_str(), port);
+        return 1;
+    }
+    std::printf("listening %d\n", listening);
+    std::fflush(stdout);
+    simulator.serve();
+    return 0;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "LPDProtocol.h"
+#include "TCPSocket.h"
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// An in-process server for request-connection tests: it listens on a loopback port, accepts
+// connections one after another and runs a script on each, on its own thread. The script
+// speaks through the library's own server side (`protocol()`) or, to inject faults, in raw
+// bytes: refusals, unknown message types, split headers, lengths no server should send, a
+// peer that closes or stalls mid-exchange.
+class LpdTestPeer
+{
+public:
+    using Script = std::function<void(LpdTestPeer& peer, int connection)>;
+
+    // Serves `connections` connections with the script.
+    explicit LpdTestPeer(Script script, int connections = 1);
+    LpdTestPeer(const LpdTestPeer&) = delete;
+    LpdTestPeer& operator=(const LpdTestPeer&) = delete;
+    // Releases a stalled script and waits for the peer to finish.
+    ~LpdTestPeer();
+
+    int port() const { return listenPort; }
+    // Waits until every connection was served; the failures the scripts recorded.
+    std::vector<std::string> finish();
+
+    // For scripts, on the peer's thread.
+    LPDProtocol& protocol() { return *serverSide; }
+    TCPSocket& connection() { return peerSocket; }
+    // Reads exactly as many bytes as `bytes` holds and records a failure when they differ.
+    bool expect(const std::string& bytes, const char* what);
+    std::string receive(int count);
+    void send(const std::string& bytes);
+    // Waits until the test calls release (or the peer is destroyed).
+    void stall();
+    void closeConnection();
+    void fail(const std::string& failure);
+
+    // For the test's thread.
+    void release();
+
+    // Bytes from hexadecimal text such as "02 0A".
+    static std::string hex(const char* text);
+    // A 4-byte big-endian wire integer.
+    static std::string wireInt(long value);
+
+private:
+    void serve(int connections);
+
+    Script script;
+    std::unique_ptr<TCPSocket> listener;
+    TCPSocket peerSocket;
+    std::unique_ptr<LPDProtocol> serverSide;
+    int listenPort = 0;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool isReleased = false;
+    std::vector<std::string> failures;
+    std::thread thread;
+};

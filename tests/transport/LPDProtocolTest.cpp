@@ -1,0 +1,493 @@
+#include "LPDProtocol.h"
+
+#include "LpdTestPeer.h"
+#include "TCPSocket.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+using Peer = LpdTestPeer;
+
+std::string bytes(const char* hexText)
+{
+    return LpdTestPeer::hex(hexText);
+}
+
+// A temporary file with the given content, removed with the object.
+struct TempFile {
+    explicit TempFile(const std::string& content, const char* tag = "f")
+    {
+        static int counter = 0;
+        path = (std::filesystem::temp_directory_path() /
+                ("lpdtest-" + std::to_string(::getpid()) + "-" + tag + std::to_string(++counter)))
+                   .string();
+        std::ofstream(path, std::ios::binary) << content;
+    }
+    ~TempFile() { std::filesystem::remove(path); }
+    std::string read() const
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string path;
+};
+
+std::string pattern(size_t size)
+{
+    std::string text(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>('a' + i % 23);
+    return text;
+}
+
+// The client end of one request connection to the peer.
+struct Client {
+    explicit Client(int port, LPDStatusCallback callback = nullptr, void* argument = nullptr)
+    {
+        char loopback[4] = {127, 0, 0, 1};
+        int rc = -1;
+        socket = std::make_unique<TCPSocket>(rc, port, loopback, 4);
+        connected = rc >= 0 && socket->connect() == 0;
+        int status = -1;
+        protocol = std::make_unique<LPDProtocol>(status, socket.get(), callback, argument);
+        connected = connected && status == 0;
+    }
+    ~Client() { socket->close(); }
+    LPDProtocol* operator->() { return protocol.get(); }
+
+    std::unique_ptr<TCPSocket> socket;
+    std::unique_ptr<LPDProtocol> protocol;
+    bool connected = false;
+};
+
+int32_t dataLength(const char* area)
+{
+    int32_t n;
+    std::memcpy(&n, area, 4);
+    return n;
+}
+
+class LPDProtocolTest : public ::testing::Test
+{
+protected:
+    // A safety net: a broken exchange fails the test instead of hanging it.
+    void SetUp() override { Socket::setSelectTimeout(10000); }
+    void TearDown() override { Socket::setSelectTimeout(100000); }
+
+    static void expectClean(Peer& peer)
+    {
+        for (const std::string& failure : peer.finish())
+            ADD_FAILURE() << failure;
+    }
+};
+
+// One request and a short response, every byte of both directions as the server sees it.
+TEST_F(LPDProtocolTest, RequestAndShortResponseByteByByte)
+{
+    const char request[21] = "zC\x05zUjoe@hostzXab\nq";
+    ASSERT_EQ(sizeof request - 1, 20u);
+    const std::string content = pattern(60000);
+    TempFile file(content);
+    Peer peer([&](Peer& p, int) {
+        p.expect(bytes("02 0A"), "receive-job");
+        p.send(bytes("00"));
+        p.expect(bytes("02 00 00 00 14 20 63 66 61 0A"), "control-file header");
+        p.send(bytes("00"));
+        p.expect(std::string(request, 20), "request text");
+        p.send(bytes("00"));
+        p.expect(bytes("00"), "end of request");
+        p.send(bytes("00 00 00 01 00 00 00 05 0A 00"));
+        p.expect(bytes("00"), "ack of output header");
+        p.send("hello");
+        p.expect(bytes("00"), "ack of output text");
+        p.send(bytes("00 00 00 03 00 00 00 05 20") + "a.txt" + "\n");
+        p.expect(bytes("00"), "ack of file request");
+        p.expect("\x03" + Peer::wireInt(60000) + " " + file.path + "\n", "data-file header");
+        p.send(bytes("00"));
+        p.expect(content, "file content");
+        p.send(bytes("00"));
+        p.send(bytes("00 00 00 00"));
+        p.expect(bytes("00"), "ack of end");
+    });
+    Client c(peer.port());
+    ASSERT_TRUE(c.connected);
+    EXPECT_EQ(c->sendReceiveJob(), 0);
+    EXPECT_EQ(c->sendReceiveControlFile(20, "cfa"), 0);
+    EXPECT_EQ(c->sendBuffer(20, request), 0);
+    EXPECT_EQ(c->sendAck(), 0);
+    LPDMessage_t type;
+    char area[LPDProtocol::nameAreaSize];
+    ASSERT_EQ(c->receiveMessage(type, area), 0);
+    EXPECT_EQ(type, WRITE_OUT);
+    ASSERT_EQ(dataLength(area), 5);
+    char text[6] = {};
+    EXPECT_EQ(c->receiveBuffer(text, 5), 0);
+    EXPECT_STREQ(text, "hello");
+    ASSERT_EQ(c->receiveMessage(type, area), 0);
+    EXPECT_EQ(type, READ_FILE);
+    EXPECT_STREQ(area, "a.txt");
+    EXPECT_EQ(c->sendReceiveDataFile(60000, file.path.c_str()), 0);
+    EXPECT_EQ(c->sendFile(60000, file.path.c_str()), 0);
+    ASSERT_EQ(c->receiveMessage(type, area), 0);
+    EXPECT_EQ(type, END_OF_RESPONSE);
+    expectClean(peer);
+}
+
+// The server side of the class against its client side: every message type and every kind of
+// upload, with the contents arriving intact.
+TEST_F(LPDProtocolTest, ServerSideServesTheClientSide)
+{
+    const std::string request = std::string("zC\x07zOfile\n") + '\0';
+    const std::string upload = pattern(70000);
+    TempFile source(upload, "src");
+    TempFile onDisk("", "disk");
+    TempFile blocks("", "blk");
+    std::string gotRequest, gotName, gotData, diskName, blocksName;
+    long blocksTotal = -1;
+    Peer peer([&](Peer& p, int) {
+        LPDProtocol& s = p.protocol();
+        int command = 0;
+        if (s.receiveLPDCommand(command) != 0 || command != 2)
+            return p.fail("receive-job");
+        char* text = nullptr;
+        if (s.receiveControlFile(text) != 0)
+            return p.fail("control file");
+        gotRequest.assign(text, request.size());
+        delete[] text;
+        if (s.receiveAck() != 0 || s.sendWriteOut(5, "hello") != 0 ||
+            s.sendWriteError(3, "bad") != 0 || s.sendExecuteCommand(2, "ls") != 0 ||
+            s.sendWriteOut(0, "") != 0)
+            return p.fail("text messages");
+        char *name = nullptr, *data = nullptr;
+        long length = 0;
+        if (s.sendReadFile("a.txt", READ_FILE) != 0 ||
+            s.receiveDataFile(nullptr, name, data, length) != 0)
+            return p.fail("file in memory");
+        gotName = name;
+        gotData.assign(data, length);
+        delete[] name;
+        delete[] data;
+        if (s.sendReadFile("b.txt", READ_FILE_AS_IS) != 0 ||
+            s.receiveDataFile(onDisk.path.c_str(), name, data, length) != 0)
+            return p.fail("file to disk");
+        diskName = name;
+        delete[] name;
+        if (s.sendReadFile("-", READ_FILE) != 0 ||
+            s.receiveDataFile(blocks.path.c_str(), name, data, blocksTotal) != 0)
+            return p.fail("blocks");
+        blocksName = name;
+        delete[] name;
+        p.send(bytes("00 00 00 00"));
+        if (s.receiveAck() != 0)
+            return p.fail("end");
+    });
+
+    Client c(peer.port());
+    ASSERT_TRUE(c.connected);
+    ASSERT_EQ(c->sendReceiveJob(), 0);
+    ASSERT_EQ(c->sendReceiveControlFile(static_cast<long>(request.size()), "cfa"), 0);
+    ASSERT_EQ(c->sendBuffer(static_cast<long>(request.size()), request.data()), 0);
+    ASSERT_EQ(c->sendAck(), 0);
+    struct Text {
+        LPDMessage_t type;
+        const char* text;
+    };
+    for (const Text& expected : {Text{WRITE_OUT, "hello"}, Text{WRITE_ERROR, "bad"},
+                                 Text{EXECUTE_COMMAND, "ls"}, Text{WRITE_OUT, ""}}) {
+        LPDMessage_t type;
+        char area[LPDProtocol::nameAreaSize];
+        ASSERT_EQ(c->receiveMessage(type, area), 0);
+        EXPECT_EQ(type, expected.type);
+        const int32_t n = dataLength(area);
+        ASSERT_EQ(n, static_cast<int32_t>(std::strlen(expected.text)));
+        std::string text(n, '\0');
+        ASSERT_EQ(c->receiveBuffer(text.data(), n), 0);
+        EXPECT_EQ(text, expected.text);
+    }
+    LPDMessage_t type;
+    char area[LPDProtocol::nameAreaSize];
+    for (const char* name : {"a.txt", "b.txt"}) {
+        ASSERT_EQ(c->receiveMessage(type, area), 0);
+        EXPECT_STREQ(area, name);
+        ASSERT_EQ(c->sendReceiveDataFile(70000, "upload.bin"), 0);
+        ASSERT_EQ(c->sendFile(70000, source.path.c_str()), 0);
+    }
+    ASSERT_EQ(c->receiveMessage(type, area), 0);
+    EXPECT_EQ(type, READ_FILE);
+    ASSERT_EQ(c->sendReceiveDataBlocks("stdin"), 0);
+    ASSERT_EQ(c->sendDataBlock(upload.data(), 30000), 0);
+    ASSERT_EQ(c->sendDataBlock(upload.data() + 30000, 40000), 0);
+    ASSERT_EQ(c->sendDataBlock(nullptr, 0), 0);
+    ASSERT_EQ(c->receiveMessage(type, area), 0);
+    EXPECT_EQ(type, END_OF_RESPONSE);
+    expectClean(peer);
+
+    EXPECT_EQ(gotRequest, request);
+    EXPECT_EQ(gotName, "upload.bin");
+    EXPECT_EQ(gotData, upload);
+    EXPECT_EQ(diskName, "upload.bin");
+    EXPECT_EQ(onDisk.read(), upload);
+    EXPECT_EQ(blocksName, "stdin");
+    EXPECT_EQ(blocksTotal, 70000);
+    EXPECT_EQ(blocks.read(), upload);
+}
+
+TEST_F(LPDProtocolTest, EmptyControlFileTravelsWithoutDataOrAcknowledgement)
+{
+    Peer peer([](Peer& p, int) {
+        p.expect(bytes("02 00 00 00 00 20 63 66 61 0A"), "header");
+        p.send(bytes("00"));
+        // No data and no wait: the very next byte is the client's end of request.
+        p.expect(bytes("00"), "end of request");
+    });
+    Client c(peer.port());
+    ASSERT_TRUE(c.connected);
+    EXPECT_EQ(c->sendReceiveControlFile(0, "cfa"), 0);
+    EXPECT_EQ(c->sendBuffer(0, ""), 0);
+    EXPECT_EQ(c->sendAck(), 0);
+    expectClean(peer);
+}
+
+TEST_F(LPDProtocolTest, ZeroDataBlockEndsBlocksAndIsAcknowledged)
+{
+    Peer peer([](Peer& p, int) {
+        p.expect(bytes("04") + "stdin\n", "blocks header");
+        p.send(bytes("00"));
+        p.expect(bytes("00 00 00 03 20") + "abc", "block");
+        p.send(bytes("00"));
+        p.expect(bytes("00 00 00 00 20"), "end block");
+        p.send(bytes("00"));
+    });
+    Client c(peer.port());
+    ASSERT_TRUE(c.connected);
+    EXPECT_EQ(c->sendReceiveDataBlocks("stdin"), 0);
+    EXPECT_EQ(c->sendDataBlock("abc", 3), 0);
+    EXPECT_EQ(c->sendDataBlock(nullptr, 0), 0);
+    expectClean(peer);
+}
+
+// Wire integers are 4 bytes whatever the width of long.
+TEST_F(LPDProtocolTest, LengthsAreFourByteBigEndian)
+{
+    Peer peer([](Peer& p, int) {
+        p.expect(bytes("02 01 02 03 04 20") + "cfa\n", "header");
+        p.send(bytes("00"));
+        p.send(bytes("00 00 00 02 7F 00 00 01 0A 00"));
+        p.expect(bytes("01"), "oversized length refused");
+    });
+    Client c(peer.port());
+    ASSERT_TRUE(c.connected);
+    EXPECT_EQ(c->sendReceiveControlFile(0x01020304L, "cfa"), 0);
+    LPDMessage_t type;
+    char area[LPDProtocol::nameAreaSize];
+    EXPECT_EQ(c->receiveMessage(type, area), 316);
+    expectClean(peer);
+}
+
+unsigned char stopAtOnce(void* argument, int bytesSent)
+{
+    *static_cast<int*>(argument) = bytesSent;
+    return 0;
+}
+
+TEST_F(LPDProtocolTest, UploadEdgeCases)
+{
+    const std::string content = pattern(120000);
+    TempFile file(content);
+
+    // Shorter on disk than announced: 140, and no acknowledgement is awaited (the peer never
+    // sends one, so waiting would end in a time-out instead).
+    {
+        TempFile shortFile(pattern(10));
+        Peer peer([](Peer& p, int) {
+            p.receive(10);
+            p.stall();
+        });
+        Client c(peer.port());
+        EXPECT_EQ(c->sendFile(100, shortFile.path.c_str()), 140);
+        expectClean(peer);
+    }
+    // The callback stops after the first block.
+    {
+        Peer peer([](Peer& p, int) {
+            p.receive(LPDProtocol::fileBlockSize);
+            p.stall();
+        });
+        int reported = 0;
+        Client c(peer.port(), stopAtOnce, &reported);
+        EXPECT_EQ(c->sendFile(120000, file.path.c_str()), 348);
+        EXPECT_EQ(reported, LPDProtocol::fileBlockSize);
+        expectClean(peer);
+    }
+    // A file that grew after its length was announced: only the announced bytes go.
+    {
+        Peer peer([&](Peer& p, int) {
+            p.expect(content.substr(0, 1000), "announced part");
+            p.send(bytes("00"));
+            p.expect(bytes("00"), "next frame");
+        });
+        Client c(peer.port());
+        EXPECT_EQ(c->sendFile(1000, file.path.c_str()), 0);
+        EXPECT_EQ(c->sendAck(), 0);
+        expectClean(peer);
+    }
+    // Lengths that the 4-byte field cannot carry are refused before anything is sent.
+    {
+        Peer peer([](Peer& p, int) { p.expect(bytes("00"), "nothing before this"); });
+        Client c(peer.port());
+        EXPECT_EQ(c->sendReceiveDataFile(0x80000000L, "big"), 140);
+        EXPECT_EQ(c->sendFile(0x80000000L, file.path.c_str()), 140);
+        EXPECT_EQ(c->sendFile(100, "/no/such/file"), 140);
+        EXPECT_EQ(c->sendAck(), 0);
+        expectClean(peer);
+    }
+}
+
+// Replies that a correct server never sends, and servers that stop mid-exchange: each ends the
+// exchange with 316, refusing with 0x01 where a frame was received.
+TEST_F(LPDProtocolTest, BadServerRepliesEndWith316)
+{
+    Socket::setSelectTimeout(300);
+    struct Row {
+        const char* what;
+        std::string reply;  // sent after the client's receive-job was acknowledged
+        bool closeAfter;    // close instead of stalling
+        const char* answer; // what the client must send back, hex
+    };
+    const Row rows[] = {
+        {"message type 7", bytes("00 00 00 07 00 00 00 05 0A 00"), false, "01"},
+        {"negative data length", bytes("00 00 00 01 FF FF FF FE 0A 00"), false, "01"},
+        {"huge data length", bytes("00 00 00 06 7F FF FF FF 0A 00"), false, "01"},
+        {"name past the receive area",
+         bytes("00 00 00 03") + Peer::wireInt(9000) + " " + std::string(9000, 'n') + "\n", false,
+         "01"},
+        {"name longer than received", bytes("00 00 00 04 00 00 00 40 20") + "abc\n", false, "01"},
+        {"negative name length", bytes("00 00 00 05 80 00 00 00 20 0A"), false, "01"},
+        {"header split, rest never comes", bytes("00 00 00"), false, "01"},
+        {"silent server", "", false, ""},
+        {"server closes", "", true, ""},
+        {"server closes mid-header", bytes("00 00"), true, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Peer peer([&](Peer& p, int) {
+            p.expect(bytes("02 0A"), "receive-job");
+            p.send(bytes("00"));
+            p.send(row.reply);
+            if (row.closeAfter)
+                return p.closeConnection();
+            p.expect(bytes(row.answer), "client answer");
+            p.stall();
+        });
+        Client c(peer.port());
+        ASSERT_EQ(c->sendReceiveJob(), 0);
+        LPDMessage_t type;
+        char area[LPDProtocol::nameAreaSize];
+        EXPECT_EQ(c->receiveMessage(type, area), 316);
+        expectClean(peer);
+    }
+}
+
+TEST_F(LPDProtocolTest, RefusedOrUnansweredFramesEndWith316)
+{
+    Socket::setSelectTimeout(300);
+    // A refusal where an acknowledgement belongs.
+    {
+        Peer peer([](Peer& p, int) {
+            p.expect(bytes("02 0A"), "receive-job");
+            p.send(bytes("01"));
+        });
+        Client c(peer.port());
+        EXPECT_EQ(c->sendReceiveJob(), 316);
+        expectClean(peer);
+    }
+    // A server that stops answering mid-exchange.
+    {
+        Peer peer([](Peer& p, int) {
+            p.expect(bytes("02 0A"), "receive-job");
+            p.stall();
+        });
+        Client c(peer.port());
+        EXPECT_EQ(c->sendReceiveJob(), 316);
+        expectClean(peer);
+    }
+    // A negative length to receive, and data that stops coming.
+    {
+        Peer peer([](Peer& p, int) {
+            p.expect(bytes("01"), "refusal of a negative length");
+            p.send("abc");
+            p.stall();
+        });
+        Client c(peer.port());
+        char out[16];
+        EXPECT_EQ(c->receiveBuffer(out, -1), 316);
+        EXPECT_EQ(c->receiveBuffer(out, 10), 316);
+        expectClean(peer);
+    }
+}
+
+// Frames from a broken client are refused by the server side before any length is used.
+TEST_F(LPDProtocolTest, ServerSideRefusesBadLengths)
+{
+    Socket::setSelectTimeout(300);
+    struct Row {
+        const char* what;
+        std::string frames;
+        int result;
+    };
+    const Row rows[] = {
+        {"negative control file", bytes("02 FF FF FF FF 20") + "cfa\n", 316},
+        {"huge control file", bytes("02 7F FF FF FF 20") + "cfa\n", 316},
+        {"not a control file", bytes("03 00 00 00 01 20") + "cfa\n", 316},
+        {"short header", bytes("02 00"), 316},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        int result = -1;
+        Peer peer([&](Peer& p, int) {
+            char* text = reinterpret_cast<char*>(1);
+            result = p.protocol().receiveControlFile(text);
+            if (text != nullptr)
+                p.fail("text handed out");
+        });
+        Client c(peer.port());
+        c.socket->send(row.frames.data(), static_cast<int>(row.frames.size()));
+        char answer = 0;
+        EXPECT_EQ(c.socket->selectAndReceive(&answer, 1), 1);
+        EXPECT_EQ(answer, 0x01);
+        expectClean(peer);
+        EXPECT_EQ(result, row.result);
+    }
+
+    // Blocks: a huge block length is refused, the file keeps what came before.
+    TempFile target("", "blk");
+    int result = -1;
+    Peer peer([&](Peer& p, int) {
+        char *name = nullptr, *data = nullptr;
+        long total = 0;
+        result = p.protocol().receiveDataFile(target.path.c_str(), name, data, total);
+    });
+    Client c(peer.port());
+    ASSERT_EQ(c->sendReceiveDataBlocks("stdin"), 0);
+    ASSERT_EQ(c->sendDataBlock("abc", 3), 0);
+    const std::string huge = bytes("7F FF FF F0 20");
+    c.socket->send(huge.data(), 5);
+    char answer = 0;
+    EXPECT_EQ(c.socket->selectAndReceive(&answer, 1), 1);
+    EXPECT_EQ(answer, 0x01);
+    expectClean(peer);
+    EXPECT_EQ(result, 316);
+    EXPECT_EQ(target.read(), "abc");
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+#pragma once
+
+class CTrace;
+class Socket;
+
+// The server's messages on a request connection; the type leads each message header.
+enum LPDMessage_t {
+    END_OF_RESPONSE = 0,
+    WRITE_OUT = 1,
+    WRITE_ERROR = 2,
+    READ_FILE = 3,       // a file, its name searched along the search path
+    READ_FILE_AS_IS = 4, // a file, its name used unchanged
+    READ_NAME = 5,       // the client answers with a file name
+    EXECUTE_COMMAND = 6,
+};
+
+// Asked after each file block with the bytes sent so far; 0 stops the upload.
+using LPDStatusCallback = unsigned char (*)(void* argument, int bytesSent);
+
+// The frames of one request connection, both directions: the client sends a job with its
+// control file and answers the server's messages and file requests; the server side receives
+// them and sends the messages. Wire integers are 4 bytes, big-endian. Every frame is answered
+// by one byte, 0x00 to accept, 0x01 to refuse. The socket belongs to the caller.
+//
+// Results: 0 success, 316 protocol or socket failure, 70 out of memory, 140 file not
+// accessible, 348 stopped by the status callback.
+class LPDProtocol
+{
+public:
+    // Lengths taken from the wire are refused above these: no request, message or block of the
+    // system comes near them, and they bound what a broken peer can make us allocate.
+    static constexpr long maxDataLength = 64L * 1024 * 1024;
+    // The receive area for a file name in a server message (name and terminating NUL).
+    static constexpr int nameAreaSize = 8192;
+    static constexpr int fileBlockSize = 50000;
+
+    // For code that only needs the callback; it has no buffer and no socket.
+    explicit LPDProtocol(LPDStatusCallback callback = nullptr, void* argument = nullptr);
+    // status = 0, or 1 when the buffer cannot be allocated (the object must then not be used).
+    LPDProtocol(int& status, Socket* socket, LPDStatusCallback callback, void* argument);
+    LPDProtocol(const LPDProtocol&) = delete;
+    LPDProtocol& operator=(const LPDProtocol&) = delete;
+    ~LPDProtocol();
+
+    int sendAck();
+    int sendNak();
+    int receiveAck();
+
+    // Client side.
+    int sendReceiveJob();
+    int sendReceiveControlFile(long length, const char* name);
+    // A length that does not fit the 4-byte field (2 GiB or more, or negative) gives 140.
+    int sendReceiveDataFile(long length, const char* name);
+    int sendReceiveDataBlocks(const char* name);
+    // Sends data in pieces of at most 1024 bytes; one acknowledgement unless length < 1.
+    int sendBuffer(long length, const char* data);
+    // Uploads at most fileLength bytes of the file at path, in blocks of 50000 bytes.
+    int sendFile(long fileLength, const char* path);
+    int sendDataBlock(const char* data, long length);
+    // One server message. Types 1, 2, 6: out receives the data length as a 4-byte int; types
+    // 3, 4, 5: out receives the name and a NUL, within outSize bytes.
+    int receiveMessage(LPDMessage_t& type, char* out, int outSize = nameAreaSize);
+    // Receives exactly length bytes into out and acknowledges them (no acknowledgement for 0).
+    int receiveBuffer(char* out, long length);
+
+    // Server side. Blocks handed out are allocated with new[] and freed by the caller.
+    int receiveLPDCommand(int& command);
+    int receiveControlFile(char*& text);
+    int receiveDataFile(const char* path, char*& name, char*& data, long& length);
+    int receiveFile(char*& name, char*& data, long& length);
+    int receiveFileToDisk(const char* path, char*& name, long& length);
+    int receiveDataBlocks(const char* path, char*& name, long& total);
+    int sendWriteOut(long length, const char* data);
+    int sendWriteError(long length, const char* data);
+    int sendWriteFile(long length, const char* data);
+    int sendExecuteCommand(long length, const char* command);
+    int sendReadFile(const char* name, LPDMessage_t type);
+
+private:
+    int sendByte(CTrace& trace, char byte, const char* failure);
+    int sendFrame(CTrace& trace, const char* function);
+    int sendTextMessage(CTrace& trace, LPDMessage_t type, long length, const char* data,
+                        const char* function);
+    int sendHeader(CTrace& trace, char command, long length, const char* name,
+                   const char* function);
+    int growBuffer(int size);
+    int receiveHeader(CTrace& trace, char*& name, long& length, const char* function);
+    int receiveExactly(char* into, int count);
+
+    int bufferSize;
+    int length;
+    char ack;
+    char nak;
+    char* buffer;
+    Socket* socket;
+    LPDStatusCallback statusCallback;
+    void* callbackArgument;
+};

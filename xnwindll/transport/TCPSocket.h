@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Socket.h"
+#include "WinSock.h"
+
+// An IPv4 TCP socket with its address. Every TCPSocket counts as one user of Windows Sockets
+// from construction to destruction: the first user starts them, the last one stops them.
+class TCPSocket : public Socket
+{
+public:
+    TCPSocket();
+    // A client socket for port and address (not yet connected); rc = descriptor or -1.
+    TCPSocket(int& rc, int port, char* addressBytes, int addressLength);
+    // A socket for a local port on every interface (not yet bound); rc = descriptor or -1.
+    TCPSocket(int& rc, int port, int unused);
+    TCPSocket(const TCPSocket& other);
+    TCPSocket& operator=(const TCPSocket& other);
+    ~TCPSocket() override;
+
+    int bind() override;
+    int connect() override;
+    // The peer takes the accepted descriptor and address; the new descriptor or -1.
+    int accept(TCPSocket& peer);
+    void setAddress(sockaddr_in* from);
+
+    // The process-wide count of users; 0 or -1 when Windows Sockets cannot be started.
+    static int initWIN32Sockets();
+    static void shutdownWIN32Sockets();
+
+private:
+    void useOptions(int& rc, int level, int name, const char* value, int length);
+
+    sockaddr_in address;
+    // Whether this object was counted, so its destructor never stops another user's start.
+    bool counted;
+};
