@@ -1,6 +1,7 @@
 #include "Library.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -47,29 +48,15 @@ std::string sharedObjectName(const char* fileName)
     return dir + base;
 }
 
-// The directory this layer was loaded from: the $ORIGIN the build sets as RUNPATH. Searched
-// explicitly because a dlopen interposed by a tool (a sanitizer runtime) is attributed to
-// that tool's library, whose own search path lacks our $ORIGIN.
+// The folder of this layer's own shared object, with its trailing "/".
 std::string ownDirectory()
 {
     Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&ownDirectory), &info) || !info.dli_fname)
-        return {};
-    std::string path(info.dli_fname);
+    if (!dladdr(reinterpret_cast<const void*>(&sharedObjectName), &info) || !info.dli_fname)
+        return "";
+    std::string path = info.dli_fname;
     size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-HMODULE openSharedObject(const std::string& file)
-{
-    if (file.find('/') == std::string::npos) {
-        std::string dir = ownDirectory();
-        if (!dir.empty()) {
-            if (HMODULE module = dlopen((dir + file).c_str(), RTLD_NOW | RTLD_LOCAL))
-                return module;
-        }
-    }
-    return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
 bool known(HMODULE module)
@@ -105,7 +92,14 @@ HMODULE LoadLibrary(LPCSTR fileName)
         }
     }
     std::string file = sharedObjectName(fileName);
-    HMODULE module = openSharedObject(file);
+    // A bare name is looked for beside this layer first, as its RUNPATH $ORIGIN says: the
+    // dynamic linker may not see that RUNPATH when dlopen is intercepted (sanitizers).
+    if (file.find('/') == std::string::npos) {
+        std::string beside = ownDirectory() + file;
+        if (::access(beside.c_str(), F_OK) == 0)
+            file = beside;
+    }
+    HMODULE module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         const char* why = dlerror();
         SetLastError(why && std::strstr(why, "No such file") ? ERROR_MOD_NOT_FOUND

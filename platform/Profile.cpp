@@ -1,6 +1,7 @@
 #include "Profile.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,14 +25,7 @@ std::string trim(const std::string& s)
 
 bool sameText(const std::string& a, const char* b)
 {
-    if (a.size() != std::strlen(b))
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
+    return strcasecmp(a.c_str(), b) == 0;
 }
 
 bool readLines(const char* fileName, std::vector<std::string>& lines)

@@ -1,6 +1,7 @@
 #include "Registry.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -49,14 +50,7 @@ std::string storePath()
 
 bool sameText(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
 bool isBelow(const std::string& path, const std::string& parent)

@@ -66,6 +66,15 @@ std::shared_ptr<KernelObject> lookUp(HANDLE handle)
     return it == handles.end() ? nullptr : it->second;
 }
 
+// The object behind a handle as the kind a call needs; null with ERROR_INVALID_HANDLE else.
+template <class Kind> std::shared_ptr<Kind> lookUpAs(HANDLE handle)
+{
+    auto object = std::dynamic_pointer_cast<Kind>(lookUp(handle));
+    if (!object)
+        SetLastError(ERROR_INVALID_HANDLE);
+    return object;
+}
+
 HANDLE enter(std::shared_ptr<KernelObject> object)
 {
     HANDLE handle = object.get();
@@ -159,11 +168,9 @@ HANDLE CreateThread(void*, size_t stackSize, LPTHREAD_START_ROUTINE routine, LPV
 
 DWORD ResumeThread(HANDLE handle)
 {
-    auto thread = std::dynamic_pointer_cast<ThreadObject>(lookUp(handle));
-    if (!thread) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    auto thread = lookUpAs<ThreadObject>(handle);
+    if (!thread)
         return static_cast<DWORD>(-1);
-    }
     if (faulted("resume"))
         return static_cast<DWORD>(-1);
     DWORD previous;
@@ -254,11 +261,9 @@ HANDLE CreateMutexA(void*, BOOL initialOwner, LPCSTR)
 
 BOOL ReleaseMutex(HANDLE handle)
 {
-    auto mutex = std::dynamic_pointer_cast<MutexObject>(lookUp(handle));
-    if (!mutex) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    auto mutex = lookUpAs<MutexObject>(handle);
+    if (!mutex)
         return FALSE;
-    }
     {
         std::lock_guard<std::mutex> hold(waitLock);
         if (mutex->count == 0 || mutex->owner != GetCurrentThreadId()) {
@@ -274,11 +279,9 @@ BOOL ReleaseMutex(HANDLE handle)
 
 BOOL RequestThreadStop(HANDLE handle)
 {
-    auto thread = std::dynamic_pointer_cast<ThreadObject>(lookUp(handle));
-    if (!thread) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    auto thread = lookUpAs<ThreadObject>(handle);
+    if (!thread)
         return FALSE;
-    }
     {
         std::lock_guard<std::mutex> hold(waitLock);
         thread->stopRequested = true;

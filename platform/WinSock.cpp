@@ -354,6 +354,9 @@ int getpeername(SOCKET s, sockaddr* address, int* length)
 
 int select(SOCKET s, WSAWaitFor what, long timeoutMilliseconds)
 {
+    // poll passes over negative descriptors silently; a closed socket must fail at once.
+    if (s < 0)
+        return failWith(WSAENOTSOCK);
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
     pollfd entry{s, static_cast<short>(what == WSAWaitFor::read ? POLLIN : POLLOUT), 0};

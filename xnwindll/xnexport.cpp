@@ -1,16 +1,10 @@
 // Load and unload handling of the client library: what runs when a process maps the library
-// and when it lets it go. The process-wide objects below are built in this order when the
-// library loads; then the entry point runs for the attach, and for the detach before they go.
+// and when it lets it go. The process-wide objects of xnexport.h are built first, in their
+// order; then the entry point runs for the attach, and for the detach before they go.
 #include "xnexport.h"
 
-#include "CTrace.h"
 #include "Library.h"
 #include "WinSock.h"
-
-CTrace processTrace;
-DynamicLinkLibrary resourceLibrary(Str("xnresrc.dll"), 1);
-Str kvtmsg("kvtmsg");
-HINSTANCE libraryInstance = nullptr;
 
 namespace
 {
@@ -96,10 +90,11 @@ namespace
 struct LibraryAttachment {
     LibraryAttachment()
     {
+        // An object of this file that no other module can hold a copy of.
         HMODULE self = nullptr;
         GetModuleHandleEx(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCSTR>(&libraryInstance), &self);
+                          reinterpret_cast<LPCSTR>(&startError), &self);
         DllMain(self, DLL_PROCESS_ATTACH, nullptr);
     }
     ~LibraryAttachment() { DllMain(libraryInstance, DLL_PROCESS_DETACH, nullptr); }

@@ -2,16 +2,21 @@
 // it unloads, and the outcome of its start.
 #pragma once
 
+#include "CTrace.h"
 #include "DynamicLinkLibrary.h"
 #include "Str.h"
 #include "WinTypes.h"
 
-// The library's own module handle, for its own dialogs and strings.
-extern HINSTANCE libraryInstance;
+// Defined inline, in the order they are built, so that the two builds of the library share
+// one set when a process loads both.
+// The process trace object: finds the workspace directory and reads "trace.cfg".
+inline CTrace processTrace;
 // The resource library "xnresrc.dll", loaded when the first client message text is needed.
-extern DynamicLinkLibrary resourceLibrary;
+inline DynamicLinkLibrary resourceLibrary(Str("xnresrc.dll"), 1);
 // The name of the "kvtmsg" message catalogue.
-extern Str kvtmsg;
+inline Str kvtmsg("kvtmsg");
+// The library's own module handle, for its own dialogs and strings.
+inline HINSTANCE libraryInstance = nullptr;
 
 // A Linux library cannot refuse to load, so a failed start of Windows Sockets at load is kept
 // here: 0 when the library started, else the Windows Sockets error number, or -1 when another

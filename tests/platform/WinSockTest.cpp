@@ -180,6 +180,8 @@ TEST_F(WinSockTest, SelectTimesOutAndServesHighDescriptors)
     SOCKET high = fcntl(server, F_DUPFD_CLOEXEC, 2000);
     if (high < 0)
         high = server;
+    EXPECT_EQ(winsock::select(INVALID_SOCKET, WSAWaitFor::read, -1), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
     EXPECT_EQ(winsock::select(high, WSAWaitFor::read, 20), 0);
     EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
     EXPECT_EQ(winsock::select(high, WSAWaitFor::write, 10000), 1);
@@ -240,6 +242,12 @@ TEST_F(WinSockTest, InjectedFailuresStopBeforeTheSystem)
     }
     WinSockClearFailures();
     EXPECT_EQ(winsock::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    WinSockFailNext(WinSockCall::lookup, WSATRY_AGAIN);
+    WSAHostEntry entry;
+    EXPECT_EQ(winsock::gethostbyname("localhost", entry), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSATRY_AGAIN);
+    EXPECT_EQ(winsock::gethostbyname("localhost", entry), 0);
     closesocket(s);
     closesocket(l);
 }

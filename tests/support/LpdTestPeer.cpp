@@ -35,12 +35,30 @@ std::vector<std::string> LpdTestPeer::finish()
     return failures;
 }
 
+int LpdTestPeer::served()
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return accepted;
+}
+
 void LpdTestPeer::serve(int connections)
 {
     for (int i = 0; i < connections; ++i) {
+        for (;;) {
+            const int ready = winsock::select(listener->getDescriptor(), WSAWaitFor::read, 20);
+            if (ready == 1)
+                break;
+            std::lock_guard<std::mutex> guard(mutex);
+            if (ready < 0 || isReleased)
+                return;
+        }
         if (listener->accept(peerSocket) < 0) {
             fail("accept failed");
             return;
+        }
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            ++accepted;
         }
         int status = 0;
         serverSide = std::make_unique<LPDProtocol>(status, &peerSocket, nullptr, nullptr);

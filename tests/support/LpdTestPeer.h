@@ -21,7 +21,7 @@ class LpdTestPeer
 public:
     using Script = std::function<void(LpdTestPeer& peer, int connection)>;
 
-    // Serves `connections` connections with the script.
+    // Serves up to `connections` connections with the script, until finished.
     explicit LpdTestPeer(Script script, int connections = 1);
     LpdTestPeer(const LpdTestPeer&) = delete;
     LpdTestPeer& operator=(const LpdTestPeer&) = delete;
@@ -29,8 +29,11 @@ public:
     ~LpdTestPeer();
 
     int port() const { return listenPort; }
-    // Waits until every connection was served; the failures the scripts recorded.
+    // Stops accepting once no connection is waiting and waits for the peer; the failures the
+    // scripts recorded.
     std::vector<std::string> finish();
+    // Connections accepted so far.
+    int served();
 
     // For scripts, on the peer's thread.
     LPDProtocol& protocol() { return *serverSide; }
@@ -63,6 +66,7 @@ private:
     std::mutex mutex;
     std::condition_variable released;
     bool isReleased = false;
+    int accepted = 0;
     std::vector<std::string> failures;
     std::thread thread;
 };

@@ -1,7 +1,9 @@
 #include "LPDProtocol.h"
 
+#include "CTrace.h"
 #include "LpdTestPeer.h"
 #include "TCPSocket.h"
+#include "TempWorkspace.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -488,6 +490,33 @@ TEST_F(LPDProtocolTest, ServerSideRefusesBadLengths)
     expectClean(peer);
     EXPECT_EQ(result, 316);
     EXPECT_EQ(target.read(), "abc");
+}
+
+// A refused message is named in the error log, and the scope of the frame it belongs to is
+// traced under its group tag.
+TEST_F(LPDProtocolTest, RefusalsAreTraced)
+{
+    TempWorkspace ws;
+    ws.setEnv("XN_REGISTRY", ws.path("registry").c_str());
+    ws.setEnv("XNBASE", ws.dir().c_str());
+    ws.write("trace.cfg", "enabled=1\nlog-functions=1\nlog-trace-groups=LP17\n");
+    CTrace process;
+    Peer peer([](Peer& p, int) {
+        p.send(bytes("00 00 00 07"));
+        p.expect(bytes("01"), "refusal");
+    });
+    Client c(peer.port());
+    LPDMessage_t type;
+    char area[LPDProtocol::nameAreaSize];
+    EXPECT_EQ(c->receiveMessage(type, area), 316);
+    expectClean(peer);
+    CTrace::traceflags = 0;
+    EXPECT_NE(
+        ws.read("error.log").find("Invalid msg received in LPDProtocol::receiveMessage(), msg=7"),
+        std::string::npos);
+    const std::string traced = ws.read("trace.log");
+    EXPECT_NE(traced.find("LP17 > int LPDProtocol::receiveMessage("), std::string::npos) << traced;
+    EXPECT_EQ(traced.find("LP04"), std::string::npos) << traced;
 }
 
 } // namespace

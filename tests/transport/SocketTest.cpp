@@ -63,16 +63,15 @@ TEST(Socket, GetHostAddressTakesDottedTextOrResolvesNames)
         const char* bytes; // the 4 address bytes when rc is 0
     };
     const Row rows[] = {
-        {"127.0.0.1", 0, "\x7f\x00\x00\x01"},
-        {"localhost", 0, "\x7f\x00\x00\x01"},
-        {"255.255.255.255", 1, nullptr},
+        {"127.0.0.1", 0, "\x7f\x00\x00\x01"},  {"localhost", 0, "\x7f\x00\x00\x01"},
+        {"255.255.255.255", 1, nullptr},       {"", 1, nullptr},
         {"no-such-host.invalid", -1, nullptr},
     };
     for (const Row& row : rows) {
         Str name(row.name);
         HostAddress address;
         char* bytes = nullptr;
-        LONG length = -7;
+        long length = -7;
         EXPECT_EQ(Socket::getHostAddress(name, address, bytes, length), row.rc) << row.name;
         if (row.rc == 0) {
             ASSERT_EQ(length, 4);
@@ -95,9 +94,17 @@ TEST(Socket, LocalNamesAndServices)
     EXPECT_EQ(Socket::isIPAddress(dotted), 1) << dotted.ptr();
 
     Str localhost("localhost");
-    LONG address = 0;
+    long address = 0;
     ASSERT_EQ(Socket::getIpAddress(localhost, address), 0);
     EXPECT_EQ(static_cast<ULONG>(address), htonl(INADDR_LOOPBACK));
+    LONG narrow = 0;
+    ASSERT_EQ(Socket::getIpAddress(localhost, narrow), 0);
+    EXPECT_EQ(static_cast<ULONG>(narrow), htonl(INADDR_LOOPBACK));
+    HostAddress bytes;
+    char* first = nullptr;
+    LONG length = 0;
+    ASSERT_EQ(Socket::getHostAddress(localhost, bytes, first, length), 0);
+    EXPECT_EQ(length, 4);
 
     short port = 0;
     EXPECT_EQ(Socket::getTcpPort(Str("printer"), port), 0);
@@ -125,6 +132,9 @@ TEST(Socket, TrafficAndEndOfConnection)
     EXPECT_EQ(pair.client->getDescriptor(), -1);
     EXPECT_EQ(pair.client->close(), 0);
     EXPECT_EQ(pair.server.receive(buffer, 1), 0);
+    // A closed socket fails at once instead of waiting.
+    EXPECT_EQ(pair.client->selectAndReceive(buffer, 1), -1);
+    EXPECT_EQ(pair.client->selectAndSend("x", 1), -1);
 }
 
 TEST(Socket, CopiesShareTheDescriptor)

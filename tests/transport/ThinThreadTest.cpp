@@ -135,6 +135,29 @@ TEST(ThinThreadTest, CopiesShareOneWorkerUntilTheLastGoes)
     EXPECT_FALSE(w.sawStop);
 }
 
+// A routine may end its own object (a final callback that deletes its owner): no self-join.
+TEST(ThinThreadTest, WorkerMayDestroyItsOwnObject)
+{
+    struct Own {
+        std::atomic<ThinThread*> self{nullptr};
+        std::atomic<bool> done{false};
+    } own;
+    int rc = -1;
+    auto* thread = new ThinThread(
+        [](void* arg) -> int {
+            auto* o = static_cast<Own*>(arg);
+            while (!o->self)
+                Sleep(1);
+            delete o->self.load();
+            o->done = true;
+            return 0;
+        },
+        &own, rc);
+    ASSERT_EQ(rc, 0);
+    own.self = thread;
+    waitUntil(own.done);
+}
+
 TEST(ThinThreadTest, ProcessLockSerialisesWorkers)
 {
     Work w;

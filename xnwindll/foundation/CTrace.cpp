@@ -8,13 +8,6 @@
 #include <ctime>
 #include <string>
 
-unsigned long CTrace::traceflags = 0;
-std::atomic<int> CTrace::stack_depth{0};
-char* CTrace::trace_groups = nullptr;
-char* CTrace::tracelog = nullptr;
-char* CTrace::errorlog = nullptr;
-char* CTrace::tracecfg = nullptr;
-
 namespace
 {
 
@@ -225,10 +218,9 @@ void CTrace::buildPrefix(char* out, unsigned long size) const
     localtime_r(&now, &local);
     int depth = stack_depth.load();
     int blanks = depth < 0 ? 0 : depth > maxIndent ? maxIndent : depth;
-    int n = std::snprintf(out, size, "%02d/%02d/%04d %02d:%02d:%02d %s%*s", local.tm_mon + 1,
-                          local.tm_mday, local.tm_year + 1900, local.tm_hour, local.tm_min,
-                          local.tm_sec, group ? group : "", blanks, "");
-    (void)n;
+    std::snprintf(out, size, "%02d/%02d/%04d %02d:%02d:%02d %s%*s", local.tm_mon + 1, local.tm_mday,
+                  local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec,
+                  group ? group : "", blanks, "");
 }
 
 // One line per open: the log is complete after every write, whoever reads it.

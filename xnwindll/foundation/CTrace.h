@@ -55,13 +55,14 @@ public:
     static int lock();
     static int unlock();
 
-    static unsigned long traceflags;
+    // Inline, so the two builds of the library share one set when a process loads both.
+    static inline unsigned long traceflags = 0;
     // Open enabled scopes of the whole process; scopes on several threads share it.
-    static std::atomic<int> stack_depth;
-    static char* trace_groups;
-    static char* tracelog;
-    static char* errorlog;
-    static char* tracecfg;
+    static inline std::atomic<int> stack_depth{0};
+    static inline char* trace_groups = nullptr;
+    static inline char* tracelog = nullptr;
+    static inline char* errorlog = nullptr;
+    static inline char* tracecfg = nullptr;
 
     int enabled;
     const char* function;

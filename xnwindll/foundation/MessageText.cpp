@@ -159,11 +159,12 @@ void getClientMessageText(unsigned long number, const Str& insert, Str& out)
         out = text;
         return;
     }
-    out = Str();
-    out.appendCharArray(p, static_cast<int>(mark - p));
-    out.append(insert);
+    Str filled; // insert may be out itself
+    filled.appendCharArray(p, static_cast<int>(mark - p));
+    filled.append(insert);
     // The insert takes "%" and the character after it; a "%" that ends the text takes itself.
-    out.append(mark[1] ? mark + 2 : mark + 1);
+    filled.append(mark[1] ? mark + 2 : mark + 1);
+    out = filled;
 }
 
 int writeMsgToBuffer(unsigned long number, char* buf, ...)
@@ -188,6 +189,8 @@ int MapServerMsgToText(unsigned long number, char* out, va_list args)
     if (trace.logs(CTrace::LOG_VARIABLES))
         trace.writeValue("Input error:", number);
 
+    if (!out)
+        return 0;
     ThinLocale locale;
     int mapped = 0;
     Str text = messageCatalog(Str("lurmsg.txt"), ThinLocale::getLocale(), 5010, number);

@@ -17,7 +17,8 @@ int gethostbyname_R(const char* name, HostEntry& entry);
 // Empties an entry filled by gethostbyname_R.
 void freehostbyname_R(HostEntry& entry);
 
-// The process-wide list of resolved names behind gethostbyname_R.
+// The process-wide list of resolved names behind gethostbyname_R, which alone reads and extends
+// it, under the host-name mutex.
 class HostNameCache
 {
 public:
@@ -26,10 +27,11 @@ public:
         HostEntry entry;
     };
 
+private:
+    friend int gethostbyname_R(const char* name, HostEntry& entry);
+
     // The entry cached under exactly this name, or null.
     static const HostEntry* find(const char* name);
     static int add(const char* name, const HostEntry& entry);
-
-private:
     static SimpleList<Record>& records();
 };

@@ -47,6 +47,20 @@ std::FILE* openFile(const char* path, const char* mode)
     return path != nullptr ? std::fopen(path, mode) : nullptr;
 }
 
+// A heap copy of the name that runs from `from` to the line feed or the end of what arrived.
+char* copyName(const char* from, int available)
+{
+    int end = 0;
+    while (end < available && from[end] != 0x0A)
+        ++end;
+    char* name = new (std::nothrow) char[end + 1];
+    if (name != nullptr) {
+        std::memcpy(name, from, end);
+        name[end] = '\0';
+    }
+    return name;
+}
+
 void release(char*& block)
 {
     delete[] block;
@@ -521,14 +535,11 @@ int LPDProtocol::receiveHeader(CTrace& trace, char*& name, long& size, const cha
     }
     if (sendAck() != 0)
         return 316;
-    int end = 5;
-    while (end < got && buffer[end] != 0x0A)
-        ++end;
-    name = new (std::nothrow) char[end - 5 + 1];
-    if (name == nullptr)
+    name = copyName(buffer + 5, got - 5);
+    if (name == nullptr) {
+        traceError(trace, "Out of memory in", function);
         return 70;
-    std::memcpy(name, buffer + 5, end - 5);
-    name[end - 5] = '\0';
+    }
     return 0;
 }
 
@@ -600,14 +611,11 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
         return 316;
     if (sendAck() != 0)
         return 316;
-    int end = 0;
-    while (end < got && buffer[end] != 0x0A)
-        ++end;
-    name = new (std::nothrow) char[end + 1];
-    if (name == nullptr)
+    name = copyName(buffer, got);
+    if (name == nullptr) {
+        traceError(trace, "Out of memory in LPDProtocol::receiveDataBlocks()");
         return 70;
-    std::memcpy(name, buffer, end);
-    name[end] = '\0';
+    }
     std::FILE* file = openFile(path, "wbe");
     if (file == nullptr)
         return 140;
@@ -636,6 +644,7 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
         if (size > blockSize) {
             char* bigger = new (std::nothrow) char[size];
             if (bigger == nullptr) {
+                traceError(trace, "Out of memory in LPDProtocol::receiveDataBlocks()");
                 rc = 70;
                 break;
             }

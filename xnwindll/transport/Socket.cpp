@@ -166,7 +166,7 @@ int Socket::getHostAddr(Str& address)
     return 0;
 }
 
-int Socket::getIpAddress(Str& name, LONG& address)
+int Socket::getIpAddress(Str& name, long& address)
 {
     CTrace trace("int Socket::getIpAddress(Str&, long&)", "SK15");
     traceEntry(trace);
@@ -174,7 +174,9 @@ int Socket::getIpAddress(Str& name, LONG& address)
     const int rc = gethostbyname_R(name.ptr(), entry);
     if (rc != 0)
         return rc;
-    std::memcpy(&address, entry.address, 4);
+    ULONG value;
+    std::memcpy(&value, entry.address, 4);
+    address = value;
     freehostbyname_R(entry);
     return 0;
 }
@@ -193,7 +195,7 @@ int Socket::getTcpPort(const Str& service, short& port)
     return 0;
 }
 
-int Socket::getHostAddress(Str& name, HostAddress& address, char*& bytes, LONG& length)
+int Socket::getHostAddress(Str& name, HostAddress& address, char*& bytes, long& length)
 {
     CTrace trace("int Socket::getHostAddress(Str&, HostAddress&, char*&, long&)", "SK17");
     traceEntry(trace);
@@ -212,6 +214,22 @@ int Socket::getHostAddress(Str& name, HostAddress& address, char*& bytes, LONG& 
     bytes = address.ptr();
     length = address.length();
     return 0;
+}
+
+int Socket::getHostAddress(Str& name, HostAddress& address, char*& bytes, LONG& length)
+{
+    long wide = length;
+    const int rc = getHostAddress(name, address, bytes, wide);
+    length = static_cast<LONG>(wide);
+    return rc;
+}
+
+int Socket::getIpAddress(Str& name, LONG& address)
+{
+    long wide = address;
+    const int rc = getIpAddress(name, wide);
+    address = static_cast<LONG>(wide);
+    return rc;
 }
 
 // Digits and full stops are single bytes in every multibyte code page, so bytes serve here.

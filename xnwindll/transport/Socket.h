@@ -40,11 +40,14 @@ public:
     static int getHostName(Str& name);
     static int getHostAddr(Str& address);
     // The first address of the name as a 32-bit value in network order.
-    static int getIpAddress(Str& name, LONG& address);
+    static int getIpAddress(Str& name, long& address);
     // The TCP port of a service in host order; -1 when the service is not registered.
     static int getTcpPort(const Str& service, short& port);
     // Dotted text directly (1 for 255.255.255.255), a name through the host-name cache (-1).
+    static int getHostAddress(Str& name, HostAddress& address, char*& bytes, long& length);
+    // The same for callers that hold Windows' 32-bit long.
     static int getHostAddress(Str& name, HostAddress& address, char*& bytes, LONG& length);
+    static int getIpAddress(Str& name, LONG& address);
     static int isIPAddress(const Str& text);
     static ULONG getInetAddr(const Str& text);
 

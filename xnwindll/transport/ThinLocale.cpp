@@ -4,9 +4,6 @@
 
 #include <cstring>
 
-int ThinLocale::locale_id = 0;
-Str ThinLocale::localeText;
-
 namespace
 {
 

@@ -16,8 +16,8 @@ public:
     // The code of a locale text: its first five characters against the table, else 1.
     static int localeCode(const char* text);
 
-    // 0 until computed.
-    static int locale_id;
+    // 0 until computed. Inline, so the two builds of the library share it.
+    static inline int locale_id = 0;
     // The locale text the code was computed from.
-    static Str localeText;
+    static inline Str localeText;
 };

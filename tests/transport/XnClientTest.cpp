@@ -1,0 +1,564 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <unistd.h>
+#include <vector>
+
+#include "CallbackData.h"
+#include "SimulatorProcess.h"
+#include "Socket.h"
+#include "Str.h"
+#include "TempWorkspace.h"
+#include "ThinBinding.h"
+#include "XnClient.h"
+
+namespace
+{
+
+// Makes a directory the current one for one scope.
+class CurrentDirectory
+{
+public:
+    explicit CurrentDirectory(const std::string& path) : saved(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(path);
+    }
+    ~CurrentDirectory() { std::filesystem::current_path(saved); }
+
+private:
+    std::filesystem::path saved;
+};
+
+// Points standard input at a file, or at the read end of a pipe, for one scope.
+class ScopedStdin
+{
+public:
+    explicit ScopedStdin(int descriptor) : saved(dup(0)) { use(descriptor); }
+    ~ScopedStdin() { use(saved); }
+
+private:
+    // Reopening the stream drops what it buffered from the previous input.
+    static void use(int descriptor)
+    {
+        if (!std::freopen("/dev/null", "rb", stdin))
+            return;
+        dup2(descriptor, 0);
+        close(descriptor);
+        clearerr(stdin);
+    }
+
+    int saved;
+};
+
+int openForReading(const std::string& path)
+{
+    return open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+// Writes a file into the workspace and gives its path.
+std::string put(const TempWorkspace& workspace, const std::string& name, const std::string& bytes)
+{
+    workspace.write(name, bytes);
+    return workspace.path(name);
+}
+
+std::string requestText(int command)
+{
+    std::string text = "zC";
+    text += static_cast<char>(command);
+    text += "\nzNtest\n";
+    text += '\0';
+    return text;
+}
+
+// Bytes with every value and no short period, so a lost or shifted block shows.
+std::string patternBytes(size_t size)
+{
+    std::string bytes(size, '\0');
+    unsigned state = 12345;
+    for (char& c : bytes) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 16);
+    }
+    return bytes;
+}
+
+struct ProgressStep {
+    int state, file, position, length;
+};
+
+// The caller's side of the progress callback: what it saw, and when it stops the connection.
+struct Progress {
+    CallbackData data;
+    std::vector<ProgressStep> steps;
+    int stopAtState = -1;
+    int stopAtPosition = -1;
+
+    static int callback(void* argument)
+    {
+        auto* self = static_cast<Progress*>(argument);
+        const CallbackData& d = self->data;
+        self->steps.push_back(
+            {d.getState(), d.getCurrentFile(), d.getCurrentPosition(), d.getFileLength()});
+        if (d.getState() == self->stopAtState && d.getCurrentFile() == 0)
+            return 1;
+        if (self->stopAtPosition >= 0 && d.getCurrentFile() > 0 &&
+            d.getCurrentPosition() >= self->stopAtPosition)
+            return 1;
+        return 0;
+    }
+};
+
+class XnClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        scratch.setEnv("XNHOST", nullptr);
+        scratch.setEnv("XNPATH", nullptr);
+        scratch.setEnv("XN_REGISTRY", scratch.path("registry").c_str());
+        ASSERT_TRUE(sim.start());
+        binding = std::make_unique<ThinBinding>(Str(sim.binding().c_str()));
+    }
+
+    std::unique_ptr<XnClient> connect(Progress* progress = nullptr)
+    {
+        int rc = -1;
+        Str message;
+        auto client = std::make_unique<XnClient>(rc, message, binding.get(),
+                                                 progress ? Progress::callback : nullptr, progress,
+                                                 progress ? &progress->data : nullptr);
+        EXPECT_EQ(rc, 0) << message.ptr();
+        return client;
+    }
+
+    // Connects and sends one request, ready for the server's messages.
+    std::unique_ptr<XnClient> request(Progress* progress = nullptr)
+    {
+        auto client = connect(progress);
+        std::string text = requestText(7);
+        Str message;
+        EXPECT_EQ(client->sendCommand(text.data(), static_cast<long>(text.size()), message), 0)
+            << message.ptr();
+        return client;
+    }
+
+    // Environment of the test, put back afterwards; no host, no search path, an empty registry.
+    TempWorkspace scratch;
+    SimulatorProcess sim;
+    std::unique_ptr<ThinBinding> binding;
+};
+
+TEST(XnClientType, IsNotCopyable)
+{
+    static_assert(!std::is_copy_constructible_v<XnClient>);
+    static_assert(!std::is_copy_assignable_v<XnClient>);
+}
+
+TEST_F(XnClientTest, ServerMessagesReachTheirTexts)
+{
+    sim.setScript("rule command 7\n"
+                  "out first line\\n\n"
+                  "err something failed\n"
+                  "cmd echo hi > /dev/null\n"
+                  "out\n"
+                  "out binary\\x01\\xfftail\n");
+    auto client = request();
+    struct Expected {
+        int rc;
+        const char* out;
+        const char* error;
+    } expected[] = {{1, "first line\n", ""},        {2, "", "something failed"},
+                    {6, "echo hi > /dev/null", ""}, {1, "", ""},
+                    {1, "binary\x01\xfftail", ""},  {0, "", ""}};
+    for (const Expected& e : expected) {
+        Str out = "stale", error = "stale";
+        EXPECT_EQ(client->waitForResponse(out, error), e.rc);
+        EXPECT_STREQ(out.ptr(), e.out);
+        EXPECT_STREQ(error.ptr(), e.error);
+    }
+    // The request arrived whole, its terminating NUL included.
+    EXPECT_EQ(sim.readRecord("1.request"), requestText(7));
+}
+
+TEST_F(XnClientTest, GetResponseGathersTextsAndReportsErrorText)
+{
+    sim.setScript("rule any\nout a\nerr E1\nout b\nerr E2\n");
+    Str out, error;
+    EXPECT_EQ(request()->getResponse(out, error), 1);
+    EXPECT_STREQ(out.ptr(), "ab");
+    EXPECT_STREQ(error.ptr(), "E1E2");
+
+    sim.setScript("rule any\nout only output\n");
+    Str out2, error2;
+    EXPECT_EQ(request()->getResponse(out2, error2), 0);
+    EXPECT_STREQ(out2.ptr(), "only output");
+    EXPECT_TRUE(error2.isEmpty());
+}
+
+TEST_F(XnClientTest, UploadsAFileFoundAlongTheSearchPathWithItsProgress)
+{
+    std::string content = patternBytes(120000); // three blocks of the upload
+    std::string path = put(scratch, "data.bin", content);
+    scratch.setEnv("XNPATH", ("/nonexistent/dir:" + scratch.dir()).c_str());
+    sim.setScript("rule any\nfile 3 data.bin\n");
+    Progress progress;
+    auto client = request(&progress);
+    Str out, error;
+    EXPECT_EQ(client->waitForResponse(out, error), 3) << error.ptr();
+    EXPECT_EQ(client->waitForResponse(out, error), 0) << error.ptr();
+
+    EXPECT_EQ(sim.waitForLog("upload 1 kind=file"),
+              "upload 1 kind=file name=" + path + " length=120000 file=1-1.upload");
+    EXPECT_EQ(sim.readRecord("1-1.upload"), content);
+
+    // Connected, request sent, file 1 announced, then each block's running total.
+    std::vector<ProgressStep> expected = {{1, 0, 0, 0},           {2, 0, 0, 0},
+                                          {2, 1, 0, 120000},      {2, 1, 50000, 120000},
+                                          {2, 1, 100000, 120000}, {2, 1, 120000, 120000}};
+    ASSERT_EQ(progress.steps.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(progress.steps[i].state, expected[i].state) << i;
+        EXPECT_EQ(progress.steps[i].file, expected[i].file) << i;
+        EXPECT_EQ(progress.steps[i].position, expected[i].position) << i;
+        EXPECT_EQ(progress.steps[i].length, expected[i].length) << i;
+    }
+}
+
+TEST_F(XnClientTest, FileRequestsByNameAndTheirFailures)
+{
+    std::string content = "plain file\n";
+    std::string path = put(scratch, "plain.txt", content);
+    std::string empty = put(scratch, "empty.txt", "");
+    std::filesystem::create_directory(scratch.path("sub"));
+    put(scratch, "sub/inner.txt", "inner\n");
+    // Relative names with a "/" and names to make absolute go below the Windows directory; a
+    // plain name that the search path does not know is taken from the current directory.
+    scratch.setEnv("WINDIR", scratch.dir().c_str());
+    CurrentDirectory here(scratch.dir());
+    struct Case {
+        std::string script;
+        int rc;
+        std::string upload;    // expected content on the server, when rc > 0
+        std::string errorPart; // expected in the error text, when rc is -1
+    } cases[] = {
+        {"file 4 " + path, 4, content, ""},
+        {"file 3 " + path, 3, content, ""}, // a rooted name is not searched for
+        {"file 3 plain.txt", 3, content, ""},
+        {"file 3 sub/inner.txt", 3, "inner\n", ""},
+        {"file 4 " + empty, 4, "", ""},
+        {"file 5 " + path, 5, path, ""}, // the server gets the absolute name as content
+        {"file 5 sub/inner.txt", 5, scratch.path("sub/inner.txt"), ""},
+        {"file 3 missing.txt", -1, "", "missing.txt"},
+        {"file 4 " + scratch.path("missing.txt"), -1, "", "missing.txt"},
+        {"ask 5 " + scratch.path("missing.txt"), -1, "", "missing.txt"},
+        {"file 4 " + scratch.dir(), -1, "", scratch.dir()}, // a directory is no file
+    };
+    int connection = 0;
+    for (const Case& c : cases) {
+        ++connection;
+        sim.setScript("rule any\n" + c.script + "\n");
+        auto client = request();
+        Str out, error;
+        ASSERT_EQ(client->waitForResponse(out, error), c.rc) << c.script << ": " << error.ptr();
+        std::string number = std::to_string(connection);
+        if (c.rc > 0) {
+            EXPECT_EQ(client->waitForResponse(out, error), 0) << c.script;
+            EXPECT_FALSE(sim.waitForLog("upload " + number + " ").empty()) << c.script;
+            EXPECT_EQ(sim.readRecord(number + "-1.upload"), c.upload) << c.script;
+        } else {
+            EXPECT_NE(std::string(error.ptr()).find(c.errorPart), std::string::npos)
+                << c.script << ": " << error.ptr();
+        }
+    }
+}
+
+TEST_F(XnClientTest, UploadsStandardInputInBlocksToItsTrueEnd)
+{
+    // A pipe whose writer delivers in small pieces: every short read is not the end.
+    std::string content = patternBytes(20000);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+        for (size_t at = 0; at < content.size(); at += 700) {
+            size_t n = std::min<size_t>(700, content.size() - at);
+            ASSERT_EQ(write(ends[1], content.data() + at, n), static_cast<ssize_t>(n));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        close(ends[1]);
+    });
+    ScopedStdin input(ends[0]);
+    sim.setScript("rule any\nfile 4 -\n");
+    auto client = request();
+    Str out, error;
+    EXPECT_EQ(client->waitForResponse(out, error), 4) << error.ptr();
+    writer.join();
+    EXPECT_EQ(client->waitForResponse(out, error), 0) << error.ptr();
+    EXPECT_EQ(sim.waitForLog("upload 1"),
+              "upload 1 kind=blocks name=- length=20000 file=1-1.upload");
+    EXPECT_EQ(sim.readRecord("1-1.upload"), content);
+}
+
+TEST_F(XnClientTest, AnEmptyNameTakesOneByteOfStandardInputAndNothingAtItsEnd)
+{
+    struct Case {
+        std::string input;
+        std::string upload;
+    } cases[] = {{"xyz", "x"}, {"", ""}};
+    int connection = 0;
+    for (const Case& c : cases) {
+        ++connection;
+        ScopedStdin input(openForReading(put(scratch, "stdin", c.input)));
+        sim.setScript("rule any\nfile 4\n");
+        auto client = request();
+        Str out, error;
+        EXPECT_EQ(client->waitForResponse(out, error), 4) << error.ptr();
+        EXPECT_EQ(client->waitForResponse(out, error), 0) << error.ptr();
+        std::string number = std::to_string(connection);
+        EXPECT_EQ(sim.waitForLog("upload " + number),
+                  "upload " + number + " kind=file name= length=" +
+                      std::to_string(c.upload.size()) + " file=" + number + "-1.upload");
+        EXPECT_EQ(sim.readRecord(number + "-1.upload"), c.upload);
+    }
+}
+
+TEST_F(XnClientTest, TheCallerSuppliesDataBlocks)
+{
+    sim.setScript("rule any\nfile 4 document-1\nfile 5 document-1\nout done\n");
+    auto client = request();
+    client->setFileTransferType(BLOCK);
+    Str out, error, message;
+    ASSERT_EQ(client->waitForResponse(out, error), 4) << error.ptr();
+    char first[] = "first block,";
+    char second[] = "second";
+    EXPECT_EQ(client->sendBuffer(first, 12, message), 0);
+    EXPECT_EQ(client->sendBuffer(second, 6, message), 0);
+    EXPECT_EQ(client->sendBuffer(nullptr, 0, message), 0);
+    // A name request in block mode is answered by one more blocks upload.
+    ASSERT_EQ(client->waitForResponse(out, error), 5) << error.ptr();
+    EXPECT_EQ(client->sendBuffer(second, 6, message), 0);
+    EXPECT_EQ(client->sendBuffer(nullptr, 0, message), 0);
+    EXPECT_EQ(client->waitForResponse(out, error), 1);
+    EXPECT_STREQ(out.ptr(), "done");
+    EXPECT_EQ(client->waitForResponse(out, error), 0);
+    EXPECT_EQ(sim.readRecord("1-1.upload"), "first block,second");
+    EXPECT_EQ(sim.readRecord("1-2.upload"), "second");
+}
+
+TEST_F(XnClientTest, TheCallbackStopsTheConnectionAndTheRequest)
+{
+    Progress atConnect;
+    atConnect.stopAtState = 1;
+    int rc = -1;
+    Str message = "stale";
+    XnClient stopped(rc, message, binding.get(), Progress::callback, &atConnect, &atConnect.data);
+    EXPECT_EQ(rc, 348);
+    EXPECT_TRUE(message.isEmpty());
+
+    // Stopped once the request is sent: the request itself went out whole.
+    Progress afterSend;
+    afterSend.stopAtState = 2;
+    auto client = connect(&afterSend);
+    std::string text = requestText(9);
+    EXPECT_EQ(client->sendCommand(text.data(), static_cast<long>(text.size()), message), 348);
+    EXPECT_TRUE(message.isEmpty());
+    EXPECT_FALSE(sim.waitForLog("request 2 command=9").empty());
+}
+
+TEST_F(XnClientTest, AnUploadStoppedByTheCallbackEndsTheRequestWith348)
+{
+    std::string path = put(scratch, "big.bin", patternBytes(150000));
+    struct Case {
+        int stopAtPosition; // 0: when the file is announced; else after that many bytes
+    } cases[] = {{0}, {50000}};
+    for (const Case& c : cases) {
+        sim.setScript("rule any\nfile 4 " + path + "\nout never read\n");
+        Progress progress;
+        progress.stopAtPosition = c.stopAtPosition;
+        auto client = request(&progress);
+        Str out, error;
+        EXPECT_EQ(client->getResponse(out, error), 348) << c.stopAtPosition;
+        EXPECT_TRUE(out.isEmpty());
+        // The server waits for content that will not come: nobody waits on this connection.
+        EXPECT_EQ(client->waitForResponse(out, error), -1);
+    }
+}
+
+TEST_F(XnClientTest, ProtocolFaultsOfTheServerFailTheMessage)
+{
+    struct Case {
+        const char* script;
+        const char* seenByServer; // the client's answer to the bad header, when one is read
+    } cases[] = {
+        {"raw 00000007 00000000\nreadbyte\n", "01"},              // invalid type: NAK
+        {"raw 00000001 ffffffff 0a00\nreadbyte\n", "01"},         // negative text length
+        {"raw 00000002 7fffffff 0a00\nreadbyte\n", "01"},         // far too long a text
+        {"raw 00000006 00000010 0a00\nraw 41\nclose\n", nullptr}, // closed inside the data
+        {"raw 000000\nclose\n", nullptr},                         // a header cut short
+        {"close\n", nullptr},
+    };
+    int connection = 0;
+    for (const Case& c : cases) {
+        ++connection;
+        sim.setScript(std::string("rule any\n") + c.script);
+        auto client = request();
+        Str out, error;
+        EXPECT_EQ(client->waitForResponse(out, error), -1) << c.script;
+        EXPECT_FALSE(error.isEmpty()) << c.script;
+        if (c.seenByServer) {
+            EXPECT_EQ(sim.waitForLog("byte " + std::to_string(connection)),
+                      "byte " + std::to_string(connection) + " " + c.seenByServer)
+                << c.script;
+        }
+    }
+}
+
+TEST_F(XnClientTest, ARefusedRequestFailsWith452)
+{
+    for (const char* fault : {"connect nak-job\n", "connect nak-control\n"}) {
+        sim.setScript(fault);
+        auto client = connect();
+        std::string text = requestText(7);
+        Str message;
+        EXPECT_EQ(client->sendCommand(text.data(), static_cast<long>(text.size()), message), 452)
+            << fault;
+        EXPECT_NE(std::string(message.ptr()).find(sim.portText()), std::string::npos)
+            << message.ptr();
+    }
+}
+
+TEST_F(XnClientTest, ASilentServerEndsTheWaitAtTheTimeOut)
+{
+    long saved = Socket::getSelectTimeout();
+    Socket::setSelectTimeout(300);
+    sim.setScript("rule any\nstall\n");
+    auto client = request();
+    Str out, error;
+    EXPECT_EQ(client->waitForResponse(out, error), -1);
+    Socket::setSelectTimeout(saved);
+}
+
+TEST_F(XnClientTest, ConnectionFailuresNameTheirCause)
+{
+    SimulatorProcess gone;
+    ASSERT_TRUE(gone.start());
+    std::string refusedPort = gone.portText();
+    gone.stop();
+    struct Case {
+        std::string binding;
+        int rc;
+        std::string inMessage;
+    } cases[] = {
+        {"FSTAno-such-host.invalid:" + sim.portText(), 450, ""},
+        {"FSTA127.0.0.1:abc", 452, "?"},
+        {"FSTA127.0.0.1:0", 452, "0"},
+        {"FSTA127.0.0.1:" + refusedPort, 452, refusedPort},
+    };
+    for (const Case& c : cases) {
+        ThinBinding target{Str(c.binding.c_str())};
+        int rc = -1;
+        Str message;
+        XnClient client(rc, message, &target, nullptr, nullptr, nullptr);
+        EXPECT_EQ(rc, c.rc) << c.binding;
+        EXPECT_FALSE(message.isEmpty()) << c.binding;
+        EXPECT_NE(std::string(message.ptr()).find(c.inMessage), std::string::npos)
+            << c.binding << ": " << message.ptr();
+        // A failed connection refuses further use without touching the network.
+        Str out, error;
+        EXPECT_EQ(client.waitForResponse(out, error), -1);
+    }
+}
+
+TEST_F(XnClientTest, WithoutAPortTheServerIsOnPort6874)
+{
+    SimulatorProcess standard;
+    if (!standard.start(6874))
+        GTEST_SKIP() << "port 6874 is taken on this machine";
+    scratch.setEnv("XNHOST", "127.0.0.1");
+    // An empty port text, and a DCE binding, which gives neither host nor port.
+    for (const char* text : {"FSTA127.0.0.1:", "DCEAsomewhere:1234"}) {
+        ThinBinding target{Str(text)};
+        int rc = -1;
+        Str message;
+        XnClient client(rc, message, &target, nullptr, nullptr, nullptr);
+        EXPECT_EQ(rc, 0) << text << ": " << message.ptr();
+    }
+    EXPECT_FALSE(standard.waitForLog("connection 2").empty());
+}
+
+TEST_F(XnClientTest, TheHostComesFromXnhostThenFromTheRegistry)
+{
+    // A binding with a port but no host leaves the host to the fall-backs.
+    ThinBinding portOnly{Str(("FSTA:" + sim.portText()).c_str())};
+    auto connects = [&] {
+        int rc = -1;
+        Str message;
+        XnClient client(rc, message, &portOnly, nullptr, nullptr, nullptr);
+        return rc;
+    };
+    EXPECT_EQ(connects(), 450);
+    scratch.setEnv("XNHOST", "127.0.0.1");
+    EXPECT_EQ(connects(), 0);
+    scratch.setEnv("XNHOST", nullptr);
+    scratch.write("registry", "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvel\\Lumaset Manager\\"
+                              "Configuration]\n\"Host Name\"=\"127.0.0.1\"\n");
+    EXPECT_EQ(connects(), 0);
+    // XNHOST comes before the registry.
+    scratch.setEnv("XNHOST", "no-such-host.invalid");
+    EXPECT_EQ(connects(), 450);
+}
+
+TEST(XnClientLocalePort, TheFirstMatchingLineOfTheServerConfigurationGivesThePort)
+{
+    TempWorkspace scratch;
+    std::string conf = put(scratch, "xnserver.conf",
+                           "en_US 7000 /other/space\n"
+                           "de_DE 7100 /.:/subsys/lur\n"
+                           "en_US  7200\t/var/xndir/default_cell\n"
+                           "en_US 7300 /my/space\n"
+                           "en_US 7400 /my/space\n"
+                           "fr_FR 7500\n");
+    scratch.setEnv("XN_SERVER_CONF", conf.c_str());
+    scratch.setEnv("XN_REGISTRY", scratch.path("registry").c_str());
+    struct Case {
+        const char* locale;
+        const char* namespaceEnv; // null: not set
+        const char* port;         // expected; "none" when unchanged
+    } cases[] = {
+        {"en_US", nullptr, "7200"}, // built-in namespace texts
+        {"de_DE", nullptr, "7100"},
+        {"en_US", "/my/space", "7300"}, // the first match wins
+        {"en_US", "/missing", "none"},
+        {"fr_FR", nullptr, "none"}, // an incomplete last line ends the search
+        {"ja_JP", nullptr, "none"},
+    };
+    for (const Case& c : cases) {
+        scratch.setEnv("XNNAMESP", c.namespaceEnv);
+        Str port = "none";
+        XnClient::GetLocalePort(Str(c.locale), port);
+        EXPECT_STREQ(port.ptr(), c.port)
+            << c.locale << " " << (c.namespaceEnv ? c.namespaceEnv : "");
+    }
+
+    // The registry's namespace serves when XNNAMESP is not set.
+    scratch.write("registry", "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvel\\Lumaset Manager\\"
+                              "Configuration]\n\"FST Namespace\"=\"/other/space\"\n");
+    scratch.setEnv("XNNAMESP", nullptr);
+    Str port = "none";
+    XnClient::GetLocalePort(Str("en_US"), port);
+    EXPECT_STREQ(port.ptr(), "7000");
+
+    scratch.setEnv("XN_SERVER_CONF", scratch.path("none.conf").c_str());
+    Str unchanged = "keep";
+    XnClient::GetLocalePort(Str("en_US"), unchanged);
+    EXPECT_STREQ(unchanged.ptr(), "keep");
+}
+
+} // namespace

@@ -1,0 +1,674 @@
+#include "XnClient.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+#include "CTrace.h"
+#include "CallbackData.h"
+#include "DynamicLinkLibrary.h"
+#include "HostAddress.h"
+#include "MessageText.h"
+#include "RegistryValue.h"
+#include "Socket.h"
+#include "TCPSocket.h"
+#include "ThinBinding.h"
+#include "TransportTrace.h"
+#include "WinSock.h"
+#include "WindowsDirectory.h"
+
+int XnClient::dcedllexists = 1;
+
+namespace
+{
+
+// The DCE glue library, loaded on the first connection that wants an impersonation context.
+DynamicLinkLibrary dceGlueLibrary(Str("xnwindce.dll"), 1);
+
+const char getImpersonationContextName[] = "?getImpersonationContext@@YAHABVStr@@AAV1@@Z";
+const char getDceIdName[] = "?getDceId@@YAHAAVStr@@@Z";
+typedef int (*GetImpersonationContextFn)(const Str& binding, Str& context);
+typedef int (*GetDceIdFn)(Str& identity);
+
+const char defaultPort[] = "6874";
+const int stdinBlockSize = 4096;
+
+bool fileExists(const Str& path)
+{
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::path(path.ptr()), ignored);
+}
+
+// A name used as it stands: absolute, or with a drive letter in front.
+bool isRooted(const Str& name)
+{
+    const char* p = name.ptr();
+    return p[0] == '/' || (p[0] != 0 && p[1] == ':');
+}
+
+// The set-up's failure texts: the client message text, or the insert and "?" without one.
+void setupText(int number, const Str& insert, Str& out)
+{
+    getClientMessageText(static_cast<unsigned long>(number), insert, out);
+    if (out.isEmpty()) {
+        out = insert;
+        out += "?";
+    }
+}
+
+// Reads one whitespace-separated word; false at the end of the file.
+bool readWord(std::FILE* file, std::string& word)
+{
+    word.clear();
+    int c;
+    while ((c = std::fgetc(file)) != EOF && std::isspace(c)) {
+    }
+    while (c != EOF && !std::isspace(c)) {
+        word += static_cast<char>(c);
+        c = std::fgetc(file);
+    }
+    return !word.empty();
+}
+
+} // namespace
+
+XnClient::XnClient(int& rc, Str& message, ThinBinding* binding, XnProgressCallback callback,
+                   void* argument, CallbackData* data)
+    : portText("?"), callback(callback), callbackArgument(argument), callbackData(data)
+{
+    CTrace trace("XnClient::XnClient(int&, Str&, ThinBinding*, ...)", "TCOO");
+    traceEntry(trace);
+    is_local_server = (binding && binding->isLocal()) ? 1 : 0;
+    rc = initSocket(message, binding);
+    if (rc != 0)
+        return;
+    int status = 0;
+    protocol = new (std::nothrow) LPDProtocol(status, socket, LowerLayerNotifyCallback, this);
+    if (!protocol || status != 0) {
+        delete protocol;
+        protocol = nullptr;
+        rc = 70;
+        setupText(70, Str(), message);
+        traceError(trace, "Out of memory in XnClient::XnClient(), rc=", 70);
+    }
+}
+
+XnClient::~XnClient()
+{
+    CTrace trace("XnClient::~XnClient()", "TCO1");
+    traceEntry(trace);
+    if (socket) {
+        socket->close();
+        delete socket;
+    }
+    delete protocol;
+}
+
+int XnClient::initSocket(Str& message, ThinBinding* binding)
+{
+    CTrace trace("XnClient::initSocket(Str&, ThinBinding*)", "TCO5");
+    traceEntry(trace);
+    WSADATA wsaData;
+    WSAStartup(MAKEWORD(2, 0), &wsaData);
+    socket = nullptr;
+    port = -1;
+    portText = "?";
+
+    Str host, givenPort;
+    if (binding) {
+        Str type = binding->getType();
+        if (type == "FSTA" || type == "FSTI") {
+            host = binding->getHost();
+            givenPort = binding->getPort();
+        }
+    }
+    if (host.isEmpty()) {
+        traceComment(trace, "host_name is not set");
+        const char* env = std::getenv("XNHOST");
+        if (env && *env)
+            host = env;
+        else
+            host = getRegistryValue("Host Name");
+    }
+
+    HostAddress address;
+    char* addressBytes = nullptr;
+    LONG addressLength = 0;
+    if (Socket::getHostAddress(host, address, addressBytes, addressLength) != 0) {
+        traceError(trace, "Socket::getHostAddress() failed in XnClient::initSocket(), rc=", 450);
+        setupText(450, host, message);
+        return 450;
+    }
+
+    if (givenPort.isEmpty())
+        givenPort = defaultPort;
+    int number = 0;
+    if (givenPort.intVal(number)) {
+        port = number;
+        portText = givenPort;
+    }
+    if (port < 1) {
+        setupText(452, portText, message);
+        return 452;
+    }
+
+    traceComment(trace, "Allocating a new TCPSocket object");
+    int descriptor = -1;
+    socket = new (std::nothrow)
+        TCPSocket(descriptor, port, addressBytes, static_cast<int>(addressLength));
+    if (!socket) {
+        setupText(70, Str(), message);
+        return 70;
+    }
+    if (descriptor < 0) {
+        delete socket;
+        socket = nullptr;
+        setupText(314, Str(), message);
+        return 314;
+    }
+    traceComment(trace, "Attempting to connect() socket");
+    if (socket->connect() != 0) {
+        traceError(trace, "connect() failed in XnClient::initSocket(), port=", port);
+        setupText(452, portText, message);
+        return 452;
+    }
+    traceComment(trace, "CONNECTED");
+    if (!stateChange(1)) {
+        traceComment(trace, "command cancelled by callback");
+        message = "";
+        return 348;
+    }
+
+    if (!dcedllexists) {
+        traceComment(trace, "returning successful initSocket() 2, skipping dll load");
+        return 0;
+    }
+    if (dceGlueLibrary.load() != 0) {
+        dcedllexists = 0;
+        traceComment(trace, "returning successful initSocket() 3");
+        return 0;
+    }
+    ThinBinding server(host, port, 1);
+    if (!server.isLocal()) {
+        Str dceBinding = server.getDceBinding();
+        void* function = nullptr;
+        if (!dceBinding.isEmpty() &&
+            dceGlueLibrary.getProcAddress(getImpersonationContextName, &function) == 0 && function)
+            reinterpret_cast<GetImpersonationContextFn>(function)(dceBinding, importableContext);
+    }
+    return 0;
+}
+
+void XnClient::GetImportableContext(Str& out) const
+{
+    out = importableContext;
+}
+
+void XnClient::GetDceId(Str& out)
+{
+    out = "";
+    void* function = nullptr;
+    if (dcedllexists && dceGlueLibrary.getProcAddress(getDceIdName, &function) == 0 && function)
+        reinterpret_cast<GetDceIdFn>(function)(out);
+}
+
+void XnClient::GetLocalePort(const Str& locale, Str& port)
+{
+    CTrace trace("XnClient::GetLocalePort(const Str&, Str&)", "TC12");
+    traceEntry(trace);
+    Str name;
+    const char* env = std::getenv("XNNAMESP");
+    if (env)
+        name = env;
+    else
+        name = getRegistryValue("FST Namespace");
+    Str cell = name;
+    if (name.isEmpty()) {
+        name = "/.:/subsys/lur";
+        cell = "/var/xndir/default_cell";
+    }
+
+    const char* confPath = std::getenv("XN_SERVER_CONF");
+    std::FILE* conf = std::fopen(confPath && *confPath ? confPath : "/etc/xnserver.conf", "re");
+    if (!conf)
+        return;
+    std::string entryLocale, entryPort, entryName;
+    while (readWord(conf, entryLocale) && readWord(conf, entryPort) && readWord(conf, entryName)) {
+        if (locale == entryLocale.c_str() &&
+            (name == entryName.c_str() || cell == entryName.c_str())) {
+            port = entryPort.c_str();
+            break;
+        }
+    }
+    std::fclose(conf);
+}
+
+int XnClient::unlinkFile(char*, Str&)
+{
+    return 0;
+}
+
+// Texts of the response loop: the message text of the number with the insert, or the insert
+// and "?" when the catalogue has no text for it.
+void XnClient::failureText(int number, const Str& insert, Str& out)
+{
+    char text[1024];
+    text[0] = 0;
+    if (writeMsgToBuffer(static_cast<unsigned long>(number), text, insert.ptr()) != 0) {
+        out = insert;
+        out += "?";
+    } else
+        out = text;
+}
+
+int XnClient::askCallback()
+{
+    return callback(callbackArgument) <= 0;
+}
+
+int XnClient::stateChange(int state)
+{
+    if (!callback)
+        return 1;
+    if (callbackData)
+        callbackData->state = state;
+    return askCallback();
+}
+
+int XnClient::advanceToNextFile(int fileLength)
+{
+    if (!callback)
+        return 1;
+    if (callbackData) {
+        callbackData->fileLength = fileLength;
+        callbackData->currentPosition = 0;
+        callbackData->currentFile++;
+    }
+    return askCallback();
+}
+
+unsigned char XnClient::LowerLayerNotifyCallback(void* connection, int bytes)
+{
+    auto* client = static_cast<XnClient*>(connection);
+    if (!client || !client->callback)
+        return 1;
+    if (client->callbackData)
+        client->callbackData->currentPosition = bytes;
+    return client->askCallback() ? 1 : 0;
+}
+
+void XnClient::setFileTransferType(FileTransferType_t type)
+{
+    CTrace trace("XnClient::setFileTransferType(FileTransferType_t)", "TC10");
+    traceEntry(trace);
+    fileTransferType = type;
+}
+
+int XnClient::sendCommand(char* text, long length, Str& message)
+{
+    CTrace trace("XnClient::sendCommand(char*, long, Str&)", "TCO2");
+    traceEntry(trace);
+    int rc = protocol ? 0 : 316;
+    if (rc == 0)
+        rc = protocol->sendReceiveJob();
+    if (rc == 0)
+        rc = protocol->sendReceiveControlFile(length, "cfa");
+    if (rc == 0)
+        rc = protocol->sendBuffer(length, text);
+    if (rc == 0)
+        rc = protocol->sendAck();
+    if (rc != 0) {
+        traceError(trace, "XnClient::sendCommand() failed, rc=", rc);
+        failureText(452, portText, message);
+        return 452;
+    }
+    if (!stateChange(2)) {
+        traceComment(trace, "Callback cancelled command");
+        return 348;
+    }
+    return 0;
+}
+
+int XnClient::sendBuffer(char* data, long length, Str& message)
+{
+    CTrace trace("XnClient::sendBuffer(char*, long, Str&)", "TC11");
+    traceEntry(trace);
+    if (!protocol || protocol->sendDataBlock(data, length) != 0) {
+        failureText(452, portText, message);
+        return 452;
+    }
+    return 0;
+}
+
+// An upload stopped by the progress callback leaves the server waiting for content that will
+// never come: the connection is closed, and later calls fail at once instead of waiting on it.
+int XnClient::stoppedUpload()
+{
+    if (socket)
+        socket->close();
+    delete protocol;
+    protocol = nullptr;
+    return 348;
+}
+
+int XnClient::waitForResponse(Str& out, Str& error)
+{
+    CTrace trace("XnClient::waitForResponse(Str&, Str&)", "TCO3");
+    traceEntry(trace);
+    out = "";
+    error = "";
+    char* area = new (std::nothrow) char[LPDProtocol::nameAreaSize];
+    if (!area) {
+        failureText(70, Str(), error);
+        return -1;
+    }
+    std::memset(area, 0, LPDProtocol::nameAreaSize);
+    LPDMessage_t message;
+    int rc;
+    if (!protocol || protocol->receiveMessage(message, area, LPDProtocol::nameAreaSize) != 0) {
+        traceError(trace, "protocol->receiveMessage() rc:", 316);
+        failureText(452, portText, error);
+        rc = -1;
+    } else {
+        int type = static_cast<int>(message);
+        if (type == 0)
+            rc = 0;
+        else if (type == 1 || type == 2 || type == 6)
+            rc = serveText(trace, type, area, out, error);
+        else if (type == 3 || type == 4)
+            rc = serveFile(trace, type, Str(area), error);
+        else
+            rc = serveFileName(trace, Str(area), error);
+    }
+    delete[] area;
+    return rc;
+}
+
+int XnClient::serveText(CTrace& trace, int type, const char* header, Str& out, Str& error)
+{
+    // The protocol has refused lengths below 0 or above its limit with a NAK.
+    int rc = 0;
+    int length = 0;
+    std::memcpy(&length, header, sizeof length);
+    char* text = new (std::nothrow) char[static_cast<size_t>(length) + 1];
+    if (!text) {
+        failureText(70, Str(), error);
+        return -1;
+    }
+    // An empty text has no data frame and no acknowledgement.
+    if (length > 0 && (rc = protocol->receiveBuffer(text, length)) != 0) {
+        traceError(trace, "protocol->receiveBuffer() rc:", rc);
+        delete[] text;
+        failureText(452, portText, error);
+        return -1;
+    }
+    text[length] = 0;
+    (type == 2 ? error : out) = text;
+    delete[] text;
+    return type;
+}
+
+int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
+{
+    if (name.ptr()[0] == '-')
+        fileTransferType = STDIN;
+    if (fileTransferType == BLOCK && type == 4) {
+        if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
+            traceError(trace, "protocol->sendReceiveDataBlocks() rc:", rc);
+            failureText(617, name, error);
+            return -1;
+        }
+        return type;
+    }
+    if (fileTransferType == STDIN && type == 4)
+        return uploadStdin(trace, name, error);
+
+    Str path;
+    char* data = nullptr;
+    long length = 0;
+    if (int rc = readFile(name, static_cast<LPDMessage_t>(type), path, data, length, error)) {
+        traceError(trace, "readFile rc:", rc);
+        delete[] data;
+        return -1;
+    }
+    int rc = protocol->sendReceiveDataFile(length, path.ptr());
+    if (rc != 0) {
+        traceError(trace, "protocol->sendReceiveDataFile() rc:", rc);
+        delete[] data;
+        failureText(617, path, error);
+        return -1;
+    }
+    if (!advanceToNextFile(static_cast<int>(length))) {
+        delete[] data;
+        return stoppedUpload();
+    }
+    // Content read into memory (standard input) is sent as it is; a file goes from disk.
+    if (data)
+        rc = protocol->sendBuffer(length, data) == 0 ? 0 : 617;
+    else
+        rc = protocol->sendFile(length, path.ptr());
+    delete[] data;
+    if (rc == 348)
+        return stoppedUpload();
+    if (rc != 0) {
+        traceError(trace, "protocol->sendFile() rc:", rc);
+        failureText(rc == 316 ? 316 : 617, path, error);
+        return -1;
+    }
+    return type;
+}
+
+// Standard input goes up in blocks of 4096 bytes, read to its true end.
+int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
+{
+    if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
+        traceError(trace, "protocol->sendReceiveDataBlocks() rc:", rc);
+        failureText(617, name, error);
+        return -1;
+    }
+    char block[stdinBlockSize];
+    Str ignored;
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, stdin)) > 0) {
+        if (sendBuffer(block, static_cast<long>(got), ignored) != 0) {
+            failureText(617, name, error);
+            return -1;
+        }
+    }
+    if (sendBuffer(nullptr, 0, ignored) != 0) {
+        failureText(617, name, error);
+        return -1;
+    }
+    return 4;
+}
+
+int XnClient::serveFileName(CTrace& trace, const Str& name, Str& error)
+{
+    if (fileTransferType == BLOCK) {
+        if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
+            traceError(trace, "protocol->sendReceiveDataBlocks() rc:", rc);
+            failureText(617, name, error);
+            return -1;
+        }
+        return 5;
+    }
+    if (fileTransferType == STDIN)
+        return 5;
+    Str absolute;
+    getFileName(name, absolute);
+    if (!fileExists(absolute)) {
+        traceError(trace, "return from access:", -1);
+        failureText(140, name, error);
+        return -1;
+    }
+    long length = static_cast<long>(absolute.numBytes());
+    if (protocol->sendReceiveDataFile(length, absolute.ptr()) != 0 ||
+        protocol->sendBuffer(length, absolute.ptr()) != 0) {
+        failureText(617, name, error);
+        return -1;
+    }
+    return 5;
+}
+
+int XnClient::getResponse(Str& out, Str& error)
+{
+    CTrace trace("XnClient::getResponse(Str&, Str&)", "TCO4");
+    traceEntry(trace);
+    int rc;
+    do {
+        Str callOut, callError;
+        rc = waitForResponse(callOut, callError);
+        out += callOut;
+        error += callError;
+    } while (rc > 0 && rc != 348);
+    if (rc == 348)
+        return 348;
+    return error.isEmpty() ? 0 : 1;
+}
+
+int XnClient::readFile(const Str& name, LPDMessage_t type, Str& path, char*& data, long& length,
+                       Str& message)
+{
+    CTrace trace("XnClient::readFile(const Str&, LPDMessage_t, Str&, char*&, long&, Str&)", "TC06");
+    traceEntry(trace);
+    data = nullptr;
+    length = 0;
+    const char* n = name.ptr();
+    if (n[0] == '-') {
+        path = name;
+        return readStdin(data, length, message);
+    }
+    if (n[0] == 0) {
+        // One byte typed by the user; at the end of input nothing is sent.
+        path = "";
+        data = new (std::nothrow) char[1];
+        if (!data) {
+            setupText(70, Str(), message);
+            return 70;
+        }
+        int c = std::fgetc(stdin);
+        if (c != EOF) {
+            data[0] = static_cast<char>(c);
+            length = 1;
+        }
+        return 0;
+    }
+    if (static_cast<int>(type) == 4)
+        path = name;
+    else
+        getFilePath(name, path);
+    std::error_code ignored;
+    std::FILE* file = std::filesystem::is_directory(path.ptr(), ignored)
+                          ? nullptr
+                          : std::fopen(path.ptr(), "rbe");
+    long size = -1;
+    if (file) {
+        if (std::fseek(file, 0, SEEK_END) == 0)
+            size = std::ftell(file);
+        std::fclose(file);
+    }
+    // The wire carries lengths in 4 bytes.
+    if (size < 0 || size > 0x7fffffffL) {
+        traceError(trace, "return from access:", -1);
+        failureText(140, name, message);
+        return 140;
+    }
+    length = size;
+    return 0;
+}
+
+int XnClient::readStdin(char*& data, long& length, Str& message)
+{
+    CTrace trace("XnClient::readStdin(char*&, long&, Str&)", "TC07");
+    traceEntry(trace);
+    data = nullptr;
+    length = 0;
+    char block[stdinBlockSize];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, stdin)) > 0) {
+        char* grown = new (std::nothrow) char[static_cast<size_t>(length) + got];
+        if (!grown) {
+            delete[] data;
+            data = nullptr;
+            length = 0;
+            setupText(70, Str(), message);
+            return 70;
+        }
+        if (data)
+            std::memcpy(grown, data, static_cast<size_t>(length));
+        std::memcpy(grown + length, block, got);
+        delete[] data;
+        data = grown;
+        length += static_cast<long>(got);
+    }
+    if (!data)
+        data = new (std::nothrow) char[1];
+    return 0;
+}
+
+int XnClient::getFilePath(const Str& name, Str& path)
+{
+    CTrace trace("XnClient::getFilePath(const Str&, Str&)", "TC08");
+    traceEntry(trace);
+    if (isRooted(name)) {
+        path = name;
+        return 0;
+    }
+    if (std::strchr(name.ptr(), '/')) {
+        prependCWD(name, path);
+        return 0;
+    }
+    Str search;
+    const char* env = std::getenv("XNPATH");
+    if (env && *env)
+        search = env;
+    else
+        search = getRegistryValue("Executables Path");
+    const char* elements = search.ptr();
+    while (*elements) {
+        const char* end = std::strchr(elements, ':');
+        size_t size = end ? static_cast<size_t>(end - elements) : std::strlen(elements);
+        Str candidate(std::string(elements, size).c_str());
+        candidate += "/";
+        candidate += name;
+        if (fileExists(candidate)) {
+            path = candidate;
+            return 0;
+        }
+        if (!end)
+            break;
+        elements = end + 1;
+    }
+    path = name;
+    return 0;
+}
+
+int XnClient::getFileName(const Str& name, Str& out)
+{
+    CTrace trace("XnClient::getFileName(const Str&, Str&)", "TC09");
+    traceEntry(trace);
+    if (isRooted(name))
+        out = name;
+    else
+        prependCWD(name, out);
+    return 0;
+}
+
+int XnClient::prependCWD(const Str& name, Str& out)
+{
+    CTrace trace("XnClient::prependCWD(const Str&, Str&)", "TC09");
+    traceEntry(trace);
+    char directory[MAX_PATH];
+    UINT size = GetWindowsDirectoryA(directory, MAX_PATH);
+    if (size == 0 || size >= MAX_PATH)
+        size = 0;
+    directory[size] = 0;
+    out = directory;
+    if (size == 0 || directory[size - 1] != '/')
+        out += "/";
+    out += name;
+    return 0;
+}

@@ -1,0 +1,80 @@
+// One client connection to the server for one request: set-up (host and port from the binding,
+// "XNHOST" or the registry; connect; DCE impersonation context), the request, and the loop that
+// serves the server's messages: texts, commands to run and requests for files, which are
+// uploaded from disk, from standard input or from blocks the caller supplies.
+#pragma once
+
+#include "LPDProtocol.h"
+#include "Str.h"
+
+class CTrace;
+class CallbackData;
+class TCPSocket;
+class ThinBinding;
+
+enum FileTransferType_t {
+    WHOLE_FILES = 0, // requested files are read from disk and sent whole
+    BLOCK = 1,       // the caller supplies the content as data blocks (sendBuffer)
+    STDIN = 2        // standard input is sent as data blocks
+};
+
+// The caller's progress callback: a result above 0 stops the connection.
+typedef int (*XnProgressCallback)(void* argument);
+
+class XnClient
+{
+public:
+    XnClient(int& rc, Str& message, ThinBinding* binding, XnProgressCallback callback,
+             void* argument, CallbackData* data);
+    ~XnClient();
+    // One socket and one protocol per connection: a copy would close the socket twice.
+    XnClient(const XnClient&) = delete;
+    XnClient& operator=(const XnClient&) = delete;
+
+    int initSocket(Str& message, ThinBinding* binding);
+    unsigned char isLocalServer() const { return is_local_server; }
+    void GetImportableContext(Str& out) const;
+    void GetDceId(Str& out);
+    static void GetLocalePort(const Str& locale, Str& port);
+    int unlinkFile(char* name, Str& message);
+
+    int sendCommand(char* text, long length, Str& message);
+    int waitForResponse(Str& out, Str& error);
+    int getResponse(Str& out, Str& error);
+    int sendBuffer(char* data, long length, Str& message);
+    void setFileTransferType(FileTransferType_t type);
+
+    int readFile(const Str& name, LPDMessage_t type, Str& path, char*& data, long& length,
+                 Str& message);
+    int readStdin(char*& data, long& length, Str& message);
+    int getFilePath(const Str& name, Str& path);
+    int getFileName(const Str& name, Str& out);
+    static int prependCWD(const Str& name, Str& out);
+
+    static unsigned char LowerLayerNotifyCallback(void* connection, int bytes);
+    int stateChange(int state);
+    int advanceToNextFile(int fileLength);
+
+    // 1 until the DCE glue library was once found missing; then no connection tries it again.
+    static int dcedllexists;
+
+private:
+    int askCallback();
+    int serveText(CTrace& trace, int type, const char* header, Str& out, Str& error);
+    int serveFile(CTrace& trace, int type, const Str& name, Str& error);
+    int serveFileName(CTrace& trace, const Str& name, Str& error);
+    int uploadStdin(CTrace& trace, const Str& name, Str& error);
+    int stoppedUpload();
+    void failureText(int number, const Str& insert, Str& out);
+
+    TCPSocket* socket = nullptr;
+    LPDProtocol* protocol = nullptr;
+    FileTransferType_t fileTransferType = WHOLE_FILES;
+    int port = -1;
+    Str portText;
+    XnProgressCallback callback;
+    void* callbackArgument;
+    CallbackData* callbackData;
+    Str importableContext;
+    unsigned char is_local_server = 0;
+};
