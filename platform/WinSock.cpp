@@ -9,8 +9,12 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+#include <string>
 
 namespace
 {
@@ -453,10 +457,56 @@ int gethostbyaddr(const char* address, int length, int family, WSAHostEntry& ent
     return 0;
 }
 
+namespace
+{
+// The services file a test named (see WinSockUseServicesFile); empty: the system's database.
+std::mutex servicesMutex;
+std::string servicesFile;
+
+// Looks name/protocol up in the test's services file. False when no file is set; otherwise
+// true with rc 0 (port set, network order) or the look-up's failure.
+bool lookUpServicesFile(const char* name, const char* protocol, unsigned short& port, int& rc)
+{
+    std::string path;
+    {
+        std::lock_guard<std::mutex> guard(servicesMutex);
+        path = servicesFile;
+    }
+    if (path.empty())
+        return false;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string service, portProtocol, alias;
+        if (!(words >> service >> portProtocol))
+            continue;
+        std::size_t slash = portProtocol.find('/');
+        if (slash == std::string::npos || protocol == nullptr ||
+            portProtocol.substr(slash + 1) != protocol)
+            continue;
+        bool named = service == name;
+        while (!named && words >> alias)
+            named = alias == name;
+        if (!named)
+            continue;
+        port = htons(static_cast<unsigned short>(std::atoi(portProtocol.c_str())));
+        rc = 0;
+        return true;
+    }
+    rc = failWith(WSANO_DATA);
+    return true;
+}
+
+} // namespace
+
 int getservbyname(const char* name, const char* protocol, unsigned short& port)
 {
     if (name == nullptr)
         return failWith(WSAEFAULT);
+    int fromFile = 0;
+    if (lookUpServicesFile(name, protocol, port, fromFile))
+        return fromFile;
     servent storage{};
     servent* found = nullptr;
     char buffer[4096];
@@ -474,3 +524,9 @@ std::string inet_ntoa(in_addr address)
 }
 
 } // namespace winsock
+
+void WinSockUseServicesFile(const char* path)
+{
+    std::lock_guard<std::mutex> guard(winsock::servicesMutex);
+    winsock::servicesFile = path != nullptr ? path : "";
+}

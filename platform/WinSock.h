@@ -146,3 +146,8 @@ std::string inet_ntoa(in_addr address);
 enum class WinSockCall { startup, socket, connect, bind, send, recv, lookup };
 void WinSockFailNext(WinSockCall call, int error, int times = 1);
 void WinSockClearFailures();
+
+// Test seam: service look-ups read this file (the services(5) form: name, port/protocol,
+// aliases, "#" comments) instead of the system's database, which a test cannot extend. Null
+// or empty text goes back to the system's database.
+void WinSockUseServicesFile(const char* path);

@@ -73,9 +73,13 @@ bool parseAction(const std::string& word, const std::string& rest, ScriptAction&
     static const struct {
         const char* word;
         ScriptAction::Kind kind;
-    } simple[] = {{"out", ScriptAction::Out},    {"err", ScriptAction::Err},
-                  {"cmd", ScriptAction::Cmd},    {"readbyte", ScriptAction::ReadByte},
-                  {"end", ScriptAction::End},    {"close", ScriptAction::Close},
+    } simple[] = {{"out", ScriptAction::Out},
+                  {"err", ScriptAction::Err},
+                  {"cmd", ScriptAction::Cmd},
+                  {"readbyte", ScriptAction::ReadByte},
+                  {"readframe", ScriptAction::ReadFrame},
+                  {"end", ScriptAction::End},
+                  {"close", ScriptAction::Close},
                   {"stall", ScriptAction::Stall}};
     for (const auto& entry : simple) {
         if (word == entry.word) {

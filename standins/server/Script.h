@@ -7,6 +7,7 @@
 //     file T NAME     file request of type 3, 4 or 5; the upload is received and recorded
 //     ask T NAME      the same request, but no upload is awaited
 //     readbyte        reads one byte from the client into the log
+//     readframe       takes one frame from the client without answering it
 //     end | close | stall
 //
 // The first rule whose condition holds answers a request; a rule without end, close or stall
@@ -20,7 +21,7 @@
 #include "ServerSession.h"
 
 struct ScriptAction {
-    enum Kind { Out, Err, Cmd, Raw, File, Ask, ReadByte, End, Close, Stall } kind = End;
+    enum Kind { Out, Err, Cmd, Raw, File, Ask, ReadByte, ReadFrame, End, Close, Stall } kind = End;
     int fileType = 0;
     std::string text;
 };

@@ -56,6 +56,8 @@ bool ScriptHandler::run(const ScriptAction& action, ServerSession& session)
         return session.requestFile(action.fileType, action.text, false);
     case ScriptAction::ReadByte:
         return session.readByte();
+    case ScriptAction::ReadFrame:
+        return session.readFrame();
     case ScriptAction::End:
         return session.sendEnd();
     case ScriptAction::Close:

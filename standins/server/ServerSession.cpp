@@ -193,6 +193,15 @@ bool ServerSession::readByte()
     return got == 1;
 }
 
+bool ServerSession::readFrame()
+{
+    char frame[65536];
+    int got = socket.receive(frame, sizeof frame);
+    recorder.log("frame " + std::to_string(number) + " " +
+                 (got > 0 ? std::to_string(got) : std::string("eof")));
+    return got > 0;
+}
+
 void ServerSession::close()
 {
     if (open)

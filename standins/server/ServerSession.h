@@ -30,6 +30,9 @@ public:
     bool sendRaw(const std::string& bytes);
     // Reads one byte from the client and records it (to see a NAK, for instance).
     bool readByte();
+    // Takes what one receive gives, unanswered, and records its size (a frame to refuse or
+    // to leave unanswered).
+    bool readFrame();
     void close();
     // Says nothing more and waits until the client goes away.
     void stall();

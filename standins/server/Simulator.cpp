@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "LPDProtocol.h"
+#include "ListeningSocket.h"
 #include "ScriptHandler.h"
 #include "SimRecorder.h"
 #include "TCPSocket.h"
@@ -28,20 +29,8 @@ void Simulator::addHandler(std::unique_ptr<RequestHandler> handler)
 
 bool Simulator::bindTo(const std::string& address, int port)
 {
-    int rc = -1;
-    auto* socket = new TCPSocket(rc, port, 0);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(static_cast<unsigned short>(port));
-    where.sin_addr.s_addr = inet_addr(address.c_str());
-    socket->setAddress(&where);
-    if (rc < 0 || socket->bind() != 0 || socket->listen(16) != 0) {
-        socket->close();
-        delete socket;
-        return false;
-    }
-    listener = socket;
-    return true;
+    listener = ListenOn(address, port);
+    return listener != nullptr;
 }
 
 int Simulator::listen(const std::string& address, int port)

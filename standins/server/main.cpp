@@ -1,16 +1,20 @@
 // xnsim: a print server simulator for tests and the demo.
 //
 //   xnsim [--port N] [--address A] [--records DIR] [--script FILE]
-//         [--locale N] [--dce-binding TEXT] [--interface-version N]
+//         [--locale N] [--dce-binding TEXT] [--interface-version N] [--objects FILE]
 //
 // Listens on A (127.0.0.1) port N (6874; 0 picks a free port), prints "listening PORT" once
-// it accepts connections, and serves requests until it is stopped.
+// it accepts connections, and serves requests until it is stopped. Its event daemon listens
+// on the port above (EventDaemon.h). With --objects it keeps the server objects of FILE in
+// memory and answers the object operations from them.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "EventDaemon.h"
+#include "ObjectHandler.h"
 #include "ProbeHandler.h"
 #include "ScriptHandler.h"
 #include "SimRecorder.h"
@@ -18,7 +22,7 @@
 
 int main(int argc, char** argv)
 {
-    std::string address = "127.0.0.1", records, script;
+    std::string address = "127.0.0.1", records, script, objects;
     int port = 6874;
     ProbeAnswers answers;
     for (int i = 1; i < argc; ++i) {
@@ -42,6 +46,8 @@ int main(int argc, char** argv)
             answers.dceBinding = value;
         else if (option == "--interface-version")
             answers.interfaceVersion = std::atoi(value);
+        else if (option == "--objects")
+            objects = value;
         else {
             std::fprintf(stderr, "xnsim: unknown option %s\n", option.c_str());
             return 2;
@@ -52,12 +58,25 @@ int main(int argc, char** argv)
     ScriptHandler scriptHandler(script, recorder);
     Simulator simulator(recorder, scriptHandler);
     simulator.addHandler(std::make_unique<ProbeHandler>(answers));
+    if (!objects.empty()) {
+        auto handler = std::make_unique<ObjectHandler>(objects);
+        if (!handler->ok()) {
+            std::fprintf(stderr, "xnsim: %s: %s\n", objects.c_str(), handler->loadError().c_str());
+            return 2;
+        }
+        simulator.addHandler(std::move(handler));
+    }
     simulator.addHandler(std::make_unique<EndHandler>());
     int listening = simulator.listen(address, port);
     if (listening < 0) {
         std::fprintf(stderr, "xnsim: cannot listen on %s port %d\n", address.c_str(), port);
         return 1;
     }
+    EventDaemon events(recorder);
+    if (events.listen(address, listening + 1))
+        events.start();
+    else
+        std::fprintf(stderr, "xnsim: no event daemon on port %d\n", listening + 1);
     std::printf("listening %d\n", listening);
     std::fflush(stdout);
     simulator.serve();

@@ -40,13 +40,16 @@ bool SimulatorProcess::start(int port)
         XN_BINARY_DIR "/xnsim", "--port",   std::to_string(port),  "--records",
         records.dir(),          "--script", records.path("script")};
     args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    // Only calls that are safe after fork in a threaded process; the simulator keeps no
+    // descriptor of the test's other than its standard ones.
     pid = fork();
     if (pid == 0) {
         dup2(out[1], 1);
-        std::vector<char*> argv;
-        for (auto& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
+        close_range(3, ~0U, 0);
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -306,6 +306,17 @@ TEST_F(XnClientTest, UploadsStandardInputInBlocksToItsTrueEnd)
     EXPECT_EQ(sim.readRecord("1-1.upload"), content);
 }
 
+TEST_F(XnClientTest, AFailedSendOfStandardInputIsReported)
+{
+    // The server accepts the blocks header and then goes away: the blocks cannot be sent.
+    ScopedStdin input(openForReading(put(scratch, "stdin", patternBytes(300000))));
+    sim.setScript("rule any\nask 4 -\nreadframe\nraw 00\nclose\n");
+    auto client = request();
+    Str out, error;
+    EXPECT_EQ(client->waitForResponse(out, error), -1);
+    EXPECT_NE(std::string(error.ptr()).find("-"), std::string::npos) << error.ptr();
+}
+
 TEST_F(XnClientTest, AnEmptyNameTakesOneByteOfStandardInputAndNothingAtItsEnd)
 {
     struct Case {

@@ -1,6 +1,7 @@
 #include "NlsString.h"
 
 #include "CodePage.h"
+#include "NlsWchar.h"
 #include "RuntimeLocale.h"
 
 #include <algorithm>
@@ -39,16 +40,18 @@ Signs localeSigns()
 }
 } // namespace
 
-// The wide delegate (NlsWchar) serves code pages whose characters may take more than one
-// byte (RuntimeLocale::mbCurMax() != 1); the three Create forms are where it plugs in. Until
-// it does, every code page is handled byte by byte.
+// Code pages whose characters may take more than one byte get the wide delegate.
 NlsString* NlsString::Create(int increaseLength, int resetLength)
 {
+    if (RuntimeLocale::mbCurMax() != 1)
+        return new (std::nothrow) NlsWchar(increaseLength, resetLength);
     return new (std::nothrow) NlsString(increaseLength, resetLength);
 }
 
 NlsString* NlsString::Create(const char* p, int increaseLength, int resetLength)
 {
+    if (RuntimeLocale::mbCurMax() != 1)
+        return new (std::nothrow) NlsWchar(p, increaseLength, resetLength);
     return new (std::nothrow) NlsString(p, increaseLength, resetLength);
 }
 
@@ -56,6 +59,9 @@ NlsString* NlsString::Create(const NlsString& src, int increaseLength, int reset
 {
     if (src.classID_ == NlsStringClass)
         return new (std::nothrow) NlsString(src, increaseLength, resetLength);
+    if (src.classID_ == NlsWcharClass)
+        return new (std::nothrow)
+            NlsWchar(static_cast<const NlsWchar&>(src), increaseLength, resetLength);
     return nullptr;
 }
 

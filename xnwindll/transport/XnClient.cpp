@@ -20,8 +20,6 @@
 #include "WinSock.h"
 #include "WindowsDirectory.h"
 
-int XnClient::dcedllexists = 1;
-
 namespace
 {
 
@@ -166,7 +164,7 @@ int XnClient::initSocket(Str& message, ThinBinding* binding)
     if (descriptor < 0) {
         delete socket;
         socket = nullptr;
-        setupText(314, Str(), message);
+        setupText(314, portText, message);
         return 314;
     }
     traceComment(trace, "Attempting to connect() socket");

@@ -56,7 +56,7 @@ public:
     int advanceToNextFile(int fileLength);
 
     // 1 until the DCE glue library was once found missing; then no connection tries it again.
-    static int dcedllexists;
+    static inline int dcedllexists = 1;
 
 private:
     int askCallback();

@@ -1,0 +1,9 @@
+// A listening TCP socket of the simulator on one address and port (0: a free port).
+#pragma once
+
+#include <string>
+
+class TCPSocket;
+
+// Bound and listening, owned by the caller (close, then delete); null when the port is taken.
+TCPSocket* ListenOn(const std::string& address, int port);

@@ -1,0 +1,162 @@
+// The simulator's object set as a client sees it: operations change the objects and list
+// replies show them; malformed and unknown requests get error text and the simulator goes on.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ObjectItems.h"
+#include "SimulatorProcess.h"
+#include "ThinBinding.h"
+#include "XnClient.h"
+#include "XnJob.h"
+#include "XnPrinter.h"
+
+namespace
+{
+
+const char* const DATA = XN_SOURCE_DIR "/standins/server/data/objects.txt";
+
+struct Answer {
+    int rc = -1;
+    std::string out, error;
+};
+
+class ServerObjects : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim.start());
+        XnObject::setRemoteHostAddress(Str("127.0.0.1"), sim.port());
+    }
+
+    // Sends a request text as it stands (with its NUL) on a connection of its own.
+    Answer raw(const std::string& text)
+    {
+        Answer answer;
+        ThinBinding binding(Str("127.0.0.1"), sim.port(), 1);
+        Str message;
+        int rc = 0;
+        XnClient client(rc, message, &binding, nullptr, nullptr, nullptr);
+        if (rc != 0)
+            return answer;
+        std::string bytes = text + '\0';
+        rc = client.sendCommand(bytes.data(), static_cast<long>(bytes.size()), message);
+        Str out, error;
+        if (rc == 0)
+            rc = client.getResponse(out, error);
+        answer.rc = rc;
+        answer.out = out.ptr();
+        answer.error = error.ptr();
+        return answer;
+    }
+
+    // The display listing of one object, or of every object of the class without a name.
+    Answer show(const char* cls, const char* name)
+    {
+        XnObject o(cls);
+        o.setUserName(Str("u@h"));
+        o.setObjectName(Str(name));
+        Str out, message;
+        Answer answer;
+        answer.rc = o.listAttributesForDisplay(out, message);
+        answer.out = out.ptr();
+        answer.error = message.ptr();
+        return answer;
+    }
+
+    SimulatorProcess sim{{"--objects", DATA}};
+};
+
+const char* const PRINTER = "1.0.10175.1.3.2";
+const char* const JOB = "1.0.10175.1.3.1";
+
+TEST_F(ServerObjects, BadRequestsGetErrorText)
+{
+    auto req = [](int code, const std::string& lines) {
+        return std::string("zC") + static_cast<char>(code) + "\n" + lines;
+    };
+    const struct {
+        std::string text;
+        const char* error;
+    } rows[] = {
+        {"garbage", "5010-001"},
+        {req(5, "zOp1"), "5010-001"},
+        {req(5, "bad line\n"), "5010-001"},
+        {req(5, std::string("zOp\0x\n", 6)), "5010-001"},
+        {req(99, ""), "5010-007"},
+        {req(5, "zc1.0.10175.1.3.2\nzOnosuch\n"), "5010-002"},
+        {req(2, "zcno-class\nzOx\n"), "5010-004"},
+        {req(2, "zc1.0.10175.1.3.2\n"), "5010-005"},
+        {req(26, "zc1.0.10175.1.3.2\nzOp1\n"), "5010-006"},
+    };
+    for (const auto& row : rows) {
+        Answer a = raw(row.text);
+        EXPECT_EQ(a.rc, 1) << row.text;
+        EXPECT_EQ(a.error.rfind(row.error, 0), 0u) << row.text << ": " << a.error;
+    }
+    // Still serving.
+    EXPECT_EQ(show(PRINTER, "p1").rc, 0);
+}
+
+TEST_F(ServerObjects, CreateSetAndDestroyChangeTheObjectSet)
+{
+    XnPrinter p;
+    p.setUserName(Str("u@h"));
+    p.setObjectName(Str("p9"));
+    p.setBindingName(Str("s1"));
+    p.setUniqueAttribute(attr("colours", {"red", "green"}));
+    p.setUniqueAttribute(attr("note", {"say \"hi\""}));
+    Str message;
+    ASSERT_EQ(p.create(message), 0) << message.ptr();
+
+    // "+=" adds, "-=" removes, "==" returns to the default (drops the attribute).
+    p.clearAttributes();
+    p.appendAttributesString(Str("colours += blue colours -= red note=="));
+    ASSERT_EQ(p.set(message), 0) << message.ptr();
+
+    p.setUniqueAttribute(attr("1.3.57.0.4.3.3.999.7", {"colours", "note"}));
+    int count = 0;
+    char* names = nullptr;
+    ASSERT_EQ(p.listAttributes(nullptr, 0, 0, count, names, message), 0) << message.ptr();
+    AttributeString colours;
+    ASSERT_EQ(p.getAttribute(Str("colours"), colours), 0);
+    Str first, second;
+    colours.getNthValue(1, first);
+    colours.getNthValue(2, second);
+    EXPECT_STREQ(first.ptr(), "green");
+    EXPECT_STREQ(second.ptr(), "blue");
+    EXPECT_EQ(firstValue(p, "note"), "");
+
+    ASSERT_EQ(p.disable(message), 0);
+    EXPECT_NE(show(PRINTER, "p9").out.find("enabled = \"false\""), std::string::npos);
+    ASSERT_EQ(p.destroy(message), 0);
+    EXPECT_EQ(show(PRINTER, "p9").rc, 1);
+    EXPECT_EQ(p.destroy(message), 1);
+}
+
+TEST_F(ServerObjects, PrinterOperationsReachItsJobs)
+{
+    // Name lines stand before each job's attributes, and before each of its documents'.
+    const std::string before = show(JOB, "").out;
+    ASSERT_EQ(before.rfind("p1:1\n", 0), 0u) << before;
+    EXPECT_NE(before.find("\np1:1.2\n"), std::string::npos) << before;
+    ASSERT_NE(before.find("\np1:2\n"), std::string::npos) << before;
+
+    XnJob job;
+    job.setUserName(Str("u@h"));
+    job.setObjectName(Str("2"));
+    Str message;
+    ASSERT_EQ(job.promote(message), 0) << message.ptr();
+    const std::string promoted = show(JOB, "").out;
+    EXPECT_EQ(promoted.rfind("p1:2\n", 0), 0u) << promoted;
+    EXPECT_NE(promoted.find("\np1:1\n"), std::string::npos) << promoted;
+
+    XnPrinter p;
+    p.setUserName(Str("u@h"));
+    p.setObjectName(Str("p1"));
+    ASSERT_EQ(p.removeAllJobs(message), 0) << message.ptr();
+    EXPECT_EQ(show(JOB, "").out, "");
+}
+
+} // namespace

@@ -1,0 +1,238 @@
+#include "EventConsumer.h"
+
+#include "AttributeString.h"
+#include "EventFrames.h"
+#include "SimulatorProcess.h"
+#include "TempWorkspace.h"
+#include "ThinBinding.h"
+#include "WinSock.h"
+#include "XnEvent.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+using EventFrames::frame;
+
+const char* const insertsEnd = "1.3.57.0.4.3.3.0.1";
+
+// Sets (or, with null, removes) an environment variable for the life of the object.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const char* value) : name(name)
+    {
+        const char* old = std::getenv(name);
+        hadOld = old != nullptr;
+        if (hadOld)
+            oldValue = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (hadOld)
+            setenv(name, oldValue.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    const char* name;
+    bool hadOld = false;
+    std::string oldValue;
+};
+
+// A port on 127.0.0.1 where nothing listens, nor on the port above it.
+int freePort()
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+class EventConsumerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The daemon takes the port above the simulator's free one; try again when another
+        // process holds it.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            sim = std::make_unique<SimulatorProcess>();
+            if (sim->start() && EventFrames::send(*sim, "") == 0)
+                return;
+        }
+        FAIL() << "no simulator with an event daemon";
+    }
+
+    std::unique_ptr<EventConsumer> connect(const std::string& bindingText, int& rc, Str& message)
+    {
+        ThinBinding binding{Str(bindingText.c_str())};
+        int descriptor = -1;
+        auto consumer = std::make_unique<EventConsumer>(rc, descriptor, message, &binding);
+        if (rc == 0) {
+            EXPECT_GE(descriptor, 0);
+            // A safety net: a consumer waiting for a frame that never comes fails, not hangs.
+            timeval limit{20, 0};
+            setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        }
+        return consumer;
+    }
+
+    std::unique_ptr<SimulatorProcess> sim;
+};
+
+TEST_F(EventConsumerTest, RegistersReceivesEventsAndUnregisters)
+{
+    int rc = -1;
+    Str message;
+    auto consumer = connect(sim->binding(), rc, message);
+    ASSERT_EQ(rc, 0) << message.ptr();
+
+    ASSERT_EQ(consumer->registerServer("srv1", 1), 0);
+    EXPECT_NE(sim->waitForLog("event register srv1 flag 1 port 0"), "");
+    EXPECT_NE(sim->waitForLog("event acknowledged 0"), "");
+    // Once a port is assigned, registrations go over connections of their own.
+    ASSERT_EQ(consumer->registerServer("srv2", 0), 0);
+    EXPECT_NE(sim->waitForLog("event register srv2 flag 0 port 40001"), "");
+    EXPECT_EQ(consumer->registerServer("refused-srv", 1), 1);
+
+    const std::string longMessage(40000, 'm');
+    const std::string frames =
+        frame({"1.3.57.0.4.2.1", "Job %1 on %2 printed", "job7", "srv1", insertsEnd,
+               "1.0.10175.1.3.1.1.4.1.14 = \"done\"", "name = a b"}) +
+        frame({"1.3.57.0.4.2.2", "Printer paused", "p1"}, true) +
+        frame({"1.3.57.0.4.2.3", longMessage});
+    ASSERT_EQ(EventFrames::send(*sim, frames), 1);
+
+    XnEvent event;
+    ASSERT_EQ(consumer->receiveEvent(event), 0);
+    EXPECT_TRUE(event.isValid());
+    EXPECT_STREQ(event.getEventOid().ptr(), "1.3.57.0.4.2.1");
+    EXPECT_STREQ(event.getMessageText().ptr(), "Job %1 on %2 printed");
+    ASSERT_EQ(event.getNumInserts(), 2);
+    Str insert;
+    EXPECT_EQ(event.getEventInsert(2, insert), 0);
+    EXPECT_STREQ(insert.ptr(), "srv1");
+    ASSERT_EQ(event.getNumAttributes(), 2);
+    AttributeString attribute;
+    EXPECT_EQ(event.getAttribute(1, attribute), 0);
+    EXPECT_STREQ(attribute.getName().ptr(), "1.0.10175.1.3.1.1.4.1.14");
+    Str value;
+    EXPECT_EQ(attribute.getNthValue(1, value), 0);
+    EXPECT_STREQ(value.ptr(), "done");
+    EXPECT_EQ(event.getAttribute(2, attribute), 0);
+    EXPECT_EQ(attribute.getNumValues(), 2);
+
+    ASSERT_EQ(consumer->receiveEvent(event), 0);
+    EXPECT_STREQ(event.getEventOid().ptr(), "1.3.57.0.4.2.2");
+    EXPECT_EQ(event.getNumInserts(), 1);
+    EXPECT_EQ(event.getNumAttributes(), 0);
+
+    ASSERT_EQ(consumer->receiveEvent(event), 0);
+    EXPECT_EQ(event.getMessageText().numBytes(), 40000);
+    EXPECT_EQ(event.getMessageText(), longMessage.c_str());
+    EXPECT_EQ(event.getNumInserts(), 0);
+
+    EXPECT_EQ(consumer->unregisterServer("srv1"), 0);
+    EXPECT_NE(sim->waitForLog("event unregister srv1 port 40001"), "");
+    EXPECT_EQ(consumer->unregisterServer("refused-srv"), 1);
+}
+
+// A frame that is no event fails alone: the consumer reads the next one.
+TEST_F(EventConsumerTest, MalformedFramesFailAndTheNextEventArrives)
+{
+    int rc = -1;
+    Str message;
+    auto consumer = connect(sim->binding(), rc, message);
+    ASSERT_EQ(rc, 0) << message.ptr();
+    ASSERT_EQ(consumer->registerServer("srv1", 1), 0);
+
+    using EventFrames::be16;
+    const std::string frames = frame({"1.3.57.0.4.2.1"}) + frame({}) +
+                               EventFrames::rawFrame(be16(3) + "oid" + be16(90) + "cut") +
+                               EventFrames::rawFrame(be16(3) + "oid" + std::string(1, '\0')) +
+                               frame({"1.3.57.0.4.2.9", "after"});
+    ASSERT_EQ(EventFrames::send(*sim, frames), 1);
+    XnEvent event;
+    for (const char* bad : {"one entry", "no entries", "entry past the frame", "cut length"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(consumer->receiveEvent(event), -1);
+        EXPECT_FALSE(event.isValid());
+    }
+    ASSERT_EQ(consumer->receiveEvent(event), 0);
+    EXPECT_STREQ(event.getMessageText().ptr(), "after");
+}
+
+TEST_F(EventConsumerTest, FindsTheDaemonPort)
+{
+    TempWorkspace ws;
+    const std::string services = ws.path("services");
+    std::ofstream(services) << "# test services\n"
+                            << "xnother 1/tcp\n"
+                            << "xneventd " << sim->port() + 1 << "/udp\n"
+                            << "xneventd " << sim->port() + 1 << "/tcp lumaevents # events\n";
+    WinSockUseServicesFile(services.c_str());
+    ScopedEnv noSocket("XN_SOCKET", nullptr);
+    ScopedEnv noNamespace("XNNAMESP", "/.:/nowhere/in/particular");
+    int rc = -1;
+    Str message;
+
+    // No port in the binding and none configured: the service "xneventd".
+    auto consumer = connect("FSTA127.0.0.1:", rc, message);
+    EXPECT_EQ(rc, 0) << message.ptr();
+    EXPECT_EQ(consumer->registerServer("srv1", 1), 0);
+    consumer.reset();
+
+    // "XN_SOCKET" names the request port; the daemon is above it.
+    {
+        ScopedEnv socket("XN_SOCKET", sim->portText().c_str());
+        consumer = connect("FSTA127.0.0.1:", rc, message);
+        EXPECT_EQ(rc, 0) << message.ptr();
+        consumer.reset();
+    }
+
+    std::ofstream(services, std::ios::trunc) << "xneventd2 1/tcp\n";
+    consumer = connect("FSTA127.0.0.1:", rc, message);
+    EXPECT_EQ(rc, 451);
+    EXPECT_NE(std::string(message.ptr()).find("event service"), std::string::npos) << message.ptr();
+    WinSockUseServicesFile(nullptr);
+}
+
+TEST_F(EventConsumerTest, ConnectFailureNamesThePort)
+{
+    const int port = freePort();
+    int rc = -1;
+    Str message;
+    auto consumer = connect("FSTA127.0.0.1:" + std::to_string(port - 1), rc, message);
+    EXPECT_EQ(rc, 452);
+    EXPECT_NE(std::string(message.ptr()).find(std::to_string(port)), std::string::npos)
+        << message.ptr();
+    XnEvent event;
+    EXPECT_EQ(consumer->receiveEvent(event), -1);
+    EXPECT_EQ(consumer->registerServer("srv1", 1), -1);
+
+    consumer = connect("FSTA256.1.1.1:6874", rc, message);
+    EXPECT_EQ(rc, 450);
+}
+
+} // namespace

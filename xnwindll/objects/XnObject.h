@@ -1,0 +1,205 @@
+// Client-side proxy of one object on the print server, and the base of every server object
+// class. An object carries its identity (class, name, containing server object), the user
+// identity sent with every request, its own binding, its attributes, and the state of one
+// asynchronous operation. Every server operation builds one request text, sends it on a
+// connection of its own and answers a result number with a message text.
+#pragma once
+
+#include <cstddef>
+
+#include "AttributeString.h"
+#include "CallbackData.h"
+#include "SimpleList.h"
+#include "SimpleStorage.h"
+#include "Str.h"
+#include "ThinBinding.h"
+
+class ThinThread;
+class XnClient;
+
+class XnObject
+{
+public:
+    // Request codes, sent as the single byte after "zC".
+    enum command_t {
+        XN_CLEAN = 1,
+        XN_CREATE = 2,
+        XN_DELETE = 3,
+        XN_DISABLE = 4,
+        XN_ENABLE = 5,
+        XN_UNUSED6 = 6,
+        XN_LS = 7,
+        XN_MOD = 8,
+        XN_PAUSE = 9,
+        XN_PR = 10,
+        XN_PROMOTE = 11,
+        XN_Q = 12,
+        XN_RESUBMIT = 13,
+        XN_RESUME = 14,
+        XN_RM = 15,
+        XN_SET = 16,
+        XN_SHUTDOWN = 17,
+        XN_PR_CREATE = 18,
+        XN_ADD = 19,
+        XN_CLOSE = 20,
+        XN_STOPD = 21,
+        XN_SPACE = 22,
+        XN_CONTROL = 23,
+        XN_REORDER = 24,
+        XN_LOCALE = 25,
+        XN_DISTILL = 26,
+        XN_ACCOUNT = 27
+    };
+
+    // Where `reorder` places a job relative to its target; each sends its own key ("za", "zb",
+    // "zp", "zs", "zu"). Nothing in the system uses the last two.
+    enum ScheduleJob_t {
+        SCHEDULE_AFTER = 0,
+        SCHEDULE_BEFORE = 1,
+        SCHEDULE_ON_PRINTER = 2,
+        SCHEDULE_KEY_S = 3,
+        SCHEDULE_KEY_U = 4
+    };
+
+    typedef int (*PrintCallback)(void* data, int state, int file, int position, int length);
+    typedef int (*ListCallback)(void* data, int state, int count);
+    typedef int (*CommandCallback)(void* data, int state);
+
+    enum { HINT_BUCKETS = 100 };
+
+    XnObject();
+    explicit XnObject(const char* classOid);
+    XnObject(const char* classOid, const Str& locale);
+    XnObject(const char* classOid, const Str& host, const Str& port);
+    XnObject(const XnObject& other);
+
+    // Slots 0-22, in this order.
+    virtual ~XnObject();
+    virtual void getAclName(const Str& server, Str& name) const;
+    virtual int control(const Str& a, const Str& b, Str& message);
+    virtual int create(Str& message);
+    virtual int destroy(Str& message);
+    virtual int disable(Str& message);
+    virtual int enable(Str& message);
+    virtual int listAttributes(char** names, int count, int flags, int& outCount, char*& out,
+                               Str& message);
+    virtual int listAttributesForDisplay(Str& out, Str& message);
+    virtual int displayAttributes(Str& out, Str& message);
+    virtual int pause(unsigned char flag, Str& message, unsigned char async);
+    virtual int print(Str& message, unsigned char async);
+    virtual int promote(Str& message);
+    virtual int removeAllJobs(Str& message);
+    virtual int reorder(const Str& target, ScheduleJob_t position, Str& message);
+    virtual int resubmit(const Str& target, Str& message);
+    virtual int resume(Str& message);
+    virtual int set(Str& message);
+    virtual int shutdown(Str& message, unsigned char flags);
+    virtual int space(Str& message);
+    virtual int distill(const Str& name, Str& message);
+    virtual int account(Str& message);
+    virtual int appendRequestedAttributes(const AttributeString& requested);
+
+    void operator=(const XnObject& other);
+    int operator==(const XnObject& other) const;
+
+    // Identity and settings.
+    Str getObjectClasss() const { return classOid; }
+    void setObjectClass(const Str& oid) { classOid = oid; }
+    Str getObjectName() const { return objectName; }
+    void setObjectName(const Str& name) { objectName = name; }
+    Str getBindingName() const { return bindingName; }
+    void setBindingName(const Str& name) { bindingName = name; }
+    Str getUserName() const { return userName; }
+    void setUserName(const Str& name) { userName = name; }
+    void setGateway(unsigned char on) { gateway = on; }
+    unsigned char isGateway() const { return gateway; }
+    void appendAttributesString(const Str& text) { pendingAttributes = text; }
+    Str getLocale() const { return locale; }
+
+    int getAccessPermissions(const Str& server, long& permissions, Str& message) const;
+
+    // Process-wide settings.
+    static void setLocalHostName(const Str& host);
+    static void setRemoteHostAddress(const Str& host, const Str& port);
+    static void setRemoteHostAddress(const Str& host, int port);
+    static void setRemoteHostAddress(const ThinBinding& binding);
+    static void setNameServerAddress(const Str& host, const Str& port);
+    static void setNameServerAddress(const Str& host, int port);
+    static Str getLocalHostName();
+    static ThinBinding getRemoteHostAddress();
+    static Str getNameServerAddress();
+
+    static XnObject* createObject(const Str& classNameOrOid);
+
+    // Attribute store (1-based, insertion order, one attribute per name).
+    static unsigned long oid_hash(char* name);
+    int setUniqueAttribute(const AttributeString& attribute);
+    int createAttribute(const Str& text);
+    unsigned char deleteAttribute(const Str& name);
+    int getAttribute(const Str& name, AttributeString& out) const;
+    int getNthAttribute(int n, AttributeString& out) const;
+    int getNumAttributes() const;
+    void clearAttributes();
+
+    // Readers of list replies: one new object (owned by the caller) per listed object.
+    int appendObjects(const AttributeString& requested, const Str& reply,
+                      SimpleStorage<XnObject*>& out);
+    int appendJobObjects(const AttributeString& requested, const Str& reply,
+                         SimpleStorage<XnObject*>& out);
+
+    // Progress callbacks; setting one kind clears the other two.
+    void setPrintCallback(PrintCallback callback, void* data);
+    void setListCallback(ListCallback callback, void* data);
+    void setCommandCallback(CommandCallback callback, void* data);
+
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* p) noexcept;
+
+protected:
+    int findAttribute(const Str& name, int& index) const;
+
+    XnClient* makeClient(Str& message);
+    int sendCommand(const Str& text, Str& out, Str& message, XnClient* client);
+    int createControlFile(command_t code, const Str& lines, Str& text, Str& message);
+
+    static unsigned char ExtractRawAttributeStrings(const Str& reply, SimpleList<Str>& raw);
+    int appendReturnedAttributes(const Str& reply);
+    unsigned char startListRead(const Str& reply, SimpleList<Str>& raw);
+
+    static int LowerLayerNotifyCallback(void* object);
+
+    // Helpers of the operations: an attribute line of a stored attribute, and a "z" line
+    // whose value must stay on its line.
+    int appendAttributeLine(const char* name, unsigned char skipDefault, Str& lines,
+                            Str& message) const;
+    static int appendValueLine(const char* key, const Str& value, Str& lines, Str& message);
+    int sendRequest(command_t code, const Str& lines, Str& out, Str& message);
+    int sendAllAttributes(command_t code, Str& message);
+    int sendWithOperationMessage(command_t code, const char* tail, Str& message);
+    int appendListLines(Str& lines, Str& message) const;
+
+    Str classOid;
+    Str objectName;
+    Str bindingName;
+    Str userName;
+    Str locale;
+    Str pendingAttributes;
+    ThinBinding binding;
+    unsigned char gateway;
+    SimpleStorage<AttributeString> attributes;
+    int hints[HINT_BUCKETS];
+    ThinThread* worker;
+    PrintCallback printCallback;
+    ListCallback listCallback;
+    CommandCallback commandCallback;
+    void* callbackData;
+    int asyncResult;
+    Str asyncMessage;
+    CallbackData progress;
+
+private:
+    void resetHints();
+    void rebuildHints();
+    const AttributeString* elementAt(int n) const;
+    void copyAttributes(const XnObject& other);
+};

@@ -1,0 +1,232 @@
+// The reply side of XnObject: reply text into raw attribute strings, into this object's
+// attributes, or into new objects of a list reply.
+#include "XnObject.h"
+
+#include <cstring>
+
+#include "AttributeParser.h"
+#include "SimpleListIterator.h"
+#include "XnDocument.h"
+#include "XnJob.h"
+
+namespace
+{
+
+const char* const FILTER = "1.3.57.0.4.3.3.999.5";
+const char* const REQUESTED = "1.3.57.0.4.3.3.999.7";
+
+bool hasEquals(const Str& raw)
+{
+    return std::memchr(raw.ptr(), '=', raw.numBytes()) != nullptr;
+}
+
+} // namespace
+
+unsigned char XnObject::ExtractRawAttributeStrings(const Str& reply, SimpleList<Str>& raw)
+{
+    Str text(reply);
+    const int end = text.numSyms();
+    int p = 0;
+    while (p < end) {
+        Str piece;
+        unsigned short sym = 0;
+        while (p < end && (sym = text[p]) != '=' && sym != '\n') {
+            if (!piece.push(sym))
+                return 0;
+            ++p;
+        }
+        if (p >= end)
+            return 0;
+        if (sym == '\n') {
+            if (raw.insert(piece) != 0)
+                return 0;
+            ++p;
+            continue;
+        }
+        piece += "=";
+        int last = p;
+        while (last + 1 < end && Str::IsWhiteSpace(text[last + 1]))
+            ++last;
+        // With white space the value keeps its last white-space symbol (one blank, or the
+        // newline of an empty value); without, it starts behind the "=", so that "a=1"
+        // keeps its value rather than reading as a request for the default.
+        p = last == p ? p + 1 : last;
+        Str value;
+        if (!copyQuotedToken(text, p, value, '\n'))
+            return 0;
+        piece += value;
+        if (raw.insert(piece) != 0)
+            return 0;
+        ++p;
+    }
+    raw.reset();
+    return 1;
+}
+
+// The query's options (filter, requested attributes) leave this object; the reply is split.
+unsigned char XnObject::startListRead(const Str& reply, SimpleList<Str>& raw)
+{
+    deleteAttribute(Str(FILTER));
+    deleteAttribute(Str(REQUESTED));
+    return ExtractRawAttributeStrings(reply, raw);
+}
+
+int XnObject::appendReturnedAttributes(const Str& reply)
+{
+    SimpleList<Str> raw;
+    if (!ExtractRawAttributeStrings(reply, raw))
+        return 1;
+    SimpleListIterator it(raw);
+    while (const Str* piece = static_cast<const Str*>(it.next())) {
+        if (createAttribute(*piece) != 0)
+            return 1;
+    }
+    return 0;
+}
+
+int XnObject::appendObjects(const AttributeString& requested, const Str& reply,
+                            SimpleStorage<XnObject*>& out)
+{
+    // The requested list may be the very attribute the query options leave with.
+    AttributeString names(requested);
+    SimpleList<Str> raw;
+    if (!startListRead(reply, raw))
+        return 1;
+
+    XnObject* current = nullptr;
+    int rc = 0;
+    SimpleListIterator it(raw);
+    while (const Str* piece = static_cast<const Str*>(it.next())) {
+        if (hasEquals(*piece)) {
+            if (!current && !(current = createObject(classOid))) {
+                rc = 70;
+                break;
+            }
+            rc = current->createAttribute(*piece);
+            if (rc != 0)
+                break;
+            continue;
+        }
+        if (current) {
+            rc = out.add(current, nullptr);
+            if (rc != 0)
+                break;
+        }
+        current = createObject(classOid);
+        if (!current) {
+            rc = 70;
+            break;
+        }
+        current->appendRequestedAttributes(names);
+    }
+    if (rc == 0 && current)
+        rc = out.add(current, nullptr);
+    // An object not handed to the caller would be lost.
+    if (rc != 0)
+        delete current;
+    return rc;
+}
+
+namespace
+{
+
+// Position of the "." of a document line: searched only behind the last ":".
+int documentDot(Str& name)
+{
+    int colon = name.reverseSearch(':');
+    if (colon < 0)
+        colon = 0;
+    return name.forwardSearch('.', colon);
+}
+
+// A finished document goes into its job as a copy; the reader's own object is dropped.
+void handOver(XnJob* job, XnDocument*& document)
+{
+    if (!document)
+        return;
+    if (job)
+        job->appendDocument(*document);
+    delete document;
+    document = nullptr;
+}
+
+} // namespace
+
+int XnObject::appendJobObjects(const AttributeString& requested, const Str& reply,
+                               SimpleStorage<XnObject*>& out)
+{
+    AttributeString names(requested);
+    SimpleList<Str> raw;
+    if (!startListRead(reply, raw))
+        return 1;
+
+    XnJob* job = nullptr;
+    XnDocument* document = nullptr;
+    XnObject* target = nullptr;
+    Str jobName;
+    Str previousJobName;
+    int rc = 0;
+
+    SimpleListIterator it(raw);
+    while (const Str* piece = static_cast<const Str*>(it.next())) {
+        if (hasEquals(*piece)) {
+            if (!target) {
+                job = new XnJob;
+                if (!job) {
+                    rc = 70;
+                    break;
+                }
+                target = job;
+            }
+            rc = target->createAttribute(*piece);
+            if (rc != 0)
+                break;
+            continue;
+        }
+
+        handOver(job, document);
+        Str name(*piece);
+        const int dot = documentDot(name);
+        previousJobName = jobName;
+        if (dot < 0) {
+            jobName = name;
+            if (job && (rc = out.add(job, nullptr)) != 0)
+                break;
+            job = new XnJob;
+            if (!job) {
+                rc = 70;
+                break;
+            }
+            target = job;
+        } else {
+            name.subString(jobName, 0, dot);
+            if (!(jobName == previousJobName)) {
+                if (job && (rc = out.add(job, nullptr)) != 0)
+                    break;
+                job = new XnJob;
+                if (!job) {
+                    rc = 1;
+                    break;
+                }
+            }
+            document = new XnDocument;
+            if (!document) {
+                rc = 70;
+                break;
+            }
+            target = document;
+        }
+        if (target->appendRequestedAttributes(names) != 0)
+            break;
+    }
+    if (rc == 0) {
+        handOver(job, document);
+        if (job && (rc = out.add(job, nullptr)) == 0)
+            job = nullptr;
+    }
+    // Objects not handed to the caller would be lost.
+    delete document;
+    if (rc != 0)
+        delete job;
+    return rc;
+}

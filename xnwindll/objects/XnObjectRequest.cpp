@@ -1,0 +1,501 @@
+// The request side of XnObject: the control file, the base operations that send one, and the
+// connection that carries it.
+#include "XnObject.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "CTrace.h"
+#include "Identity.h"
+#include "MessageText.h"
+#include "Socket.h"
+#include "XnClient.h"
+
+namespace
+{
+
+const char* const OPERATION_MESSAGE = "1.0.10175.1.3.0.5";
+const char* const FILTER = "1.3.57.0.4.3.3.999.5";
+const char* const REQUESTED = "1.3.57.0.4.3.3.999.7";
+const char* const DISPLAY_FORM = "1.3.57.0.4.3.3.999.8";
+const char* const PAUSE_OPTION = "1.3.57.0.4.3.3.999.9";
+const char* const PAUSE_OPTION_2 = "1.3.57.0.4.3.3.999.57";
+const char* const VALUE_ATTRIBUTES = "1.3.57.0.4.3.6.999.5";
+const char* const VALUE_COLUMN = "1.3.57.0.4.3.6.999.3";
+
+// A line feed inside a value would end its line early and let the rest pass for request lines
+// of its own.
+const int REFUSED_LINE = 316;
+
+bool holdsLineFeed(const Str& value)
+{
+    return std::memchr(value.ptr(), '\n', value.numBytes()) != nullptr;
+}
+
+int refuse(const char* key, Str& message)
+{
+    message = "request value of ";
+    message += key;
+    message += " holds a line feed";
+    return REFUSED_LINE;
+}
+
+bool writesClassLine(XnObject::command_t code)
+{
+    switch (code) {
+    case XnObject::XN_PR:
+    case XnObject::XN_PROMOTE:
+    case XnObject::XN_Q:
+    case XnObject::XN_PR_CREATE:
+    case XnObject::XN_ADD:
+    case XnObject::XN_CLOSE:
+    case XnObject::XN_REORDER:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+int XnObject::appendValueLine(const char* key, const Str& value, Str& lines, Str& message)
+{
+    if (holdsLineFeed(value))
+        return refuse(key, message);
+    lines += key;
+    lines += value;
+    lines += "\n";
+    return 0;
+}
+
+// "zx" and the text of a stored attribute; nothing when it is not stored (or, with
+// skipDefault, when it asks for its default).
+int XnObject::appendAttributeLine(const char* name, unsigned char skipDefault, Str& lines,
+                                  Str& message) const
+{
+    AttributeString attribute;
+    if (getAttribute(Str(name), attribute) != 0)
+        return 0;
+    if (skipDefault && attribute.isDefault())
+        return 0;
+    Str text;
+    int rc = attribute.toString(text);
+    if (rc != 0)
+        return rc;
+    return appendValueLine("zx", text, lines, message);
+}
+
+int XnObject::appendListLines(Str& lines, Str& message) const
+{
+    int rc = appendAttributeLine(REQUESTED, 0, lines, message);
+    if (rc != 0)
+        return rc;
+    AttributeString filter;
+    if (getAttribute(Str(FILTER), filter) == 0) {
+        Str first;
+        if (filter.getNthValue(1, first) != 0)
+            return 69;
+        return appendValueLine("zf", first, lines, message);
+    }
+    return 0;
+}
+
+int XnObject::createControlFile(command_t code, const Str& lines, Str& text, Str& message)
+{
+    CTrace trace("XnObject::createControlFile()", "TCCF");
+    const bool classLine = writesClassLine(code);
+    if (holdsLineFeed(userName))
+        return refuse("zI", message);
+    if (classLine && holdsLineFeed(classOid))
+        return refuse("zc", message);
+    if (holdsLineFeed(pendingAttributes))
+        return refuse("zx", message);
+    if (holdsLineFeed(objectName) || holdsLineFeed(bindingName))
+        return refuse("zO", message);
+
+    if (userName.isEmpty()) {
+        Str host = getLocalHostName();
+        if (host.isEmpty() && (Socket::getHostName(host) != 0 || host.isEmpty())) {
+            getClientMessageText(449, message);
+            return 449;
+        }
+        char user[261];
+        DWORD size = sizeof user;
+        Str identity;
+        if (GetUserNameA(user, &size))
+            identity = user;
+        else
+            identity = "DEFAULT";
+        identity += "@";
+        identity += host;
+        if (holdsLineFeed(identity))
+            return refuse("zI", message);
+        userName = identity;
+    }
+
+    const char head[] = {'z', 'C', static_cast<char>(code), '\n', 0};
+    text = head;
+
+    Str quoted(userName);
+    quoted.enquote('"');
+    Str q1("1.3.57.0.4.3.6.80.1:");
+    q1 += userName;
+    q1.enquote('"');
+    Str q2("1.0.10175.1.6.80.5:");
+    q2 += userName;
+    q2.enquote('"');
+
+    text += "zI";
+    text += quoted;
+    text += "\n";
+    text += "zx1.3.57.0.4.3.7.0.1=";
+    text += quoted;
+    text += " 1.0.10175.1.7.0.2=en_US 1.0.10175.1.7.0.3=";
+    text += q1;
+    text += " ";
+    text += q2;
+    text += " 1.3.57.0.4.2.7.0.6=1.3.57.0.4.1.6.563.0:0\n";
+
+    if (classLine) {
+        text += "zc";
+        text += classOid;
+        text += "\n";
+    }
+    if (!pendingAttributes.isEmpty()) {
+        text += "zx";
+        text += pendingAttributes;
+        text += "\n";
+        pendingAttributes = "";
+    }
+    text += lines;
+    if (bindingName.isEmpty()) {
+        if (!objectName.isEmpty()) {
+            text += "zO";
+            text += objectName;
+            text += "\n";
+        }
+    } else {
+        text += "zO";
+        text += bindingName;
+        text += ":";
+        text += objectName;
+        text += "\n";
+    }
+    trace.writeBuffer("Control File", text.ptr(), text.numBytes());
+    return 0;
+}
+
+XnClient* XnObject::makeClient(Str& message)
+{
+    ThinBinding target = binding.getBinding().isEmpty() ? getRemoteHostAddress() : binding;
+    int rc = 0;
+    XnClient* client =
+        new XnClient(rc, message, &target, LowerLayerNotifyCallback, this, &progress);
+    if (!client)
+        return nullptr;
+    if (rc != 0) {
+        delete client;
+        return nullptr;
+    }
+    return client;
+}
+
+int XnObject::sendCommand(const Str& text, Str& out, Str& message, XnClient* client)
+{
+    CTrace trace("XnObject::sendCommand()", "TCOB");
+    XnClient* own = nullptr;
+    if (!client) {
+        own = makeClient(message);
+        if (!own)
+            return 1;
+        client = own;
+    }
+
+    // The DCE lines go behind the "zC" line.
+    Str context;
+    Str dceId;
+    client->GetImportableContext(context);
+    client->GetDceId(dceId);
+    int rc = 0;
+    Str full;
+    if (holdsLineFeed(context))
+        rc = refuse("zD", message);
+    else if (holdsLineFeed(dceId))
+        rc = refuse("zx", message);
+    if (rc == 0) {
+        const char* bytes = text.ptr();
+        const int head = text.numBytes() < 4 ? text.numBytes() : 4;
+        full.loadBuffer(bytes, head);
+        if (!context.isEmpty()) {
+            full += "zD";
+            full += context;
+            full += "\n";
+        }
+        full += "zx1.3.57.0.4.2.7.0.5 = ";
+        if (dceId.isEmpty()) {
+            full += "1.3.57.0.4.3.6.999.7";
+        } else {
+            full += "1.3.57.0.4.3.6.999.6 1.3.57.0.4.2.7.0.4 = ";
+            full += dceId;
+        }
+        full += "\n";
+        full += bytes + head;
+
+        std::vector<char> wire(full.ptr(), full.ptr() + full.numBytes() + 1);
+        rc = client->sendCommand(wire.data(), static_cast<long>(wire.size()), message);
+    }
+    if (rc == 0) {
+        if (own) {
+            rc = own->getResponse(out, message);
+        } else {
+            rc = client->waitForResponse(out, message);
+            if (rc == 1)
+                rc = 0;
+        }
+    }
+    delete own;
+    return rc;
+}
+
+int XnObject::sendRequest(command_t code, const Str& lines, Str& out, Str& message)
+{
+    Str text;
+    int rc = createControlFile(code, lines, text, message);
+    if (rc != 0)
+        return rc;
+    return sendCommand(text, out, message, nullptr);
+}
+
+// ---- base operations ----
+
+int XnObject::control(const Str& a, const Str& b, Str& message)
+{
+    CTrace trace("XnObject::control()", "TCOB");
+    Str lines;
+    int rc = 0;
+    if (!a.isEmpty())
+        rc = appendValueLine("zo", a, lines, message);
+    if (rc == 0) {
+        if (!b.isEmpty())
+            rc = appendValueLine("zm", b, lines, message);
+        else
+            rc = appendAttributeLine(OPERATION_MESSAGE, 1, lines, message);
+    }
+    if (rc != 0)
+        return rc;
+    Str out;
+    return sendRequest(XN_CONTROL, lines, out, message);
+}
+
+// create and set send every stored attribute, in store order.
+int XnObject::sendAllAttributes(command_t code, Str& message)
+{
+    Str lines;
+    const int count = getNumAttributes();
+    for (int i = 1; i <= count; ++i) {
+        const AttributeString* a = elementAt(i);
+        if (!a)
+            return 69;
+        Str text;
+        int rc = a->toString(text);
+        if (rc == 0)
+            rc = appendValueLine("zx", text, lines, message);
+        if (rc != 0)
+            return rc;
+    }
+    Str out;
+    return sendRequest(code, lines, out, message);
+}
+
+// The operations whose only own lines are the operation message and an optional tail.
+int XnObject::sendWithOperationMessage(command_t code, const char* tail, Str& message)
+{
+    Str lines;
+    int rc = appendAttributeLine(OPERATION_MESSAGE, 1, lines, message);
+    if (rc != 0)
+        return rc;
+    lines += tail;
+    Str out;
+    return sendRequest(code, lines, out, message);
+}
+
+int XnObject::create(Str& message)
+{
+    CTrace trace("XnObject::create()", "TCOB");
+    return sendAllAttributes(XN_CREATE, message);
+}
+
+int XnObject::set(Str& message)
+{
+    CTrace trace("XnObject::set()", "TCOB");
+    return sendAllAttributes(XN_SET, message);
+}
+
+int XnObject::destroy(Str& message)
+{
+    CTrace trace("XnObject::destroy()", "TCOB");
+    return sendWithOperationMessage(XN_DELETE, "zFno\n", message);
+}
+
+int XnObject::removeAllJobs(Str& message)
+{
+    CTrace trace("XnObject::removeAllJobs()", "TCOB");
+    return sendWithOperationMessage(XN_CLEAN, "zFno\n", message);
+}
+
+int XnObject::disable(Str& message)
+{
+    CTrace trace("XnObject::disable()", "TCOB");
+    return sendWithOperationMessage(XN_DISABLE, "", message);
+}
+
+int XnObject::enable(Str& message)
+{
+    CTrace trace("XnObject::enable()", "TCOB");
+    return sendWithOperationMessage(XN_ENABLE, "", message);
+}
+
+int XnObject::promote(Str& message)
+{
+    CTrace trace("XnObject::promote()", "TCOB");
+    return sendWithOperationMessage(XN_PROMOTE, "", message);
+}
+
+int XnObject::resume(Str& message)
+{
+    CTrace trace("XnObject::resume()", "TCOB");
+    return sendWithOperationMessage(XN_RESUME, "", message);
+}
+
+int XnObject::pause(unsigned char flag, Str& message, unsigned char)
+{
+    CTrace trace("XnObject::pause()", "TCOB");
+    Str lines;
+    int rc = appendAttributeLine(OPERATION_MESSAGE, 1, lines, message);
+    if (rc == 0 && flag)
+        lines += "zj\n";
+    if (rc == 0)
+        rc = appendAttributeLine(PAUSE_OPTION, 1, lines, message);
+    if (rc == 0)
+        rc = appendAttributeLine(PAUSE_OPTION_2, 1, lines, message);
+    if (rc != 0)
+        return rc;
+    Str out;
+    return sendRequest(XN_PAUSE, lines, out, message);
+}
+
+int XnObject::listAttributes(char**, int, int, int&, char*&, Str& message)
+{
+    CTrace trace("XnObject::listAttributes()", "TCOB");
+    Str lines;
+    int rc = appendListLines(lines, message);
+    if (rc != 0)
+        return rc;
+    lines += "zg\nzs";
+    lines += VALUE_ATTRIBUTES;
+    lines += "\nzU\n";
+
+    AttributeString requested;
+    requested.setName(Str(REQUESTED));
+    getAttribute(Str(REQUESTED), requested);
+
+    Str out;
+    rc = sendRequest(XN_LS, lines, out, message);
+    if (rc != 0)
+        return rc;
+    // Read the reply aside, so that a reply that cannot be read leaves the object as it was.
+    XnObject fresh;
+    fresh.appendRequestedAttributes(requested);
+    if (fresh.appendReturnedAttributes(out) != 0) {
+        message = "the server's reply cannot be read into attributes";
+        return 1;
+    }
+    copyAttributes(fresh);
+    return 0;
+}
+
+int XnObject::listAttributesForDisplay(Str& out, Str& message)
+{
+    CTrace trace("XnObject::listAttributesForDisplay()", "TCOB");
+    Str lines;
+    int rc = appendListLines(lines, message);
+    if (rc != 0)
+        return rc;
+    lines += "zg\n";
+    AttributeString form;
+    if (getAttribute(Str(DISPLAY_FORM), form) == 0) {
+        Str first;
+        form.getNthValue(1, first);
+        rc = appendValueLine("zs", first, lines, message);
+        if (rc != 0)
+            return rc;
+    } else {
+        lines += "zs";
+        lines += VALUE_ATTRIBUTES;
+        lines += "\n";
+    }
+    lines += "zU\n";
+    Str reply;
+    rc = sendRequest(XN_LS, lines, reply, message);
+    out = reply;
+    return rc;
+}
+
+int XnObject::displayAttributes(Str&, Str& message)
+{
+    CTrace trace("XnObject::displayAttributes()", "TCOB");
+    Str lines;
+    int rc = appendListLines(lines, message);
+    if (rc != 0)
+        return rc;
+    lines += "zs";
+    lines += VALUE_COLUMN;
+    lines += "\nzU\nzj\n";
+    Str out;
+    return sendRequest(XN_LS, lines, out, message);
+}
+
+int XnObject::distill(const Str& name, Str& message)
+{
+    CTrace trace("XnObject::distill()", "TCOB");
+    Str lines;
+    int rc = appendValueLine("zf", name, lines, message);
+    if (rc != 0)
+        return rc;
+    Str out;
+    return sendRequest(XN_DISTILL, lines, out, message);
+}
+
+int XnObject::account(Str& message)
+{
+    CTrace trace("XnObject::account()", "TCOB");
+    Str out;
+    return sendRequest(XN_ACCOUNT, Str(), out, message);
+}
+
+// Operations that only some classes offer.
+int XnObject::print(Str&, unsigned char)
+{
+    return 4;
+}
+
+int XnObject::reorder(const Str&, ScheduleJob_t, Str&)
+{
+    return 4;
+}
+
+int XnObject::resubmit(const Str&, Str&)
+{
+    return 4;
+}
+
+int XnObject::shutdown(Str&, unsigned char)
+{
+    return 4;
+}
+
+int XnObject::space(Str&)
+{
+    return 4;
+}
