@@ -6,8 +6,20 @@
 class XnDocument : public XnObject
 {
 public:
+    static const char* const CLASS_OID;
+
     XnDocument();
+    // The text goes to the locale field.
+    explicit XnDocument(const Str& locale);
     XnDocument(const XnDocument& other);
     ~XnDocument() override;
     XnDocument& operator=(const XnDocument& other);
+
+    // Not supported for this class: 4, nothing sent, the message left as it was.
+    int create(Str& message) override;
+    int disable(Str& message) override;
+    int enable(Str& message) override;
+    int pause(unsigned char flag, Str& message, unsigned char async) override;
+    int removeAllJobs(Str& message) override;
+    int resume(Str& message) override;
 };

@@ -6,8 +6,17 @@
 class XnMedium : public XnObject
 {
 public:
+    static const char* const CLASS_OID;
+
     XnMedium();
     XnMedium(const XnMedium& other);
     ~XnMedium() override;
     XnMedium& operator=(const XnMedium& other);
+
+    // Not supported for this class: 4, nothing sent, the message left as it was.
+    int disable(Str& message) override;
+    int enable(Str& message) override;
+    int pause(unsigned char flag, Str& message, unsigned char async) override;
+    int removeAllJobs(Str& message) override;
+    int resume(Str& message) override;
 };

@@ -6,8 +6,17 @@
 class XnTransform : public XnObject
 {
 public:
+    static const char* const CLASS_OID;
+
     XnTransform();
     XnTransform(const XnTransform& other);
     ~XnTransform() override;
     XnTransform& operator=(const XnTransform& other);
+
+    // Not supported for this class: 4, nothing sent, the message left as it was.
+    int disable(Str& message) override;
+    int enable(Str& message) override;
+    int pause(unsigned char flag, Str& message, unsigned char async) override;
+    int removeAllJobs(Str& message) override;
+    int resume(Str& message) override;
 };
