@@ -13,7 +13,9 @@
 #include <memory>
 #include <string>
 
+#include "DelayHandler.h"
 #include "EventDaemon.h"
+#include "FindHandler.h"
 #include "ObjectHandler.h"
 #include "ProbeHandler.h"
 #include "ScriptHandler.h"
@@ -57,6 +59,7 @@ int main(int argc, char** argv)
     SimRecorder recorder(records);
     ScriptHandler scriptHandler(script, recorder);
     Simulator simulator(recorder, scriptHandler);
+    simulator.addHandler(std::make_unique<DelayHandler>());
     simulator.addHandler(std::make_unique<ProbeHandler>(answers));
     if (!objects.empty()) {
         auto handler = std::make_unique<ObjectHandler>(objects);
@@ -64,6 +67,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "xnsim: %s: %s\n", objects.c_str(), handler->loadError().c_str());
             return 2;
         }
+        simulator.addHandler(std::make_unique<FindHandler>(handler->objects(), handler->lock()));
         simulator.addHandler(std::move(handler));
     }
     simulator.addHandler(std::make_unique<EndHandler>());
