@@ -2,8 +2,6 @@
 
 #include "CTrace.h"
 
-const char* const XnAuxSheet::CLASS_OID = "1.0.10175.1.3.10";
-
 XnAuxSheet::XnAuxSheet() : XnObject(CLASS_OID)
 {
     CTrace trace("XnAuxSheet::XnAuxSheet()", "TCAS");

@@ -2,8 +2,6 @@
 
 #include "CTrace.h"
 
-const char* const XnDocument::CLASS_OID = "1.0.10175.1.3.15";
-
 XnDocument::XnDocument() : XnObject(CLASS_OID)
 {
     CTrace trace("XnDocument::XnDocument()", "TCDO");

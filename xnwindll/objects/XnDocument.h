@@ -6,7 +6,8 @@
 class XnDocument : public XnObject
 {
 public:
-    static const char* const CLASS_OID;
+    // Inline, as every class-level datum, so that both library builds load in one process.
+    static constexpr const char* CLASS_OID = "1.0.10175.1.3.15";
 
     XnDocument();
     // The text goes to the locale field.

@@ -2,8 +2,6 @@
 
 #include "CTrace.h"
 
-const char* const XnIVD::CLASS_OID = "1.0.10175.1.3.18";
-
 XnIVD::XnIVD() : XnObject(CLASS_OID)
 {
     CTrace trace("XnIVD::XnIVD()", "TCID");

@@ -2,8 +2,6 @@
 
 #include "CTrace.h"
 
-const char* const XnIVJ::CLASS_OID = "1.0.10175.1.3.17";
-
 XnIVJ::XnIVJ() : XnObject(CLASS_OID)
 {
     CTrace trace("XnIVJ::XnIVJ()", "TCIJ");

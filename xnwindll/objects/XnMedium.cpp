@@ -2,8 +2,6 @@
 
 #include "CTrace.h"
 
-const char* const XnMedium::CLASS_OID = "1.0.10175.1.3.4";
-
 XnMedium::XnMedium() : XnObject(CLASS_OID)
 {
     CTrace trace("XnMedium::XnMedium()", "TCID");

@@ -2,8 +2,6 @@
 
 #include "CTrace.h"
 
-const char* const XnQueue::CLASS_OID = "1.2.840.113554.1.1.3.51";
-
 XnQueue::XnQueue() : XnObject(CLASS_OID)
 {
     CTrace trace("XnQueue::XnQueue()", "TCQU");

@@ -6,7 +6,8 @@
 class XnQueue : public XnObject
 {
 public:
-    static const char* const CLASS_OID;
+    // Inline, as every class-level datum, so that both library builds load in one process.
+    static constexpr const char* CLASS_OID = "1.2.840.113554.1.1.3.51";
 
     XnQueue();
     // The text goes to the locale field.

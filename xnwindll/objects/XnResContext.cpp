@@ -2,8 +2,6 @@
 
 #include "CTrace.h"
 
-const char* const XnResContext::CLASS_OID = "1.0.10175.1.3.19";
-
 XnResContext::XnResContext() : XnObject(CLASS_OID)
 {
     CTrace trace("XnResContext::XnResContext()", "TCRC");

@@ -2,8 +2,6 @@
 
 #include "CTrace.h"
 
-const char* const XnServer::CLASS_OID = "1.0.10175.1.3.3";
-
 XnServer::XnServer() : XnObject(CLASS_OID)
 {
     CTrace trace("XnServer::XnServer()", "TCSE");

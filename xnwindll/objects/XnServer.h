@@ -8,7 +8,8 @@
 class XnServer : public XnObject
 {
 public:
-    static const char* const CLASS_OID;
+    // Inline, as every class-level datum, so that both library builds load in one process.
+    static constexpr const char* CLASS_OID = "1.0.10175.1.3.3";
 
     XnServer();
     // The text goes to the locale field.
@@ -34,6 +35,5 @@ public:
 private:
     static int shutdownSTARTFUNC(void* server);
 
-    // Inline, as every class-level datum, so that both library builds load in one process.
     static inline int ignoreUnavailableAttributes = 0;
 };

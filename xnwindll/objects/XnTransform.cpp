@@ -2,8 +2,6 @@
 
 #include "CTrace.h"
 
-const char* const XnTransform::CLASS_OID = "1.3.57.0.4.1.3.101";
-
 XnTransform::XnTransform() : XnObject(CLASS_OID)
 {
     CTrace trace("XnTransform::XnTransform()", "TCID");

@@ -6,7 +6,8 @@
 class XnTransform : public XnObject
 {
 public:
-    static const char* const CLASS_OID;
+    // Inline, as every class-level datum, so that both library builds load in one process.
+    static constexpr const char* CLASS_OID = "1.3.57.0.4.1.3.101";
 
     XnTransform();
     XnTransform(const XnTransform& other);
