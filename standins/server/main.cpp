@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "CommandHandlers.h"
 #include "DelayHandler.h"
 #include "EventDaemon.h"
 #include "FindHandler.h"
@@ -67,6 +68,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "xnsim: %s: %s\n", objects.c_str(), handler->loadError().c_str());
             return 2;
         }
+        // The command-line program's requests and the finds first: the object handler answers
+        // every request.
+        simulator.addHandler(std::make_unique<CommandHandler>(handler->objects(), handler->lock()));
         simulator.addHandler(std::make_unique<FindHandler>(handler->objects(), handler->lock()));
         simulator.addHandler(std::move(handler));
     }
