@@ -246,6 +246,11 @@ bool readArgumentFile(const Str& fileName, SimpleList<Str>& entries, CTrace& tra
         if (!value.isEmpty())
             entries.insert(value);
     }
+    // A directory opens for reading here, but its first read fails.
+    if (file.bad()) {
+        writeMessage(167, fileName.ptr());
+        return true;
+    }
     return false;
 }
 

@@ -15,7 +15,9 @@
 #include <string>
 
 #include "CommandHandlers.h"
+#include "DelayHandler.h"
 #include "EventDaemon.h"
+#include "FindHandler.h"
 #include "ObjectHandler.h"
 #include "ProbeHandler.h"
 #include "ScriptHandler.h"
@@ -60,6 +62,7 @@ int main(int argc, char** argv)
     EventDaemon events(recorder);
     ScriptHandler scriptHandler(script, recorder);
     Simulator simulator(recorder, scriptHandler);
+    simulator.addHandler(std::make_unique<DelayHandler>());
     simulator.addHandler(std::make_unique<ProbeHandler>(answers));
     if (!objects.empty()) {
         auto handler = std::make_unique<ObjectHandler>(objects);
@@ -68,8 +71,10 @@ int main(int argc, char** argv)
             return 2;
         }
         handler->objects().setObserver(&events);
-        // The command-line program's requests first: the object handler answers every request.
+        // The command-line program's requests and the finds first: the object handler answers
+        // every request.
         simulator.addHandler(std::make_unique<CommandHandler>(handler->objects(), handler->lock()));
+        simulator.addHandler(std::make_unique<FindHandler>(handler->objects(), handler->lock()));
         simulator.addHandler(std::move(handler));
     }
     simulator.addHandler(std::make_unique<EndHandler>());

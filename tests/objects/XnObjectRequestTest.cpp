@@ -233,7 +233,7 @@ TEST_F(XnObjectRequest, UserIdentityIsTheLoginNameAtTheHost)
     DWORD size = sizeof user;
     ASSERT_TRUE(GetUserNameA(user, &size));
     {
-        XnMedium m;
+        XnObject m(XnMedium::CLASS_OID); // a medium refuses enable itself
         m.setObjectName(Str("a4"));
         Str message;
         ASSERT_EQ(m.enable(message), 0) << message.ptr();
@@ -244,7 +244,7 @@ TEST_F(XnObjectRequest, UserIdentityIsTheLoginNameAtTheHost)
     IdentityFaultHook = [](const char* lookup) -> DWORD {
         return std::string(lookup) == "user" ? 5 : 0;
     };
-    XnMedium m;
+    XnObject m(XnMedium::CLASS_OID);
     m.setObjectName(Str("a4"));
     Str message;
     m.enable(message);

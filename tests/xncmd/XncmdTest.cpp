@@ -125,12 +125,16 @@ TEST_F(XncmdTest, CommandNameSelectsTheRequestCode)
     fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/XNLS.EXE");
     fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/xnresubmit2");
     fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/xnresu~1.exe");
+    fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/C:\\bin\\XNLS.EXE");
+    fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/.xnls");
     struct Case {
         std::string path;
         int code;
     } cases[] = {
         {"xnls", 7},
         {scratch.dir() + "/XNLS.EXE", 7},
+        {scratch.dir() + "/C:\\bin\\XNLS.EXE", 7},
+        {scratch.dir() + "/.xnls", 6},
         {scratch.dir() + "/xnresubmit2", 13},
         {scratch.dir() + "/xnresu~1.exe", 13},
         {"xnpr", 10},
@@ -218,18 +222,23 @@ TEST_F(XncmdTest, DceContextAndIdentityOfAServerElsewhere)
 
 TEST_F(XncmdTest, HeaderLinesPerCommand)
 {
-    // Without XN_LANG no "zL"; "zF" only for xnclean, xndelete, xnrm; "zS" only for xnpr;
-    // "zP" always, empty when XNPRINTER is unset.
+    // Without XN_LANG no "zL", with it empty an empty one; "zF" only for xnclean, xndelete, xnrm;
+    // "zS" only for xnpr; "zP" always, empty when XNPRINTER is unset.
     ASSERT_EQ(program("xnpr", {"-"}).run().exitCode, 0);
     ASSERT_EQ(program("xndelete").run().exitCode, 0);
     ASSERT_EQ(program("xnls").run().exitCode, 0);
+    ProgramRun emptyLanguage = program("xnls");
+    emptyLanguage.environment["XN_LANG"] = "";
+    ASSERT_EQ(emptyLanguage.run().exitCode, 0);
     std::vector<std::string> texts = requests();
-    ASSERT_EQ(texts.size(), 3u);
+    ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(splitLines(texts[0])[1], "zS1.0.10175.1.6.41.22");
     EXPECT_EQ(splitLines(texts[0])[2], "zP");
     EXPECT_EQ(splitLines(texts[1])[1], "zF");
     EXPECT_EQ(splitLines(texts[1])[2], "zP");
     EXPECT_EQ(splitLines(texts[2])[1], "zP");
+    EXPECT_EQ(splitLines(texts[3])[1], "zL");
+    EXPECT_EQ(splitLines(texts[3])[2], "zP");
 }
 
 TEST_F(XncmdTest, OptionsTakeValuesPerCommand)
@@ -304,10 +313,13 @@ TEST_F(XncmdTest, ArgumentFilesGiveEntries)
 
 TEST_F(XncmdTest, ArgumentFileFailures)
 {
-    ProgramResult missing = program("xnls", {"-Z" + scratch.dir() + "/nothere"}).run();
-    EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.err.rfind("xnls: ", 0), 0u) << missing.err;
-    EXPECT_NE(missing.err.find(scratch.dir() + "/nothere"), std::string::npos) << missing.err;
+    fs::create_directory(scratch.path("folder"));
+    for (const std::string& file : {scratch.path("nothere"), scratch.path("folder")}) {
+        ProgramResult unread = program("xnls", {"-Z" + file}).run();
+        EXPECT_EQ(unread.exitCode, 1) << file;
+        EXPECT_EQ(unread.err.rfind("xnls: ", 0), 0u) << unread.err;
+        EXPECT_NE(unread.err.find(file), std::string::npos) << unread.err;
+    }
 
     ProgramResult noName = program("xnls", {"-h", "-Z"}).run();
     EXPECT_EQ(noName.exitCode, 1);
@@ -408,6 +420,26 @@ TEST_F(XncmdTest, ConnectionFailuresExitWithTwo)
     ProgramRun notNumber = program("xnls");
     notNumber.environment["XN_SOCKET"] = "port";
     EXPECT_EQ(notNumber.run().exitCode, 2);
+}
+
+TEST_F(XncmdTest, FailuresAfterTheConnectionExitWithOne)
+{
+    // The request refused, and the connection lost in the middle of the answer.
+    struct Case {
+        std::string script;
+        std::string out;
+    } cases[] = {
+        {"connect nak-job\n", ""},
+        {"rule any\n  out partial\n  close\n", "partial"},
+    };
+    for (const Case& c : cases) {
+        sim.setScript(c.script);
+        ProgramResult result = program("xnls").run();
+        EXPECT_EQ(result.exitCode, 1) << c.script;
+        EXPECT_EQ(result.out, c.out) << c.script;
+        EXPECT_EQ(result.err.rfind("xnls: ", 0), 0u) << result.err;
+        EXPECT_GT(result.err.size(), 6u) << result.err;
+    }
 }
 
 TEST_F(XncmdTest, DefaultPortIs6874)
