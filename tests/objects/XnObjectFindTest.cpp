@@ -144,6 +144,26 @@ TEST_F(XnObjectFind, NamedObjectsAreAskedForInListOrder)
               0);
     EXPECT_EQ(found.getNumElems(), 0);
     EXPECT_EQ(server.requests(7).size(), 1u);
+
+    // An empty name keeps its own object line, wherever it stands in the list.
+    const struct {
+        Names names;
+        const char* lines;
+    } rows[] = {
+        {{"", "m2"}, "zO\nzOm2\n"},
+        {{"m2", ""}, "zOm2\nzO\n"},
+        {{"", ""}, "zO\nzO\n"},
+    };
+    for (const auto& row : rows) {
+        SimpleList<Str> names;
+        for (const std::string& n : row.names)
+            names.insert(Str(n.c_str()));
+        XnObject::findObjects(Str(MEDIUM), names, attr(FILTER), attr(REQUESTED), found, message, 0);
+        FindFixture::release(found);
+        sent = server.requests(7);
+        const std::string& last = sent.back();
+        EXPECT_EQ(last.substr(last.find("zU\n") + 3), std::string(row.lines) + '\0') << row.lines;
+    }
 }
 
 TEST_F(XnObjectFind, UnreadableReplyIsAFailure)
