@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "CommandHandlers.h"
 #include "EventDaemon.h"
 #include "ObjectHandler.h"
 #include "ProbeHandler.h"
@@ -64,6 +65,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "xnsim: %s: %s\n", objects.c_str(), handler->loadError().c_str());
             return 2;
         }
+        // The command-line program's requests first: the object handler answers every request.
+        simulator.addHandler(std::make_unique<CommandHandler>(handler->objects(), handler->lock()));
         simulator.addHandler(std::move(handler));
     }
     simulator.addHandler(std::make_unique<EndHandler>());
