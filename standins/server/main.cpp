@@ -15,6 +15,7 @@
 
 #include "CommandHandlers.h"
 #include "EventDaemon.h"
+#include "JobDesk.h"
 #include "ObjectHandler.h"
 #include "ProbeHandler.h"
 #include "ScriptHandler.h"
@@ -67,6 +68,9 @@ int main(int argc, char** argv)
         }
         // The command-line program's requests first: the object handler answers every request.
         simulator.addHandler(std::make_unique<CommandHandler>(handler->objects(), handler->lock()));
+        // Then the object model's job requests (submission, uploads, queries, job control).
+        simulator.addHandler(
+            std::make_unique<JobDesk>(handler->objects(), handler->lock(), recorder));
         simulator.addHandler(std::move(handler));
     }
     simulator.addHandler(std::make_unique<EndHandler>());
