@@ -32,6 +32,7 @@ const char* const TRUE_VALUE = "1.3.57.0.4.3.6.999.6";
 const char* const FALSE_VALUE = "1.3.57.0.4.3.6.999.7";
 
 const int READ_FILE = 3;
+const int READ_FILE_AS_IS = 4;
 
 std::string unquoted(std::string text)
 {
@@ -242,7 +243,9 @@ void JobDesk::addDocument(const Request& request, ServerSession& session)
         if (!session.sendOutput("resource accepted\n"))
             return;
     }
-    if (!session.requestFile(READ_FILE, file, true))
+    // A streamed document (its request carries the "zS" line) comes in data blocks, which the
+    // client sends for a file asked for by its name as it stands.
+    if (!session.requestFile(request.has('S') ? READ_FILE_AS_IS : READ_FILE, file, true))
         return;
 
     {
