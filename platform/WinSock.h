@@ -125,6 +125,7 @@ int getpeername(SOCKET s, sockaddr* address, int* length);
 
 // Waits until one socket is ready. 1 ready, 0 time-out (WSAETIMEDOUT), SOCKET_ERROR on failure.
 // A negative time-out waits without limit. A closed or failed connection counts as readable.
+// On a worker whose owner asked it to stop (RequestThreadStop) it fails with WSAEINTR.
 int select(SOCKET s, WSAWaitFor what, long timeoutMilliseconds);
 
 int gethostname(char* name, int length);

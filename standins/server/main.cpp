@@ -14,7 +14,9 @@
 #include <string>
 
 #include "CommandHandlers.h"
+#include "DelayHandler.h"
 #include "EventDaemon.h"
+#include "FindHandler.h"
 #include "JobDesk.h"
 #include "ObjectHandler.h"
 #include "ProbeHandler.h"
@@ -59,6 +61,7 @@ int main(int argc, char** argv)
     SimRecorder recorder(records);
     ScriptHandler scriptHandler(script, recorder);
     Simulator simulator(recorder, scriptHandler);
+    simulator.addHandler(std::make_unique<DelayHandler>());
     simulator.addHandler(std::make_unique<ProbeHandler>(answers));
     if (!objects.empty()) {
         auto handler = std::make_unique<ObjectHandler>(objects);
@@ -71,6 +74,7 @@ int main(int argc, char** argv)
         // Then the object model's job requests (submission, uploads, queries, job control).
         simulator.addHandler(
             std::make_unique<JobDesk>(handler->objects(), handler->lock(), recorder));
+        simulator.addHandler(std::make_unique<FindHandler>(handler->objects(), handler->lock()));
         simulator.addHandler(std::move(handler));
     }
     simulator.addHandler(std::make_unique<EndHandler>());

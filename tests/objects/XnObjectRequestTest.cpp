@@ -2,6 +2,7 @@
 // byte, and what the objects read back from its replies.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -232,7 +233,7 @@ TEST_F(XnObjectRequest, UserIdentityIsTheLoginNameAtTheHost)
     DWORD size = sizeof user;
     ASSERT_TRUE(GetUserNameA(user, &size));
     {
-        XnMedium m;
+        XnObject m(XnMedium::CLASS_OID); // a medium refuses enable itself
         m.setObjectName(Str("a4"));
         Str message;
         ASSERT_EQ(m.enable(message), 0) << message.ptr();
@@ -243,7 +244,7 @@ TEST_F(XnObjectRequest, UserIdentityIsTheLoginNameAtTheHost)
     IdentityFaultHook = [](const char* lookup) -> DWORD {
         return std::string(lookup) == "user" ? 5 : 0;
     };
-    XnMedium m;
+    XnObject m(XnMedium::CLASS_OID);
     m.setObjectName(Str("a4"));
     Str message;
     m.enable(message);
@@ -426,6 +427,40 @@ TEST_F(XnObjectRequest, JobListReplyBecomesJobsWithTheirDocuments)
         EXPECT_EQ(firstValue(last, "1.0.10175.1.3.15.0"), std::to_string(documents[i - 1]));
         delete job;
     }
+}
+
+TEST_F(XnObjectRequest, DceLineFollowsTheCallersDceIdentity)
+{
+    // The DCE glue stand-in answers the identity from XNWINDCE_DCE_ID; a server on this
+    // machine gets no impersonation context, so no "zD" line.
+    const struct {
+        const char* id;
+        const char* line;
+    } rows[] = {
+        {nullptr, "zx1.3.57.0.4.2.7.0.5 = 1.3.57.0.4.3.6.999.7\n"},
+        {"cell/alice", "zx1.3.57.0.4.2.7.0.5 = 1.3.57.0.4.3.6.999.6 1.3.57.0.4.2.7.0.4 = "
+                       "cell/alice\n"},
+    };
+    for (const auto& row : rows) {
+        if (row.id)
+            setenv("XNWINDCE_DCE_ID", row.id, 1);
+        Str message;
+        EXPECT_EQ(printer.enable(message), 0) << message.ptr();
+        unsetenv("XNWINDCE_DCE_ID");
+        std::string file;
+        for (const std::string& line : sim.log()) {
+            if (line.rfind("request ", 0) == 0)
+                file = line.substr(line.find("file=") + 5);
+        }
+        const std::string text = sim.readRecord(file);
+        EXPECT_EQ(text.substr(0, text.find("zI")), std::string("zC\x05\n") + row.line);
+    }
+    setenv("XNWINDCE_DCE_ID", "cell/alice\nzOother", 1);
+    const int before = requestCount();
+    Str message;
+    EXPECT_EQ(printer.enable(message), 316);
+    unsetenv("XNWINDCE_DCE_ID");
+    EXPECT_EQ(requestCount(), before);
 }
 
 } // namespace

@@ -368,9 +368,11 @@ int XnObject::resume(Str& message)
     return sendWithOperationMessage(XN_RESUME, "", message);
 }
 
-int XnObject::pause(unsigned char flag, Str& message, unsigned char)
+int XnObject::pause(unsigned char flag, Str& message, unsigned char async)
 {
     CTrace trace("XnObject::pause()", "TCOB");
+    if (async)
+        return startPause(flag, message);
     Str lines;
     int rc = appendAttributeLine(OPERATION_MESSAGE, 1, lines, message);
     if (rc == 0 && flag)
