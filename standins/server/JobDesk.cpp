@@ -95,8 +95,8 @@ std::string listing(const ServerObject& job, const std::vector<std::string>& req
     const std::string name = job.container + ":" + job.name;
     std::string out = name + "\n" + ServerObjects::attributeLines(job, requested);
     for (const ServerObject& document : job.documents)
-        out += name + "." + document.name + "\n" +
-               ServerObjects::attributeLines(document, requested);
+        out +=
+            name + "." + document.name + "\n" + ServerObjects::attributeLines(document, requested);
     return out;
 }
 
@@ -204,11 +204,10 @@ void JobDesk::submit(const Request& request, ServerSession& session, bool open)
     {
         std::lock_guard<std::mutex> guard(lock);
         const ServerObject& made =
-            JobStore::add(objects, printer, unquoted(request.value('I')), jobAttributes,
-                          documents, open ? JobStore::OPEN : JobStore::PENDING);
-        recorder.log("job " + made.name + " printer=" + printer +
-                     " documents=" + std::to_string(documents.size()) +
-                     " state=" + made.firstValue(JOB_STATE));
+            JobStore::add(objects, printer, unquoted(request.value('I')), jobAttributes, documents,
+                          open ? JobStore::OPEN : JobStore::PENDING);
+        recorder.log("job " + made.name + " printer=" + printer + " documents=" +
+                     std::to_string(documents.size()) + " state=" + made.firstValue(JOB_STATE));
         reply.out = std::string(JOB_ID) + " = " + xnsim::quoteValue(made.name) + "\n";
     }
     finish(session, reply);
@@ -237,8 +236,9 @@ void JobDesk::addDocument(const Request& request, ServerSession& session)
     if (!reply.error.empty())
         return finish(session, reply);
 
-    const long announced = std::count_if(attributes.begin(), attributes.end(),
-                                         [](const AttributeText& a) { return a.name == ANNOUNCED; });
+    const long announced =
+        std::count_if(attributes.begin(), attributes.end(),
+                      [](const AttributeText& a) { return a.name == ANNOUNCED; });
     for (long i = 0; i < announced; ++i) {
         if (!session.sendOutput("resource accepted\n"))
             return;
@@ -357,7 +357,8 @@ bool JobDesk::control(const Request& request, Reply& reply)
         }
         applyAll(*target, attributes);
         const std::string hold = target->firstValue(HOLD);
-        if (target->firstValue(JOB_STATE) != JobStore::CANCELLED && valueOf(attributes, HOLD) == hold) {
+        if (target->firstValue(JOB_STATE) != JobStore::CANCELLED &&
+            valueOf(attributes, HOLD) == hold) {
             if (hold == TRUE_VALUE)
                 target->setValue(JOB_STATE, JobStore::HELD);
             else if (hold == FALSE_VALUE)
@@ -396,8 +397,8 @@ bool JobDesk::control(const Request& request, Reply& reply)
     }
     }
     const ServerObject* after = job(jobLine);
-    recorder.log("control " + std::to_string(code) + " job=" + jobLine + " printer=" +
-                 (after ? after->container : std::string()) +
+    recorder.log("control " + std::to_string(code) + " job=" + jobLine +
+                 " printer=" + (after ? after->container : std::string()) +
                  " state=" + (after ? after->firstValue(JOB_STATE) : std::string()));
     return true;
 }

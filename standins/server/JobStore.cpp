@@ -85,7 +85,8 @@ ServerObject* JobStore::findJob(ServerObjects& objects, const std::string& conta
                                 const std::string& name)
 {
     for (ServerObject& o : objects.objects()) {
-        if (o.cls == jobClass() && o.name == name && (container.empty() || o.container == container))
+        if (o.cls == jobClass() && o.name == name &&
+            (container.empty() || o.container == container))
             return &o;
     }
     return nullptr;
