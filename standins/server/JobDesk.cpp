@@ -5,6 +5,7 @@
 
 #include "JobStore.h"
 #include "ServerSession.h"
+#include "SimFilter.h"
 #include "SimRecorder.h"
 
 using xnsim::AttributeText;
@@ -19,7 +20,6 @@ namespace
 const char* const JOB = "1.0.10175.1.3.1";
 const char* const JOB_ID = "1.0.10175.1.3.1.0";
 const char* const JOB_PRINTER = "1.0.10175.1.3.1.43";
-const char* const ORIGINATOR = "1.0.10175.1.3.1.2";
 const char* const JOB_STATE = "1.0.10175.1.3.1.200";
 const char* const HOLD = "1.0.10175.1.3.1.32";
 const char* const DOCUMENT_NUMBER = "1.0.10175.1.3.15.0";
@@ -72,22 +72,6 @@ void applyAll(ServerObject& object, const std::vector<AttributeText>& attributes
 {
     for (const AttributeText& a : attributes)
         object.apply(a);
-}
-
-// The originator prefix of a job-list filter: ... 1.0.10175.1.3.1.2=*'prefix' ...
-std::string originatorPrefix(const Request& request)
-{
-    AttributeText filter;
-    if (!request.attribute(FILTER, filter) || filter.values.empty())
-        return {};
-    const std::string text = filter.values[0];
-    const std::string marker = std::string(ORIGINATOR) + "=*'";
-    const std::size_t at = text.find(marker);
-    if (at == std::string::npos)
-        return {};
-    const std::size_t start = at + marker.size();
-    const std::size_t end = text.find('\'', start);
-    return end == std::string::npos ? std::string() : text.substr(start, end - start);
 }
 
 std::string listing(const ServerObject& job, const std::vector<std::string>& requested)
@@ -272,7 +256,15 @@ void JobDesk::query(const Request& request, ServerSession& session)
     const std::string printer = request.value('p');
     AttributeText requested;
     request.attribute(REQUESTED, requested);
-    const std::string prefix = originatorPrefix(request);
+    AttributeText filterText;
+    xnsim::SimFilter filter;
+    std::string error;
+    if (request.attribute(FILTER, filterText) && !filterText.values.empty() &&
+        !filter.parse(filterText.values[0], error)) {
+        Reply refused;
+        refused.error = "5010-014 Invalid filter: " + error + ".\n";
+        return finish(session, refused);
+    }
     int pageSize = 0;
     const std::string chunk = request.value('V');
     if (chunk.rfind("CHUNKSIZE=", 0) == 0)
@@ -286,8 +278,11 @@ void JobDesk::query(const Request& request, ServerSession& session)
             reply.error = "5010-002 Printer " + printer + " not found.\n";
         } else {
             for (const ServerObject& o : objects.objects()) {
-                if (o.cls == JOB && o.container == printer &&
-                    o.firstValue(ORIGINATOR).rfind(prefix, 0) == 0)
+                auto values = [&o](const std::string& name) {
+                    const AttributeText* held = o.find(name);
+                    return held ? held->values : std::vector<std::string>();
+                };
+                if (o.cls == JOB && o.container == printer && filter.matches(values))
                     entries.push_back(listing(o, requested.values));
             }
         }
