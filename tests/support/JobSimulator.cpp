@@ -22,9 +22,7 @@ std::string field(const std::string& line, const std::string& key)
 
 } // namespace
 
-JobSimulator::JobSimulator() : sim({"--objects", XN_SOURCE_DIR "/standins/server/data/objects.txt"})
-{
-}
+JobSimulator::JobSimulator(const std::string& objects) : sim({"--objects", objects}) {}
 
 bool JobSimulator::start()
 {

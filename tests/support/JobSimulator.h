@@ -12,7 +12,9 @@
 class JobSimulator
 {
 public:
-    JobSimulator();
+    // The simulator's own object set, or the objects of another data file.
+    explicit JobSimulator(const std::string& objects = XN_SOURCE_DIR
+                          "/standins/server/data/objects.txt");
 
     // Starts the simulator and points the process-wide server address at it.
     bool start();
