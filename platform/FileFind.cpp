@@ -43,6 +43,12 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data)
         search->directory = slash == 0 ? "/" : text.substr(0, slash);
         namePattern = text.substr(slash + 1);
     }
+    // Brackets are plain characters in a Windows pattern, not a set as fnmatch reads them.
+    std::string::size_type bracket = 0;
+    while ((bracket = namePattern.find_first_of("[]", bracket)) != std::string::npos) {
+        namePattern.insert(bracket, 1, '\\');
+        bracket += 2;
+    }
     if (DIR* dir = opendir(search->directory.empty() ? "." : search->directory.c_str())) {
         while (dirent* entry = readdir(dir)) {
             if (std::strlen(entry->d_name) < MAX_PATH &&

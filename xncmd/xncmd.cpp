@@ -16,6 +16,7 @@
 #include "FileFind.h"
 #include "Identity.h"
 #include "MessageText.h"
+#include "RuntimeLocale.h"
 #include "SimpleList.h"
 #include "Socket.h"
 #include "Str.h"
@@ -147,7 +148,7 @@ void initLocale()
     const char* locale = firstLocaleSetting("en_US");
     Str value(locale);
     setenv("LC_ALL", value.ptr(), 1);
-    std::setlocale(LC_ALL, value.ptr());
+    RuntimeLocale::set(value.ptr());
 }
 
 // The name the program was started under, without directory, extension or capitals: started as
@@ -245,6 +246,11 @@ bool readArgumentFile(const Str& fileName, SimpleList<Str>& entries, CTrace& tra
         if (!value.isEmpty())
             entries.insert(value);
     }
+    // A directory opens for reading here, but its first read fails.
+    if (file.bad()) {
+        writeMessage(167, fileName.ptr());
+        return true;
+    }
     return false;
 }
 
@@ -256,6 +262,8 @@ bool readArgumentFile(const Str& fileName, SimpleList<Str>& entries, CTrace& tra
 int expand_wildcards(Str& operand)
 {
     CTrace trace("expand_wildcards()", "CMND");
+    if (trace.logs(CTrace::LOG_FUNCTIONS))
+        trace.writeValue(">", "expand_wildcards()");
     traceValue(trace, "input=", operand.ptr());
     std::string pattern = operand.ptr();
     Str directory(pattern.substr(0, pattern.find_last_of("/\\") + 1).c_str());
@@ -284,6 +292,8 @@ int expand_wildcards(Str& operand)
 bool createControlFile(const Str& name, int argc, char** argv, XnClient& client, Str& text)
 {
     CTrace trace("createControlFile()", "CMND");
+    if (trace.logs(CTrace::LOG_FUNCTIONS))
+        trace.writeValue(">", "createControlFile()");
     int code = lookupCommand(name);
     if (code == 0) {
         writeMessage(146, name.ptr());
@@ -452,8 +462,12 @@ int serveResponses(XnClient& client)
             err = "";
         }
     }
+    // After a failure err holds the library's message text, not the server's.
     if (!err.isEmpty()) {
-        writeError(err);
+        if (rc < 0)
+            writeFailure(err);
+        else
+            writeError(err);
         exitCode = 1;
     }
     writeOut(out);

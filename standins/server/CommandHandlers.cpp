@@ -527,6 +527,10 @@ void CommandHandler::print(const Request& request, ServerSession& session, Reply
         reply.error += "no files to print\n";
         return;
     }
+    if (std::find(files.begin(), files.end(), "") != files.end()) {
+        reply.error += "an empty file name cannot be printed\n";
+        return;
+    }
     for (const std::string& file : files) {
         int type = file == "-" || file.front() == '/' ? 4 : 3;
         if (!session.requestFile(type, file, true)) {

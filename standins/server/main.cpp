@@ -69,9 +69,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "xnsim: %s: %s\n", objects.c_str(), handler->loadError().c_str());
             return 2;
         }
-        // The command-line program's requests first: the object handler answers every request.
+        // The command-line program's requests, the object model's job requests (submission,
+        // uploads, queries, job control) and the finds first: the object handler answers every
+        // request.
         simulator.addHandler(std::make_unique<CommandHandler>(handler->objects(), handler->lock()));
-        // Then the object model's job requests (submission, uploads, queries, job control).
         simulator.addHandler(
             std::make_unique<JobDesk>(handler->objects(), handler->lock(), recorder));
         simulator.addHandler(std::make_unique<FindHandler>(handler->objects(), handler->lock()));

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "FindFixture.h"
+#include "Threads.h"
 #include "XnMedium.h"
 #include "XnObject.h"
 #include "XnPrinter.h"
@@ -162,4 +164,32 @@ TEST_F(XnObjectAsync, AnEndedWorkerMakesRoomForTheNextOperation)
     ASSERT_EQ(query.findObjects(found, message, 1, 0), 0);
     ASSERT_TRUE(again.waitFor(3));
     EXPECT_EQ(again.finalCount, 10); // the second find added to what the first left
+}
+
+TEST_F(XnObjectAsync, AThreadThatDoesNotStartLeavesNoWorker)
+{
+    ThreadsFaultHook = [](const char* step) -> DWORD {
+        return std::string(step) == "create" ? 8 : 0;
+    };
+    XnMedium query;
+    query.setBindingName(Str("s1"));
+    Str message;
+    const int findRc = query.findObjects(found, message, 1, 0);
+    const int pauseRc = query.pause(0, message, 1);
+    ThreadsFaultHook = nullptr;
+    EXPECT_EQ(findRc, 3);
+    EXPECT_EQ(pauseRc, 4); // a medium refuses pause before any worker
+    int result = 0, state = 0;
+    query.wait(0, result, message);
+    EXPECT_EQ(result, 3);
+    EXPECT_EQ(query.getCommandStatus(state), 3);
+
+    XnPrinter printer;
+    printer.setObjectName(Str("p1"));
+    ThreadsFaultHook = [](const char* step) -> DWORD {
+        return std::string(step) == "create" ? 8 : 0;
+    };
+    EXPECT_EQ(printer.pause(0, message, 1), 3); // its record is freed, nothing leaks
+    ThreadsFaultHook = nullptr;
+    EXPECT_EQ(printer.getCommandStatus(state), 3);
 }

@@ -157,7 +157,10 @@ TEST_F(XnObjectFind, PagesArriveUntilTheEndMessage)
 {
     int total = 0, chunkSize = 2;
     void* context = nullptr;
+    // Further selections travel as one attribute line of their own.
     SimpleList<AttributeString> more;
+    more.insert(attr("1.0.10175.1.3.4.9", {"a"}));
+    more.insert(attr("1.0.10175.1.3.4.10", {"b"}));
     const AttributeString requested = attr(REQUESTED, {"1.0.10175.1.3.4.0"});
     std::vector<Names> pages;
     int chunk = 1;
@@ -178,7 +181,12 @@ TEST_F(XnObjectFind, PagesArriveUntilTheEndMessage)
     EXPECT_EQ(chunk, 4); // the end message came on the fourth call
     EXPECT_EQ(found.getNumElems(), 0);
     ASSERT_EQ(server.requests(7).size(), 1u);
-    EXPECT_NE(server.requests(7)[0].find("zVCHUNKSIZE=2\n"), std::string::npos);
+    const std::string sent = server.requests(7)[0];
+    EXPECT_NE(sent.find("zVCHUNKSIZE=2\n"), std::string::npos);
+    const auto line = sent.find("zx1.0.10175.1.3.4.9");
+    ASSERT_NE(line, std::string::npos);
+    const std::string selections = sent.substr(line, sent.find('\n', line) - line);
+    EXPECT_NE(selections.find(" 1.0.10175.1.3.4.10"), std::string::npos) << selections;
 
     // After the end there is nothing to continue.
     EXPECT_EQ(XnObject::findObjects(Str(MEDIUM), Str("s1"), attr(FILTER), more, requested, found, 2,
@@ -355,9 +363,8 @@ TEST_F(XnObjectFind, ALaterPageThatAsksForAFileReportsToNobody)
     ASSERT_NE(context, nullptr);
     FindFixture::release(found);
     // Not a page: the sequence ends with the file request's result.
-    EXPECT_EQ(XnObject::findObjects(Str(PRINTER), Str("s1"), attr(FILTER), more,
-                                    attr(REQUESTED), found, 2, total, chunkSize, context, message,
-                                    0),
+    EXPECT_EQ(XnObject::findObjects(Str(PRINTER), Str("s1"), attr(FILTER), more, attr(REQUESTED),
+                                    found, 2, total, chunkSize, context, message, 0),
               3);
     EXPECT_EQ(context, nullptr);
     EXPECT_EQ(found.getNumElems(), 0);

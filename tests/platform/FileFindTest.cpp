@@ -61,6 +61,14 @@ TEST_F(FileFindTest, BackslashSeparatesTheDirectoryToo)
     EXPECT_EQ(search(dir.string() + "\\c.*"), (std::vector<std::string>{"c.doc"}));
 }
 
+TEST_F(FileFindTest, BracketsAreNoSet)
+{
+    for (const char* name : {"r[1].txt", "r1.txt", "r].txt"})
+        std::ofstream(dir / name) << name;
+    EXPECT_EQ(search((dir / "r[1]*").string()), (std::vector<std::string>{"r[1].txt"}));
+    EXPECT_EQ(search((dir / "r]?txt").string()), (std::vector<std::string>{"r].txt"}));
+}
+
 TEST_F(FileFindTest, NoMatchOrNoDirectoryGivesInvalidHandle)
 {
     WIN32_FIND_DATAA data;

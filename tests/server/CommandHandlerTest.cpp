@@ -102,6 +102,7 @@ TEST_F(CommandHandlerTest, FailuresAreServerErrorText)
     } steps[] = {
         {"xnpr", {"-P", "nosuch", "a.txt"}, "xnpr: there is no printer nosuch\n"},
         {"xnpr", {"-P", "p1"}, "xnpr: no files to print\n"},
+        {"xnpr", {"-P", "p1", "a.txt", ""}, "xnpr: an empty file name cannot be printed\n"},
         {"xnrm", {"99"}, "xnrm: there is no job 99\n"},
         {"xnmod", {"1"}, "xnmod: nothing to change: give -x attribute=value\n"},
         {"xnmod", {"-x", "a = 'open", "1"}, ""},

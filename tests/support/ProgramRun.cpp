@@ -55,7 +55,9 @@ ProgramResult ProgramRun::run() const
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+        // Only the standard descriptors pass to the program: a socket or pipe of the test
+        // held open by it would keep the test's peers waiting.
+        for (int fd = 3; fd < 1024; ++fd)
             close(fd);
         if (!directory.empty() && chdir(directory.c_str()) != 0)
             _exit(126);

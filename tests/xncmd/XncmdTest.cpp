@@ -42,6 +42,17 @@ std::vector<std::string> splitLines(std::string text)
     return lines;
 }
 
+// The lines the arguments gave: those after the identity line, which ends the head.
+std::vector<std::string> argumentLines(const std::string& text)
+{
+    std::vector<std::string> lines = splitLines(text);
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind(IdentityPrefix, 0) == 0)
+            return {lines.begin() + static_cast<long>(i) + 1, lines.end()};
+    ADD_FAILURE() << "no identity line in " << text;
+    return {};
+}
+
 // A port on 127.0.0.1 that nothing listens on.
 int closedPort()
 {
@@ -96,22 +107,12 @@ protected:
         return texts;
     }
 
-    std::vector<std::string> requestLines()
+    // The one request the simulator received.
+    std::string request()
     {
         std::vector<std::string> texts = requests();
         EXPECT_EQ(texts.size(), 1u);
-        return texts.empty() ? std::vector<std::string>{} : splitLines(texts.back());
-    }
-
-    // The lines the arguments gave: those after the identity line.
-    std::vector<std::string> argumentLines()
-    {
-        std::vector<std::string> lines = requestLines();
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].rfind(IdentityPrefix, 0) == 0)
-                return {lines.begin() + static_cast<long>(i) + 1, lines.end()};
-        ADD_FAILURE() << "no identity line";
-        return {};
+        return texts.empty() ? std::string() : texts.back();
     }
 
     SimulatorProcess sim;
@@ -124,12 +125,16 @@ TEST_F(XncmdTest, CommandNameSelectsTheRequestCode)
     fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/XNLS.EXE");
     fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/xnresubmit2");
     fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/xnresu~1.exe");
+    fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/C:\\bin\\XNLS.EXE");
+    fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/.xnls");
     struct Case {
         std::string path;
         int code;
     } cases[] = {
         {"xnls", 7},
         {scratch.dir() + "/XNLS.EXE", 7},
+        {scratch.dir() + "/C:\\bin\\XNLS.EXE", 7},
+        {scratch.dir() + "/.xnls", 6},
         {scratch.dir() + "/xnresubmit2", 13},
         {scratch.dir() + "/xnresu~1.exe", 13},
         {"xnpr", 10},
@@ -169,7 +174,7 @@ TEST_F(XncmdTest, HeaderCarriesEnvironmentAndIdentity)
     run.environment["LC_MESSAGES"] = std::nullopt;
     run.environment["LANG"] = "C";
     ASSERT_EQ(run.run().exitCode, 0);
-    std::vector<std::string> lines = requestLines();
+    std::vector<std::string> lines = splitLines(request());
     ASSERT_GE(lines.size(), 7u);
     EXPECT_EQ(lines[0], "zC\x0f");
     EXPECT_EQ(lines[1], "zLfr");
@@ -217,18 +222,23 @@ TEST_F(XncmdTest, DceContextAndIdentityOfAServerElsewhere)
 
 TEST_F(XncmdTest, HeaderLinesPerCommand)
 {
-    // Without XN_LANG no "zL"; "zF" only for xnclean, xndelete, xnrm; "zS" only for xnpr;
-    // "zP" always, empty when XNPRINTER is unset.
+    // Without XN_LANG no "zL", with it empty an empty one; "zF" only for xnclean, xndelete, xnrm;
+    // "zS" only for xnpr; "zP" always, empty when XNPRINTER is unset.
     ASSERT_EQ(program("xnpr", {"-"}).run().exitCode, 0);
     ASSERT_EQ(program("xndelete").run().exitCode, 0);
     ASSERT_EQ(program("xnls").run().exitCode, 0);
+    ProgramRun emptyLanguage = program("xnls");
+    emptyLanguage.environment["XN_LANG"] = "";
+    ASSERT_EQ(emptyLanguage.run().exitCode, 0);
     std::vector<std::string> texts = requests();
-    ASSERT_EQ(texts.size(), 3u);
+    ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(splitLines(texts[0])[1], "zS1.0.10175.1.6.41.22");
     EXPECT_EQ(splitLines(texts[0])[2], "zP");
     EXPECT_EQ(splitLines(texts[1])[1], "zF");
     EXPECT_EQ(splitLines(texts[1])[2], "zP");
     EXPECT_EQ(splitLines(texts[2])[1], "zP");
+    EXPECT_EQ(splitLines(texts[3])[1], "zL");
+    EXPECT_EQ(splitLines(texts[3])[2], "zP");
 }
 
 TEST_F(XncmdTest, OptionsTakeValuesPerCommand)
@@ -255,13 +265,7 @@ TEST_F(XncmdTest, OptionsTakeValuesPerCommand)
     std::vector<std::string> texts = requests();
     ASSERT_EQ(texts.size(), std::size(cases));
     for (size_t i = 0; i < texts.size(); ++i) {
-        std::vector<std::string> lines = splitLines(texts[i]);
-        auto identity = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
-            return l.rfind(IdentityPrefix, 0) == 0;
-        });
-        ASSERT_NE(identity, lines.end());
-        EXPECT_EQ(std::vector<std::string>(identity + 1, lines.end()), cases[i].lines)
-            << cases[i].name << " case " << i;
+        EXPECT_EQ(argumentLines(texts[i]), cases[i].lines) << cases[i].name << " case " << i;
     }
 }
 
@@ -286,7 +290,7 @@ TEST_F(XncmdTest, LocalOptionWithHostFromTheRegistry)
     run.environment["XNHOST"] = std::nullopt;
     ProgramResult result = run.run();
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(argumentLines(), (std::vector<std::string>{"zl", "zOdoc"}));
+    EXPECT_EQ(argumentLines(request()), (std::vector<std::string>{"zl", "zOdoc"}));
 }
 
 TEST_F(XncmdTest, ArgumentFilesGiveEntries)
@@ -300,30 +304,43 @@ TEST_F(XncmdTest, ArgumentFilesGiveEntries)
     ASSERT_EQ(texts.size(), 2u);
     std::vector<std::string> expected = {"zPprt", "zOdoc", "zPq", "z--", "z--", "zh", "zOlast"};
     for (size_t i = 0; i < 2; ++i) {
-        std::vector<std::string> lines = splitLines(texts[i]);
-        auto identity = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
-            return l.rfind(IdentityPrefix, 0) == 0;
-        });
-        ASSERT_NE(identity, lines.end());
         std::vector<std::string> want = expected;
         if (i == 0)
             want.push_back("zOtail");
-        EXPECT_EQ(std::vector<std::string>(identity + 1, lines.end()), want);
+        EXPECT_EQ(argumentLines(texts[i]), want);
     }
 }
 
 TEST_F(XncmdTest, ArgumentFileFailures)
 {
-    ProgramResult missing = program("xnls", {"-Z" + scratch.dir() + "/nothere"}).run();
-    EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.err.rfind("xnls: ", 0), 0u) << missing.err;
-    EXPECT_NE(missing.err.find(scratch.dir() + "/nothere"), std::string::npos) << missing.err;
+    fs::create_directory(scratch.path("folder"));
+    for (const std::string& file : {scratch.path("nothere"), scratch.path("folder")}) {
+        ProgramResult unread = program("xnls", {"-Z" + file}).run();
+        EXPECT_EQ(unread.exitCode, 1) << file;
+        EXPECT_EQ(unread.err.rfind("xnls: ", 0), 0u) << unread.err;
+        EXPECT_NE(unread.err.find(file), std::string::npos) << unread.err;
+    }
 
     ProgramResult noName = program("xnls", {"-h", "-Z"}).run();
     EXPECT_EQ(noName.exitCode, 1);
     EXPECT_EQ(noName.err.rfind("xnls: ", 0), 0u) << noName.err;
     EXPECT_GT(noName.err.size(), 6u);
     EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(XncmdTest, TraceFollowsTheRequestBuild)
+{
+    scratch.write("trace.cfg", "enabled = yes\nlog-functions = yes\nlog-comments = yes\n"
+                               "log-variables = yes\nlog-trace-groups = CMND\n");
+    scratch.write("args", "-P p1\ndoc\n");
+    ProgramRun run = program("xnpr", {"-Z", scratch.path("args"), "*.none"});
+    run.environment["XNBASE"] = scratch.dir();
+    ASSERT_EQ(run.run().exitCode, 0);
+    std::string trace = scratch.read("trace.log");
+    for (const char* text : {"> createControlFile()", " option\n", " object\n", " Not -Z\n",
+                             "createControlFile()  hostid= ", "input= *.none", "output= zO*.none",
+                             "< expand_wildcards()", "< createControlFile()"})
+        EXPECT_NE(trace.find(text), std::string::npos) << text << " in\n" << trace;
 }
 
 TEST_F(XncmdTest, WildcardsExpandUnderXnprOnly)
@@ -350,12 +367,7 @@ TEST_F(XncmdTest, WildcardsExpandUnderXnprOnly)
     std::vector<std::string> texts = requests();
     ASSERT_EQ(texts.size(), expected.size());
     for (size_t i = 0; i < texts.size(); ++i) {
-        std::vector<std::string> lines = splitLines(texts[i]);
-        auto identity = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
-            return l.rfind(IdentityPrefix, 0) == 0;
-        });
-        ASSERT_NE(identity, lines.end());
-        EXPECT_EQ(std::vector<std::string>(identity + 1, lines.end()), expected[i]) << i;
+        EXPECT_EQ(argumentLines(texts[i]), expected[i]) << i;
     }
 }
 
@@ -408,6 +420,26 @@ TEST_F(XncmdTest, ConnectionFailuresExitWithTwo)
     ProgramRun notNumber = program("xnls");
     notNumber.environment["XN_SOCKET"] = "port";
     EXPECT_EQ(notNumber.run().exitCode, 2);
+}
+
+TEST_F(XncmdTest, FailuresAfterTheConnectionExitWithOne)
+{
+    // The request refused, and the connection lost in the middle of the answer.
+    struct Case {
+        std::string script;
+        std::string out;
+    } cases[] = {
+        {"connect nak-job\n", ""},
+        {"rule any\n  out partial\n  close\n", "partial"},
+    };
+    for (const Case& c : cases) {
+        sim.setScript(c.script);
+        ProgramResult result = program("xnls").run();
+        EXPECT_EQ(result.exitCode, 1) << c.script;
+        EXPECT_EQ(result.out, c.out) << c.script;
+        EXPECT_EQ(result.err.rfind("xnls: ", 0), 0u) << result.err;
+        EXPECT_GT(result.err.size(), 6u) << result.err;
+    }
 }
 
 TEST_F(XncmdTest, DefaultPortIs6874)

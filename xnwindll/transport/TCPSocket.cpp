@@ -2,6 +2,7 @@
 
 #include "CTrace.h"
 #include "TransportTrace.h"
+#include "xnexport.h"
 
 #include "Threads.h"
 
@@ -42,6 +43,11 @@ int TCPSocket::initWIN32Sockets()
 {
     CTrace trace("int TCPSocket::initWIN32Sockets()", "TSCK");
     traceEntry(trace);
+    // A library whose own start failed would not have loaded on Windows: no socket may be made.
+    if (const int startError = libraryStartError()) {
+        traceError(trace, "WSAStartup error:", startError);
+        return -1;
+    }
     enterCount();
     if (socketUsers == 0) {
         WSADATA data;
