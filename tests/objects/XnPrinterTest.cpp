@@ -2,6 +2,9 @@
 // of job lists, and the printer's own request lines.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -268,6 +271,47 @@ TEST_F(XnPrinterTest, SpaceAndShutdownSendTheirLines)
     Str acl;
     p1.getAclName(Str("srv"), acl);
     EXPECT_STREQ(acl.ptr(), "/.:/subsys/xn/servers/srvr_objs/srv/printer/p1");
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(XnPrinterTest, AsynchronousShutdownEndsWithTheSynchronousResult)
+{
+    XnPrinter p1 = printer("p1", nullptr);
+    Str message;
+    const int synchronous = p1.shutdown(message, 0);
+    const std::string synchronousText = message.ptr();
+
+    struct Seen {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool done = false;
+    } seen;
+    p1.setCommandCallback(
+        [](void* data, int state) {
+            auto* s = static_cast<Seen*>(data);
+            if (state == 3) {
+                std::lock_guard<std::mutex> guard(s->lock);
+                s->done = true;
+                s->ended.notify_all();
+            }
+            return 0;
+        },
+        &seen);
+    ASSERT_EQ(p1.shutdown(message, 1), 0);
+    {
+        std::unique_lock<std::mutex> guard(seen.lock);
+        ASSERT_TRUE(
+            seen.ended.wait_for(guard, std::chrono::seconds(60), [&] { return seen.done; }));
+    }
+    int result = -5;
+    Str text;
+    p1.wait(0, result, text);
+    EXPECT_EQ(result, synchronous);
+    EXPECT_EQ(std::string(text.ptr()), synchronousText);
 }
 
 } // namespace
