@@ -74,16 +74,6 @@ void applyAll(ServerObject& object, const std::vector<AttributeText>& attributes
         object.apply(a);
 }
 
-std::string listing(const ServerObject& job, const std::vector<std::string>& requested)
-{
-    const std::string name = job.container + ":" + job.name;
-    std::string out = name + "\n" + ServerObjects::attributeLines(job, requested);
-    for (const ServerObject& document : job.documents)
-        out +=
-            name + "." + document.name + "\n" + ServerObjects::attributeLines(document, requested);
-    return out;
-}
-
 } // namespace
 
 JobDesk::JobDesk(ServerObjects& objects, std::mutex& lock, SimRecorder& recorder)
@@ -283,7 +273,7 @@ void JobDesk::query(const Request& request, ServerSession& session)
                     return held ? held->values : std::vector<std::string>();
                 };
                 if (o.cls == JOB && o.container == printer && filter.matches(values))
-                    entries.push_back(listing(o, requested.values));
+                    entries.push_back(JobStore::listing(o, requested.values));
             }
         }
     }

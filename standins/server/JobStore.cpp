@@ -81,6 +81,16 @@ ServerObject& JobStore::addDocument(ServerObject& job, const Document& document)
     return job.documents.back();
 }
 
+std::string JobStore::listing(const ServerObject& job, const std::vector<std::string>& requested)
+{
+    const std::string name = job.container + ":" + job.name;
+    std::string out = name + "\n" + ServerObjects::attributeLines(job, requested);
+    for (const ServerObject& document : job.documents)
+        out +=
+            name + "." + document.name + "\n" + ServerObjects::attributeLines(document, requested);
+    return out;
+}
+
 ServerObject* JobStore::findJob(ServerObjects& objects, const std::string& container,
                                 const std::string& name)
 {

@@ -32,6 +32,11 @@ public:
     // Appends one document to a job; the document's number follows the job's last one.
     static xnsim::ServerObject& addDocument(xnsim::ServerObject& job, const Document& document);
 
+    // A job as a list reply shows it: a name line of printer, ":" and number, its attribute
+    // lines, then each document under the job's name, "." and the document's number.
+    static std::string listing(const xnsim::ServerObject& job,
+                               const std::vector<std::string>& requested);
+
     static xnsim::ServerObject* findJob(xnsim::ServerObjects& objects, const std::string& container,
                                         const std::string& name);
     static bool printerExists(xnsim::ServerObjects& objects, const std::string& name);
