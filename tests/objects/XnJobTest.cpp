@@ -232,6 +232,14 @@ TEST_F(XnJobTest, FailedOpenLeavesNoConnectionBehind)
     Str message;
     ASSERT_EQ(job.openDocument(document("first.txt"), message), 0) << message.ptr();
 
+    // The server refuses the next document: its text is the message, and nothing stays open.
+    XnJob refused;
+    refused.createAttribute(Str("1.0.10175.1.3.1.43 = nosuch"));
+    EXPECT_EQ(refused.openDocument(document("x.txt"), message), 1);
+    EXPECT_NE(std::string(message.ptr()).find("nosuch"), std::string::npos) << message.ptr();
+    char none = 'x';
+    EXPECT_EQ(refused.writeDocument(&none, 1, message), 452);
+
     // The server is gone: the next open fails, and writing reports an error, not a crash.
     sim.sim.stop();
     EXPECT_NE(job.openDocument(document("second.txt"), message), 0);
