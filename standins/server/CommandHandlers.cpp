@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "JobStore.h"
 #include "RequestText.h"
 #include "ServerObjects.h"
 #include "ServerSession.h"
@@ -20,14 +21,12 @@ using xnsim::ServerObjects;
 namespace
 {
 
-const char* const JOB_ID = "1.0.10175.1.3.1.0";
 const char* const JOB_NAME = "1.0.10175.1.3.1.1";
 const char* const JOB_ORIGINATOR = "1.0.10175.1.3.1.2";
 const char* const JOB_PRIORITY = "1.0.10175.1.3.1.35";
 const char* const JOB_PRINTER = "1.0.10175.1.3.1.43";
 const char* const JOB_STATE = "1.0.10175.1.3.1.200";
 const char* const JOB_POSITION = "1.0.10175.1.3.1.212";
-const char* const DOCUMENT_ID = "1.0.10175.1.3.15.0";
 // Simulator attributes with plain names, as the object set keeps its own state.
 const char* const DOCUMENT_FILE = "file";
 const char* const ENABLED = "enabled";
@@ -541,30 +540,11 @@ void CommandHandler::print(const Request& request, ServerSession& session, Reply
     }
 
     std::lock_guard<std::mutex> guard(lock);
-    long next = 1;
-    for (ServerObject* existing : objects.select(jobClass(), "", ""))
-        next = std::max(next, std::atol(existing->name.c_str()) + 1);
-    ServerObject job;
-    job.cls = jobClass();
-    job.name = std::to_string(next);
-    job.container = printer;
-    std::string first = files.front() == "-" ? STDIN_NAME : files.front();
-    job.setValue(JOB_ID, job.name);
-    job.setValue(JOB_NAME, first.substr(first.find_last_of('/') + 1));
-    job.setValue(JOB_ORIGINATOR, request.value('I'));
-    job.setValue(JOB_PRINTER, printer);
-    job.setValue(JOB_STATE, "pending");
-    for (const AttributeText& attribute : attributes)
-        job.apply(attribute);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        ServerObject document;
-        document.cls = ServerObjects::classOid("id-oc-document");
-        document.name = std::to_string(i + 1);
-        document.setValue(DOCUMENT_ID, document.name);
-        document.setValue(DOCUMENT_FILE, files[i] == "-" ? STDIN_NAME : files[i]);
-        job.documents.push_back(document);
-    }
-    objects.objects().push_back(job);
+    std::vector<JobStore::Document> documents;
+    for (const std::string& file : files)
+        documents.push_back({file == "-" ? STDIN_NAME : file, {}});
+    const ServerObject& job = JobStore::add(objects, printer, request.value('I'), attributes,
+                                            documents, JobStore::PENDING);
     reply.out += "Job " + job.name + " submitted to printer " + printer + " (" +
                  std::to_string(files.size()) +
                  (files.size() == 1 ? " document).\n" : " documents).\n");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "JobStore.h"
 #include "RequestText.h"
 #include "ServerObjects.h"
 #include "ServerSession.h"
@@ -43,12 +44,7 @@ std::string listed(const ServerObject& object, const std::vector<std::string>& r
 {
     if (object.cls != JOB)
         return object.name + "\n" + ServerObjects::attributeLines(object, requested);
-    const std::string job = object.container + ":" + object.name;
-    std::string out = job + "\n" + ServerObjects::attributeLines(object, requested);
-    for (const ServerObject& document : object.documents)
-        out +=
-            job + "." + document.name + "\n" + ServerObjects::attributeLines(document, requested);
-    return out;
+    return JobStore::listing(object, requested);
 }
 
 // The objects of the "zO" lines: each "container:" (all of that container, "*:" all) or a

@@ -21,7 +21,7 @@ public:
 
     // Where further operations are taught (codes the object set does not answer yet).
     xnsim::ServerObjects& objects() { return set; }
-    // Taken by whoever reads or changes the set; other handlers working on it take it too.
+    // Held by every handler that reads or changes the set.
     std::mutex& lock() { return mutex; }
 
 private:

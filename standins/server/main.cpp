@@ -18,6 +18,7 @@
 #include "DelayHandler.h"
 #include "EventDaemon.h"
 #include "FindHandler.h"
+#include "JobDesk.h"
 #include "ObjectHandler.h"
 #include "ProbeHandler.h"
 #include "ScriptHandler.h"
@@ -71,9 +72,12 @@ int main(int argc, char** argv)
             return 2;
         }
         handler->objects().setObserver(&events);
-        // The command-line program's requests and the finds first: the object handler answers
-        // every request.
+        // The command-line program's requests, the object model's job requests (submission,
+        // uploads, queries, job control) and the finds first: the object handler answers every
+        // request.
         simulator.addHandler(std::make_unique<CommandHandler>(handler->objects(), handler->lock()));
+        simulator.addHandler(
+            std::make_unique<JobDesk>(handler->objects(), handler->lock(), recorder));
         simulator.addHandler(std::make_unique<FindHandler>(handler->objects(), handler->lock()));
         simulator.addHandler(std::move(handler));
     }

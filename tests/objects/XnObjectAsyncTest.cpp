@@ -193,3 +193,22 @@ TEST_F(XnObjectAsync, AThreadThatDoesNotStartLeavesNoWorker)
     ThreadsFaultHook = nullptr;
     EXPECT_EQ(printer.getCommandStatus(state), 3);
 }
+
+TEST_F(XnObjectAsync, OnlyTheLastCallbackSetHearsTheProgress)
+{
+    XnPrinter printer;
+    printer.setBindingName(Str("s1"));
+    printer.setObjectName(Str("p1"));
+    Seen listed;
+    printer.setListCallback(onList, &listed);
+    printer.setCommandCallback(onCommand, &seen);
+    Str message;
+    ASSERT_EQ(printer.enable(message), 0) << message.ptr();
+    EXPECT_EQ(seen.all(), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(listed.all().empty());
+
+    // With no callback at all the request simply goes on.
+    printer.setCommandCallback(nullptr, nullptr);
+    EXPECT_EQ(printer.enable(message), 0) << message.ptr();
+    EXPECT_EQ(seen.all().size(), 2u);
+}

@@ -125,12 +125,17 @@ TEST_F(XnObjectFind, NamedObjectsAreAskedForInListOrder)
     std::vector<std::string> sent = server.requests(7);
     ASSERT_EQ(sent.size(), 1u);
     const std::string& text = sent[0];
-    const auto m4 = text.find("zOm4\n"), m2 = text.find("zOm2\n"), m5 = text.find("zOm5\n");
-    ASSERT_NE(m4, std::string::npos);
-    EXPECT_LT(m4, m2);
-    EXPECT_LT(m2, m5);
-    EXPECT_NE(text.find("zx1.3.57.0.4.3.3.999.9=1.2.840.113554.1.1.6.213.0\n"),
-              std::string::npos); // now = 1
+    // Everything behind the identity lines, byte for byte; now = 1 asks for the "now" line.
+    const auto cls = text.find("zc");
+    ASSERT_NE(cls, std::string::npos);
+    EXPECT_EQ(text.substr(cls), std::string("zc1.0.10175.1.3.4\n"
+                                            "zx1.3.57.0.4.3.3.999.7 =  \"1.0.10175.1.3.4.0\"\n"
+                                            "zx1.3.57.0.4.3.3.999.4=1.3.57.0.4.3.6.999.6\n"
+                                            "zs1.3.57.0.4.3.6.999.5\n"
+                                            "zU\n"
+                                            "zx1.3.57.0.4.3.3.999.9=1.2.840.113554.1.1.6.213.0\n"
+                                            "zOm4\nzOm2\nzOm5\n") +
+                                    '\0');
 
     // An empty list sends nothing.
     FindFixture::release(found);
@@ -139,6 +144,26 @@ TEST_F(XnObjectFind, NamedObjectsAreAskedForInListOrder)
               0);
     EXPECT_EQ(found.getNumElems(), 0);
     EXPECT_EQ(server.requests(7).size(), 1u);
+
+    // An empty name keeps its own object line, wherever it stands in the list.
+    const struct {
+        Names names;
+        const char* lines;
+    } rows[] = {
+        {{"", "m2"}, "zO\nzOm2\n"},
+        {{"m2", ""}, "zOm2\nzO\n"},
+        {{"", ""}, "zO\nzO\n"},
+    };
+    for (const auto& row : rows) {
+        SimpleList<Str> names;
+        for (const std::string& n : row.names)
+            names.insert(Str(n.c_str()));
+        XnObject::findObjects(Str(MEDIUM), names, attr(FILTER), attr(REQUESTED), found, message, 0);
+        FindFixture::release(found);
+        sent = server.requests(7);
+        const std::string& last = sent.back();
+        EXPECT_EQ(last.substr(last.find("zU\n") + 3), std::string(row.lines) + '\0') << row.lines;
+    }
 }
 
 TEST_F(XnObjectFind, UnreadableReplyIsAFailure)
@@ -182,11 +207,18 @@ TEST_F(XnObjectFind, PagesArriveUntilTheEndMessage)
     EXPECT_EQ(found.getNumElems(), 0);
     ASSERT_EQ(server.requests(7).size(), 1u);
     const std::string sent = server.requests(7)[0];
-    EXPECT_NE(sent.find("zVCHUNKSIZE=2\n"), std::string::npos);
-    const auto line = sent.find("zx1.0.10175.1.3.4.9");
-    ASSERT_NE(line, std::string::npos);
-    const std::string selections = sent.substr(line, sent.find('\n', line) - line);
-    EXPECT_NE(selections.find(" 1.0.10175.1.3.4.10"), std::string::npos) << selections;
+    const auto cls = sent.find("zc");
+    ASSERT_NE(cls, std::string::npos);
+    EXPECT_EQ(sent.substr(cls),
+              std::string("zc1.0.10175.1.3.4\n"
+                          "zx1.0.10175.1.3.4.9 =  \"a\" 1.0.10175.1.3.4.10 =  \"b\" \n"
+                          "zx1.3.57.0.4.3.3.999.7 =  \"1.0.10175.1.3.4.0\"\n"
+                          "zx1.3.57.0.4.3.3.999.4=1.3.57.0.4.3.6.999.6\n"
+                          "zs1.3.57.0.4.3.6.999.5\n"
+                          "zVCHUNKSIZE=2\n"
+                          "zU\n"
+                          "zOs1:\n") +
+                  '\0');
 
     // After the end there is nothing to continue.
     EXPECT_EQ(XnObject::findObjects(Str(MEDIUM), Str("s1"), attr(FILTER), more, requested, found, 2,

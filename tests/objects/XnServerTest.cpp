@@ -101,3 +101,24 @@ TEST(XnServer, IgnoreSwitchKeepsOnlyReturnedAttributes)
     }
     XnServer::setIgnoreUnavailableAttributes(0);
 }
+
+TEST(XnServer, IgnoreSwitchAlsoHoldsWhenTheServerListsItsOwnAttributes)
+{
+    FindFixture fixture;
+    ASSERT_TRUE(fixture.start());
+    fixture.simulator().setScript("rule command 7\n  out 1.0.10175.1.3.3.0 = s1\\n\n");
+    for (int ignore : {0, 1}) {
+        XnServer::setIgnoreUnavailableAttributes(ignore);
+        XnServer server;
+        server.setObjectName(Str("s1"));
+        server.setUniqueAttribute(attr("1.3.57.0.4.3.3.999.7", {"1.0.10175.1.3.3.0", "absent"}));
+        Str message;
+        int count = 0;
+        char* names = nullptr;
+        ASSERT_EQ(server.listAttributes(nullptr, 0, 0, count, names, message), 0) << message.ptr();
+        EXPECT_EQ(server.getNumAttributes(), ignore ? 1 : 2) << ignore;
+        EXPECT_EQ(firstValue(server, "1.0.10175.1.3.3.0"), "s1");
+        EXPECT_EQ(firstValue(server, "absent"), ignore ? "<missing>" : "") << ignore;
+    }
+    XnServer::setIgnoreUnavailableAttributes(0);
+}

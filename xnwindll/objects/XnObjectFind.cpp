@@ -224,12 +224,15 @@ int XnObject::findObjects(const Str& classOid, const SimpleList<Str>& names,
 
 void XnObject::joinNames(const SimpleList<Str>& names)
 {
+    // An empty name still gets its object line: the join goes between every two names.
     Str joined;
+    bool first = true;
     SimpleListIterator it(names);
     for (const Str* name; (name = static_cast<const Str*>(it.next()));) {
-        if (!joined.isEmpty())
+        if (!first)
             joined += NAME_JOIN;
         joined += *name;
+        first = false;
     }
     objectName = joined;
 }
