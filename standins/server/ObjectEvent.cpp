@@ -12,6 +12,7 @@ namespace
 {
 
 const char* const JOB = "1.0.10175.1.3.1";
+const char* const JOB_STATE = "1.0.10175.1.3.1.200";
 const char* const INSERTS_END = "1.3.57.0.4.3.3.0.1";
 const unsigned CONTINUED = 0x8000;
 const std::size_t PIECE = 32767;
@@ -28,38 +29,41 @@ const ClassWord classWords[] = {
     {"1.2.840.113554.1.1.3.51", "Queue"},
 };
 
-// What happened, by the request that did it; a job is held and released where other objects
-// are paused and resumed.
-void describe(const ObjectChange& change, const char*& event, const char*& word)
+// What happened: a job's state tells it whichever request changed it; otherwise the request
+// tells it. A job is held and released where other objects are paused and resumed.
+std::string describe(const ObjectChange& change, const char*& event)
 {
     const bool job = change.object.cls == JOB;
     if (change.kind == ObjectChange::Created) {
         event = EVENT_CREATED;
-        word = "created";
-        return;
+        return "created";
     }
     if (change.kind == ObjectChange::Destroyed) {
         event = EVENT_DELETED;
-        word = job ? "cancelled" : "deleted";
-        return;
+        return job ? "cancelled" : "deleted";
     }
     event = EVENT_STATE_CHANGED;
+    const std::string state = change.object.firstValue(JOB_STATE);
+    const std::string was = change.before.firstValue(JOB_STATE);
+    if (job && state != was) {
+        if (state == "pending" && was == "held")
+            return "released";
+        if (state == "pending" && was == "pre-processing")
+            return "closed";
+        return state;
+    }
     switch (change.code) {
     case 4:
-        word = "disabled";
-        return;
+        return "disabled";
     case 5:
-        word = "enabled";
-        return;
+        return "enabled";
     case 9:
-        word = job ? "held" : "paused";
-        return;
+        return job ? "held" : "paused";
     case 14:
-        word = job ? "released" : "resumed";
-        return;
+        return job ? "released" : "resumed";
     default:
         event = EVENT_MODIFIED;
-        word = "modified";
+        return "modified";
     }
 }
 
@@ -75,8 +79,7 @@ std::vector<std::string> eventTexts(const ObjectChange& change)
 {
     const ServerObject& object = change.object;
     const char* event = nullptr;
-    const char* word = nullptr;
-    describe(change, event, word);
+    const std::string word = describe(change, event);
     std::string kind = "Object";
     for (const ClassWord& c : classWords) {
         if (object.cls == c.oid)

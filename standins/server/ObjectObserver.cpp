@@ -58,6 +58,25 @@ ObjectChange changeOf(ObjectChange::Kind kind, int code, const ServerObject& obj
 
 } // namespace
 
+ObservedChanges::ObservedChanges(ServerObjects& set, int code) : set(set), code(code)
+{
+    if (set.observer())
+        before = set.objects();
+}
+
+ObservedChanges::~ObservedChanges()
+{
+    ObjectObserver* observer = set.observer();
+    if (!observer)
+        return;
+    try {
+        for (const ObjectChange& change : changesBetween(before, set.objects(), code))
+            observer->objectChanged(change);
+    } catch (const std::exception&) {
+        // An observer that cannot be told loses the event; the request stands.
+    }
+}
+
 std::vector<ObjectChange> changesBetween(const std::vector<ServerObject>& before,
                                          const std::vector<ServerObject>& after, int code)
 {
@@ -75,6 +94,7 @@ std::vector<ObjectChange> changesBetween(const std::vector<ServerObject>& before
         if (sameAttributes(was->attributes, now.attributes) && sameDocuments(*was, now))
             continue;
         ObjectChange change = changeOf(ObjectChange::Changed, code, now, after);
+        change.before = *was;
         for (const AttributeText& a : now.attributes) {
             const AttributeText* old = was->find(a.name);
             if (!old || old->values != a.values)

@@ -461,27 +461,14 @@ Reply ServerObjects::handle(const Request& request)
         reply.error = "5010-007 Request " + std::to_string(request.code) + " is not supported.\n";
         return reply;
     }
-    observed(request.code, [&] {
-        try {
-            it->second(*this, request, reply);
-        } catch (const std::exception& e) {
-            reply.out.clear();
-            reply.error = std::string("5010-008 Request failed: ") + e.what() + ".\n";
-        }
-    });
-    return reply;
-}
-
-void ServerObjects::observed(int code, const std::function<void()>& change)
-{
-    if (!observer) {
-        change();
-        return;
+    ObservedChanges changes(*this, request.code);
+    try {
+        it->second(*this, request, reply);
+    } catch (const std::exception& e) {
+        reply.out.clear();
+        reply.error = std::string("5010-008 Request failed: ") + e.what() + ".\n";
     }
-    const std::vector<ServerObject> before = all;
-    change();
-    for (const ObjectChange& c : changesBetween(before, all, code))
-        observer->objectChanged(c);
+    return reply;
 }
 
 bool ServerObjects::loadFile(const std::string& path, std::string& error)

@@ -57,11 +57,10 @@ public:
 
     void addOperation(int code, Operation operation);
 
-    // Told of every object that a request creates, destroys or changes; null: nobody.
-    void setObserver(ObjectObserver* observer) { this->observer = observer; }
-    // Runs change, which may alter the set on behalf of a request with that code, and tells the
-    // observer what it altered.
-    void observed(int code, const std::function<void()>& change);
+    // Told of every object that a request creates, destroys or changes (ObservedChanges); null:
+    // nobody.
+    void setObserver(ObjectObserver* observer) { observer_ = observer; }
+    ObjectObserver* observer() const { return observer_; }
 
     // The class identifier of a class name or identifier; empty when neither is known.
     static std::string classOid(const std::string& nameOrOid);
@@ -93,7 +92,7 @@ public:
 private:
     std::vector<ServerObject> all;
     std::map<int, Operation> operations;
-    ObjectObserver* observer = nullptr;
+    ObjectObserver* observer_ = nullptr;
 };
 
 } // namespace xnsim

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,9 +13,10 @@
 
 #include "EventConsumer.h"
 #include "EventFrames.h"
+#include "JobSimulator.h"
 #include "ObjectItems.h"
-#include "SimulatorProcess.h"
 #include "ThinBinding.h"
+#include "XnDocument.h"
 #include "XnEvent.h"
 #include "XnJob.h"
 #include "XnPrinter.h"
@@ -22,8 +24,12 @@
 namespace
 {
 
-const char* const DATA = XN_SOURCE_DIR "/standins/server/data/objects.txt";
 const char* const STATE_CHANGED = "1.0.10175.1.5.3";
+const char* const JOB_ID = "1.0.10175.1.3.1.0";
+const char* const JOB_STATE = "1.0.10175.1.3.1.200";
+const char* const HOLD = "1.0.10175.1.3.1.32";
+const char* const TRUE_VALUE = "1.3.57.0.4.3.6.999.6";
+const char* const FALSE_VALUE = "1.3.57.0.4.3.6.999.7";
 
 // An event as plain texts: identifier, message, inserts, and each attribute as its name, "="
 // and its values joined by ",".
@@ -57,9 +63,9 @@ protected:
         // The daemon takes the port above the simulator's free one; try again when another
         // process holds it.
         for (int attempt = 0; attempt < 5; ++attempt) {
-            sim = std::make_unique<SimulatorProcess>(std::vector<std::string>{"--objects", DATA});
-            if (sim->start() && EventFrames::send(*sim, "") == 0) {
-                XnObject::setRemoteHostAddress(Str("127.0.0.1"), sim->port());
+            jobs = std::make_unique<JobSimulator>();
+            if (jobs->start() && EventFrames::send(jobs->sim, "") == 0) {
+                sim = &jobs->sim;
                 return;
             }
         }
@@ -115,7 +121,8 @@ protected:
     void mark() { ASSERT_GE(EventFrames::send(*sim, EventFrames::frame({"mark", "mark"})), 1); }
     static Seen markSeen() { return {"mark", "mark", {}, {}}; }
 
-    std::unique_ptr<SimulatorProcess> sim;
+    std::unique_ptr<JobSimulator> jobs;
+    SimulatorProcess* sim = nullptr;
 };
 
 void name(XnObject& object, const char* name, const char* server = nullptr)
@@ -126,19 +133,55 @@ void name(XnObject& object, const char* name, const char* server = nullptr)
         object.setBindingName(Str(server));
 }
 
-TEST_F(ObjectEvents, HoldAndReleaseOfAJobReachTheClientOfItsServer)
+// A job's life as the object model leads it: printed, held, released, cancelled.
+TEST_F(ObjectEvents, AJobsLifeReachesTheClientOfItsServer)
 {
     auto client = consumer({"s1"});
-    XnJob job;
-    name(job, "2");
+    XnDocument document;
+    document.setObjectName(Str(jobs->clientFile("a.txt", "text").c_str()));
+    XnJob printed;
+    ASSERT_EQ(printed.createAttribute(Str("1.0.10175.1.3.1.43 = p1")), 0);
+    ASSERT_EQ(printed.appendDocument(document), 0);
     Str message;
-    ASSERT_EQ(job.pause(0, message, 0), 0) << message.ptr();
-    EXPECT_EQ(next(*client),
-              (Seen{STATE_CHANGED, "Job p1:2 held.", {"p1:2", "held"}, {"state=paused"}}));
-    ASSERT_EQ(job.resume(message), 0) << message.ptr();
-    EXPECT_EQ(next(*client),
-              (Seen{STATE_CHANGED, "Job p1:2 released.", {"p1:2", "released"}, {"state=ready"}}));
-    EXPECT_NE(sim->waitForLog("event p1:2 released to 1"), "");
+    ASSERT_EQ(printed.print(message, 0), 0) << message.ptr();
+    const std::string id = firstValue(printed, JOB_ID);
+    const std::string job = "p1:" + id;
+
+    Seen created = next(*client);
+    EXPECT_EQ(created.oid, "1.0.10175.1.5.1");
+    EXPECT_EQ(created.message, "Job " + job + " created.");
+    EXPECT_EQ(created.inserts, (std::vector<std::string>{job, "created"}));
+    EXPECT_NE(std::find(created.attributes.begin(), created.attributes.end(),
+                        std::string(JOB_STATE) + "=pending"),
+              created.attributes.end())
+        << created;
+
+    XnJob named;
+    name(named, id.c_str());
+    const std::string state = std::string(JOB_STATE) + "=";
+    const std::string hold = std::string(HOLD) + "=";
+    named.createAttribute(Str((hold + " " + TRUE_VALUE).c_str()));
+    ASSERT_EQ(named.set(message), 0) << message.ptr();
+    EXPECT_EQ(next(*client), (Seen{STATE_CHANGED,
+                                   "Job " + job + " held.",
+                                   {job, "held"},
+                                   {state + "held", hold + TRUE_VALUE}}));
+
+    named.clearAttributes();
+    named.createAttribute(Str((hold + " " + FALSE_VALUE).c_str()));
+    ASSERT_EQ(named.set(message), 0) << message.ptr();
+    EXPECT_EQ(next(*client), (Seen{STATE_CHANGED,
+                                   "Job " + job + " released.",
+                                   {job, "released"},
+                                   {state + "pending", hold + FALSE_VALUE}}));
+
+    named.clearAttributes();
+    ASSERT_EQ(named.destroy(message), 0) << message.ptr();
+    EXPECT_EQ(next(*client), (Seen{STATE_CHANGED,
+                                   "Job " + job + " cancelled.",
+                                   {job, "cancelled"},
+                                   {state + "cancelled"}}));
+    EXPECT_NE(sim->waitForLog("event " + job + " cancelled to 1"), "");
 }
 
 TEST_F(ObjectEvents, EachChangeOfAnObjectIsAnEvent)
@@ -189,9 +232,12 @@ TEST_F(ObjectEvents, EachChangeOfAnObjectIsAnEvent)
         {"destroy",
          [&](Str& m) { return p9.destroy(m); },
          {"1.0.10175.1.5.2", "Printer p9 deleted.", {"p9", "deleted"}, {}}},
-        {"cancel a job",
-         [&](Str& m) { return job1.destroy(m); },
-         {"1.0.10175.1.5.2", "Job p1:1 cancelled.", {"p1:1", "cancelled"}, {}}},
+        {"pause a job",
+         [&](Str& m) { return job1.pause(0, m, 0); },
+         {STATE_CHANGED, "Job p1:1 held.", {"p1:1", "held"}, {"state=paused"}}},
+        {"resume a job",
+         [&](Str& m) { return job1.resume(m); },
+         {STATE_CHANGED, "Job p1:1 released.", {"p1:1", "released"}, {"state=ready"}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
