@@ -15,6 +15,8 @@
 #include "EventFrames.h"
 #include "JobSimulator.h"
 #include "ObjectItems.h"
+#include "ProgramRun.h"
+#include "TempWorkspace.h"
 #include "ThinBinding.h"
 #include "XnDocument.h"
 #include "XnEvent.h"
@@ -182,6 +184,37 @@ TEST_F(ObjectEvents, AJobsLifeReachesTheClientOfItsServer)
                                    {job, "cancelled"},
                                    {state + "cancelled"}}));
     EXPECT_NE(sim->waitForLog("event " + job + " cancelled to 1"), "");
+}
+
+// The command-line program's requests change the same objects and tell of it alike.
+TEST_F(ObjectEvents, TheCommandLineProgramsChangesAreEvents)
+{
+    auto client = consumer({"s1"});
+    TempWorkspace work;
+    work.write("a.txt", "first document\n");
+    auto run = [&](const std::string& program, std::vector<std::string> args) {
+        ProgramRun r;
+        r.path = std::string(XN_BINARY_DIR) + "/" + program;
+        r.args = std::move(args);
+        r.environment = {{"XNHOST", "127.0.0.1"},
+                         {"XN_SOCKET", sim->portText()},
+                         {"XN_REGISTRY", work.path("registry")},
+                         {"XNPRINTER", std::nullopt},
+                         {"XNPATH", std::nullopt}};
+        r.directory = work.dir();
+        ProgramResult result = r.run();
+        EXPECT_EQ(result.exitCode, 0) << program << ": " << result.err;
+    };
+    run("xnpr", {"-P", "p2", "a.txt"});
+    Seen created = next(*client);
+    EXPECT_EQ(created.message, "Job p2:3 created.") << created;
+    run("xnpause", {"1"});
+    EXPECT_EQ(next(*client).message, "Job p1:1 held.");
+    run("xnresume", {"1"});
+    EXPECT_EQ(next(*client).message, "Job p1:1 released.");
+    run("xndisable", {"p2"});
+    EXPECT_EQ(next(*client),
+              (Seen{STATE_CHANGED, "Printer p2 disabled.", {"p2", "disabled"}, {"enabled=false"}}));
 }
 
 TEST_F(ObjectEvents, EachChangeOfAnObjectIsAnEvent)
