@@ -213,6 +213,21 @@ TEST_F(NlsWcharTest, PoppingTheLastSymbolResetsTheText)
         << "the stores shrink back to the reset length";
 }
 
+TEST_F(NlsWcharTest, AssignmentGivesTheWideArrayTheOthersRoom)
+{
+    Nls wide = make(std::string(100, 'x').c_str());
+    ASSERT_TRUE(wide->truncateFrom(2));
+    ASSERT_TRUE(wide->setPerceivedLength(80)) << "room for 100 symbols remains";
+    Nls clone(wide->clone());
+    Nls assigned = make("y");
+    for (NlsString* copy : {clone.get(), assigned.get()}) {
+        *copy = *wide;
+        EXPECT_EQ(copy->numSyms(), 2);
+        EXPECT_TRUE(copy->setPerceivedLength(80));
+        EXPECT_EQ(copy->numSyms(), 2);
+    }
+}
+
 TEST_F(NlsWcharTest, ComparesOnlyWithWideText)
 {
     Nls wide = make("abc");

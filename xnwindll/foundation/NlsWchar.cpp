@@ -396,6 +396,9 @@ NlsString& NlsWchar::operator=(const NlsString& other)
     if (!w || w == this)
         return *this;
     ByteBuffer::operator=(other);
+    // The copy gets room for as many symbols as the other could hold.
+    if (w->wideCapacity_ > wideCapacity_)
+        resizeWcArray(w->wideCapacity_);
     reconstructWideCharArray();
     wideIncrease_ = w->wideIncrease_;
     wideReset_ = w->wideReset_;
