@@ -1,5 +1,6 @@
 #include "EventDaemon.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -167,17 +168,32 @@ void EventDaemon::answerControl(TCPSocket& peer, char first)
     sendAll(peer, "sent " + std::to_string(reached) + "\n");
 }
 
+// Sends outside the registration lock, so a subscriber that stops reading holds up only the
+// broadcast, never another connection's registration.
 int EventDaemon::broadcast(const std::string& bytes)
 {
-    std::lock_guard<std::mutex> guard(mutex);
+    std::lock_guard<std::mutex> sending(broadcastMutex);
+    std::vector<TCPSocket*> receivers;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        receivers = subscribers;
+    }
     int reached = 0;
-    for (TCPSocket* peer : subscribers)
+    for (TCPSocket* peer : receivers)
         reached += sendAll(*peer, bytes) ? 1 : 0;
     return reached;
 }
 
+// A subscriber waits for a broadcast in progress, which may still be sending to it. Only the
+// peer's own thread subscribes it, so it cannot join the list between the two looks.
 void EventDaemon::dropSubscriber(TCPSocket* peer)
 {
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (std::find(subscribers.begin(), subscribers.end(), peer) == subscribers.end())
+            return;
+    }
+    std::lock_guard<std::mutex> sending(broadcastMutex);
     std::lock_guard<std::mutex> guard(mutex);
     std::erase(subscribers, peer);
 }

@@ -39,7 +39,8 @@ private:
 
     SimRecorder& recorder;
     TCPSocket* listener = nullptr;
-    std::mutex mutex;
+    std::mutex mutex;          // the subscribers and the next port
+    std::mutex broadcastMutex; // one broadcast at a time; taken before mutex
     std::vector<TCPSocket*> subscribers;
     unsigned short nextPort = 40001;
 };
