@@ -252,12 +252,12 @@ int format(char* buf, std::size_t size, const char* fmt, ...)
     return n;
 }
 
-std::string formatDouble(const char* spec, double v)
+std::string formatDouble(const char* pattern, double v)
 {
-    // Split the spec into flags, width, precision and conversion; print without the width,
+    // Split the pattern into flags, width, precision and conversion; print without the width,
     // widen the exponent, then pad to the width the way printf would.
     std::string flags;
-    const char* p = spec && *spec == '%' ? spec + 1 : "";
+    const char* p = pattern && *pattern == '%' ? pattern + 1 : "";
     while (*p && std::strchr("-+ #0", *p))
         flags += *p++;
     int width = 0;

@@ -71,6 +71,6 @@ int format(char* buf, std::size_t size, const char* fmt, ...) __attribute__((for
 // One floating conversion ("%-13.6g", "%e", "%-308.0lf") applied to v, printed as the Windows
 // C runtime prints it: an exponent has at least three digits ("1.23457e+006") and the field
 // width counts them.
-std::string formatDouble(const char* spec, double v);
+std::string formatDouble(const char* pattern, double v);
 
 } // namespace RuntimeLocale

@@ -1,5 +1,7 @@
 #include "WinSock.h"
 
+#include "Threads.h"
+
 #include <netdb.h>
 #include <poll.h>
 #include <unistd.h>
@@ -21,6 +23,9 @@ std::mutex startMutex;
 int startCount = 0;
 
 thread_local int lastError = 0;
+
+// Longest wait between two looks at a stop request of the calling thread.
+const int stopCheckSlice = 50;
 
 struct Fault {
     int error = 0;
@@ -360,17 +365,26 @@ int select(SOCKET s, WSAWaitFor what, long timeoutMilliseconds)
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
     pollfd entry{s, static_cast<short>(what == WSAWaitFor::read ? POLLIN : POLLOUT), 0};
     for (;;) {
-        int wait = -1;
+        // A worker asked to stop gives up its wait; slices keep it from missing the request.
+        if (ThreadStopRequested())
+            return failWith(WSAEINTR);
+        int wait = stopCheckSlice;
+        bool last = false;
         if (timeoutMilliseconds >= 0) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            wait = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+            const int remaining = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+            last = remaining <= wait;
+            if (last)
+                wait = remaining;
         }
         const int ready = ::poll(&entry, 1, wait);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
             return failed();
+        if (ready == 0 && !last)
+            continue;
         if (ready == 0) {
             lastError = WSAETIMEDOUT;
             return 0;

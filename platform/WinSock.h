@@ -7,7 +7,8 @@
 // static one, so any thread may call them.
 //
 // The socket types, address structures and constants (sockaddr_in, AF_INET, SOL_SOCKET,
-// SO_LINGER, MSG_PEEK, INADDR_ANY, htons, inet_addr ...) are the BSD ones, which Windows shares.
+// SO_LINGER, TCP_NODELAY, MSG_PEEK, INADDR_ANY, htons, inet_addr ...) are the BSD ones, which
+// Windows shares.
 // The C library already owns the plain names send, recv, connect ... in the global namespace,
 // so the calls with Windows behaviour live in namespace `winsock` under the same names.
 #pragma once
@@ -16,6 +17,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <string>
@@ -125,6 +127,7 @@ int getpeername(SOCKET s, sockaddr* address, int* length);
 
 // Waits until one socket is ready. 1 ready, 0 time-out (WSAETIMEDOUT), SOCKET_ERROR on failure.
 // A negative time-out waits without limit. A closed or failed connection counts as readable.
+// On a worker whose owner asked it to stop (RequestThreadStop) it fails with WSAEINTR.
 int select(SOCKET s, WSAWaitFor what, long timeoutMilliseconds);
 
 int gethostname(char* name, int length);

@@ -19,5 +19,10 @@ TCPSocket* ListenOn(const std::string& address, int port)
         delete socket;
         return nullptr;
     }
+    // Accepted connections inherit it: an acknowledgement and the next message, sent back to
+    // back, go out at once.
+    const int on = 1;
+    winsock::setsockopt(socket->getDescriptor(), IPPROTO_TCP, TCP_NODELAY,
+                        reinterpret_cast<const char*>(&on), sizeof on);
     return socket;
 }

@@ -21,6 +21,8 @@ public:
 
     // Where further operations are taught (codes the object set does not answer yet).
     xnsim::ServerObjects& objects() { return set; }
+    // Held by every handler that reads or changes the set.
+    std::mutex& lock() { return mutex; }
 
 private:
     // Connections are served on threads of their own; one request changes the set at a time.

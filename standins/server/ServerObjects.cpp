@@ -410,10 +410,12 @@ bool ServerObjects::remove(const ServerObject* object)
 std::string ServerObjects::attributeLines(const ServerObject& object,
                                           const std::vector<std::string>& requested)
 {
+    // "1.3.57.0.4.3.3.999.18" among the requested names asks for every attribute.
+    const bool all = requested.empty() || std::find(requested.begin(), requested.end(),
+                                                    "1.3.57.0.4.3.3.999.18") != requested.end();
     std::string out;
     for (const AttributeText& a : object.attributes) {
-        if (!requested.empty() &&
-            std::find(requested.begin(), requested.end(), a.name) == requested.end())
+        if (!all && std::find(requested.begin(), requested.end(), a.name) == requested.end())
             continue;
         out += a.name + " =";
         for (const std::string& v : a.values)

@@ -13,7 +13,11 @@
 #include <memory>
 #include <string>
 
+#include "CommandHandlers.h"
+#include "DelayHandler.h"
 #include "EventDaemon.h"
+#include "FindHandler.h"
+#include "JobDesk.h"
 #include "ObjectHandler.h"
 #include "ProbeHandler.h"
 #include "ScriptHandler.h"
@@ -57,6 +61,7 @@ int main(int argc, char** argv)
     SimRecorder recorder(records);
     ScriptHandler scriptHandler(script, recorder);
     Simulator simulator(recorder, scriptHandler);
+    simulator.addHandler(std::make_unique<DelayHandler>());
     simulator.addHandler(std::make_unique<ProbeHandler>(answers));
     if (!objects.empty()) {
         auto handler = std::make_unique<ObjectHandler>(objects);
@@ -64,6 +69,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "xnsim: %s: %s\n", objects.c_str(), handler->loadError().c_str());
             return 2;
         }
+        // The command-line program's requests, the object model's job requests (submission,
+        // uploads, queries, job control) and the finds first: the object handler answers every
+        // request.
+        simulator.addHandler(std::make_unique<CommandHandler>(handler->objects(), handler->lock()));
+        simulator.addHandler(
+            std::make_unique<JobDesk>(handler->objects(), handler->lock(), recorder));
+        simulator.addHandler(std::make_unique<FindHandler>(handler->objects(), handler->lock()));
         simulator.addHandler(std::move(handler));
     }
     simulator.addHandler(std::make_unique<EndHandler>());

@@ -16,6 +16,10 @@ const StringResource strings[] = {
     {216, "The event service %s was not found."},
     {217, "Cannot connect to or send to %s."},
     {218, "The server could not complete the request (%s)."},
+    // The command-line program's own messages; the program's message number plus 4000.
+    {4003, "The option -%s is not valid."},
+    {4146, "The command or argument %s is not valid."},
+    {4167, "The argument file %s cannot be opened."},
 };
 
 } // namespace

@@ -29,12 +29,7 @@ public:
     int add(int v) { return insertz(&v, IntItems::Copy); }
 };
 
-class SimpleListBaseTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { IntItems::reset(); }
-    int v[6] = {0, 1, 2, 3, 4, 5};
-};
+using SimpleListBaseTest = IntItemsTest;
 
 TEST_F(SimpleListBaseTest, InsertPositions)
 {

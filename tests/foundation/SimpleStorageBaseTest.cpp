@@ -38,12 +38,7 @@ std::vector<int> Values(const SimpleStorageBase& storage)
     return out;
 }
 
-class SimpleStorageBaseTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { IntItems::reset(); }
-    int v[6] = {0, 1, 2, 3, 4, 5};
-};
+using SimpleStorageBaseTest = IntItemsTest;
 
 TEST_F(SimpleStorageBaseTest, CapacityGrowsInStepsOfGrowBy)
 {
@@ -228,6 +223,7 @@ TEST_F(SimpleStorageBaseTest, AssignmentSharesItemsButNotTheArray)
     copied.getNthElem(1, first);
     EXPECT_EQ(first, &v[1]);
     EXPECT_EQ(copied.getCapacity(), 6) << "the copy grows by the original's step";
+    EXPECT_EQ(assigned.getCapacity(), 10) << "assignment keeps the target's own step";
 }
 
 TEST_F(SimpleStorageBaseTest, CleanDeletesEveryElementAndFreesTheArray)

@@ -77,6 +77,25 @@ TEST(SimpleStorage, CopiesOwnTheirElements)
     EXPECT_EQ(Values(assigned), (std::vector<std::string>{"x", "y", "z"}));
 }
 
+// Exposes the capacity, which shows the growth step a storage uses.
+struct ProbeStorage : SimpleStorage<std::string> {
+    using SimpleStorage::SimpleStorage;
+    using SimpleStorageBase::getCapacity;
+};
+
+TEST(SimpleStorage, CopyTakesTheGrowthStepAssignmentKeepsItsOwn)
+{
+    ProbeStorage original(10, 2);
+    for (const char* s : {"x", "y", "z"})
+        original.add(s);
+    ProbeStorage copied(original);
+    ProbeStorage assigned(10, 5);
+    assigned = original;
+    EXPECT_EQ(copied.getCapacity(), 4);
+    EXPECT_EQ(assigned.getCapacity(), 5);
+    EXPECT_EQ(Values(assigned), (std::vector<std::string>{"x", "y", "z"}));
+}
+
 TEST(SimpleStorage, SelfAssignmentKeepsTheElements)
 {
     SimpleStorage<std::string> storage;

@@ -468,7 +468,7 @@ TEST(Str, FormatRefusals)
         "%2$s%2$s",             // position 1 named by nothing: its type is unknown
         "%0$s",                 // no position 0
         "%1$s%1$d",             // one argument, two types
-        "%lllllllllld",         // specification too long
+        "%lllllllllld",         // conversion too long
         "%\303d",               // not ASCII
         "%s%s%s%s%s%s%s%s%s%s", // more than nine conversions
     };

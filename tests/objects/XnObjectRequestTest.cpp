@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Identity.h"
 #include "ObjectItems.h"
@@ -153,6 +154,73 @@ TEST_F(XnObjectRequest, EachBaseOperationSendsItsText)
     }
 }
 
+TEST_F(XnObjectRequest, OptionLinesComeFromTheStoredOptions)
+{
+    AttributeString defaultWhen = attr("1.3.57.0.4.3.3.999.9", {"later"});
+    defaultWhen.setToDefaultValue(1);
+    const std::string REQ = "zx1.3.57.0.4.3.3.999.7 =  \"a\"\n";
+    const std::string FLT = "zfa == 1\n";
+    struct Row {
+        const char* what;
+        std::vector<AttributeString> stored;
+        std::function<int(XnObject&, Str&)> run;
+        int code;
+        std::string lines;
+        int rc;
+    };
+    const Row rows[] = {
+        {"pause with both options",
+         {attr("1.3.57.0.4.3.3.999.57", {"x"}), attr("1.3.57.0.4.3.3.999.9", {"now"})},
+         [](XnObject& o, Str& m) { return o.pause(0, m, 0); },
+         9,
+         "zx1.3.57.0.4.3.3.999.9 =  \"now\"\nzx1.3.57.0.4.3.3.999.57 =  \"x\"\n",
+         0},
+        {"pause with a default option",
+         {defaultWhen, attr("1.3.57.0.4.3.3.999.57", {"x"})},
+         [](XnObject& o, Str& m) { return o.pause(1, m, 0); },
+         9,
+         "zj\nzx1.3.57.0.4.3.3.999.57 =  \"x\"\n",
+         0},
+        {"listAttributesForDisplay in a display form",
+         {attr("1.3.57.0.4.3.3.999.7", {"a"}), attr("1.3.57.0.4.3.3.999.5", {"a == 1"}),
+          attr("1.3.57.0.4.3.3.999.8", {"1.3.57.0.4.3.6.999.4"})},
+         [](XnObject& o, Str& m) {
+             Str out;
+             return o.listAttributesForDisplay(out, m);
+         },
+         7,
+         REQ + FLT + "zg\nzs1.3.57.0.4.3.6.999.4\nzU\n",
+         0},
+        {"displayAttributes",
+         {attr("1.3.57.0.4.3.3.999.7", {"a"}), attr("1.3.57.0.4.3.3.999.5", {"a == 1"})},
+         [](XnObject& o, Str& m) {
+             Str out;
+             return o.displayAttributes(out, m);
+         },
+         7,
+         REQ + FLT + "zs1.3.57.0.4.3.6.999.3\nzU\nzj\n",
+         0},
+    };
+    for (const Row& row : rows) {
+        XnPrinter p;
+        p.setObjectName(Str("p1"));
+        p.setBindingName(Str("s1"));
+        p.setUserName(Str("u@h"));
+        for (const AttributeString& a : row.stored)
+            p.setUniqueAttribute(a);
+        Str message;
+        EXPECT_EQ(row.run(p, message), row.rc) << row.what << ": " << message.ptr();
+        EXPECT_EQ(lastRequest(), expected(row.code, PRINTER, row.lines)) << row.what;
+    }
+
+    // A filter without a value cannot be sent.
+    const int before = requestCount();
+    printer.setUniqueAttribute(attr("1.3.57.0.4.3.3.999.5"));
+    Str out, message;
+    EXPECT_EQ(printer.listAttributesForDisplay(out, message), 69);
+    EXPECT_EQ(requestCount(), before);
+}
+
 TEST_F(XnObjectRequest, OperationMessageMarkedDefaultIsNotSent)
 {
     AttributeString message = attr("1.0.10175.1.3.0.5", {});
@@ -233,7 +301,7 @@ TEST_F(XnObjectRequest, UserIdentityIsTheLoginNameAtTheHost)
     DWORD size = sizeof user;
     ASSERT_TRUE(GetUserNameA(user, &size));
     {
-        XnMedium m;
+        XnObject m(XnMedium::CLASS_OID); // a medium refuses enable itself
         m.setObjectName(Str("a4"));
         Str message;
         ASSERT_EQ(m.enable(message), 0) << message.ptr();
@@ -244,7 +312,7 @@ TEST_F(XnObjectRequest, UserIdentityIsTheLoginNameAtTheHost)
     IdentityFaultHook = [](const char* lookup) -> DWORD {
         return std::string(lookup) == "user" ? 5 : 0;
     };
-    XnMedium m;
+    XnObject m(XnMedium::CLASS_OID);
     m.setObjectName(Str("a4"));
     Str message;
     m.enable(message);

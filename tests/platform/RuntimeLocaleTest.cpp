@@ -66,7 +66,7 @@ TEST_F(RuntimeLocaleTest, NumbersInTheCLocale)
 TEST_F(RuntimeLocaleTest, FloatingConversionsPrintThreeExponentDigits)
 {
     struct {
-        const char* spec;
+        const char* pattern;
         double v;
         const char* want;
     } rows[] = {
@@ -82,12 +82,12 @@ TEST_F(RuntimeLocaleTest, FloatingConversionsPrintThreeExponentDigits)
         {"%8g", 1.0 / 0.0, "     inf"},
     };
     for (const auto& r : rows) {
-        std::string got = RuntimeLocale::formatDouble(r.spec, r.v);
-        if (std::string(r.spec) == "%-308.0lf") {
+        std::string got = RuntimeLocale::formatDouble(r.pattern, r.v);
+        if (std::string(r.pattern) == "%-308.0lf") {
             EXPECT_EQ(got.size(), 308u);
             got = got.substr(0, got.find(' '));
         }
-        EXPECT_EQ(got, r.want) << r.spec;
+        EXPECT_EQ(got, r.want) << r.pattern;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "WinSock.h"
 
+#include "Threads.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -187,6 +189,35 @@ TEST_F(WinSockTest, SelectTimesOutAndServesHighDescriptors)
     EXPECT_EQ(winsock::select(high, WSAWaitFor::read, 10000), 1);
     if (high != server)
         closesocket(high);
+    closesocket(client);
+    closesocket(server);
+}
+
+// A worker that its owner asks to stop leaves a wait without limit with WSAEINTR.
+TEST_F(WinSockTest, SelectEndsWhenTheWorkerIsAskedToStop)
+{
+    SOCKET client, server;
+    connectedPair(client, server);
+    struct Wait {
+        SOCKET s;
+        int rc = 0, error = 0;
+    } wait{client};
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* w = static_cast<Wait*>(p);
+            w->rc = winsock::select(w->s, WSAWaitFor::read, -1);
+            w->error = WSAGetLastError();
+            return 0;
+        },
+        &wait, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, 50), WAIT_TIMEOUT); // still waiting for data
+    ASSERT_TRUE(RequestThreadStop(thread));
+    ASSERT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    EXPECT_EQ(wait.rc, SOCKET_ERROR);
+    EXPECT_EQ(wait.error, WSAEINTR);
     closesocket(client);
     closesocket(server);
 }

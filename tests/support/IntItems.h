@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 // Item callbacks over heap ints for tests of the untyped containers, counting what they do so a
@@ -37,4 +39,12 @@ struct IntItems {
         return *static_cast<const int*>(a) - *static_cast<const int*>(b);
     }
     static int IsEven(const void* item) { return *static_cast<const int*>(item) % 2 == 0; }
+};
+
+// Fixture of the container tests: counters at zero, and v[i] == i as items to store by address.
+class IntItemsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { IntItems::reset(); }
+    int v[6] = {0, 1, 2, 3, 4, 5};
 };

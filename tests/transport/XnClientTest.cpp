@@ -201,6 +201,12 @@ TEST_F(XnClientTest, GetResponseGathersTextsAndReportsErrorText)
     EXPECT_EQ(request()->getResponse(out2, error2), 0);
     EXPECT_STREQ(out2.ptr(), "only output");
     EXPECT_TRUE(error2.isEmpty());
+
+    // Text the caller's string already held is kept but does not make a clean reply a failure.
+    sim.setScript("rule any\nout fine\n");
+    Str out3, error3 = "earlier text";
+    EXPECT_EQ(request()->getResponse(out3, error3), 0);
+    EXPECT_STREQ(error3.ptr(), "earlier text");
 }
 
 TEST_F(XnClientTest, UploadsAFileFoundAlongTheSearchPathWithItsProgress)

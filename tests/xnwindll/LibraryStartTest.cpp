@@ -80,3 +80,29 @@ TEST(LibraryStartTest, FailedSocketsStartIsRecorded)
 }
 
 } // namespace
+
+// The first socket of a library whose start failed at load is refused, not made: on Windows
+// such a library would not be loaded at all. Each build runs in a fresh host process.
+TEST(LibraryStartTest, FailedStartRefusesTheFirstSocket)
+{
+    TempWorkspace ws;
+    ws.setEnv("XNBASE", ws.dir().c_str());
+    ws.setEnv("XN_REGISTRY", ws.path("registry").c_str());
+    const struct {
+        const char* option;
+        const char* answer;
+    } cases[] = {{"", "0\n"}, {"-s ", "-1\n"}};
+    for (const char* name : {"libxnclntif.so", "libluzeph.so"}) {
+        for (const auto& c : cases) {
+            std::string cmd = std::string(XN_BINARY_DIR "/xnload ") + c.option +
+                              XN_BINARY_DIR "/" + name + " _ZN9TCPSocket16initWIN32SocketsEv";
+            std::FILE* out = popen(cmd.c_str(), "r");
+            ASSERT_NE(out, nullptr);
+            char answer[32] = "";
+            std::fgets(answer, sizeof answer, out);
+            EXPECT_EQ(pclose(out), 0) << cmd;
+            EXPECT_STREQ(answer, c.answer) << cmd;
+        }
+    }
+    EXPECT_TRUE(hasLine(ws.lines("error.log"), "WSAStartup error:10091"));
+}

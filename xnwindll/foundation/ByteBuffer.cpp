@@ -327,9 +327,9 @@ bool ByteBuffer::append(long double v)
 
 bool ByteBuffer::append(double v)
 {
-    char spec[16];
-    RuntimeLocale::format(spec, sizeof spec, "%%-%d.%dg", 13, 6);
-    std::string text = RuntimeLocale::formatDouble(spec, v);
+    char conv[16];
+    RuntimeLocale::format(conv, sizeof conv, "%%-%d.%dg", 13, 6);
+    std::string text = RuntimeLocale::formatDouble(conv, v);
     std::size_t blank = text.find(' ');
     if (blank != std::string::npos)
         text.resize(blank);

@@ -20,7 +20,7 @@ public:
 
     SimpleStorage& operator=(const SimpleStorage& other)
     {
-        assign(other, Items::Copy, Items::Delete);
+        SimpleStorageBase::copy(other, Items::Copy, Items::Delete);
         return *this;
     }
 

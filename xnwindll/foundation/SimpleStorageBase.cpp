@@ -148,7 +148,7 @@ int SimpleStorageBase::compare(const SimpleStorageBase& other, ItemCompareFn com
 
 SimpleStorageBase& SimpleStorageBase::operator=(const SimpleStorageBase& other)
 {
-    assign(other, nullptr, nullptr);
+    copy(other, nullptr, nullptr);
     return *this;
 }
 

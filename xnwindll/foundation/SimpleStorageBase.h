@@ -11,7 +11,8 @@ public:
     static constexpr int MaxElems = 32767;
 
     SimpleStorageBase(int initialSize = 10, int growBy = 10);
-    // The copy owns its own array; the items are shared, as with assignment.
+    // The copy owns its own array and takes other's sizes; the items are shared, as with
+    // assignment, which keeps the target's own sizes.
     SimpleStorageBase(const SimpleStorageBase& other);
     virtual ~SimpleStorageBase();
 
@@ -32,7 +33,7 @@ public:
     void clean(ItemDeleteFn del = nullptr);
 
 protected:
-    // Takes other's sizes and a copy of its elements; self-assignment keeps everything.
+    // For copy constructors: takes other's sizes and a copy of its elements.
     int assign(const SimpleStorageBase& other, ItemCopyFn copy, ItemDeleteFn del);
     int allocate(int n);
     int getCapacity() const { return capacity; }

@@ -953,13 +953,13 @@ char argumentKind(char conv)
 }
 
 // One text or integer conversion through the library's C runtime.
-template <class T> std::string printed(const std::string& spec, T value)
+template <class T> std::string printed(const std::string& pattern, T value)
 {
-    int n = RuntimeLocale::format(nullptr, 0, spec.c_str(), value);
+    int n = RuntimeLocale::format(nullptr, 0, pattern.c_str(), value);
     if (n < 0)
         return std::string();
     std::string text(static_cast<std::size_t>(n) + 1, '\0');
-    RuntimeLocale::format(text.data(), text.size(), spec.c_str(), value);
+    RuntimeLocale::format(text.data(), text.size(), pattern.c_str(), value);
     text.resize(static_cast<std::size_t>(n));
     return text;
 }
@@ -980,7 +980,7 @@ bool Str::Format(va_list args, Str& out, const char* fmt)
     constexpr int MaxConversions = 9, MaxSpec = 9;
     struct Conversion {
         std::string literal;
-        std::string spec;
+        std::string pattern;
         char conv = 0;
         int position = 0;
     } conv[MaxConversions];
@@ -1026,7 +1026,7 @@ bool Str::Format(va_list args, Str& out, const char* fmt)
             if (!std::strchr("-+ #0123456789.l", ch) || ++specLength > MaxSpec)
                 return false;
             if (ch != 'l')
-                c.spec += static_cast<char>(ch);
+                c.pattern += static_cast<char>(ch);
         }
         c.literal = literal;
         literal.clear();
@@ -1075,7 +1075,7 @@ bool Str::Format(va_list args, Str& out, const char* fmt)
         const Argument& a = arg[c.position];
         if (!out.append(c.literal.c_str()))
             return false;
-        const std::string spec = "%" + c.spec + c.conv;
+        const std::string pattern = "%" + c.pattern + c.conv;
         std::string text;
         switch (c.conv) {
         case 'c':
@@ -1089,16 +1089,16 @@ bool Str::Format(va_list args, Str& out, const char* fmt)
         case 'e':
         case 'E':
         case 'f':
-            text = RuntimeLocale::formatDouble(spec.c_str(), a.f);
+            text = RuntimeLocale::formatDouble(pattern.c_str(), a.f);
             break;
         case 's':
-            text = printed(spec, a.s ? a.s : "(null)");
+            text = printed(pattern, a.s ? a.s : "(null)");
             break;
         case 'p':
-            text = printed(spec, a.p);
+            text = printed(pattern, a.p);
             break;
         default:
-            text = printed(spec, a.i);
+            text = printed(pattern, a.i);
             break;
         }
         if (!out.appendCharArray(text.c_str(), static_cast<int>(text.size())))

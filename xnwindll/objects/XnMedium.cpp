@@ -1,18 +1,50 @@
 #include "XnMedium.h"
 
-namespace
+#include "CTrace.h"
+
+XnMedium::XnMedium() : XnObject(CLASS_OID)
 {
-const char* const CLASS_OID = "1.0.10175.1.3.4";
+    CTrace trace("XnMedium::XnMedium()", "TCID");
 }
 
-XnMedium::XnMedium() : XnObject(CLASS_OID) {}
+XnMedium::XnMedium(const XnMedium& other) : XnObject(other)
+{
+    CTrace trace("XnMedium::XnMedium(const XnMedium&)", "TCID");
+}
 
-XnMedium::XnMedium(const XnMedium& other) : XnObject(other) {}
-
-XnMedium::~XnMedium() = default;
+XnMedium::~XnMedium()
+{
+    CTrace trace("XnMedium::~XnMedium()", "TCID");
+}
 
 XnMedium& XnMedium::operator=(const XnMedium& other)
 {
+    CTrace trace("XnMedium::operator=()", "TCID");
     XnObject::operator=(other);
     return *this;
+}
+
+int XnMedium::disable(Str&)
+{
+    return unsupported("XnMedium::disable()", "TCID");
+}
+
+int XnMedium::enable(Str&)
+{
+    return unsupported("XnMedium::enable()", "TCID");
+}
+
+int XnMedium::pause(unsigned char, Str&, unsigned char)
+{
+    return unsupported("XnMedium::pause()", "TCID");
+}
+
+int XnMedium::removeAllJobs(Str&)
+{
+    return unsupported("XnMedium::removeAllJobs()", "TCID");
+}
+
+int XnMedium::resume(Str&)
+{
+    return unsupported("XnMedium::resume()", "TCID");
 }

@@ -5,6 +5,7 @@
 // connection of its own and answers a result number with a message text.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "AttributeString.h"
@@ -152,6 +153,38 @@ public:
     void setListCallback(ListCallback callback, void* data);
     void setCommandCallback(CommandCallback callback, void* data);
 
+    // Asynchronous operations: status while a worker is recorded (0, else 3), the result and
+    // message of the last one, and the cooperative stop of a running one.
+    int getCommandStatus(int& state);
+    int getListCommandStatus(int& state, int& count);
+    int getPrintCommandStatus(int& state, int& file, int& position, int& length);
+    int wait(unsigned int time, int& result, Str& message);
+    void cancelCommand();
+
+    // Finding objects of this object's class. The objects found are new, owned by the caller;
+    // out holds only their pointers. The paged forms keep their connection in context between
+    // calls (chunk 1 first, any other number after) until it comes back null.
+    int findObjects(SimpleStorage<XnObject*>& out, Str& message, unsigned char async,
+                    unsigned char now);
+    static int findObjects(const Str& classOid, const Str& bindingName,
+                           const AttributeString& filter, const AttributeString& requested,
+                           SimpleStorage<XnObject*>& out, Str& message, unsigned char now);
+    static int findObjects(const Str& classOid, const SimpleList<Str>& names,
+                           const AttributeString& filter, const AttributeString& requested,
+                           SimpleStorage<XnObject*>& out, Str& message, unsigned char now);
+    static int findObjects(const Str& classOid, const Str& bindingName,
+                           const AttributeString& filter, const SimpleList<AttributeString>& more,
+                           const AttributeString& requested, SimpleStorage<XnObject*>& out,
+                           int chunk, int& total, int& chunkSize, void*& context, Str& message,
+                           unsigned char now);
+    static int findObjects(const Str& classOid, const SimpleList<Str>& names,
+                           const AttributeString& filter, const SimpleList<AttributeString>& more,
+                           const AttributeString& requested, SimpleStorage<XnObject*>& out,
+                           int chunk, int& total, int& chunkSize, void*& context, Str& message,
+                           unsigned char now);
+    int findObjects(SimpleStorage<XnObject*>& out, int chunk, int& total, int& chunkSize,
+                    void*& context, Str& message, unsigned char now);
+
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* p) noexcept;
 
@@ -167,6 +200,19 @@ protected:
     unsigned char startListRead(const Str& reply, SimpleList<Str>& raw);
 
     static int LowerLayerNotifyCallback(void* object);
+
+    // Starts startFunction(record) as this object's worker: 0 running; 3 its thread did not
+    // start, or a worker of this object still runs; -1 no thread object. On a non-zero result
+    // the record stays the caller's. keepFailure stores a failed start as the asynchronous
+    // result (a refused start never touches it).
+    int startWorker(int (*startFunction)(void*), void* record, unsigned char keepFailure);
+    // The end of a start function: stores the result and message (348 for a failure after a
+    // cancel) and lets the next operation start.
+    void endWorker(int result, const Str& message);
+    // endWorker, then the final state 3 to the command callback when one is set.
+    void endCommandWorker(int result, const Str& message);
+    // An operation this class does not support: traced, nothing sent, 4.
+    static int unsupported(const char* function, const char* group);
 
     // Helpers of the operations: an attribute line of a stored attribute, and a "z" line
     // whose value must stay on its line.
@@ -198,6 +244,26 @@ protected:
     CallbackData progress;
 
 private:
+    static int pauseSTARTFUNC(void* record);
+    static int findObjectsSTARTFUNC(void* record);
+    int startPause(unsigned char flag, Str& message);
+    int startFindObjects(SimpleStorage<XnObject*>& out);
+    bool workerRunning();
+
+    int appendFindLines(unsigned char paged, int chunkSize, unsigned char now, Str& lines,
+                        Str& message) const;
+    int buildFindRequest(unsigned char paged, int chunkSize, unsigned char now, Str& text,
+                         Str& message);
+    int readFoundObjects(const Str& reply, SimpleStorage<XnObject*>& out, Str& message);
+    void joinNames(const SimpleList<Str>& names);
+    int storeQuery(const AttributeString& filter, const AttributeString& requested);
+    int findPageOf(const AttributeString& filter, const SimpleList<AttributeString>& more,
+                   const AttributeString& requested, SimpleStorage<XnObject*>& out, int chunk,
+                   int& total, int& chunkSize, void*& context, Str& message, unsigned char now);
+
+    // Set by the worker when its operation has ended; read by the next start.
+    std::atomic<unsigned char> workerEnded{0};
+
     void resetHints();
     void rebuildHints();
     const AttributeString* elementAt(int n) const;

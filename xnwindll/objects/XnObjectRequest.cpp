@@ -368,9 +368,11 @@ int XnObject::resume(Str& message)
     return sendWithOperationMessage(XN_RESUME, "", message);
 }
 
-int XnObject::pause(unsigned char flag, Str& message, unsigned char)
+int XnObject::pause(unsigned char flag, Str& message, unsigned char async)
 {
     CTrace trace("XnObject::pause()", "TCOB");
+    if (async)
+        return startPause(flag, message);
     Str lines;
     int rc = appendAttributeLine(OPERATION_MESSAGE, 1, lines, message);
     if (rc == 0 && flag)
@@ -404,14 +406,16 @@ int XnObject::listAttributes(char**, int, int, int&, char*&, Str& message)
     rc = sendRequest(XN_LS, lines, out, message);
     if (rc != 0)
         return rc;
-    // Read the reply aside, so that a reply that cannot be read leaves the object as it was.
-    XnObject fresh;
-    fresh.appendRequestedAttributes(requested);
-    if (fresh.appendReturnedAttributes(out) != 0) {
+    // The placeholders come from this object's own class (some classes make none); a reply
+    // that cannot be read puts the attributes back as they were.
+    XnObject saved;
+    saved.copyAttributes(*this);
+    appendRequestedAttributes(requested);
+    if (appendReturnedAttributes(out) != 0) {
+        copyAttributes(saved);
         message = "the server's reply cannot be read into attributes";
         return 1;
     }
-    copyAttributes(fresh);
     return 0;
 }
 

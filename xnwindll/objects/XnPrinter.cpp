@@ -1,18 +1,416 @@
 #include "XnPrinter.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "CTrace.h"
+#include "SimpleListIterator.h"
+#include "XnClient.h"
+#include "XnDocument.h"
+#include "XnJob.h"
+
 namespace
 {
-const char* const CLASS_OID = "1.0.10175.1.3.2";
+
+const char* const OPERATION_MESSAGE = "1.0.10175.1.3.0.5";
+const char* const FILTER = "1.3.57.0.4.3.3.999.5";
+const char* const REQUESTED = "1.3.57.0.4.3.3.999.7";
+const char* const TOTAL = "TOTAL_OBJECTS=";
+const int TOTAL_LENGTH = 14;
+
+bool announcesTotal(const Str& text)
+{
+    return text.numBytes() >= TOTAL_LENGTH && std::strncmp(text.ptr(), TOTAL, TOTAL_LENGTH) == 0;
 }
 
-XnPrinter::XnPrinter() : XnObject(CLASS_OID) {}
+int announcedTotal(const Str& text)
+{
+    int n = 0;
+    std::sscanf(text.ptr() + TOTAL_LENGTH, "%d", &n);
+    return n;
+}
 
-XnPrinter::XnPrinter(const XnPrinter& other) : XnObject(other) {}
+// A name line names a job (printer ":" number) unless a "." follows its last ":", which makes
+// it a document's.
+bool namesDocument(const char* name)
+{
+    const char* colon = std::strrchr(name, ':');
+    return std::strchr(colon ? colon : name, '.') != nullptr;
+}
 
-XnPrinter::~XnPrinter() = default;
+// Deletes the jobs a list holds from position first on and drops their cells.
+void dropJobsFrom(SimpleStorage<XnJob*>& jobs, int first)
+{
+    for (int n = jobs.getNumElems(); n >= first; --n) {
+        XnJob* job = nullptr;
+        if (jobs.getNthElem(n, job) == 0)
+            delete job;
+        jobs.deleteElem(n);
+    }
+}
+
+} // namespace
+
+XnPrinter::XnPrinter() : XnObject(CLASS_OID)
+{
+    CTrace trace("XnPrinter::XnPrinter()", "TCPR");
+}
+
+XnPrinter::XnPrinter(const Str& locale) : XnObject(CLASS_OID, locale)
+{
+    CTrace trace("XnPrinter::XnPrinter(const Str&)", "TCPR");
+}
+
+XnPrinter::XnPrinter(const Str& host, const Str& port) : XnObject(CLASS_OID, host, port)
+{
+    CTrace trace("XnPrinter::XnPrinter(const Str&, const Str&)", "TCPR");
+}
+
+XnPrinter::XnPrinter(const XnPrinter& other) : XnObject(other)
+{
+    CTrace trace("XnPrinter::XnPrinter(const XnPrinter&)", "TCPR");
+}
+
+XnPrinter::~XnPrinter()
+{
+    CTrace trace("XnPrinter::~XnPrinter()", "TCPR");
+    // An asynchronous shutdown runs on this very object; it ends before the object goes.
+    cancelCommand();
+}
 
 XnPrinter& XnPrinter::operator=(const XnPrinter& other)
 {
     XnObject::operator=(other);
     return *this;
+}
+
+void XnPrinter::getAclName(const Str& server, Str& name) const
+{
+    CTrace trace("XnPrinter::getAclName()", "TCPR");
+    name = "/.:/subsys/xn/servers/srvr_objs/";
+    name += server;
+    name += "/printer/";
+    name += objectName;
+}
+
+int XnPrinter::resubmit(const Str&, Str&)
+{
+    return unsupported("XnPrinter::resubmit()", "TCPR");
+}
+
+int XnPrinter::shutdown(Str& message, unsigned char async)
+{
+    CTrace trace("XnPrinter::shutdown()", "TCPR");
+    if (async)
+        return startWorker(shutdownSTARTFUNC, this, 1);
+    Str lines;
+    int rc = appendAttributeLine(OPERATION_MESSAGE, 1, lines, message);
+    if (rc == 0)
+        rc = appendAttributeLine("1.3.57.0.4.3.3.999.56", 0, lines, message);
+    if (rc == 0)
+        rc = appendAttributeLine("1.3.57.0.4.3.3.999.57", 0, lines, message);
+    if (rc != 0)
+        return rc;
+    Str out; // the reply's attributes are not kept
+    return sendRequest(XN_SHUTDOWN, lines, out, message);
+}
+
+int XnPrinter::shutdownSTARTFUNC(void* raw)
+{
+    auto* printer = static_cast<XnPrinter*>(raw);
+    Str message;
+    printer->endCommandWorker(printer->shutdown(message, 0), message);
+    return 0;
+}
+
+int XnPrinter::space(Str& message)
+{
+    CTrace trace("XnPrinter::space()", "TCPR");
+    Str lines;
+    AttributeString direction;
+    if (getAttribute(Str("1.3.57.0.4.3.3.15.36"), direction) == 0) {
+        Str kind;
+        direction.getNthValue(1, kind);
+        Str value;
+        if (kind == Str("1.3.57.0.4.3.6.543.0"))
+            value = "1.0.57.0.4.2.3.2.26";
+        else if (kind == Str("1.3.57.0.4.3.6.543.1"))
+            value = "1.0.57.0.4.2.3.2.21";
+        else
+            return 33;
+        AttributeString amount;
+        int rc = getAttribute(Str("1.3.57.0.4.3.3.15.37"), amount);
+        if (rc != 0)
+            return rc;
+        Str count;
+        amount.getNthValue(1, count);
+        value += "=";
+        value += count;
+        rc = appendValueLine("zx", value, lines, message);
+        if (rc != 0)
+            return rc;
+    }
+    int rc = appendAttributeLine("1.0.57.0.4.2.3.2.26", 0, lines, message);
+    if (rc == 0)
+        rc = appendAttributeLine("1.0.57.0.4.2.3.2.21", 0, lines, message);
+    if (rc == 0)
+        rc = appendAttributeLine("1.3.57.0.4.3.3.999.57", 0, lines, message);
+    if (rc != 0)
+        return rc;
+    Str out;
+    return sendRequest(XN_SPACE, lines, out, message);
+}
+
+int XnPrinter::appendRequestedAttributes(const AttributeString& requested)
+{
+    if (!ignoreUnavailableAttributes)
+        return XnObject::appendRequestedAttributes(requested);
+    clearAttributes();
+    return 0;
+}
+
+void XnPrinter::setIgnoreUnavailableAttributes(int on)
+{
+    ignoreUnavailableAttributes = on;
+}
+
+// ---- job queries ----
+
+// The query names the printer by its "zp" line alone, the last of the text (the transport ends
+// it with its NUL); the printer's names are kept out of the request and then restored.
+int XnPrinter::queryRequest(const int* pageSize, Str& text, Str& message)
+{
+    Str lines;
+    int rc = appendAttributeLine(REQUESTED, 0, lines, message);
+    if (rc == 0)
+        rc = appendAttributeLine(FILTER, 0, lines, message);
+    if (rc != 0)
+        return rc;
+    lines += "zx1.3.57.0.4.3.3.999.4=1.3.57.0.4.3.6.999.6\n";
+    lines += "zs1.3.57.0.4.3.6.999.5\n";
+    lines += "zU\n";
+    if (pageSize) {
+        char chunk[40];
+        std::snprintf(chunk, sizeof chunk, "zVCHUNKSIZE=%d\n", *pageSize);
+        lines += chunk;
+    }
+    rc = appendValueLine("zp", objectName, lines, message);
+    if (rc != 0)
+        return rc;
+    lines.truncateFrom(lines.numSyms() - 1);
+
+    const Str name(objectName);
+    const Str container(bindingName);
+    objectName = "";
+    bindingName = "";
+    rc = createControlFile(XN_Q, lines, text, message);
+    objectName = name;
+    bindingName = container;
+    return rc;
+}
+
+// Reads reply text on a scratch printer, so that this printer keeps its query options.
+int XnPrinter::readJobs(const Str& reply, SimpleStorage<XnJob*>& jobs)
+{
+    AttributeString requested;
+    getAttribute(Str(REQUESTED), requested);
+    XnPrinter scratch;
+    return scratch.appendJobObjects(requested, reply, jobs);
+}
+
+int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& reply,
+                                SimpleStorage<XnJob*>& jobs)
+{
+    CTrace trace("XnPrinter::appendJobObjects()", "TCPR");
+    SimpleList<Str> raw;
+    if (!startListRead(reply, raw))
+        return 1;
+    XnJob* job = nullptr;
+    XnDocument* document = nullptr;
+    XnObject* current = nullptr;
+    int rc = 0;
+    auto handOver = [&]() {
+        if (document && job)
+            job->appendDocument(*document);
+        delete document;
+        document = nullptr;
+    };
+    auto keep = [&]() {
+        if (job && jobs.add(job, nullptr) != 0)
+            delete job;
+        job = nullptr;
+    };
+
+    SimpleListIterator it(raw);
+    while (const Str* piece = static_cast<const Str*>(it.next())) {
+        if (std::memchr(piece->ptr(), '=', piece->numBytes())) {
+            if (!current)
+                continue; // attribute lines before the first name line
+            rc = current->createAttribute(*piece);
+            if (rc != 0)
+                break;
+            continue;
+        }
+        handOver();
+        if (namesDocument(piece->ptr())) {
+            document = new XnDocument;
+            current = document;
+        } else {
+            keep();
+            job = new XnJob;
+            current = job;
+        }
+        if (!current)
+            break; // what was built so far still counts
+        current->appendRequestedAttributes(requested);
+    }
+    if (rc != 0) {
+        // The job and document under construction are not listed.
+        delete document;
+        delete job;
+        return rc;
+    }
+    handOver();
+    keep();
+    return 0;
+}
+
+int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, Str& message)
+{
+    CTrace trace("XnPrinter::queryJobsAndDocuments(all)", "TCPR");
+    Str text;
+    int rc = queryRequest(nullptr, text, message);
+    if (rc != 0)
+        return rc;
+    Str out;
+    rc = sendCommand(text, out, message, nullptr);
+    if (rc == 0)
+        readJobs(out, jobs);
+    return rc;
+}
+
+// One page after the first: the next output message, or the announcement of more followed by
+// its page; 0 at the end of data (the connection is then gone).
+int XnPrinter::nextPage(XnClient* client, int& total, SimpleStorage<XnJob*>& jobs, Str& message)
+{
+    Str out;
+    message = "";
+    int rc = client->waitForResponse(out, message);
+    if (rc != 1)
+        return rc;
+    if (announcesTotal(out)) {
+        total += announcedTotal(out);
+        out = "";
+        message = "";
+        client->waitForResponse(out, message);
+    }
+    readJobs(out, jobs);
+    return 1;
+}
+
+int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, int first, int& total,
+                                     int& pageSize, void*& context, Str& message)
+{
+    CTrace trace("XnPrinter::queryJobsAndDocuments(paged)", "TCPR");
+    if (first != 1) {
+        auto* client = static_cast<XnClient*>(context);
+        if (!client) {
+            trace.writeComment("Programming Error!  Attempting to continue without a context!");
+            return 4;
+        }
+        jobs.clean(); // the caller has taken the previous page's jobs
+        int rc = nextPage(client, total, jobs, message);
+        if (rc == 1)
+            return 0;
+        if (rc == 0)
+            trace.writeComment("End of data reached");
+        else
+            trace.writeValue("Unexpected result from pClient->waitForResponse():", rc);
+        delete client;
+        context = nullptr;
+        return rc;
+    }
+
+    XnClient* client = makeClient(message);
+    if (!client)
+        return 1;
+    context = client;
+    Str text;
+    int rc = queryRequest(&pageSize, text, message);
+    Str out;
+    if (rc == 0)
+        rc = sendCommand(text, out, message, client);
+    if (rc == 0) {
+        if (announcesTotal(out)) {
+            total = announcedTotal(out);
+            out = "";
+            message = "";
+            client->waitForResponse(out, message);
+            readJobs(out, jobs);
+        } else {
+            readJobs(out, jobs);
+            total = jobs.getNumElems();
+            pageSize = total;
+        }
+    }
+    // A first call that failed or found nothing leaves no connection behind.
+    if (rc != 0 || total == 0) {
+        delete client;
+        context = nullptr;
+    }
+    return rc;
+}
+
+int XnPrinter::queryJobs(SimpleStorage<XnJob*>& jobs, Str& message)
+{
+    CTrace trace("XnPrinter::queryJobs()", "TCPR");
+    SimpleStorage<XnJob*> found(10, 10);
+    int rc = queryJobsAndDocuments(found, message);
+    const int listed = found.getNumElems();
+    const int firstNew = jobs.getNumElems() + 1;
+    int n = 1;
+    // One job per document, each with the job's attributes overlaid by the document's valued
+    // ones; a job without documents stays one job.
+    for (; rc == 0 && n <= listed; ++n) {
+        XnJob* source = nullptr;
+        found.getNthElem(n, source);
+        const int documents = source ? source->getNumDocuments() : 0;
+        for (int d = 0; rc == 0 && (d == 0 || d < documents); ++d) {
+            XnJob* made = new XnJob;
+            if (!made) {
+                rc = 70;
+                break;
+            }
+            const int count = source ? source->getNumAttributes() : 0;
+            for (int i = 1; i <= count; ++i) {
+                AttributeString attribute;
+                if (source->getNthAttribute(i, attribute) == 0)
+                    made->setUniqueAttribute(attribute);
+            }
+            XnDocument document;
+            if (documents > 0 && source->getNthDocument(d + 1, document) == 0) {
+                const int valued = document.getNumAttributes();
+                for (int i = 1; i <= valued; ++i) {
+                    AttributeString attribute;
+                    if (document.getNthAttribute(i, attribute) == 0 && !attribute.isEmpty())
+                        made->setUniqueAttribute(attribute);
+                }
+            }
+            if (jobs.add(made, nullptr) != 0) {
+                delete made;
+                rc = 70;
+            }
+        }
+        delete source;
+    }
+    // A failed query is reported as such, and leaves the caller's list as it was.
+    for (; n <= listed; ++n) {
+        XnJob* source = nullptr;
+        if (found.getNthElem(n, source) == 0)
+            delete source;
+    }
+    if (rc != 0)
+        dropJobsFrom(jobs, firstNew);
+    return rc;
 }

@@ -1,13 +1,54 @@
-// A printer on the server.
+// A printer (a logical destination) on the server. Besides the operations of every server
+// object it lists its jobs: as jobs with their documents in one request, in pages over one kept
+// connection, or flattened into one job per document for display. The jobs a query makes
+// belong to the caller; the lists hold only pointers.
 #pragma once
 
+#include "SimpleStorage.h"
 #include "XnObject.h"
+
+class XnJob;
 
 class XnPrinter : public XnObject
 {
 public:
+    // Inline, as every class-level datum, so that both library builds load in one process.
+    static constexpr const char* CLASS_OID = "1.0.10175.1.3.2";
+
     XnPrinter();
+    explicit XnPrinter(const Str& locale);
+    XnPrinter(const Str& host, const Str& port);
     XnPrinter(const XnPrinter& other);
     ~XnPrinter() override;
     XnPrinter& operator=(const XnPrinter& other);
+
+    void getAclName(const Str& server, Str& name) const override;
+    int resubmit(const Str& target, Str& message) override;
+    int shutdown(Str& message, unsigned char async) override;
+    int space(Str& message) override;
+    int appendRequestedAttributes(const AttributeString& requested) override;
+
+    // Slots after the base's, in this order.
+    virtual int queryJobs(SimpleStorage<XnJob*>& jobs, Str& message);
+    virtual int queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, int first, int& total,
+                                      int& pageSize, void*& context, Str& message);
+    virtual int queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, Str& message);
+
+    // Jobs with their documents from the text of a job query (the base's reader, for lists of
+    // objects, stays reachable).
+    using XnObject::appendJobObjects;
+    int appendJobObjects(const AttributeString& requested, const Str& reply,
+                         SimpleStorage<XnJob*>& jobs);
+
+    // While set, printers made from replies hold only the attributes the server returned.
+    static void setIgnoreUnavailableAttributes(int on);
+
+private:
+    static int shutdownSTARTFUNC(void* printer);
+
+    int queryRequest(const int* pageSize, Str& text, Str& message);
+    int readJobs(const Str& reply, SimpleStorage<XnJob*>& jobs);
+    int nextPage(XnClient* client, int& total, SimpleStorage<XnJob*>& jobs, Str& message);
+
+    static inline int ignoreUnavailableAttributes = 0;
 };

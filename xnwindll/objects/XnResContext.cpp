@@ -1,18 +1,43 @@
 #include "XnResContext.h"
 
-namespace
+#include "CTrace.h"
+
+XnResContext::XnResContext() : XnObject(CLASS_OID)
 {
-const char* const CLASS_OID = "1.0.10175.1.3.19";
+    CTrace trace("XnResContext::XnResContext()", "TCRC");
 }
 
-XnResContext::XnResContext() : XnObject(CLASS_OID) {}
-
-XnResContext::XnResContext(const XnResContext& other) : XnObject(other) {}
-
-XnResContext::~XnResContext() = default;
-
-XnResContext& XnResContext::operator=(const XnResContext& other)
+XnResContext::~XnResContext()
 {
-    XnObject::operator=(other);
-    return *this;
+    CTrace trace("XnResContext::~XnResContext()", "TCRC");
+}
+
+int XnResContext::create(Str&)
+{
+    return unsupported("XnResContext::create()", "TCRC");
+}
+
+int XnResContext::disable(Str&)
+{
+    return unsupported("XnResContext::disable()", "TCRC");
+}
+
+int XnResContext::enable(Str&)
+{
+    return unsupported("XnResContext::enable()", "TCRC");
+}
+
+int XnResContext::pause(unsigned char, Str&, unsigned char)
+{
+    return unsupported("XnResContext::pause()", "TCRC");
+}
+
+int XnResContext::removeAllJobs(Str&)
+{
+    return unsupported("XnResContext::removeAllJobs()", "TCRC");
+}
+
+int XnResContext::resume(Str&)
+{
+    return unsupported("XnResContext::resume()", "TCRC");
 }

@@ -1,18 +1,84 @@
 #include "XnServer.h"
 
-namespace
+#include "CTrace.h"
+
+XnServer::XnServer() : XnObject(CLASS_OID)
 {
-const char* const CLASS_OID = "1.0.10175.1.3.3";
+    CTrace trace("XnServer::XnServer()", "TCSE");
 }
 
-XnServer::XnServer() : XnObject(CLASS_OID) {}
+XnServer::XnServer(const Str& locale) : XnObject(CLASS_OID, locale)
+{
+    CTrace trace("XnServer::XnServer(const Str&)", "TCSE");
+}
 
-XnServer::XnServer(const XnServer& other) : XnObject(other) {}
+XnServer::XnServer(const Str& host, const Str& port) : XnObject(CLASS_OID, host, port)
+{
+    CTrace trace("XnServer::XnServer(const Str&, const Str&)", "TCSE");
+}
 
-XnServer::~XnServer() = default;
+XnServer::XnServer(const XnServer& other) : XnObject(other)
+{
+    CTrace trace("XnServer::XnServer(const XnServer&)", "TCSE");
+}
+
+XnServer::~XnServer()
+{
+    CTrace trace("XnServer::~XnServer()", "TCSE");
+}
 
 XnServer& XnServer::operator=(const XnServer& other)
 {
+    CTrace trace("XnServer::operator=()", "TCSE");
     XnObject::operator=(other);
     return *this;
+}
+
+void XnServer::getAclName(const Str&, Str& name) const
+{
+    CTrace trace("XnServer::getAclName()", "TCSE");
+    name = "/.:/subsys/xn/servers/srvr_objs/";
+    name += objectName;
+}
+
+int XnServer::create(Str&)
+{
+    return unsupported("XnServer::create()", "TCSE");
+}
+
+int XnServer::shutdown(Str& message, unsigned char async)
+{
+    CTrace trace("XnServer::shutdown()", "TCSE");
+    if (async)
+        return startWorker(shutdownSTARTFUNC, this, 1);
+    Str lines;
+    int rc = appendAttributeLine("1.0.10175.1.3.0.5", 1, lines, message);
+    if (rc == 0)
+        rc = appendAttributeLine("1.3.57.0.4.3.3.999.9", 0, lines, message);
+    if (rc != 0)
+        return rc;
+    Str out; // the reply's attributes are not kept
+    return sendRequest(XN_SHUTDOWN, lines, out, message);
+}
+
+int XnServer::shutdownSTARTFUNC(void* raw)
+{
+    auto* server = static_cast<XnServer*>(raw);
+    Str message;
+    server->endCommandWorker(server->shutdown(message, 0), message);
+    return 0;
+}
+
+int XnServer::appendRequestedAttributes(const AttributeString& requested)
+{
+    CTrace trace("XnServer::appendRequestedAttributes()", "TCSE");
+    if (!ignoreUnavailableAttributes)
+        return XnObject::appendRequestedAttributes(requested);
+    clearAttributes();
+    return 0;
+}
+
+void XnServer::setIgnoreUnavailableAttributes(int on)
+{
+    ignoreUnavailableAttributes = on;
 }

@@ -1,18 +1,50 @@
 #include "XnTransform.h"
 
-namespace
+#include "CTrace.h"
+
+XnTransform::XnTransform() : XnObject(CLASS_OID)
 {
-const char* const CLASS_OID = "1.3.57.0.4.1.3.101";
+    CTrace trace("XnTransform::XnTransform()", "TCID");
 }
 
-XnTransform::XnTransform() : XnObject(CLASS_OID) {}
+XnTransform::XnTransform(const XnTransform& other) : XnObject(other)
+{
+    CTrace trace("XnTransform::XnTransform(const XnTransform&)", "TCID");
+}
 
-XnTransform::XnTransform(const XnTransform& other) : XnObject(other) {}
-
-XnTransform::~XnTransform() = default;
+XnTransform::~XnTransform()
+{
+    CTrace trace("XnTransform::~XnTransform()", "TCID");
+}
 
 XnTransform& XnTransform::operator=(const XnTransform& other)
 {
+    CTrace trace("XnTransform::operator=()", "TCID");
     XnObject::operator=(other);
     return *this;
+}
+
+int XnTransform::disable(Str&)
+{
+    return unsupported("XnTransform::disable()", "TCID");
+}
+
+int XnTransform::enable(Str&)
+{
+    return unsupported("XnTransform::enable()", "TCID");
+}
+
+int XnTransform::pause(unsigned char, Str&, unsigned char)
+{
+    return unsupported("XnTransform::pause()", "TCID");
+}
+
+int XnTransform::removeAllJobs(Str&)
+{
+    return unsupported("XnTransform::removeAllJobs()", "TCID");
+}
+
+int XnTransform::resume(Str&)
+{
+    return unsupported("XnTransform::resume()", "TCID");
 }

@@ -522,13 +522,14 @@ int LPDProtocol::receiveDataFile(const char* path, char*& name, char*& data, lon
 
 // Receives the rest of a data-file header (length, blank, name, line feed) in one receive,
 // checks it, acknowledges it and hands out the name.
-int LPDProtocol::receiveHeader(CTrace& trace, char*& name, long& size, const char* function)
+int LPDProtocol::receiveHeader(CTrace& trace, char*& name, long& size, long maxLength,
+                               const char* function)
 {
     const int got = socket->selectAndReceive(buffer, bufferSize);
     if (got < 1)
         return 316;
     size = got >= 5 ? getInt(buffer) : -1;
-    if (!sane(size)) {
+    if (size < 0 || size > maxLength) {
         traceError(trace, "Invalid file header in", function);
         sendNak();
         return 316;
@@ -547,7 +548,7 @@ int LPDProtocol::receiveFile(char*& name, char*& data, long& size)
 {
     CTrace trace("int LPDProtocol::receiveFile(char*&, char*&, long&)", "LP21");
     traceEntry(trace);
-    int rc = receiveHeader(trace, name, size, "LPDProtocol::receiveFile()");
+    int rc = receiveHeader(trace, name, size, maxDataLength, "LPDProtocol::receiveFile()");
     if (rc != 0)
         return rc;
     data = new (std::nothrow) char[size + 1];
@@ -572,7 +573,7 @@ int LPDProtocol::receiveFileToDisk(const char* path, char*& name, long& size)
         traceError(trace, "Out of memory in LPDProtocol::receiveFileToDisk()");
         return 70;
     }
-    int rc = receiveHeader(trace, name, size, "LPDProtocol::receiveFileToDisk()");
+    int rc = receiveHeader(trace, name, size, maxWireLength, "LPDProtocol::receiveFileToDisk()");
     if (rc != 0)
         return rc;
     std::FILE* file = openFile(path, "wbe");

@@ -84,7 +84,9 @@ private:
     int sendHeader(CTrace& trace, char command, long length, const char* name,
                    const char* function);
     int growBuffer(int size);
-    int receiveHeader(CTrace& trace, char*& name, long& length, const char* function);
+    // maxLength: what the caller can take; content written to disk may use the whole wire range.
+    int receiveHeader(CTrace& trace, char*& name, long& length, long maxLength,
+                      const char* function);
     int receiveExactly(char* into, int count);
 
     int bufferSize;

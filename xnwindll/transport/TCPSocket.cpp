@@ -2,6 +2,7 @@
 
 #include "CTrace.h"
 #include "TransportTrace.h"
+#include "xnexport.h"
 
 #include "Threads.h"
 
@@ -42,6 +43,11 @@ int TCPSocket::initWIN32Sockets()
 {
     CTrace trace("int TCPSocket::initWIN32Sockets()", "TSCK");
     traceEntry(trace);
+    // A library whose own start failed would not have loaded on Windows: no socket may be made.
+    if (const int startError = libraryStartError()) {
+        traceError(trace, "WSAStartup error:", startError);
+        return -1;
+    }
     enterCount();
     if (socketUsers == 0) {
         WSADATA data;
@@ -104,6 +110,9 @@ TCPSocket::TCPSocket(int& rc, int port, char* addressBytes, int addressLength)
     useOptions(rc, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&off), sizeof off);
     const int on = 1;
     useOptions(rc, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
+    // The protocol often sends an acknowledgement and the next frame back to back; without
+    // this the second waits for the peer's delayed acknowledgement of the first.
+    useOptions(rc, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
 }
 
 TCPSocket::TCPSocket(int& rc, int port, int) : address{}, counted(false)

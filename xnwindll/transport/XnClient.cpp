@@ -515,16 +515,20 @@ int XnClient::getResponse(Str& out, Str& error)
 {
     CTrace trace("XnClient::getResponse(Str&, Str&)", "TCO4");
     traceEntry(trace);
+    // Judged by what this reply brought, not by text the caller's string already held; a loop
+    // that ends in failure is never success.
     int rc;
+    bool errorText = false;
     do {
         Str callOut, callError;
         rc = waitForResponse(callOut, callError);
         out += callOut;
         error += callError;
+        errorText = errorText || !callError.isEmpty();
     } while (rc > 0 && rc != 348);
     if (rc == 348)
         return 348;
-    return error.isEmpty() ? 0 : 1;
+    return errorText || rc < 0 ? 1 : 0;
 }
 
 int XnClient::readFile(const Str& name, LPDMessage_t type, Str& path, char*& data, long& length,

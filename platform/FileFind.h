@@ -1,0 +1,27 @@
+// Stands in for the Windows directory search (FindFirstFileA, FindNextFileA, FindClose). The
+// pattern's directory is read with readdir and its names are matched against the pattern's last
+// element with fnmatch ("*", "?", case-sensitive, dot files and the "." and ".." entries
+// included as Windows includes them). Matches come back sorted by name, so a search is
+// deterministic. "/" and "\" both separate the directory part of the pattern.
+#pragma once
+
+#include "WinTypes.h"
+
+#define FILE_ATTRIBUTE_DIRECTORY 0x10
+#define FILE_ATTRIBUTE_NORMAL 0x80
+
+struct WIN32_FIND_DATAA {
+    DWORD dwFileAttributes;
+    char cFileName[MAX_PATH];
+};
+
+#ifndef INVALID_HANDLE_VALUE
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1)))
+#endif
+
+// The first match, and a handle for the rest; INVALID_HANDLE_VALUE when nothing matches or the
+// directory cannot be read.
+HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data);
+// The next match; FALSE when there is none left.
+BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* data);
+BOOL FindClose(HANDLE search);

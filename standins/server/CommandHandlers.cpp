@@ -1,0 +1,551 @@
+#include "CommandHandlers.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "JobStore.h"
+#include "RequestText.h"
+#include "ServerObjects.h"
+#include "ServerSession.h"
+
+using xnsim::AttributeText;
+using xnsim::Reply;
+using xnsim::Request;
+using xnsim::ServerObject;
+using xnsim::ServerObjects;
+
+namespace
+{
+
+const char* const JOB_NAME = "1.0.10175.1.3.1.1";
+const char* const JOB_ORIGINATOR = "1.0.10175.1.3.1.2";
+const char* const JOB_PRIORITY = "1.0.10175.1.3.1.35";
+const char* const JOB_PRINTER = "1.0.10175.1.3.1.43";
+const char* const JOB_STATE = "1.0.10175.1.3.1.200";
+const char* const JOB_POSITION = "1.0.10175.1.3.1.212";
+// Simulator attributes with plain names, as the object set keeps its own state.
+const char* const DOCUMENT_FILE = "file";
+const char* const ENABLED = "enabled";
+const char* const STATE = "state";
+
+const char* const STDIN_NAME = "(standard input)";
+
+// Names the simulator takes in place of identifiers in the attribute text of "-x".
+const std::map<std::string, std::string> attributeNames = {
+    {"job-name", JOB_NAME},
+    {"priority", JOB_PRIORITY},
+};
+
+std::string jobClass()
+{
+    return ServerObjects::classOid("id-oc-job");
+}
+
+std::string printerClass()
+{
+    return ServerObjects::classOid("id-oc-printer");
+}
+
+// The last non-empty value of a key: "zP" comes first from XNPRINTER, then from "-P".
+std::string lastValue(const Request& request, char key)
+{
+    std::string last;
+    for (const std::string& value : request.values(key))
+        if (!value.empty())
+            last = value;
+    return last;
+}
+
+// The attributes of the "-x" lines: every "zx" line after the first, which is the identity.
+bool changes(const Request& request, std::vector<AttributeText>& out, std::string& error)
+{
+    std::vector<std::string> lines = request.values('x');
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::vector<AttributeText> parsed;
+        if (!xnsim::parseAttributeText(lines[i], parsed, error)) {
+            error = "attribute text \"" + lines[i] + "\" is not valid: " + error + "\n";
+            return false;
+        }
+        for (AttributeText& attribute : parsed) {
+            auto alias = attributeNames.find(attribute.name);
+            if (alias != attributeNames.end())
+                attribute.name = alias->second;
+            out.push_back(attribute);
+        }
+    }
+    return true;
+}
+
+std::string joined(const std::vector<std::string>& values, const char* separator)
+{
+    std::string text;
+    for (const std::string& value : values)
+        text += (text.empty() ? "" : separator) + value;
+    return text;
+}
+
+// Lays rows out in columns two blanks apart, the first row being the heading.
+std::string table(const std::vector<std::vector<std::string>>& rows)
+{
+    std::vector<std::size_t> widths;
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            widths.resize(std::max(widths.size(), row.size()));
+            widths[c] = std::max(widths[c], row[c].size());
+        }
+    std::string text;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c)
+            line += c + 1 < row.size() ? row[c] + std::string(widths[c] - row[c].size() + 2, ' ')
+                                       : row[c];
+        text += line + "\n";
+    }
+    return text;
+}
+
+class Commands
+{
+public:
+    Commands(ServerObjects& objects, const Request& request, Reply& reply)
+        : objects(objects), request(request), reply(reply)
+    {
+    }
+
+    ServerObject* job(const std::string& operand)
+    {
+        std::string container, name;
+        ServerObjects::splitObjectName(operand, container, name);
+        if (name.empty() || name.find('*') != std::string::npos)
+            return nullptr;
+        std::vector<ServerObject*> found = objects.select(jobClass(), container, name);
+        return found.empty() ? nullptr : found.front();
+    }
+
+    ServerObject* named(const std::string& name, const std::string& cls = "")
+    {
+        if (name.empty() || name.find('*') != std::string::npos)
+            return nullptr;
+        for (ServerObject* object : objects.select(cls, "", name))
+            if (object->cls != jobClass())
+                return object;
+        return nullptr;
+    }
+
+    std::vector<std::string> operands() const { return request.values('O'); }
+
+    // The "-x" attributes; false, with the reason in the reply, when one does not parse.
+    bool readChanges(std::vector<AttributeText>& attributes)
+    {
+        std::string error;
+        if (changes(request, attributes, error))
+            return true;
+        reply.error += error;
+        return false;
+    }
+
+    bool needOperands(const char* what)
+    {
+        if (!operands().empty())
+            return true;
+        reply.error += std::string("name the ") + what + " to act on\n";
+        return false;
+    }
+
+    void notFound(const std::string& name, const char* what)
+    {
+        reply.error += std::string("there is no ") + what + " " + name + "\n";
+    }
+
+    // Applies fn to each operand's job; unknown ones are reported and skipped.
+    void forEachJob(const std::function<void(ServerObject&)>& fn)
+    {
+        if (!needOperands("jobs"))
+            return;
+        for (const std::string& operand : operands()) {
+            if (ServerObject* found = job(operand))
+                fn(*found);
+            else
+                notFound(operand, "job");
+        }
+    }
+
+    std::string documentList(const ServerObject& job) const
+    {
+        std::vector<std::string> names;
+        for (const ServerObject& document : job.documents) {
+            std::string file = document.firstValue(DOCUMENT_FILE);
+            names.push_back(file.empty() ? "document " + document.name : file);
+        }
+        return joined(names, ", ");
+    }
+
+    void list()
+    {
+        std::vector<ServerObject*> jobs;
+        std::string printer = lastValue(request, 'P');
+        if (operands().empty()) {
+            jobs = objects.select(jobClass(), printer, "");
+        } else {
+            for (const std::string& operand : operands()) {
+                if (ServerObject* found = job(operand)) {
+                    jobs.push_back(found);
+                } else if (named(operand, printerClass())) {
+                    for (ServerObject* j : objects.select(jobClass(), operand, ""))
+                        jobs.push_back(j);
+                } else {
+                    notFound(operand, "job or printer");
+                }
+            }
+        }
+        if (jobs.empty()) {
+            if (reply.error.empty())
+                reply.out += "No jobs.\n";
+            return;
+        }
+        std::vector<std::vector<std::string>> rows = {
+            {"Job", "Printer", "State", "Priority", "Owner", "Name", "Documents"}};
+        for (ServerObject* j : jobs) {
+            std::string priority = j->firstValue(JOB_PRIORITY);
+            rows.push_back({j->name, j->container, j->firstValue(JOB_STATE),
+                            priority.empty() ? "-" : priority, j->firstValue(JOB_ORIGINATOR),
+                            j->firstValue(JOB_NAME), documentList(*j)});
+        }
+        reply.out += table(rows);
+    }
+
+    void modify()
+    {
+        std::vector<AttributeText> attributes;
+        if (!readChanges(attributes))
+            return;
+        if (attributes.empty()) {
+            reply.error += "nothing to change: give -x attribute=value\n";
+            return;
+        }
+        forEachJob([&](ServerObject& j) {
+            for (const AttributeText& attribute : attributes)
+                j.apply(attribute);
+            reply.out += "Job " + j.name + " modified.\n";
+        });
+    }
+
+    void remove()
+    {
+        forEachJob([&](ServerObject& j) {
+            std::string name = j.name;
+            objects.remove(&j);
+            reply.out += "Job " + name + " removed.\n";
+        });
+    }
+
+    void clean()
+    {
+        std::vector<std::string> printers = operands();
+        if (printers.empty() && !lastValue(request, 'P').empty())
+            printers.push_back(lastValue(request, 'P'));
+        if (printers.empty()) {
+            reply.error += "name the printer to clean\n";
+            return;
+        }
+        for (const std::string& printer : printers) {
+            if (!named(printer, printerClass())) {
+                notFound(printer, "printer");
+                continue;
+            }
+            int count = 0;
+            while (true) {
+                std::vector<ServerObject*> jobs = objects.select(jobClass(), printer, "");
+                if (jobs.empty())
+                    break;
+                objects.remove(jobs.front());
+                ++count;
+            }
+            reply.out += "Printer " + printer + ": " + std::to_string(count) + " jobs removed.\n";
+        }
+    }
+
+    // Pause and resume act on jobs (held, pending) and on other objects (their state).
+    void setState(const char* jobState, const char* objectState, const char* verb)
+    {
+        if (!needOperands("jobs or printers"))
+            return;
+        for (const std::string& operand : operands()) {
+            if (ServerObject* j = job(operand)) {
+                j->setValue(JOB_STATE, jobState);
+                reply.out += "Job " + j->name + " " + verb + ".\n";
+            } else if (ServerObject* object = named(operand)) {
+                object->setValue(STATE, objectState);
+                reply.out += object->name + " " + verb + ".\n";
+            } else {
+                notFound(operand, "job or printer");
+            }
+        }
+    }
+
+    void setEnabled(bool enabled)
+    {
+        if (!needOperands("printers"))
+            return;
+        for (const std::string& operand : operands()) {
+            if (ServerObject* object = named(operand)) {
+                object->setValue(ENABLED, enabled ? "true" : "false");
+                reply.out += object->name + (enabled ? " enabled.\n" : " disabled.\n");
+            } else {
+                notFound(operand, "printer");
+            }
+        }
+    }
+
+    void promote()
+    {
+        forEachJob([&](ServerObject& j) {
+            j.setValue(JOB_POSITION, "1");
+            reply.out += "Job " + j.name + " promoted to the head of its queue.\n";
+        });
+    }
+
+    void resubmit()
+    {
+        std::string printer = lastValue(request, 'P');
+        if (printer.empty() || !named(printer, printerClass())) {
+            reply.error += "name an existing target printer with -P\n";
+            return;
+        }
+        forEachJob([&](ServerObject& j) {
+            j.container = printer;
+            j.setValue(JOB_PRINTER, printer);
+            reply.out += "Job " + j.name + " resubmitted to printer " + printer + ".\n";
+        });
+    }
+
+    void set()
+    {
+        std::vector<AttributeText> attributes;
+        if (!readChanges(attributes))
+            return;
+        if (!needOperands("objects"))
+            return;
+        for (const std::string& operand : operands()) {
+            if (ServerObject* object = named(operand)) {
+                for (const AttributeText& attribute : attributes)
+                    object->apply(attribute);
+                reply.out += object->name + " changed.\n";
+            } else {
+                notFound(operand, "object");
+            }
+        }
+    }
+
+    void create()
+    {
+        if (!needOperands("printers"))
+            return;
+        std::vector<AttributeText> attributes;
+        if (!readChanges(attributes))
+            return;
+        for (const std::string& operand : operands()) {
+            if (named(operand)) {
+                reply.error += operand + " exists already\n";
+                continue;
+            }
+            ServerObject printer;
+            printer.cls = printerClass();
+            printer.name = operand;
+            printer.setValue(ENABLED, "true");
+            printer.setValue(STATE, "ready");
+            for (const AttributeText& attribute : attributes)
+                printer.apply(attribute);
+            objects.objects().push_back(printer);
+            reply.out += "Printer " + operand + " created.\n";
+        }
+    }
+
+    void destroy()
+    {
+        if (!needOperands("objects"))
+            return;
+        for (const std::string& operand : operands()) {
+            if (ServerObject* object = named(operand)) {
+                objects.remove(object);
+                reply.out += operand + " deleted.\n";
+            } else {
+                notFound(operand, "object");
+            }
+        }
+    }
+
+    void report(const char* what)
+    {
+        std::vector<std::string> names = operands();
+        reply.out += std::string(what) + (names.empty() ? "" : ": " + joined(names, ", ")) +
+                     " (request accepted).\n";
+    }
+
+private:
+    ServerObjects& objects;
+    const Request& request;
+    Reply& reply;
+};
+
+bool answer(ServerSession& session, const Reply& reply)
+{
+    if (!reply.out.empty() && !session.sendOutput(reply.out))
+        return false;
+    if (!reply.error.empty() && !session.sendError(reply.error))
+        return false;
+    return session.sendEnd();
+}
+
+} // namespace
+
+CommandHandler::CommandHandler(ServerObjects& objects, std::mutex& lock)
+    : objects(objects), lock(lock)
+{
+}
+
+bool CommandHandler::handle(const SimRequest& simRequest, ServerSession& session)
+{
+    Request request;
+    std::string error;
+    if (!xnsim::parseRequest(simRequest.text, request, error) || !request.has('P'))
+        return false;
+
+    Reply reply;
+    if (request.code == 10) {
+        print(request, session, reply);
+    } else {
+        std::lock_guard<std::mutex> guard(lock);
+        Commands commands(objects, request, reply);
+        switch (request.code) {
+        case 1:
+            commands.clean();
+            break;
+        case 2:
+            commands.create();
+            break;
+        case 3:
+            commands.destroy();
+            break;
+        case 4:
+            commands.setEnabled(false);
+            break;
+        case 5:
+            commands.setEnabled(true);
+            break;
+        case 7:
+        case 12:
+            commands.list();
+            break;
+        case 8:
+            commands.modify();
+            break;
+        case 9:
+            commands.setState("held", "paused", "paused");
+            break;
+        case 11:
+            commands.promote();
+            break;
+        case 13:
+            commands.resubmit();
+            break;
+        case 14:
+            commands.setState("pending", "ready", "resumed");
+            break;
+        case 15:
+            commands.remove();
+            break;
+        case 16:
+            commands.set();
+            break;
+        case 17:
+            commands.report("Shutdown");
+            break;
+        case 19:
+            commands.report("Document added");
+            break;
+        case 20:
+            commands.report("Job closed");
+            break;
+        case 21:
+            commands.report("Daemon stop");
+            break;
+        case 22:
+            commands.report("Spool space: 1024 MB free");
+            break;
+        case 23:
+            commands.report("Control");
+            break;
+        case 24:
+            commands.report("Queue reordered");
+            break;
+        case 26:
+            commands.report("Distill");
+            break;
+        case 27:
+            commands.report("Accounting: 0 pages printed");
+            break;
+        default:
+            commands.report("Nothing to do");
+            break;
+        }
+    }
+    answer(session, reply);
+    return true;
+}
+
+// A print request: the client uploads every named file ("-" is standard input) before the job
+// exists; the upload runs without the lock, so a slow client holds up no one else.
+void CommandHandler::print(const Request& request, ServerSession& session, Reply& reply)
+{
+    std::string printer = lastValue(request, 'P');
+    std::vector<AttributeText> attributes;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        Commands commands(objects, request, reply);
+        if (printer.empty()) {
+            std::vector<ServerObject*> printers = objects.select(printerClass(), "", "");
+            if (!printers.empty())
+                printer = printers.front()->name;
+        }
+        if (printer.empty() || !commands.named(printer, printerClass())) {
+            reply.error += "there is no printer " + printer + "\n";
+            return;
+        }
+        if (!commands.readChanges(attributes))
+            return;
+    }
+    std::vector<std::string> files;
+    for (const auto& [key, value] : request.lines)
+        if (key == 'O' || (key == '-' && value == "-"))
+            files.push_back(key == 'O' ? value : "-");
+    if (files.empty()) {
+        reply.error += "no files to print\n";
+        return;
+    }
+    if (std::find(files.begin(), files.end(), "") != files.end()) {
+        reply.error += "an empty file name cannot be printed\n";
+        return;
+    }
+    for (const std::string& file : files) {
+        int type = file == "-" || file.front() == '/' ? 4 : 3;
+        if (!session.requestFile(type, file, true)) {
+            reply.error += "the file " + file + " did not arrive\n";
+            return;
+        }
+    }
+
+    std::lock_guard<std::mutex> guard(lock);
+    std::vector<JobStore::Document> documents;
+    for (const std::string& file : files)
+        documents.push_back({file == "-" ? STDIN_NAME : file, {}});
+    const ServerObject& job = JobStore::add(objects, printer, request.value('I'), attributes,
+                                            documents, JobStore::PENDING);
+    reply.out += "Job " + job.name + " submitted to printer " + printer + " (" +
+                 std::to_string(files.size()) +
+                 (files.size() == 1 ? " document).\n" : " documents).\n");
+}

@@ -1,0 +1,137 @@
+#include "FindHandler.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "JobStore.h"
+#include "RequestText.h"
+#include "ServerObjects.h"
+#include "ServerSession.h"
+#include "SimFilter.h"
+
+using namespace xnsim;
+
+namespace
+{
+
+const char* const FIND = "1.3.57.0.4.3.3.999.4";
+const char* const TRUE_VALUE = "1.3.57.0.4.3.6.999.6";
+const char* const REQUESTED = "1.3.57.0.4.3.3.999.7";
+const char* const JOB = "1.0.10175.1.3.1";
+
+bool isFind(const Request& request)
+{
+    AttributeText find;
+    return request.code == 7 && request.attribute(FIND, find) && !find.values.empty() &&
+           find.values[0] == TRUE_VALUE;
+}
+
+// Objects per page; 0 when the request asks for one reply.
+int chunkSize(const Request& request)
+{
+    const std::string text = request.value('V');
+    const std::string key = "CHUNKSIZE=";
+    if (text.compare(0, key.size(), key) != 0)
+        return 0;
+    const int n = std::atoi(text.c_str() + key.size());
+    return n > 0 ? n : 0;
+}
+
+// One object as a list reply shows it: a name line, then its attribute lines; a job as
+// printer, ":" and number, followed by its documents as the job's name, "." and the number.
+std::string listed(const ServerObject& object, const std::vector<std::string>& requested)
+{
+    if (object.cls != JOB)
+        return object.name + "\n" + ServerObjects::attributeLines(object, requested);
+    return JobStore::listing(object, requested);
+}
+
+// The objects of the "zO" lines: each "container:" (all of that container, "*:" all) or a
+// name; no "zO" line names every object of the class.
+std::vector<const ServerObject*> named(ServerObjects& objects, const Request& request,
+                                       const std::string& cls)
+{
+    std::vector<const ServerObject*> found;
+    std::vector<std::string> lines = request.values('O');
+    if (lines.empty())
+        lines.push_back("*:");
+    for (const std::string& line : lines) {
+        std::string container, name;
+        ServerObjects::splitObjectName(line, container, name);
+        if (container == "*")
+            container.clear();
+        for (const ServerObject* o : objects.select(cls, container, name)) {
+            bool seen = false;
+            for (const ServerObject* f : found)
+                seen = seen || f == o;
+            if (!seen)
+                found.push_back(o);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+FindHandler::FindHandler(ServerObjects& objects, std::mutex& lock) : objects(objects), lock(lock) {}
+
+bool FindHandler::handle(const SimRequest& simRequest, ServerSession& session)
+{
+    Request request;
+    std::string error;
+    if (!parseRequest(simRequest.text, request, error) || !isFind(request))
+        return false;
+
+    SimFilter filter;
+    if (!filter.parse(request.value('f'), error)) {
+        session.sendError("5010-010 The filter cannot be read: " + error + ".\n");
+        session.sendEnd();
+        return true;
+    }
+    std::vector<std::string> requested;
+    AttributeText requestedAttribute;
+    if (request.attribute(REQUESTED, requestedAttribute))
+        requested = requestedAttribute.values;
+
+    std::vector<std::string> entries;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        const std::string cls = ServerObjects::classOid(request.value('c'));
+        if (cls.empty()) {
+            session.sendError("5010-011 Unknown object class " + request.value('c') + ".\n");
+            session.sendEnd();
+            return true;
+        }
+        for (const ServerObject* o : named(objects, request, cls)) {
+            auto values = [o](const std::string& name) {
+                const AttributeText* a = o->find(name);
+                return a ? a->values : std::vector<std::string>();
+            };
+            if (filter.matches(values))
+                entries.push_back(listed(*o, requested));
+        }
+    }
+
+    const int size = chunkSize(request);
+    if (size == 0) {
+        std::string all;
+        for (const std::string& e : entries)
+            all += e;
+        if (!all.empty() && !session.sendOutput(all))
+            return true;
+        session.sendEnd();
+        return true;
+    }
+    if (!session.sendOutput("TOTAL_OBJECTS=" + std::to_string(entries.size()) + "\n"))
+        return true;
+    for (std::size_t first = 0; first < entries.size(); first += size) {
+        std::string page;
+        for (std::size_t i = first; i < entries.size() && i < first + size; ++i)
+            page += entries[i];
+        if (!session.sendOutput(page))
+            return true;
+    }
+    session.sendEnd();
+    return true;
+}

@@ -1,0 +1,389 @@
+#include "JobDesk.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "JobStore.h"
+#include "ServerSession.h"
+#include "SimFilter.h"
+#include "SimRecorder.h"
+
+using xnsim::AttributeText;
+using xnsim::Reply;
+using xnsim::Request;
+using xnsim::ServerObject;
+using xnsim::ServerObjects;
+
+namespace
+{
+
+const char* const JOB = "1.0.10175.1.3.1";
+const char* const JOB_ID = "1.0.10175.1.3.1.0";
+const char* const JOB_PRINTER = "1.0.10175.1.3.1.43";
+const char* const JOB_STATE = "1.0.10175.1.3.1.200";
+const char* const HOLD = "1.0.10175.1.3.1.32";
+const char* const DOCUMENT_NUMBER = "1.0.10175.1.3.15.0";
+// A document attribute the server answers with one message of its own before it asks for the
+// document's content.
+const char* const ANNOUNCED = "1.3.57.0.4.3.3.999.10";
+const char* const FILTER = "1.3.57.0.4.3.3.999.5";
+const char* const REQUESTED = "1.3.57.0.4.3.3.999.7";
+const char* const TRUE_VALUE = "1.3.57.0.4.3.6.999.6";
+const char* const FALSE_VALUE = "1.3.57.0.4.3.6.999.7";
+
+const int READ_FILE = 3;
+const int READ_FILE_AS_IS = 4;
+
+std::string unquoted(std::string text)
+{
+    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
+        text.back() == text.front())
+        return text.substr(1, text.size() - 2);
+    return text;
+}
+
+// The object attributes of the "zx" lines (identity and request attributes left out); false
+// with error text when a line is not attribute text.
+bool lineAttributes(const std::string& line, std::vector<AttributeText>& out, Reply& reply)
+{
+    std::vector<AttributeText> parsed;
+    std::string error;
+    if (!xnsim::parseAttributeText(line, parsed, error)) {
+        reply.error = "5010-011 Invalid attribute text: " + error + ".\n";
+        return false;
+    }
+    for (AttributeText& a : parsed) {
+        if (!ServerObjects::isRequestAttribute(a.name))
+            out.push_back(std::move(a));
+    }
+    return true;
+}
+
+std::string valueOf(const std::vector<AttributeText>& attributes, const std::string& name)
+{
+    for (const AttributeText& a : attributes) {
+        if (a.name == name && !a.values.empty())
+            return a.values[0];
+    }
+    return {};
+}
+
+void applyAll(ServerObject& object, const std::vector<AttributeText>& attributes)
+{
+    for (const AttributeText& a : attributes)
+        object.apply(a);
+}
+
+} // namespace
+
+JobDesk::JobDesk(ServerObjects& objects, std::mutex& lock, SimRecorder& recorder)
+    : objects(objects), lock(lock), recorder(recorder)
+{
+}
+
+bool JobDesk::handle(const SimRequest& request, ServerSession& session)
+{
+    std::string text = request.text;
+    // A job query ends with its "zp" line, which has no line feed of its own.
+    if (request.command == 12) {
+        if (!text.empty() && text.back() == '\0')
+            text.pop_back();
+        if (!text.empty() && text.back() != '\n')
+            text += '\n';
+    }
+    Request parsed;
+    std::string error;
+    if (!xnsim::parseRequest(text, parsed, error))
+        return false;
+    switch (parsed.code) {
+    case 10:
+        submit(parsed, session, false);
+        return true;
+    case 18:
+        submit(parsed, session, true);
+        return true;
+    case 19:
+        addDocument(parsed, session);
+        return true;
+    case 12:
+        query(parsed, session);
+        return true;
+    default:
+        break;
+    }
+    Reply reply;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!control(parsed, reply))
+            return false;
+    }
+    finish(session, reply);
+    return true;
+}
+
+void JobDesk::finish(ServerSession& session, const Reply& reply)
+{
+    bool sent = true;
+    if (!reply.out.empty())
+        sent = session.sendOutput(reply.out);
+    if (sent && !reply.error.empty())
+        sent = session.sendError(reply.error);
+    if (sent)
+        session.sendEnd();
+}
+
+ServerObject* JobDesk::job(const std::string& objectLine)
+{
+    std::string container, name;
+    ServerObjects::splitObjectName(objectLine, container, name);
+    return JobStore::findJob(objects, container, name);
+}
+
+void JobDesk::submit(const Request& request, ServerSession& session, bool open)
+{
+    // The job's attribute lines come first, then each document's lines and its "zO" file name;
+    // the lines before the first file name are taken as the job's.
+    std::vector<AttributeText> jobAttributes, pending;
+    std::vector<JobStore::Document> documents;
+    Reply reply;
+    for (const auto& [key, value] : request.lines) {
+        if (key == 'x' && !lineAttributes(value, pending, reply))
+            return finish(session, reply);
+        if (key != 'O')
+            continue;
+        if (documents.empty())
+            jobAttributes.swap(pending);
+        documents.push_back({value, {}});
+        documents.back().attributes.swap(pending);
+    }
+    jobAttributes.insert(jobAttributes.end(), pending.begin(), pending.end());
+
+    const std::string printer = unquoted(valueOf(jobAttributes, JOB_PRINTER));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (printer.empty())
+            reply.error = "5010-010 The job names no printer.\n";
+        else if (!JobStore::printerExists(objects, printer))
+            reply.error = "5010-002 Printer " + printer + " not found.\n";
+    }
+    if (!reply.error.empty())
+        return finish(session, reply);
+
+    // The content travels outside the lock: other connections go on meanwhile.
+    for (const JobStore::Document& document : documents) {
+        if (!session.requestFile(READ_FILE, document.file, true))
+            return;
+    }
+
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const ServerObject& made =
+            JobStore::add(objects, printer, unquoted(request.value('I')), jobAttributes, documents,
+                          open ? JobStore::OPEN : JobStore::PENDING);
+        recorder.log("job " + made.name + " printer=" + printer + " documents=" +
+                     std::to_string(documents.size()) + " state=" + made.firstValue(JOB_STATE));
+        reply.out = std::string(JOB_ID) + " = " + xnsim::quoteValue(made.name) + "\n";
+    }
+    finish(session, reply);
+}
+
+void JobDesk::addDocument(const Request& request, ServerSession& session)
+{
+    Reply reply;
+    std::vector<AttributeText> attributes;
+    for (const auto& [key, value] : request.lines) {
+        if (key == 'x' && !lineAttributes(value, attributes, reply))
+            return finish(session, reply);
+    }
+    const std::string printer = unquoted(valueOf(attributes, JOB_PRINTER));
+    const std::string file = request.value('f');
+    const std::string jobLine = request.value('O');
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (file.empty())
+            reply.error = "5010-012 The request names no document.\n";
+        else if (!jobLine.empty() && !job(jobLine))
+            reply.error = "5010-002 Job " + jobLine + " not found.\n";
+        else if (jobLine.empty() && !JobStore::printerExists(objects, printer))
+            reply.error = "5010-002 Printer " + printer + " not found.\n";
+    }
+    if (!reply.error.empty())
+        return finish(session, reply);
+
+    const long announced =
+        std::count_if(attributes.begin(), attributes.end(),
+                      [](const AttributeText& a) { return a.name == ANNOUNCED; });
+    for (long i = 0; i < announced; ++i) {
+        if (!session.sendOutput("resource accepted\n"))
+            return;
+    }
+    // A streamed document (its request carries the "zS" line) comes in data blocks, which the
+    // client sends for a file asked for by its name as it stands.
+    if (!session.requestFile(request.has('S') ? READ_FILE_AS_IS : READ_FILE, file, true))
+        return;
+
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ServerObject* target = jobLine.empty() ? nullptr : job(jobLine);
+        if (!jobLine.empty() && !target) {
+            reply.error = "5010-002 Job " + jobLine + " not found.\n";
+        } else {
+            // A document streamed without a job makes one.
+            if (!target)
+                target = &JobStore::add(objects, printer, unquoted(request.value('I')), {}, {},
+                                        JobStore::PENDING);
+            const ServerObject& document = JobStore::addDocument(*target, {file, attributes});
+            recorder.log("document " + target->name + "." + document.name + " file=" + file);
+            reply.out = std::string(JOB_ID) + " = " + xnsim::quoteValue(target->name) + "\n" +
+                        DOCUMENT_NUMBER + " = " + xnsim::quoteValue(document.name) + "\n";
+        }
+    }
+    finish(session, reply);
+}
+
+void JobDesk::query(const Request& request, ServerSession& session)
+{
+    const std::string printer = request.value('p');
+    AttributeText requested;
+    request.attribute(REQUESTED, requested);
+    AttributeText filterText;
+    xnsim::SimFilter filter;
+    std::string error;
+    if (request.attribute(FILTER, filterText) && !filterText.values.empty() &&
+        !filter.parse(filterText.values[0], error)) {
+        Reply refused;
+        refused.error = "5010-014 Invalid filter: " + error + ".\n";
+        return finish(session, refused);
+    }
+    int pageSize = 0;
+    const std::string chunk = request.value('V');
+    if (chunk.rfind("CHUNKSIZE=", 0) == 0)
+        pageSize = std::atoi(chunk.c_str() + 10);
+
+    Reply reply;
+    std::vector<std::string> entries;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!JobStore::printerExists(objects, printer)) {
+            reply.error = "5010-002 Printer " + printer + " not found.\n";
+        } else {
+            for (const ServerObject& o : objects.objects()) {
+                auto values = [&o](const std::string& name) {
+                    const AttributeText* held = o.find(name);
+                    return held ? held->values : std::vector<std::string>();
+                };
+                if (o.cls == JOB && o.container == printer && filter.matches(values))
+                    entries.push_back(JobStore::listing(o, requested.values));
+            }
+        }
+    }
+    recorder.log("query printer=" + printer + " jobs=" + std::to_string(entries.size()) +
+                 " page=" + std::to_string(pageSize));
+    if (!reply.error.empty() || pageSize <= 0) {
+        for (const std::string& entry : entries)
+            reply.out += entry;
+        return finish(session, reply);
+    }
+    // Paged: the announcement, then one output message per page, then the end message; the
+    // client reads one message per call.
+    if (!session.sendOutput("TOTAL_OBJECTS=" + std::to_string(entries.size())))
+        return;
+    for (std::size_t first = 0; first < entries.size(); first += pageSize) {
+        std::string page;
+        for (std::size_t i = first; i < entries.size() && i < first + pageSize; ++i)
+            page += entries[i];
+        if (!session.sendOutput(page))
+            return;
+    }
+    session.sendEnd();
+}
+
+bool JobDesk::control(const Request& request, Reply& reply)
+{
+    const bool aboutJob = request.value('c') == JOB;
+    const int code = request.code;
+    if (!(code == 20 || code == 24 || code == 13 || (aboutJob && (code == 3 || code == 16))))
+        return false;
+    // Resubmission names the target printer first and the job last.
+    const std::vector<std::string> named = request.values('O');
+    const std::string jobLine = named.empty() ? std::string() : named.back();
+    ServerObject* target = job(jobLine);
+    if (!target) {
+        reply.error = "5010-002 Job " + jobLine + " not found.\n";
+        return true;
+    }
+    auto& all = objects.objects();
+    auto moveTo = [&](std::size_t from, std::size_t to) {
+        ServerObject moved = std::move(all[from]);
+        all.erase(all.begin() + static_cast<long>(from));
+        all.insert(all.begin() + static_cast<long>(to > from ? to - 1 : to), std::move(moved));
+    };
+    const std::size_t index = static_cast<std::size_t>(target - all.data());
+    // Moves the job to the end of another printer's jobs.
+    auto toPrinter = [&](const std::string& printer) {
+        if (!JobStore::printerExists(objects, printer)) {
+            reply.error = "5010-002 Printer " + printer + " not found.\n";
+            return;
+        }
+        target->container = printer;
+        target->setValue(JOB_PRINTER, printer);
+        moveTo(index, all.size());
+    };
+
+    switch (code) {
+    case 3:
+        target->setValue(JOB_STATE, JobStore::CANCELLED);
+        break;
+    case 16: {
+        std::vector<AttributeText> attributes;
+        for (const auto& [key, value] : request.lines) {
+            if (key == 'x' && !lineAttributes(value, attributes, reply))
+                return true;
+        }
+        applyAll(*target, attributes);
+        const std::string hold = target->firstValue(HOLD);
+        if (target->firstValue(JOB_STATE) != JobStore::CANCELLED &&
+            valueOf(attributes, HOLD) == hold) {
+            if (hold == TRUE_VALUE)
+                target->setValue(JOB_STATE, JobStore::HELD);
+            else if (hold == FALSE_VALUE)
+                target->setValue(JOB_STATE, JobStore::PENDING);
+        }
+        break;
+    }
+    case 20:
+        if (target->firstValue(JOB_STATE) == JobStore::OPEN)
+            target->setValue(JOB_STATE, JobStore::PENDING);
+        break;
+    case 13:
+        toPrinter(named.size() >= 2 ? named.front() : std::string());
+        break;
+    case 24: {
+        char position = 0;
+        std::string other;
+        for (const auto& [key, value] : request.lines) {
+            if (key == 'a' || key == 'b' || key == 'p' || key == 's' || key == 'u') {
+                position = key;
+                other = value;
+            }
+        }
+        if (position == 'p') {
+            toPrinter(other);
+            break;
+        }
+        ServerObject* pivot = (position == 'a' || position == 'b') ? job(other) : nullptr;
+        if (!pivot || pivot == target) {
+            reply.error = "5010-013 Cannot reorder job " + jobLine + " against " + other + ".\n";
+            return true;
+        }
+        const std::size_t at = static_cast<std::size_t>(pivot - all.data());
+        moveTo(index, position == 'a' ? at + 1 : at);
+        break;
+    }
+    }
+    const ServerObject* after = job(jobLine);
+    recorder.log("control " + std::to_string(code) + " job=" + jobLine +
+                 " printer=" + (after ? after->container : std::string()) +
+                 " state=" + (after ? after->firstValue(JOB_STATE) : std::string()));
+    return true;
+}

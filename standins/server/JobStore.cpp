@@ -1,0 +1,113 @@
+#include "JobStore.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+using xnsim::AttributeText;
+using xnsim::ServerObject;
+using xnsim::ServerObjects;
+
+namespace
+{
+
+const char* const JOB_ID = "1.0.10175.1.3.1.0";
+const char* const JOB_NAME = "1.0.10175.1.3.1.1";
+const char* const JOB_ORIGINATOR = "1.0.10175.1.3.1.2";
+const char* const JOB_PRINTER = "1.0.10175.1.3.1.43";
+const char* const JOB_STATE = "1.0.10175.1.3.1.200";
+const char* const DOCUMENT_ID = "1.0.10175.1.3.15.0";
+// A simulator attribute with a plain name: the client file the content came from.
+const char* const DOCUMENT_FILE = "file";
+
+std::string jobClass()
+{
+    return ServerObjects::classOid("id-oc-job");
+}
+
+std::string nextJobName(ServerObjects& objects)
+{
+    long highest = 0;
+    for (const ServerObject& o : objects.objects()) {
+        if (o.cls == jobClass())
+            highest = std::max(highest, std::strtol(o.name.c_str(), nullptr, 10));
+    }
+    return std::to_string(highest + 1);
+}
+
+} // namespace
+
+const char* const JobStore::OPEN = "pre-processing";
+const char* const JobStore::PENDING = "pending";
+const char* const JobStore::HELD = "held";
+const char* const JobStore::CANCELLED = "cancelled";
+
+ServerObject& JobStore::add(ServerObjects& objects, const std::string& printer,
+                            const std::string& originator,
+                            const std::vector<AttributeText>& attributes,
+                            const std::vector<Document>& documents, const char* state)
+{
+    ServerObject job;
+    job.cls = jobClass();
+    job.container = printer;
+    job.name = nextJobName(objects);
+    job.setValue(JOB_ID, job.name);
+    if (!documents.empty()) {
+        const std::string& first = documents.front().file;
+        job.setValue(JOB_NAME, first.substr(first.find_last_of('/') + 1));
+    }
+    job.setValue(JOB_ORIGINATOR, originator);
+    for (const AttributeText& attribute : attributes)
+        job.apply(attribute);
+    job.setValue(JOB_PRINTER, printer);
+    job.setValue(JOB_STATE, state);
+    for (const Document& document : documents)
+        addDocument(job, document);
+    objects.objects().push_back(std::move(job));
+    return objects.objects().back();
+}
+
+ServerObject& JobStore::addDocument(ServerObject& job, const Document& document)
+{
+    ServerObject made;
+    made.cls = ServerObjects::classOid("id-oc-document");
+    made.name = std::to_string(job.documents.size() + 1);
+    made.setValue(DOCUMENT_ID, made.name);
+    made.setValue(DOCUMENT_FILE, document.file);
+    for (const AttributeText& attribute : document.attributes) {
+        if (attribute.name != JOB_PRINTER)
+            made.apply(attribute);
+    }
+    job.documents.push_back(std::move(made));
+    return job.documents.back();
+}
+
+std::string JobStore::listing(const ServerObject& job, const std::vector<std::string>& requested)
+{
+    const std::string name = job.container + ":" + job.name;
+    std::string out = name + "\n" + ServerObjects::attributeLines(job, requested);
+    for (const ServerObject& document : job.documents)
+        out +=
+            name + "." + document.name + "\n" + ServerObjects::attributeLines(document, requested);
+    return out;
+}
+
+ServerObject* JobStore::findJob(ServerObjects& objects, const std::string& container,
+                                const std::string& name)
+{
+    for (ServerObject& o : objects.objects()) {
+        if (o.cls == jobClass() && o.name == name &&
+            (container.empty() || o.container == container))
+            return &o;
+    }
+    return nullptr;
+}
+
+bool JobStore::printerExists(ServerObjects& objects, const std::string& name)
+{
+    const std::string printer = ServerObjects::classOid("id-oc-printer");
+    for (const ServerObject& o : objects.objects()) {
+        if (o.cls == printer && o.name == name)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,481 @@
+// Jobs against the server simulator: one-request submission with the documents' uploads,
+// streamed documents, and the control operations, checked on what the simulator received and
+// on its state.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "JobSimulator.h"
+#include "ObjectItems.h"
+#include "XnDocument.h"
+#include "XnJob.h"
+#include "XnPrinter.h"
+
+namespace
+{
+
+const char* const JOB_ID = "1.0.10175.1.3.1.0";
+const char* const JOB_STATE = "1.0.10175.1.3.1.200";
+
+// The "zx" line of one attribute as the client writes it.
+std::string zx(const char* name, std::initializer_list<const char*> values)
+{
+    Str text;
+    attr(name, values).toString(text);
+    return std::string("zx") + text.ptr();
+}
+
+class XnJobTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(sim.start()); }
+
+    XnDocument document(const std::string& path, std::vector<const char*> attributes = {})
+    {
+        XnDocument d;
+        d.setObjectName(Str(path.c_str()));
+        for (const char* text : attributes)
+            EXPECT_EQ(d.createAttribute(Str(text)), 0) << text;
+        return d;
+    }
+
+    // Submits a job of the given documents to printer p1; returns the server's job id.
+    std::string printOn(const char* printer, const std::vector<XnDocument>& documents)
+    {
+        XnJob job;
+        std::string destination = std::string("1.0.10175.1.3.1.43 = ") + printer;
+        EXPECT_EQ(job.createAttribute(Str(destination.c_str())), 0);
+        for (const XnDocument& d : documents)
+            EXPECT_EQ(job.appendDocument(d), 0);
+        Str message;
+        EXPECT_EQ(job.print(message, 0), 0) << message.ptr();
+        return firstValue(job, JOB_ID);
+    }
+
+    // The state the simulator holds for a job, read through a job query of its printer.
+    std::string stateOf(const std::string& id, const char* printerName = "p1")
+    {
+        XnPrinter printer;
+        printer.setObjectName(Str(printerName));
+        SimpleStorage<XnJob*> jobs;
+        Str message;
+        EXPECT_EQ(printer.queryJobs(jobs, message), 0) << message.ptr();
+        std::string state = "<not listed>";
+        for (int i = 1; i <= jobs.getNumElems(); ++i) {
+            XnJob* job = nullptr;
+            jobs.getNthElem(i, job);
+            if (firstValue(*job, JOB_ID) == id)
+                state = firstValue(*job, JOB_STATE);
+            delete job;
+        }
+        return state;
+    }
+
+    XnJob* namedJob(const std::string& id)
+    {
+        auto* job = new XnJob;
+        job->setObjectName(Str(id.c_str()));
+        return job;
+    }
+
+    JobSimulator sim;
+};
+
+TEST_F(XnJobTest, PrintUploadsEveryDocumentOverTheRequestsConnection)
+{
+    const std::string first = pattern(70000, 1); // more than one upload block
+    const std::string second = "second document\n";
+    const std::string a = sim.clientFile("a.bin", first);
+    const std::string b = sim.clientFile("b.txt", second);
+
+    XnJob job;
+    ASSERT_EQ(job.createAttribute(Str("1.0.10175.1.3.1.43 = p1")), 0);
+    ASSERT_EQ(job.appendDocument(document(a)), 0);
+    ASSERT_EQ(job.appendDocument(document(b, {"1.0.10175.1.3.1.107 = 3"})), 0);
+    EXPECT_EQ(job.getNumDocuments(), 2);
+    Str message;
+    ASSERT_EQ(job.print(message, 0), 0) << message.ptr();
+
+    const std::string id = firstValue(job, JOB_ID);
+    EXPECT_NE(id, "<missing>");
+    EXPECT_NE(id, "");
+    const std::vector<JobSimulator::Upload> uploads = sim.uploads();
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[0].kind, "file");
+    EXPECT_EQ(uploads[0].name, a);
+    EXPECT_TRUE(uploads[0].bytes == first);
+    EXPECT_EQ(uploads[1].name, b);
+    EXPECT_EQ(uploads[1].bytes, second);
+    // One connection carried the request and both uploads.
+    int requests = 0;
+    for (const auto& entry : sim.requests())
+        requests += entry.first == 10;
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(stateOf(id), "pending");
+
+    const std::vector<std::string> expected = {
+        "zr1.3.57.0.4.3.3.999.17",        "zg",
+        "zs1.3.57.0.4.3.6.999.5",         "zS1.0.10175.1.6.41.23",
+        zx("1.0.10175.1.3.1.43", {"p1"}), "zO" + a,
+        zx("1.0.10175.1.3.1.107", {"3"}), "zO" + b};
+    EXPECT_EQ(operationLines(sim.lastRequest(10)), expected);
+}
+
+TEST_F(XnJobTest, CreateSendsThePrintLinesUnderItsOwnCode)
+{
+    const std::string a = sim.clientFile("a.txt", "x");
+    XnJob printed, created;
+    for (XnJob* job : {&printed, &created}) {
+        job->createAttribute(Str("1.0.10175.1.3.1.43 = p1"));
+        job->appendDocument(document(a));
+    }
+    Str message;
+    ASSERT_EQ(printed.print(message, 0), 0) << message.ptr();
+    ASSERT_EQ(created.create(message), 0) << message.ptr();
+    EXPECT_EQ(operationLines(sim.lastRequest(10)), operationLines(sim.lastRequest(18)));
+    // A created job waits for its close.
+    const std::string id = firstValue(created, JOB_ID);
+    EXPECT_EQ(stateOf(id), "pre-processing");
+    std::unique_ptr<XnJob> named(namedJob(id));
+    ASSERT_EQ(named->close(message), 0) << message.ptr();
+    EXPECT_EQ(stateOf(id), "pending");
+}
+
+TEST_F(XnJobTest, FailedSubmissionsReportTheServersTextAndMakeNoJob)
+{
+    const std::string a = sim.clientFile("a.txt", "x");
+    struct Case {
+        const char* what;
+        const char* printer;
+        std::string file;
+    } cases[] = {
+        {"unknown printer", "nosuch", a},
+        {"missing document file", "p1", sim.clientFile("gone", "") + ".missing"},
+    };
+    for (const Case& c : cases) {
+        XnJob job;
+        job.createAttribute(Str((std::string("1.0.10175.1.3.1.43 = ") + c.printer).c_str()));
+        job.appendDocument(document(c.file));
+        Str message;
+        EXPECT_NE(job.print(message, 0), 0) << c.what;
+        EXPECT_FALSE(message.isEmpty()) << c.what;
+        EXPECT_EQ(firstValue(job, JOB_ID), "<missing>") << c.what;
+    }
+    for (const std::string& line : sim.log())
+        EXPECT_NE(line.rfind("job ", 0), 0u) << line;
+}
+
+TEST_F(XnJobTest, StreamedDocumentTravelsInBlocksOnItsOwnConnection)
+{
+    XnJob job;
+    job.createAttribute(Str("1.0.10175.1.3.1.43 = p2"));
+    // Two announced attributes: the server answers each before it asks for the content.
+    XnDocument d = document("streamed.ps", {"1.3.57.0.4.3.3.999.10 = a"});
+    Str message;
+    ASSERT_EQ(job.openDocument(d, message), 0) << message.ptr();
+
+    const std::string content = pattern(3 * 28672 + 11, 7); // larger than the protocol's buffer
+    for (std::size_t at = 0; at < content.size(); at += 28672) {
+        std::string block = content.substr(at, 28672);
+        ASSERT_EQ(job.writeDocument(block.data(), static_cast<long>(block.size()), message), 0);
+    }
+    ASSERT_EQ(job.closeDocument(message), 0) << message.ptr();
+
+    const std::vector<JobSimulator::Upload> uploads = sim.uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].kind, "blocks");
+    EXPECT_EQ(uploads[0].name, "streamed.ps");
+    EXPECT_TRUE(uploads[0].bytes == content) << uploads[0].bytes.size();
+    const std::vector<std::string> expected = {zx("1.0.10175.1.3.1.43", {"p2"}),
+                                               zx("1.3.57.0.4.3.3.999.10", {"a"}),
+                                               "zS1.0.10175.1.6.41.23", "zfstreamed.ps"};
+    EXPECT_EQ(operationLines(sim.lastRequest(19)), expected);
+
+    // The stream is over: more data is refused, a second close does nothing.
+    char byte = 'x';
+    EXPECT_EQ(job.writeDocument(&byte, 1, message), 452);
+    EXPECT_EQ(job.closeDocument(message), 0);
+}
+
+TEST_F(XnJobTest, StreamRefusesWritesWithoutAnOpenDocumentAndBadBlockLengths)
+{
+    XnJob job;
+    Str message;
+    char byte = 'x';
+    EXPECT_EQ(job.writeDocument(&byte, 1, message), 452);
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(job.closeDocument(message), 0);
+
+    job.createAttribute(Str("1.0.10175.1.3.1.43 = p1"));
+    ASSERT_EQ(job.openDocument(document("d.txt"), message), 0) << message.ptr();
+    // Lengths the 4-byte block header cannot carry, and data that is not there.
+    EXPECT_EQ(job.writeDocument(&byte, 0x7fffffffL, message), 452);
+    EXPECT_EQ(job.writeDocument(&byte, -1, message), 452);
+    EXPECT_EQ(job.writeDocument(nullptr, 10, message), 452);
+    // The stream is still good; the refusals' text does not spoil its end.
+    ASSERT_EQ(job.writeDocument(&byte, 1, message), 0);
+    ASSERT_EQ(job.closeDocument(message), 0) << message.ptr();
+    ASSERT_EQ(sim.uploads().size(), 1u);
+    EXPECT_EQ(sim.uploads()[0].bytes, "x");
+}
+
+TEST_F(XnJobTest, FailedOpenLeavesNoConnectionBehind)
+{
+    XnJob job;
+    job.createAttribute(Str("1.0.10175.1.3.1.43 = p1"));
+    Str message;
+    ASSERT_EQ(job.openDocument(document("first.txt"), message), 0) << message.ptr();
+
+    // The server refuses the next document: its text is the message, and nothing stays open.
+    XnJob refused;
+    refused.createAttribute(Str("1.0.10175.1.3.1.43 = nosuch"));
+    EXPECT_EQ(refused.openDocument(document("x.txt"), message), 1);
+    EXPECT_NE(std::string(message.ptr()).find("nosuch"), std::string::npos) << message.ptr();
+    char none = 'x';
+    EXPECT_EQ(refused.writeDocument(&none, 1, message), 452);
+
+    // The server is gone: the next open fails, and writing reports an error, not a crash.
+    sim.sim.stop();
+    EXPECT_NE(job.openDocument(document("second.txt"), message), 0);
+    char byte = 'x';
+    EXPECT_EQ(job.writeDocument(&byte, 1, message), 452);
+    EXPECT_EQ(job.closeDocument(message), 0);
+}
+
+TEST_F(XnJobTest, SecondOpenReplacesTheFirstStream)
+{
+    XnJob job;
+    job.createAttribute(Str("1.0.10175.1.3.1.43 = p1"));
+    Str message;
+    ASSERT_EQ(job.openDocument(document("first.txt"), message), 0) << message.ptr();
+    ASSERT_EQ(job.openDocument(document("second.txt"), message), 0) << message.ptr();
+    char data[] = "two";
+    ASSERT_EQ(job.writeDocument(data, 3, message), 0);
+    ASSERT_EQ(job.closeDocument(message), 0) << message.ptr();
+    // The first connection was closed, so the simulator gave up on it.
+    EXPECT_NE(sim.sim.waitForLog("closed 1"), "");
+    const std::vector<JobSimulator::Upload> uploads = sim.uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].name, "second.txt");
+    EXPECT_EQ(uploads[0].bytes, "two");
+}
+
+TEST_F(XnJobTest, AddedDocumentsJoinAJobTheServerHolds)
+{
+    const std::string a = sim.clientFile("a.txt", "first");
+    const std::string b = sim.clientFile("b.txt", "added");
+    XnJob job;
+    job.createAttribute(Str("1.0.10175.1.3.1.43 = p1"));
+    job.appendDocument(document(a));
+    Str message;
+    ASSERT_EQ(job.create(message), 0) << message.ptr();
+    const std::string id = firstValue(job, JOB_ID);
+
+    std::unique_ptr<XnJob> named(namedJob(id));
+    named->createAttribute(Str("1.0.10175.1.3.1.43 = p1"));
+    ASSERT_EQ(named->addDocument(document(b, {"1.0.10175.1.3.1.107 = 2"}), message), 0)
+        << message.ptr();
+    EXPECT_EQ(named->getNumDocuments(), 0);
+    const std::vector<std::string> expected = {
+        zx("1.0.10175.1.3.1.43", {"p1"}), zx("1.0.10175.1.3.1.107", {"2"}), "zf" + b, "zO" + id};
+    EXPECT_EQ(operationLines(sim.lastRequest(19)), expected);
+    ASSERT_EQ(sim.uploads().size(), 2u);
+    EXPECT_EQ(sim.uploads()[1].bytes, "added");
+    ASSERT_EQ(named->close(message), 0) << message.ptr();
+}
+
+TEST_F(XnJobTest, HoldReleaseAndCancelChangeTheJobsState)
+{
+    const std::string id = printOn("p1", {document(sim.clientFile("a.txt", "x"))});
+    ASSERT_EQ(stateOf(id), "pending");
+    Str message;
+    struct Step {
+        const char* hold; // value of the hold attribute, or null to cancel
+        const char* state;
+    } steps[] = {
+        {"1.3.57.0.4.3.6.999.6", "held"},
+        {"1.3.57.0.4.3.6.999.7", "pending"},
+        {nullptr, "cancelled"},
+    };
+    for (const Step& step : steps) {
+        std::unique_ptr<XnJob> job(namedJob(id));
+        if (step.hold) {
+            job->createAttribute(Str((std::string("1.0.10175.1.3.1.32 = ") + step.hold).c_str()));
+            ASSERT_EQ(job->set(message), 0) << message.ptr();
+        } else {
+            ASSERT_EQ(job->destroy(message), 0) << message.ptr();
+        }
+        EXPECT_EQ(stateOf(id), step.state);
+    }
+    EXPECT_EQ(operationLines(sim.lastRequest(3)),
+              (std::vector<std::string>{"zc1.0.10175.1.3.1", "zFno", "zO" + id}));
+
+    std::unique_ptr<XnJob> unknown(namedJob("999"));
+    EXPECT_EQ(unknown->destroy(message), 1);
+    EXPECT_NE(std::string(message.ptr()).find("999"), std::string::npos);
+}
+
+TEST_F(XnJobTest, DestroySendsTheOperationMessageUnlessDefaultAndTheDetail)
+{
+    const std::string id = printOn("p1", {document(sim.clientFile("a.txt", "x"))});
+    std::unique_ptr<XnJob> job(namedJob(id));
+    job->createAttribute(Str("1.0.10175.1.3.0.5 = 'too late'"));
+    job->createAttribute(Str("1.0.10175.1.3.1.38 = 1"));
+    Str message;
+    ASSERT_EQ(job->destroy(message), 0) << message.ptr();
+    EXPECT_EQ(operationLines(sim.lastRequest(3)),
+              (std::vector<std::string>{"zc1.0.10175.1.3.1", zx("1.0.10175.1.3.0.5", {"too late"}),
+                                        zx("1.0.10175.1.3.1.38", {"1"}), "zFno", "zO" + id}));
+
+    std::unique_ptr<XnJob> again(namedJob(id));
+    AttributeString defaulted = attr("1.0.10175.1.3.0.5", {"x"});
+    defaulted.setToDefaultValue(1);
+    again->setUniqueAttribute(defaulted);
+    ASSERT_EQ(again->destroy(message), 0) << message.ptr();
+    EXPECT_EQ(operationLines(sim.lastRequest(3)),
+              (std::vector<std::string>{"zc1.0.10175.1.3.1", "zFno", "zO" + id}));
+}
+
+TEST_F(XnJobTest, ReorderPromoteAndResubmitMoveTheJob)
+{
+    const std::string file = sim.clientFile("a.txt", "x");
+    const std::string first = printOn("p2", {document(file)});
+    const std::string second = printOn("p2", {document(file)});
+    Str message;
+
+    std::unique_ptr<XnJob> job(namedJob(second));
+    ASSERT_EQ(job->reorder(Str(first.c_str()), XnObject::SCHEDULE_BEFORE, message), 0)
+        << message.ptr();
+    EXPECT_EQ(operationLines(sim.lastRequest(24)),
+              (std::vector<std::string>{"zb" + first, "zO" + second}));
+    XnPrinter p2;
+    p2.setObjectName(Str("p2"));
+    SimpleStorage<XnJob*> jobs;
+    ASSERT_EQ(p2.queryJobs(jobs, message), 0);
+    ASSERT_EQ(jobs.getNumElems(), 2);
+    XnJob* head = nullptr;
+    jobs.getNthElem(1, head);
+    EXPECT_EQ(firstValue(*head, JOB_ID), second);
+    for (int i = 1; i <= jobs.getNumElems(); ++i) {
+        XnJob* j = nullptr;
+        jobs.getNthElem(i, j);
+        delete j;
+    }
+
+    // Outside the positions: refused, nothing sent.
+    const std::size_t before = sim.requests().size();
+    message = "kept";
+    EXPECT_EQ(job->reorder(Str(first.c_str()), static_cast<XnObject::ScheduleJob_t>(5), message),
+              4);
+    EXPECT_EQ(sim.requests().size(), before);
+
+    message = "";
+    ASSERT_EQ(job->promote(message), 0) << message.ptr();
+    EXPECT_EQ(operationLines(sim.lastRequest(11)), (std::vector<std::string>{"zO" + second}));
+
+    // Resubmission names the target first and the job after it.
+    ASSERT_EQ(job->resubmit(Str("p1"), message), 0) << message.ptr();
+    EXPECT_EQ(operationLines(sim.lastRequest(13)),
+              (std::vector<std::string>{"zc1.0.10175.1.3.1", "zOp1", "zO" + second}));
+    EXPECT_EQ(stateOf(second, "p1"), "pending");
+    EXPECT_EQ(stateOf(second, "p2"), "<not listed>");
+}
+
+TEST_F(XnJobTest, DocumentListKeepsCopiesInOrder)
+{
+    XnJob job;
+    for (const char* name : {"one", "two", "three"})
+        ASSERT_EQ(job.appendDocument(document(name)), 0);
+    XnDocument out = document("untouched");
+    EXPECT_EQ(job.getNthDocument(0, out), -1);
+    EXPECT_EQ(job.getNthDocument(4, out), -1);
+    EXPECT_STREQ(out.getObjectName().ptr(), "untouched");
+    ASSERT_EQ(job.getNthDocument(2, out), 0);
+    EXPECT_STREQ(out.getObjectName().ptr(), "two");
+    job.removeDocuments();
+    EXPECT_EQ(job.getNumDocuments(), 0);
+    Str message("kept");
+    EXPECT_EQ(job.enable(message), 4);
+    EXPECT_EQ(job.disable(message), 4);
+    EXPECT_EQ(job.removeAllJobs(message), 4);
+    EXPECT_STREQ(message.ptr(), "kept");
+}
+
+TEST_F(XnJobTest, AsynchronousPrintReportsTheEndThroughThePrintCallback)
+{
+    const std::string a = sim.clientFile("a.txt", pattern(120000, 3));
+    XnJob job;
+    job.createAttribute(Str("1.0.10175.1.3.1.43 = p1"));
+    job.appendDocument(document(a));
+    struct Seen {
+        std::mutex lock;
+        std::condition_variable ended;
+        int finalState = 0;
+        int largestFile = 0;
+    } seen;
+    job.setPrintCallback(
+        [](void* data, int state, int file, int, int) {
+            auto* s = static_cast<Seen*>(data);
+            std::lock_guard<std::mutex> guard(s->lock);
+            s->largestFile = std::max(s->largestFile, file);
+            if (state == 3) {
+                s->finalState = 3;
+                s->ended.notify_all();
+            }
+            return 0;
+        },
+        &seen);
+    Str message("emptied");
+    ASSERT_EQ(job.print(message, 1), 0);
+    EXPECT_TRUE(message.isEmpty());
+    {
+        std::unique_lock<std::mutex> guard(seen.lock);
+        ASSERT_TRUE(seen.ended.wait_for(guard, std::chrono::seconds(60),
+                                        [&] { return seen.finalState == 3; }));
+        EXPECT_EQ(seen.largestFile, 1);
+    }
+    int result = -5;
+    ASSERT_EQ(job.wait(0, result, message), 0);
+    EXPECT_EQ(result, 0) << message.ptr();
+    ASSERT_EQ(sim.uploads().size(), 1u);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(XnJobTest, ListAttributesRefreshesTheJobFromTheServer)
+{
+    const std::string id = printOn(
+        "p1", {document(sim.clientFile("a.txt", "a")), document(sim.clientFile("b.txt", "b"))});
+    XnJob job;
+    job.setObjectName(Str(id.c_str()));
+    job.setBindingName(Str("p1"));
+    job.createAttribute(Str("1.0.10175.1.3.1.1 = stale"));
+    job.appendDocument(document("stale.txt"));
+    char** names = nullptr;
+    int count = 0;
+    char* out = nullptr;
+    Str message;
+    ASSERT_EQ(job.listAttributes(names, 0, 0, count, out, message), 0) << message.ptr();
+    EXPECT_EQ(firstValue(job, JOB_ID), id);
+    EXPECT_EQ(firstValue(job, "1.0.10175.1.3.1.1"), "a.txt");
+    EXPECT_EQ(job.getNumDocuments(), 2);
+
+    // Nothing found: the job stays as it was.
+    XnJob missing;
+    missing.setObjectName(Str("999"));
+    missing.setBindingName(Str("p1"));
+    missing.createAttribute(Str("1.0.10175.1.3.1.1 = kept"));
+    missing.listAttributes(names, 0, 0, count, out, message);
+    EXPECT_EQ(firstValue(missing, "1.0.10175.1.3.1.1"), "kept");
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+// The simulator's answers to the command-line program, driven by the real program under its
+// command names: a print pulls the named files, the other commands list, change or report.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ProgramRun.h"
+#include "SimulatorProcess.h"
+#include "TempWorkspace.h"
+
+namespace
+{
+
+class CommandHandlerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim.start());
+        work.write("a.txt", "first document\n");
+        work.write("b.txt", "second\n");
+    }
+
+    ProgramResult run(const std::string& name, std::vector<std::string> args,
+                      const std::string& input = "")
+    {
+        ProgramRun program;
+        program.path = std::string(XN_BINARY_DIR) + "/" + name;
+        program.args = std::move(args);
+        program.environment = {{"XNHOST", "127.0.0.1"},
+                               {"XN_SOCKET", sim.portText()},
+                               {"XN_REGISTRY", work.path("registry")},
+                               {"XNPRINTER", std::nullopt},
+                               {"XNPATH", std::nullopt}};
+        program.directory = work.dir();
+        program.input = input;
+        return program.run();
+    }
+
+    TempWorkspace work;
+    SimulatorProcess sim{
+        {"--objects", std::string(XN_SOURCE_DIR) + "/standins/server/data/objects.txt"}};
+};
+
+TEST_F(CommandHandlerTest, PrintPullsEveryNamedFile)
+{
+    ProgramResult printed = run("xnpr", {"-P", "p2", "a.txt", work.path("b.txt")});
+    ASSERT_EQ(printed.exitCode, 0) << printed.err;
+    EXPECT_EQ(printed.out, "Job 3 submitted to printer p2 (2 documents).\n");
+    std::vector<std::string> uploads;
+    for (const std::string& line : sim.log())
+        if (line.rfind("upload ", 0) == 0)
+            uploads.push_back(sim.readRecord(line.substr(line.find("file=") + 5)));
+    EXPECT_EQ(uploads, (std::vector<std::string>{"first document\n", "second\n"}));
+
+    ProgramResult piped = run("xnpr", {"-P", "p2", "-"}, "from a pipe\n");
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(piped.out, "Job 4 submitted to printer p2 (1 document).\n");
+
+    ProgramResult listed = run("xnls", {"p2"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("a.txt, " + work.path("b.txt")), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("(standard input)"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("alice@ws1"), std::string::npos) << "p1's jobs listed for p2";
+}
+
+TEST_F(CommandHandlerTest, CommandsChangeJobsAndPrinters)
+{
+    struct Step {
+        std::string name;
+        std::vector<std::string> args;
+        std::string out;
+    } steps[] = {
+        {"xnpause", {"2"}, "Job 2 paused.\n"},
+        {"xnresume", {"2"}, "Job 2 resumed.\n"},
+        {"xnpromote", {"2"}, "Job 2 promoted to the head of its queue.\n"},
+        {"xnresubmit", {"-P", "p2", "2"}, "Job 2 resubmitted to printer p2.\n"},
+        {"xndisable", {"p2"}, "p2 disabled.\n"},
+        {"xnenable", {"p2"}, "p2 enabled.\n"},
+        {"xncreate", {"p9"}, "Printer p9 created.\n"},
+        {"xnset", {"-x", "state=busy", "p9"}, "p9 changed.\n"},
+        {"xndelete", {"p9"}, "p9 deleted.\n"},
+        {"xnclean", {"p1"}, "Printer p1: 1 jobs removed.\n"},
+        {"xnrm", {"2"}, "Job 2 removed.\n"},
+        {"xnls", {}, "No jobs.\n"},
+        {"xnspace", {}, "Spool space: 1024 MB free (request accepted).\n"},
+    };
+    for (const Step& step : steps) {
+        ProgramResult result = run(step.name, step.args);
+        EXPECT_EQ(result.exitCode, 0) << step.name << ": " << result.err;
+        EXPECT_EQ(result.out, step.out) << step.name;
+    }
+}
+
+TEST_F(CommandHandlerTest, FailuresAreServerErrorText)
+{
+    struct Step {
+        std::string name;
+        std::vector<std::string> args;
+        std::string err;
+    } steps[] = {
+        {"xnpr", {"-P", "nosuch", "a.txt"}, "xnpr: there is no printer nosuch\n"},
+        {"xnpr", {"-P", "p1"}, "xnpr: no files to print\n"},
+        {"xnpr", {"-P", "p1", "a.txt", ""}, "xnpr: an empty file name cannot be printed\n"},
+        {"xnrm", {"99"}, "xnrm: there is no job 99\n"},
+        {"xnmod", {"1"}, "xnmod: nothing to change: give -x attribute=value\n"},
+        {"xnmod", {"-x", "a = 'open", "1"}, ""},
+        {"xnresubmit", {"1"}, "xnresubmit: name an existing target printer with -P\n"},
+    };
+    for (const Step& step : steps) {
+        ProgramResult result = run(step.name, step.args);
+        EXPECT_EQ(result.exitCode, 1) << step.name;
+        EXPECT_EQ(result.out, "") << step.name;
+        if (!step.err.empty())
+            EXPECT_EQ(result.err, step.err) << step.name;
+        else
+            EXPECT_EQ(result.err.rfind(step.name + ": attribute text", 0), 0u) << result.err;
+    }
+
+    // A file the client cannot read ends the request: no job is made.
+    ProgramResult missing = run("xnpr", {"-P", "p1", "missing.txt"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("missing.txt"), std::string::npos) << missing.err;
+    EXPECT_EQ(run("xnls", {"3"}).err, "xnls: there is no job or printer 3\n");
+}
+
+} // namespace

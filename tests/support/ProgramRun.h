@@ -1,0 +1,25 @@
+// Runs a program as a child process the way a user's shell would, and gathers what it wrote.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ProgramResult {
+    int exitCode = -1; // -1 when the program did not end normally
+    std::string out;
+    std::string err;
+};
+
+struct ProgramRun {
+    std::string path;              // started as given: argv[0] is this text
+    std::vector<std::string> args; // the arguments after argv[0]
+    // Changes to the inherited environment: a value sets the variable, nullopt removes it.
+    std::map<std::string, std::optional<std::string>> environment;
+    std::string directory; // working directory; empty keeps the current one
+    std::string input;     // standard input
+
+    // Starts the program and waits for it (a safety time-out kills it after 60 seconds).
+    ProgramResult run() const;
+};

@@ -1,0 +1,458 @@
+// The command-line program started as a user starts it, under its command names, against the
+// server simulator: what it sends, what it prints, and how it ends.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ProgramRun.h"
+#include "SimulatorProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+const std::string IdentityPrefix = "zx1.3.57.0.4.3.7.0.1 = ";
+
+// The lines of a request text; the first is "zC" and the code byte, which may itself be a line
+// feed (request 10).
+std::vector<std::string> splitLines(std::string text)
+{
+    if (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    std::vector<std::string> lines;
+    std::string::size_type start = 0, end;
+    if (text.size() >= 4 && text.compare(0, 2, "zC") == 0) {
+        lines.push_back(text.substr(0, 3));
+        start = 4;
+    }
+    while ((end = text.find('\n', start)) != std::string::npos) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+// The lines the arguments gave: those after the identity line, which ends the head.
+std::vector<std::string> argumentLines(const std::string& text)
+{
+    std::vector<std::string> lines = splitLines(text);
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind(IdentityPrefix, 0) == 0)
+            return {lines.begin() + static_cast<long>(i) + 1, lines.end()};
+    ADD_FAILURE() << "no identity line in " << text;
+    return {};
+}
+
+// A port on 127.0.0.1 that nothing listens on.
+int closedPort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+class XncmdTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim.start());
+        sim.setScript("rule any\n  out done\\n\n");
+    }
+
+    // The program started under a command name (a bare name runs the link in the build tree)
+    // against the simulator, with a registry of its own.
+    ProgramRun program(const std::string& name, std::vector<std::string> args = {})
+    {
+        ProgramRun run;
+        run.path =
+            name.find('/') == std::string::npos ? std::string(XN_BINARY_DIR) + "/" + name : name;
+        run.args = std::move(args);
+        run.environment = {{"XNHOST", "127.0.0.1"},     {"XN_SOCKET", sim.portText()},
+                           {"XN_REGISTRY", registry},   {"XN_LANG", std::nullopt},
+                           {"XNPRINTER", std::nullopt}, {"XN_CONFIRM_DELETE", std::nullopt},
+                           {"XNPATH", std::nullopt}};
+        return run;
+    }
+
+    // The request texts the simulator received, probes left out.
+    std::vector<std::string> requests() const
+    {
+        std::vector<std::string> texts;
+        for (const std::string& line : sim.log()) {
+            if (line.rfind("request ", 0) != 0)
+                continue;
+            auto command = line.find("command=");
+            int code = std::atoi(line.c_str() + command + 8);
+            if (code == 25 || code == 28 || code == 29)
+                continue;
+            texts.push_back(sim.readRecord(line.substr(line.find("file=") + 5)));
+        }
+        return texts;
+    }
+
+    // The one request the simulator received.
+    std::string request()
+    {
+        std::vector<std::string> texts = requests();
+        EXPECT_EQ(texts.size(), 1u);
+        return texts.empty() ? std::string() : texts.back();
+    }
+
+    SimulatorProcess sim;
+    TempWorkspace scratch;
+    std::string registry = scratch.path("registry");
+};
+
+TEST_F(XncmdTest, CommandNameSelectsTheRequestCode)
+{
+    fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/XNLS.EXE");
+    fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/xnresubmit2");
+    fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/xnresu~1.exe");
+    fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/C:\\bin\\XNLS.EXE");
+    fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/.xnls");
+    struct Case {
+        std::string path;
+        int code;
+    } cases[] = {
+        {"xnls", 7},
+        {scratch.dir() + "/XNLS.EXE", 7},
+        {scratch.dir() + "/C:\\bin\\XNLS.EXE", 7},
+        {scratch.dir() + "/.xnls", 6},
+        {scratch.dir() + "/xnresubmit2", 13},
+        {scratch.dir() + "/xnresu~1.exe", 13},
+        {"xnpr", 10},
+        {"xnaccount", 27},
+        {"xnclean", 1},
+    };
+    for (const Case& c : cases) {
+        ProgramResult result = program(c.path).run();
+        EXPECT_EQ(result.exitCode, 0) << c.path << ": " << result.err;
+        EXPECT_EQ(result.out, "done\n") << c.path;
+    }
+    std::vector<std::string> texts = requests();
+    ASSERT_EQ(texts.size(), std::size(cases));
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(texts[i].substr(0, 4), std::string("zC") + char(cases[i].code) + "\n")
+            << cases[i].path;
+}
+
+TEST_F(XncmdTest, UnknownCommandNameSendsNothing)
+{
+    fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/xnfoo");
+    ProgramResult result = program(scratch.dir() + "/xnfoo").run();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("xnfoo: ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find("xnfoo", 7), std::string::npos) << result.err;
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(XncmdTest, HeaderCarriesEnvironmentAndIdentity)
+{
+    ProgramRun run = program("xnrm", {"17"});
+    run.environment["XN_LANG"] = "fr";
+    run.environment["XNPRINTER"] = "p1";
+    run.environment["XN_CONFIRM_DELETE"] = "yes";
+    run.environment["LC_ALL"] = "";
+    run.environment["LC_MESSAGES"] = std::nullopt;
+    run.environment["LANG"] = "C";
+    ASSERT_EQ(run.run().exitCode, 0);
+    std::vector<std::string> lines = splitLines(request());
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "zC\x0f");
+    EXPECT_EQ(lines[1], "zLfr");
+    EXPECT_EQ(lines[2], "zFyes");
+    EXPECT_EQ(lines[3], "zPp1");
+    size_t i = lines[4].rfind("zD", 0) == 0 ? 5 : 4;
+    ASSERT_EQ(lines[i].rfind("zI", 0), 0u);
+    std::string identity = lines[i].substr(2);
+    EXPECT_NE(identity.find('@'), std::string::npos);
+    EXPECT_EQ(lines[i + 1],
+              IdentityPrefix + "\"" + identity + "\" 1.0.10175.1.7.0.2 = C 1.0.10175.1.7.0.3 = " +
+                  "\"1.3.57.0.4.3.6.80.1:" + identity + "\" \"1.0.10175.1.6.80.5:" + identity +
+                  "\" 1.3.57.0.4.2.7.0.5 = 1.3.57.0.4.3.6.999.7");
+    EXPECT_EQ(lines[i + 2], "zO17");
+    EXPECT_EQ(lines.size(), i + 3);
+}
+
+TEST_F(XncmdTest, DceContextAndIdentityOfAServerElsewhere)
+{
+    // A server on another address than this machine's gets the connection's DCE context and
+    // the caller's DCE identity.
+    SimulatorProcess remote({"--address", "127.0.0.2", "--dce-binding", "ncacn_ip_tcp:srv"});
+    ASSERT_TRUE(remote.start());
+    remote.setScript("rule command 7\n  out listed\n");
+    ProgramRun run = program("xnls");
+    run.environment["XNHOST"] = "127.0.0.2";
+    run.environment["XN_SOCKET"] = remote.portText();
+    run.environment["XNWINDCE_DCE_ID"] = "cell/alice";
+    ProgramResult result = run.run();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "listed");
+    std::string request;
+    for (const std::string& line : remote.log())
+        if (line.rfind("request ", 0) == 0 && line.find("command=7 ") != std::string::npos)
+            request = remote.readRecord(line.substr(line.find("file=") + 5));
+    std::vector<std::string> lines = splitLines(request);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[1], "zP");
+    EXPECT_EQ(lines[2], "zDimpersonation:ncacn_ip_tcp:srv");
+    EXPECT_EQ(lines[3].rfind("zI", 0), 0u);
+    std::string dce = " 1.3.57.0.4.2.7.0.5 = 1.3.57.0.4.3.6.999.6 1.3.57.0.4.2.7.0.4 = cell/alice";
+    ASSERT_GE(lines[4].size(), dce.size());
+    EXPECT_EQ(lines[4].substr(lines[4].size() - dce.size()), dce);
+}
+
+TEST_F(XncmdTest, HeaderLinesPerCommand)
+{
+    // Without XN_LANG no "zL", with it empty an empty one; "zF" only for xnclean, xndelete, xnrm;
+    // "zS" only for xnpr; "zP" always, empty when XNPRINTER is unset.
+    ASSERT_EQ(program("xnpr", {"-"}).run().exitCode, 0);
+    ASSERT_EQ(program("xndelete").run().exitCode, 0);
+    ASSERT_EQ(program("xnls").run().exitCode, 0);
+    ProgramRun emptyLanguage = program("xnls");
+    emptyLanguage.environment["XN_LANG"] = "";
+    ASSERT_EQ(emptyLanguage.run().exitCode, 0);
+    std::vector<std::string> texts = requests();
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(splitLines(texts[0])[1], "zS1.0.10175.1.6.41.22");
+    EXPECT_EQ(splitLines(texts[0])[2], "zP");
+    EXPECT_EQ(splitLines(texts[1])[1], "zF");
+    EXPECT_EQ(splitLines(texts[1])[2], "zP");
+    EXPECT_EQ(splitLines(texts[2])[1], "zP");
+    EXPECT_EQ(splitLines(texts[3])[1], "zL");
+    EXPECT_EQ(splitLines(texts[3])[2], "zP");
+}
+
+TEST_F(XncmdTest, OptionsTakeValuesPerCommand)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"xnls", {"-h", "-P", "prt"}, {"zh", "zPprt"}},
+        {"xnpr", {"-gprt"}, {"zgprt"}},
+        {"xnpr", {"-g", "doc"}, {"zg", "zOdoc"}},
+        {"xnls", {"-g", "doc"}, {"zg", "zOdoc"}},
+        {"xnmod", {"-x", "a=b", "7"}, {"zxa=b", "zO7"}},
+        {"xnls", {"-P"}, {"zP"}},
+        {"xnadd", {"-h", "x"}, {"zhx"}},
+        {"xnpr", {"-", "a", "--", "b"}, {"z--", "zOa", "z-b"}},
+        {"xnls", {"-j", "-R", "-F", "-U", "job"}, {"zj", "zR", "zF", "zU", "zOjob"}},
+    };
+    for (const Case& c : cases) {
+        ProgramResult result = program(c.name, c.args).run();
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+    }
+    std::vector<std::string> texts = requests();
+    ASSERT_EQ(texts.size(), std::size(cases));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(argumentLines(texts[i]), cases[i].lines) << cases[i].name << " case " << i;
+    }
+}
+
+TEST_F(XncmdTest, BadOptionLettersAreRefused)
+{
+    ProgramResult high = program("xnls", {"-\xe9"}).run();
+    EXPECT_EQ(high.exitCode, 1);
+    EXPECT_EQ(high.err.rfind("xnls: ", 0), 0u) << high.err;
+    EXPECT_NE(high.err.find("\xe9"), std::string::npos) << high.err;
+
+    ProgramResult local = program("xnpr", {"-l", "doc"}).run();
+    EXPECT_EQ(local.exitCode, 1);
+    EXPECT_EQ(local.err.rfind("xnpr: ", 0), 0u) << local.err;
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(XncmdTest, LocalOptionWithHostFromTheRegistry)
+{
+    std::ofstream(registry) << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvel\\Lumaset Manager\\"
+                               "Configuration]\n\"Host Name\"=\"127.0.0.1\"\n";
+    ProgramRun run = program("xnpr", {"-l", "doc"});
+    run.environment["XNHOST"] = std::nullopt;
+    ProgramResult result = run.run();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(argumentLines(request()), (std::vector<std::string>{"zl", "zOdoc"}));
+}
+
+TEST_F(XncmdTest, ArgumentFilesGiveEntries)
+{
+    std::string list = scratch.path("args");
+    scratch.write("args", "  -P prt  \n&x\n\n\xff junk\ndoc\r\n-Pq\n- ignored\n"
+                          "-\n  -h\nlast");
+    ASSERT_EQ(program("xnls", {"-Z", list, "tail"}).run().exitCode, 0);
+    ASSERT_EQ(program("xnls", {"-Z" + list}).run().exitCode, 0);
+    std::vector<std::string> texts = requests();
+    ASSERT_EQ(texts.size(), 2u);
+    std::vector<std::string> expected = {"zPprt", "zOdoc", "zPq", "z--", "z--", "zh", "zOlast"};
+    for (size_t i = 0; i < 2; ++i) {
+        std::vector<std::string> want = expected;
+        if (i == 0)
+            want.push_back("zOtail");
+        EXPECT_EQ(argumentLines(texts[i]), want);
+    }
+}
+
+TEST_F(XncmdTest, ArgumentFileFailures)
+{
+    fs::create_directory(scratch.path("folder"));
+    for (const std::string& file : {scratch.path("nothere"), scratch.path("folder")}) {
+        ProgramResult unread = program("xnls", {"-Z" + file}).run();
+        EXPECT_EQ(unread.exitCode, 1) << file;
+        EXPECT_EQ(unread.err.rfind("xnls: ", 0), 0u) << unread.err;
+        EXPECT_NE(unread.err.find(file), std::string::npos) << unread.err;
+    }
+
+    ProgramResult noName = program("xnls", {"-h", "-Z"}).run();
+    EXPECT_EQ(noName.exitCode, 1);
+    EXPECT_EQ(noName.err.rfind("xnls: ", 0), 0u) << noName.err;
+    EXPECT_GT(noName.err.size(), 6u);
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(XncmdTest, TraceFollowsTheRequestBuild)
+{
+    scratch.write("trace.cfg", "enabled = yes\nlog-functions = yes\nlog-comments = yes\n"
+                               "log-variables = yes\nlog-trace-groups = CMND\n");
+    scratch.write("args", "-P p1\ndoc\n");
+    ProgramRun run = program("xnpr", {"-Z", scratch.path("args"), "*.none"});
+    run.environment["XNBASE"] = scratch.dir();
+    ASSERT_EQ(run.run().exitCode, 0);
+    std::string trace = scratch.read("trace.log");
+    for (const char* text : {"> createControlFile()", " option\n", " object\n", " Not -Z\n",
+                             "createControlFile()  hostid= ", "input= *.none", "output= zO*.none",
+                             "< expand_wildcards()", "< createControlFile()"})
+        EXPECT_NE(trace.find(text), std::string::npos) << text << " in\n" << trace;
+}
+
+TEST_F(XncmdTest, WildcardsExpandUnderXnprOnly)
+{
+    TempWorkspace docs;
+    docs.write("b.txt", "b");
+    docs.write("a.txt", "a");
+    docs.write("c.doc", "c");
+    auto run = [&](const std::string& name, std::vector<std::string> args) {
+        ProgramRun r = program(name, std::move(args));
+        r.directory = docs.dir();
+        ASSERT_EQ(r.run().exitCode, 0);
+    };
+    run("xnpr", {"*.txt"});
+    run("xnpr", {"*.pdf"});
+    run("xnpr", {"?.doc", "x"});
+    run("xnls", {"*.txt"});
+    run("xnpr", {docs.dir() + "/*.doc"});
+    std::vector<std::vector<std::string>> expected = {{"zOa.txt", "zOb.txt"},
+                                                      {"zO*.pdf"},
+                                                      {"zOc.doc", "zOx"},
+                                                      {"zO*.txt"},
+                                                      {"zO" + docs.dir() + "/c.doc"}};
+    std::vector<std::string> texts = requests();
+    ASSERT_EQ(texts.size(), expected.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(argumentLines(texts[i]), expected[i]) << i;
+    }
+}
+
+TEST_F(XncmdTest, OutputAndErrorTextsReachTheirStreams)
+{
+    sim.setScript("rule any\n  err no such job\\n\n  out listing\\n\n  err again\n");
+    ProgramResult result = program("xnls").run();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "listing\n");
+    EXPECT_EQ(result.err, "xnls: no such job\nxnls: again");
+}
+
+TEST_F(XncmdTest, RequestedCommandsRunThroughTheShell)
+{
+    TempWorkspace work;
+    struct Case {
+        std::string commands;
+        std::vector<std::string> made;
+        int exitCode;
+    } cases[] = {
+        {"touch a;touch b", {"a", "b"}, 0},
+        {"touch c;false", {"c"}, 1},
+        {"false;touch d", {"d"}, 1},
+        {"touch e;", {"e"}, 0},
+        {"touch f", {}, 0},
+    };
+    for (const Case& c : cases) {
+        sim.setScript("rule any\n  cmd " + c.commands + "\n  out after\n");
+        ProgramRun run = program("xnpr", {"x"});
+        run.directory = work.dir();
+        ProgramResult result = run.run();
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.commands << ": " << result.err;
+        EXPECT_EQ(result.out, "after") << c.commands;
+        for (const std::string& file : c.made)
+            EXPECT_TRUE(fs::exists(work.dir() + "/" + file)) << c.commands << " " << file;
+    }
+    EXPECT_FALSE(fs::exists(work.dir() + "/f"));
+}
+
+TEST_F(XncmdTest, ConnectionFailuresExitWithTwo)
+{
+    ProgramRun refused = program("xnls");
+    refused.environment["XN_SOCKET"] = std::to_string(closedPort());
+    ProgramResult result = refused.run();
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("xnls: ", 0), 0u);
+    EXPECT_GT(result.err.size(), 6u) << result.err;
+
+    ProgramRun notNumber = program("xnls");
+    notNumber.environment["XN_SOCKET"] = "port";
+    EXPECT_EQ(notNumber.run().exitCode, 2);
+}
+
+TEST_F(XncmdTest, FailuresAfterTheConnectionExitWithOne)
+{
+    // The request refused, and the connection lost in the middle of the answer.
+    struct Case {
+        std::string script;
+        std::string out;
+    } cases[] = {
+        {"connect nak-job\n", ""},
+        {"rule any\n  out partial\n  close\n", "partial"},
+    };
+    for (const Case& c : cases) {
+        sim.setScript(c.script);
+        ProgramResult result = program("xnls").run();
+        EXPECT_EQ(result.exitCode, 1) << c.script;
+        EXPECT_EQ(result.out, c.out) << c.script;
+        EXPECT_EQ(result.err.rfind("xnls: ", 0), 0u) << result.err;
+        EXPECT_GT(result.err.size(), 6u) << result.err;
+    }
+}
+
+TEST_F(XncmdTest, DefaultPortIs6874)
+{
+    SimulatorProcess standard;
+    if (!standard.start(6874))
+        GTEST_SKIP() << "port 6874 is in use";
+    standard.setScript("rule any\n  out standard port\n");
+    ProgramRun run = program("xnls");
+    run.environment["XN_SOCKET"] = std::nullopt;
+    ProgramResult result = run.run();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "standard port");
+}
+
+} // namespace

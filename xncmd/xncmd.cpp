@@ -1,0 +1,506 @@
+// xncmd: the console program behind the command names xnpr, xnls, xnmod and the rest. The name
+// it is started under selects the server operation; options, argument files and operands become
+// one request text, the server's output and error texts are copied to the console, and the
+// commands the server asks for are run locally.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CTrace.h"
+#include "DynamicLinkLibrary.h"
+#include "FileFind.h"
+#include "Identity.h"
+#include "MessageText.h"
+#include "RuntimeLocale.h"
+#include "SimpleList.h"
+#include "Socket.h"
+#include "Str.h"
+#include "ThinBinding.h"
+#include "WinSock.h"
+#include "XnClient.h"
+
+namespace
+{
+
+struct CommandRow {
+    const char* longName;
+    const char* shortName;
+    char valuelessOptions[7];
+};
+
+// Indexed by request code - 1. Row 18 repeats "xnpr" and is never reached: row 10 matches first.
+const CommandRow commandTable[27] = {
+    {"xnclean", "xnclean", {'h'}},
+    {"xncreate", "xncrea~", {'g', 'h'}},
+    {"xndelete", "xndele~", {'h'}},
+    {"xndisable", "xndisa~", {'h'}},
+    {"xnenable", "xnenabl", {'h'}},
+    {"", "", {'h'}},
+    {"xnls", "xnls", {'g', 'h', 'F', 'U', 'j', 'R'}},
+    {"xnmod", "xnmod", {'g', 'h'}},
+    {"xnpause", "xnpause", {'h', 'j', 'n'}},
+    {"xnpr", "xnpr", {'g', 'h', 'l'}},
+    {"xnpromote", "xnprom~", {'h'}},
+    {"xnq", "xnq", {'h', 'g', 'F', 'U'}},
+    {"xnresubmit", "xnresu~", {'h'}},
+    {"xnresume", "xnresum", {'h'}},
+    {"xnrm", "xnrm", {'h'}},
+    {"xnset", "xnset", {'g', 'h'}},
+    {"xnshutdown", "xnshut~", {'h', 'n', 's'}},
+    {"xnpr", "xnpr", {}},
+    {"xnadd", "xnadd", {}},
+    {"xnclose", "xnclose", {}},
+    {"xnstopd", "xnstopd", {}},
+    {"xnspace", "xnspace", {'h', 'n'}},
+    {"xncontrol", "xncont~", {'h'}},
+    {"xnreorder", "xnreor~", {'h'}},
+    {"", "", {'h'}},
+    {"xndistill", "xndist~", {'h'}},
+    {"xnaccount", "xnacco~", {'h', 'f'}},
+};
+
+const int PrintCode = 10;
+const int DefaultPort = 6874;
+
+// The program's own messages are string resources of the resource library, numbered as the
+// message plus this base; each takes its insert through one "%s".
+const int MessageStringBase = 4000;
+
+Str commandName;
+
+const char* envValue(const char* name)
+{
+    return std::getenv(name);
+}
+
+const char* firstLocaleSetting(const char* fallback)
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = envValue(name);
+        if (value && *value)
+            return value;
+    }
+    return fallback;
+}
+
+// "name: text" on standard error. Server texts carry their own line ends.
+void writeError(const Str& text)
+{
+    std::fprintf(stderr, "%s: ", commandName.ptr());
+    std::fwrite(text.ptr(), 1, text.numBytes(), stderr);
+    std::fflush(stderr);
+}
+
+// A message of the client's own (a library message text or one of the program's) ends its line,
+// which the resource texts do not do themselves.
+void writeFailure(const Str& text)
+{
+    writeError(text);
+    if (text.isEmpty() || text.ptr()[text.numBytes() - 1] != '\n')
+        std::fputs("\n", stderr);
+}
+
+void writeMessage(int number, const char* insert)
+{
+    static DynamicLinkLibrary resources(Str("xnresrc.dll"), 1);
+    Str text;
+    if (number == 449) {
+        getClientMessageText(449, text);
+    } else {
+        Str format = resources.getStringResource(MessageStringBase + number);
+        if (!format.isEmpty())
+            Str::Format(text, format.ptr(), insert);
+    }
+    if (text.isEmpty()) {
+        text = "message ";
+        text.append(number);
+        text += " ";
+        text += insert;
+    }
+    writeFailure(text);
+}
+
+void traceComment(CTrace& trace, const char* text)
+{
+    if (trace.logs(CTrace::LOG_COMMENTS))
+        trace.writeComment(text);
+}
+
+void traceValue(CTrace& trace, const char* name, const char* value)
+{
+    if (trace.logs(CTrace::LOG_VARIABLES))
+        trace.writeValue(name, value);
+}
+
+void traceBuffer(CTrace& trace, const char* label, const Str& buffer)
+{
+    if (trace.logs(CTrace::LOG_BUFFERS))
+        trace.writeBuffer(label, buffer.ptr(), buffer.numBytes());
+}
+
+void initLocale()
+{
+    const char* locale = firstLocaleSetting("en_US");
+    Str value(locale);
+    setenv("LC_ALL", value.ptr(), 1);
+    RuntimeLocale::set(value.ptr());
+}
+
+// The name the program was started under, without directory, extension or capitals: started as
+// /usr/bin/xnls, ./XNLS.EXE or C:\bin\xnls.exe it is xnls.
+Str getCommandName(const char* path)
+{
+    Str name(path);
+    int cut = std::max(name.reverseSearch('\\'), name.reverseSearch('/'));
+    if (cut >= 0)
+        name.retainFrom(cut + 1);
+    int dot = name.forwardSearch('.', 0);
+    if (dot >= 0)
+        name.truncateFrom(dot);
+    name.toLower();
+    return name;
+}
+
+ThinBinding* makeBinding()
+{
+    const char* port = envValue("XN_SOCKET");
+    const char* host = envValue("XNHOST");
+    return new ThinBinding(Str(host ? host : ""), port ? std::atoi(port) : DefaultPort, 1);
+}
+
+int lookupCommand(const Str& name)
+{
+    for (int code = 1; code <= 27; ++code) {
+        const CommandRow& row = commandTable[code - 1];
+        if (std::strncmp(row.longName, name.ptr(), 8) == 0 ||
+            std::strncmp(row.shortName, name.ptr(), 7) == 0)
+            return code;
+    }
+    return 0;
+}
+
+bool isValueless(int code, char letter)
+{
+    const char* letters = commandTable[code - 1].valuelessOptions;
+    for (int i = 0; i < 7 && letters[i]; ++i)
+        if (letters[i] == letter)
+            return true;
+    return false;
+}
+
+void addLine(Str& text, const char* key, const char* value)
+{
+    text += key;
+    text += value;
+    text += "\n";
+}
+
+// Entries of one argument file: options split from their values, "-" markers, operands.
+bool readArgumentFile(const Str& fileName, SimpleList<Str>& entries, CTrace& trace)
+{
+    std::ifstream file(fileName.ptr(), std::ios::binary);
+    if (!file) {
+        writeMessage(167, fileName.ptr());
+        return true;
+    }
+    Str line;
+    while (file.peek() != std::char_traits<char>::eof()) {
+        line.getLine(file);
+        traceBuffer(trace, "line before stripping", line);
+        line.stripSyms(Str::Trailing, '\n');
+        line.stripSyms(Str::Trailing, '\r');
+        line.stripSyms(Str::BothEnds, ' ');
+        traceBuffer(trace, "line after stripping", line);
+        if (line.isEmpty())
+            continue;
+        unsigned char first = line.getCharAtIndex(0);
+        if (first == '&') {
+            traceComment(trace, "EOF");
+            continue;
+        }
+        if (first == 0xFF) {
+            traceComment(trace, "FF");
+            continue;
+        }
+        if (first != '-') {
+            traceComment(trace, "object");
+            entries.insert(line);
+            continue;
+        }
+        char letter = line.numBytes() > 1 ? line.getCharAtIndex(1) : '\0';
+        if (letter == '\0' || letter == ' ') {
+            traceComment(trace, "stdin");
+            entries.insert(Str("-"));
+            continue;
+        }
+        traceComment(trace, "option");
+        char option[3] = {'-', letter, '\0'};
+        entries.insert(Str(option));
+        Str value(line.ptr() + 2);
+        value.stripSyms(Str::Leading, ' ');
+        if (!value.isEmpty())
+            entries.insert(value);
+    }
+    // A directory opens for reading here, but its first read fails.
+    if (file.bad()) {
+        writeMessage(167, fileName.ptr());
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Replaces a file pattern by one "zO" line per name the directory search returns; a pattern
+// without match stays as it is. The pattern's directory part is kept, so that the server asks
+// for files that exist.
+int expand_wildcards(Str& operand)
+{
+    CTrace trace("expand_wildcards()", "CMND");
+    if (trace.logs(CTrace::LOG_FUNCTIONS))
+        trace.writeValue(">", "expand_wildcards()");
+    traceValue(trace, "input=", operand.ptr());
+    std::string pattern = operand.ptr();
+    Str directory(pattern.substr(0, pattern.find_last_of("/\\") + 1).c_str());
+    Str lines;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(operand.ptr(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        lines = "zO";
+        lines += operand;
+        lines += "\n";
+    } else {
+        do {
+            lines += "zO";
+            lines += directory;
+            lines += found.cFileName;
+            lines += "\n";
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    operand = lines;
+    traceValue(trace, "output=", operand.ptr());
+    return (int)operand.numBytes();
+}
+
+// Builds the request text; true when a failure was reported and nothing must be sent.
+bool createControlFile(const Str& name, int argc, char** argv, XnClient& client, Str& text)
+{
+    CTrace trace("createControlFile()", "CMND");
+    if (trace.logs(CTrace::LOG_FUNCTIONS))
+        trace.writeValue(">", "createControlFile()");
+    int code = lookupCommand(name);
+    if (code == 0) {
+        writeMessage(146, name.ptr());
+        return true;
+    }
+
+    char codeByte[2] = {(char)code, '\0'};
+    text = "";
+    addLine(text, "zC", codeByte);
+    if (const char* lang = envValue("XN_LANG"))
+        addLine(text, "zL", lang);
+    if (code == 1 || code == 3 || code == 15) {
+        const char* confirm = envValue("XN_CONFIRM_DELETE");
+        addLine(text, "zF", confirm ? confirm : "");
+    }
+    if (code == PrintCode)
+        addLine(text, "zS", "1.0.10175.1.6.41.22");
+    const char* printer = envValue("XNPRINTER");
+    addLine(text, "zP", printer ? printer : "");
+
+    char user[257];
+    DWORD userSize = sizeof user;
+    if (!GetUserNameA(user, &userSize) && winsock::gethostname(user, 256) != 0) {
+        writeMessage(449, "");
+        return true;
+    }
+    traceValue(trace, "createControlFile()  hostid=", user);
+    Str host;
+    Socket::getHostName(host);
+    traceValue(trace, "createControlFile()  host_name=", host.ptr());
+
+    Str context;
+    client.GetImportableContext(context);
+    if (!context.isEmpty())
+        addLine(text, "zD", context.ptr());
+    Str identity(user);
+    identity += "@";
+    identity += host;
+    addLine(text, "zI", identity.ptr());
+
+    Str dceId;
+    client.GetDceId(dceId);
+    text += "zx1.3.57.0.4.3.7.0.1 = \"";
+    text += identity;
+    text += "\" 1.0.10175.1.7.0.2 = ";
+    text += firstLocaleSetting("En_US");
+    text += " 1.0.10175.1.7.0.3 = \"1.3.57.0.4.3.6.80.1:";
+    text += identity;
+    text += "\" \"1.0.10175.1.6.80.5:";
+    text += identity;
+    text += "\" 1.3.57.0.4.2.7.0.5 = ";
+    if (dceId.isEmpty()) {
+        text += "1.3.57.0.4.3.6.999.7";
+    } else {
+        text += "1.3.57.0.4.3.6.999.6 1.3.57.0.4.2.7.0.4 = ";
+        text += dceId;
+    }
+    text += "\n";
+
+    SimpleList<Str> entries;
+    for (int i = 1; i < argc; ++i) {
+        Str argument(argv[i]);
+        if (!argument.isMatch(Str("-Z*"))) {
+            traceComment(trace, "Not -Z");
+            entries.insert(argument);
+            continue;
+        }
+        Str fileName;
+        if (argument.numBytes() == 2) {
+            if (i + 1 >= argc) {
+                writeMessage(146, "-Z");
+                return true;
+            }
+            fileName = argv[++i];
+        } else {
+            fileName = argument.ptr() + 2;
+        }
+        if (readArgumentFile(fileName, entries, trace))
+            return true;
+    }
+
+    const char* xnhost = envValue("XNHOST");
+    entries.reset();
+    for (Str* entry = entries.getNext(); entry; entry = entries.getNext()) {
+        traceValue(trace, "line[0]=", entry->ptr());
+        if (entry->getCharAtIndex(0) != '-') {
+            if (code == PrintCode &&
+                (std::strchr(entry->ptr(), '?') || std::strchr(entry->ptr(), '*'))) {
+                Str lines(*entry);
+                expand_wildcards(lines);
+                text += lines;
+            } else {
+                addLine(text, "zO", entry->ptr());
+            }
+            continue;
+        }
+        if (entry->numBytes() == 1) {
+            text += "z--\n";
+            continue;
+        }
+        unsigned char letter = entry->getCharAtIndex(1);
+        char letterText[2] = {(char)letter, '\0'};
+        if (letter > 127 || (letter == 'l' && xnhost)) {
+            writeMessage(3, letterText);
+            return true;
+        }
+        text += "z";
+        text += letterText;
+        if (entry->numBytes() > 2) {
+            text += entry->ptr() + 2;
+        } else if (!isValueless(code, (char)letter)) {
+            if (Str* value = entries.getNext())
+                text += *value;
+        }
+        text += "\n";
+    }
+    return false;
+}
+
+namespace
+{
+
+// Runs the ";"-separated commands the server asked for; a text without ";" runs nothing, as the
+// server always ends a command with one.
+void runCommands(const Str& commands, int& exitCode)
+{
+    std::string rest(commands.ptr(), commands.numBytes());
+    std::string::size_type semicolon = rest.find(';');
+    if (semicolon == std::string::npos)
+        return;
+    std::fflush(stdout);
+    for (;;) {
+        semicolon = rest.find(';');
+        std::string command = rest.substr(0, semicolon);
+        if (std::system(command.c_str()) != 0)
+            exitCode = 1;
+        if (semicolon == std::string::npos)
+            break;
+        rest.erase(0, semicolon + 1);
+    }
+}
+
+void writeOut(const Str& out)
+{
+    std::fwrite(out.ptr(), 1, out.numBytes(), stdout);
+    std::fflush(stdout);
+}
+
+// Serves the server's messages until its end message or a failure; returns the exit code.
+int serveResponses(XnClient& client)
+{
+    int exitCode = 0;
+    Str out, err;
+    int rc;
+    while ((rc = client.waitForResponse(out, err)) > 0) {
+        if (!out.isEmpty()) {
+            if (rc == 6)
+                runCommands(out, exitCode);
+            else
+                writeOut(out);
+            out = "";
+        }
+        if (!err.isEmpty()) {
+            writeError(err);
+            exitCode = 1;
+            err = "";
+        }
+    }
+    // After a failure err holds the library's message text, not the server's.
+    if (!err.isEmpty()) {
+        if (rc < 0)
+            writeFailure(err);
+        else
+            writeError(err);
+        exitCode = 1;
+    }
+    writeOut(out);
+    return exitCode;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    initLocale();
+    WSADATA wsaData;
+    WSAStartup(0x0101, &wsaData);
+    commandName = getCommandName(argc > 0 ? argv[0] : "");
+
+    std::unique_ptr<ThinBinding> binding(makeBinding());
+    int rc = 0;
+    Str message;
+    auto client = std::make_unique<XnClient>(rc, message, binding.get(), nullptr, nullptr, nullptr);
+    if (rc != 0) {
+        writeFailure(message);
+        return 2;
+    }
+
+    Str text;
+    if (createControlFile(commandName, argc, argv, *client, text))
+        return 1;
+    std::vector<char> request(text.ptr(), text.ptr() + text.numBytes());
+    request.push_back('\0');
+    rc = client->sendCommand(request.data(), (long)request.size(), message);
+    if (rc != 0) {
+        writeFailure(message);
+        return 1;
+    }
+    return serveResponses(*client);
+}
