@@ -196,9 +196,19 @@ TEST(Simulator, MalformedRequestsAndAbruptDisconnectsLeaveTheOtherConnectionsSer
         return std::vector<std::pair<std::string, std::string>>{
             {job, ack}, {control(text.size()), ack}, {text, ack}};
     };
-    // A request the server cannot read, left once the error message begins.
-    auto unreadable = request(std::string("zC\x10\nzxa = {b\n\0", 14));
-    unreadable.push_back({ack, wire32(WRITE_ERROR)});
+    // Requests the server refuses with error text: the client leaves once that message begins.
+    auto refused = [&](const std::string& text) {
+        auto steps = request(text);
+        steps.push_back({ack, wire32(WRITE_ERROR)});
+        return steps;
+    };
+    const std::string filterLine = "zx1.3.57.0.4.3.3.999.5 = \"";
+    const std::string deepFilter =
+        std::string("zC\x0c\nzpp1\n") + filterLine + std::string(300000, '(') + "\"\n";
+    std::string longFilter = std::string("zC\x0c\nzpp1\n") + filterLine;
+    for (int i = 0; i < 300000; ++i)
+        longFilter += "a==1&&";
+    longFilter += "a==1\"\n";
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> steps; // sent, then expected back
@@ -212,7 +222,10 @@ TEST(Simulator, MalformedRequestsAndAbruptDisconnectsLeaveTheOtherConnectionsSer
         {"a header cut short", {{job, ack}, {std::string("\x02\x00", 2), ""}}, false, false},
         {"a control file cut short", {{job, ack}, {control(100), ack}, {"zC", ""}}, false, true},
         {"no closing byte", request(std::string("zC\x07\n\0", 5)), false, false},
-        {"gone in the middle of an answer", unreadable, false, false},
+        {"gone in the middle of an answer", refused(std::string("zC\x10\nzxa = {b\n\0", 14)), false,
+         false},
+        {"a job query filter nested beyond reason", refused(deepFilter + '\0'), false, false},
+        {"a job query filter of endless comparisons", refused(longFilter + '\0'), false, false},
     };
 
     std::vector<std::unique_ptr<RawPeer>> silent;
