@@ -325,18 +325,20 @@ TEST_F(XnClientTest, AFailedSendOfStandardInputIsReported)
 
 TEST_F(XnClientTest, AnEmptyNameTakesOneByteOfStandardInputAndNothingAtItsEnd)
 {
+    // A search-path request (3) gets the byte read for it too, not a failed open of no file.
     struct Case {
+        int type;
         std::string input;
         std::string upload;
-    } cases[] = {{"xyz", "x"}, {"", ""}};
+    } cases[] = {{4, "xyz", "x"}, {4, "", ""}, {3, "pq", "p"}};
     int connection = 0;
     for (const Case& c : cases) {
         ++connection;
         ScopedStdin input(openForReading(put(scratch, "stdin", c.input)));
-        sim.setScript("rule any\nfile 4\n");
+        sim.setScript("rule any\nfile " + std::to_string(c.type) + "\n");
         auto client = request();
         Str out, error;
-        EXPECT_EQ(client->waitForResponse(out, error), 4) << error.ptr();
+        EXPECT_EQ(client->waitForResponse(out, error), c.type) << error.ptr();
         EXPECT_EQ(client->waitForResponse(out, error), 0) << error.ptr();
         std::string number = std::to_string(connection);
         EXPECT_EQ(sim.waitForLog("upload " + number),
