@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "JobStore.h"
+#include "ObjectObserver.h"
 #include "RequestText.h"
 #include "ServerObjects.h"
 #include "ServerSession.h"
@@ -420,6 +421,7 @@ bool CommandHandler::handle(const SimRequest& simRequest, ServerSession& session
         print(request, session, reply);
     } else {
         std::lock_guard<std::mutex> guard(lock);
+        xnsim::ObservedChanges changes(objects, request.code);
         Commands commands(objects, request, reply);
         switch (request.code) {
         case 1:
@@ -540,6 +542,7 @@ void CommandHandler::print(const Request& request, ServerSession& session, Reply
     }
 
     std::lock_guard<std::mutex> guard(lock);
+    xnsim::ObservedChanges changes(objects, request.code);
     std::vector<JobStore::Document> documents;
     for (const std::string& file : files)
         documents.push_back({file == "-" ? STDIN_NAME : file, {}});

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ListeningSocket.h"
+#include "ObjectEvent.h"
 #include "SimRecorder.h"
 #include "TCPSocket.h"
 
@@ -126,9 +127,11 @@ bool EventDaemon::answerRegistration(TCPSocket& peer, bool& persistent)
         // Subscribed before the answer goes out, so a test that sends once the registration
         // returned reaches this connection.
         if (port == 0 && !persistent) {
-            subscribers.push_back(&peer);
+            subscribers.push_back({&peer, assigned, {}});
             persistent = true;
         }
+        if (Subscriber* s = subscriberOf(assigned))
+            s->names.insert(name);
     }
     std::string answer = {'\0', '\0', static_cast<char>(assigned >> 8),
                           static_cast<char>(assigned & 0xFF)};
@@ -146,7 +149,13 @@ bool EventDaemon::answerUnregistration(TCPSocket& peer)
     if (!readName(peer, name) || !read16(peer, port))
         return false;
     recorder.log("event unregister " + name + " port " + std::to_string(port));
-    return sendAll(peer, std::string(1, name.rfind("refused", 0) == 0 ? '\x01' : '\0'));
+    const bool refused = name.rfind("refused", 0) == 0;
+    if (!refused) {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (Subscriber* s = subscriberOf(static_cast<unsigned short>(port)))
+            s->names.erase(name);
+    }
+    return sendAll(peer, std::string(1, refused ? '\x01' : '\0'));
 }
 
 void EventDaemon::answerControl(TCPSocket& peer, char first)
@@ -168,32 +177,62 @@ void EventDaemon::answerControl(TCPSocket& peer, char first)
     sendAll(peer, "sent " + std::to_string(reached) + "\n");
 }
 
-// Sends outside the registration lock, so a subscriber that stops reading holds up only the
-// broadcast, never another connection's registration.
+// Sends go out under the broadcast lock alone, so a subscriber that stops reading holds up
+// only the sending, never another connection's registration.
 int EventDaemon::broadcast(const std::string& bytes)
 {
     std::lock_guard<std::mutex> sending(broadcastMutex);
-    std::vector<TCPSocket*> receivers;
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        receivers = subscribers;
-    }
     int reached = 0;
-    for (TCPSocket* peer : receivers)
+    for (TCPSocket* peer : receivers(nullptr))
         reached += sendAll(*peer, bytes) ? 1 : 0;
     return reached;
 }
 
-// A subscriber waits for a broadcast in progress, which may still be sending to it. Only the
-// peer's own thread subscribes it, so it cannot join the list between the two looks.
+void EventDaemon::objectChanged(const xnsim::ObjectChange& change)
+{
+    const std::vector<std::string> texts = xnsim::eventTexts(change);
+    const std::string frame = xnsim::eventFrame(texts);
+    int reached = 0;
+    {
+        std::lock_guard<std::mutex> sending(broadcastMutex);
+        for (TCPSocket* peer : receivers(&change.server))
+            reached += sendAll(*peer, frame) ? 1 : 0;
+    }
+    // The inserts: the object's name and what happened to it.
+    recorder.log("event " + texts[2] + " " + texts[3] + " to " + std::to_string(reached));
+}
+
+std::vector<TCPSocket*> EventDaemon::receivers(const std::string* server)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    std::vector<TCPSocket*> peers;
+    for (const Subscriber& s : subscribers) {
+        if (!server || s.names.count(*server) != 0)
+            peers.push_back(s.peer);
+    }
+    return peers;
+}
+
+EventDaemon::Subscriber* EventDaemon::subscriberOf(unsigned short port)
+{
+    for (Subscriber& s : subscribers) {
+        if (s.port == port)
+            return &s;
+    }
+    return nullptr;
+}
+
+// A subscriber waits for a send in progress, which may still be writing to it. Only the peer's
+// own thread subscribes it, so it cannot join the list between the two looks.
 void EventDaemon::dropSubscriber(TCPSocket* peer)
 {
+    auto isPeer = [peer](const Subscriber& s) { return s.peer == peer; };
     {
         std::lock_guard<std::mutex> guard(mutex);
-        if (std::find(subscribers.begin(), subscribers.end(), peer) == subscribers.end())
+        if (std::none_of(subscribers.begin(), subscribers.end(), isPeer))
             return;
     }
     std::lock_guard<std::mutex> sending(broadcastMutex);
     std::lock_guard<std::mutex> guard(mutex);
-    std::erase(subscribers, peer);
+    std::erase_if(subscribers, isPeer);
 }

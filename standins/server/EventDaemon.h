@@ -2,23 +2,30 @@
 // (type 5) and unregistrations (type 6) as the server's daemon does, logging each as
 // "event register NAME flag F port P" / "event unregister NAME port P"; a name that begins
 // with "refused" is refused. A connection whose first registration carries port 0 stays open
-// as an event connection. A test makes the daemon send by connecting and writing the line
-// "send FILE": the bytes of that record file (event frames, well formed or not) go to every
-// event connection, and the daemon answers "sent N" with the number of connections served.
+// as an event connection and is given a port; later registrations and unregistrations name
+// that port to add or drop server names of that connection. When an object of the object set
+// changes, the event goes to each event connection that registered the name of the object's
+// server, logged as "event NAME WORD to N". A test makes the daemon send by connecting and
+// writing the line "send FILE": the bytes of that record file (event frames, well formed or
+// not) go to every event connection, and the daemon answers "sent N" with the number of
+// connections served.
 #pragma once
 
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "ObjectObserver.h"
 
 class SimRecorder;
 class TCPSocket;
 
-class EventDaemon
+class EventDaemon : public xnsim::ObjectObserver
 {
 public:
     explicit EventDaemon(SimRecorder& recorder);
-    ~EventDaemon();
+    ~EventDaemon() override;
     EventDaemon(const EventDaemon&) = delete;
     EventDaemon& operator=(const EventDaemon&) = delete;
 
@@ -28,6 +35,8 @@ public:
     void start();
     // Sends bytes to every event connection; the number reached.
     int broadcast(const std::string& bytes);
+    // Sends the event of the change to the connections registered for its server.
+    void objectChanged(const xnsim::ObjectChange& change) override;
 
 private:
     void serve();
@@ -40,7 +49,16 @@ private:
     SimRecorder& recorder;
     TCPSocket* listener = nullptr;
     std::mutex mutex;          // the subscribers and the next port
-    std::mutex broadcastMutex; // one broadcast at a time; taken before mutex
-    std::vector<TCPSocket*> subscribers;
+    std::mutex broadcastMutex; // one sending at a time; taken before mutex
+    struct Subscriber {
+        TCPSocket* peer;
+        unsigned short port; // the port assigned to it
+        std::set<std::string> names;
+    };
+    Subscriber* subscriberOf(unsigned short port);
+    // The subscribers' connections, or those that registered the server's name.
+    std::vector<TCPSocket*> receivers(const std::string* server);
+
+    std::vector<Subscriber> subscribers;
     unsigned short nextPort = 40001;
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "JobStore.h"
+#include "ObjectObserver.h"
 #include "ServerSession.h"
 #include "SimFilter.h"
 #include "SimRecorder.h"
@@ -114,6 +115,7 @@ bool JobDesk::handle(const SimRequest& request, ServerSession& session)
     Reply reply;
     {
         std::lock_guard<std::mutex> guard(lock);
+        xnsim::ObservedChanges changes(objects, parsed.code);
         if (!control(parsed, reply))
             return false;
     }
@@ -177,6 +179,7 @@ void JobDesk::submit(const Request& request, ServerSession& session, bool open)
 
     {
         std::lock_guard<std::mutex> guard(lock);
+        xnsim::ObservedChanges changes(objects, request.code);
         const ServerObject& made =
             JobStore::add(objects, printer, unquoted(request.value('I')), jobAttributes, documents,
                           open ? JobStore::OPEN : JobStore::PENDING);
@@ -224,6 +227,7 @@ void JobDesk::addDocument(const Request& request, ServerSession& session)
 
     {
         std::lock_guard<std::mutex> guard(lock);
+        xnsim::ObservedChanges changes(objects, request.code);
         ServerObject* target = jobLine.empty() ? nullptr : job(jobLine);
         if (!jobLine.empty() && !target) {
             reply.error = "5010-002 Job " + jobLine + " not found.\n";

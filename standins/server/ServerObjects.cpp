@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "ObjectObserver.h"
+
 namespace xnsim
 {
 
@@ -459,6 +461,7 @@ Reply ServerObjects::handle(const Request& request)
         reply.error = "5010-007 Request " + std::to_string(request.code) + " is not supported.\n";
         return reply;
     }
+    ObservedChanges changes(*this, request.code);
     try {
         it->second(*this, request, reply);
     } catch (const std::exception& e) {

@@ -14,6 +14,8 @@
 namespace xnsim
 {
 
+class ObjectObserver;
+
 struct ServerObject {
     std::string cls;       // class identifier (dotted)
     std::string name;      // object name
@@ -55,6 +57,11 @@ public:
 
     void addOperation(int code, Operation operation);
 
+    // Told of every object that a request creates, destroys or changes (ObservedChanges); null:
+    // nobody.
+    void setObserver(ObjectObserver* observer) { observer_ = observer; }
+    ObjectObserver* observer() const { return observer_; }
+
     // The class identifier of a class name or identifier; empty when neither is known.
     static std::string classOid(const std::string& nameOrOid);
 
@@ -85,6 +92,7 @@ public:
 private:
     std::vector<ServerObject> all;
     std::map<int, Operation> operations;
+    ObjectObserver* observer_ = nullptr;
 };
 
 } // namespace xnsim

@@ -6,7 +6,8 @@
 // Listens on A (127.0.0.1) port N (6874; 0 picks a free port), prints "listening PORT" once
 // it accepts connections, and serves requests until it is stopped. Its event daemon listens
 // on the port above (EventDaemon.h). With --objects it keeps the server objects of FILE in
-// memory and answers the object operations from them.
+// memory, answers the object operations from them and has the event daemon tell registered
+// clients of every object that changes.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
     }
 
     SimRecorder recorder(records);
+    EventDaemon events(recorder);
     ScriptHandler scriptHandler(script, recorder);
     Simulator simulator(recorder, scriptHandler);
     simulator.addHandler(std::make_unique<DelayHandler>());
@@ -69,6 +71,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "xnsim: %s: %s\n", objects.c_str(), handler->loadError().c_str());
             return 2;
         }
+        handler->objects().setObserver(&events);
         // The command-line program's requests, the object model's job requests (submission,
         // uploads, queries, job control) and the finds first: the object handler answers every
         // request.
@@ -84,7 +87,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "xnsim: cannot listen on %s port %d\n", address.c_str(), port);
         return 1;
     }
-    EventDaemon events(recorder);
     if (events.listen(address, listening + 1))
         events.start();
     else

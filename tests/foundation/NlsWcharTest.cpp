@@ -193,6 +193,41 @@ TEST_F(NlsWcharTest, ResetEmptiesBothForms)
     EXPECT_EQ(bytes(*s), Umlauts);
 }
 
+TEST_F(NlsWcharTest, PoppingTheLastSymbolResetsTheText)
+{
+    Nls popped = make(Umlauts);
+    Nls reset = make(Umlauts);
+    for (NlsString* s : {popped.get(), reset.get()}) {
+        s->setResetLength(4);
+        s->addSyms(1, 0xE4, 200);
+    }
+    EXPECT_TRUE(reset->reset());
+    unsigned char error = 1;
+    while (popped->numSyms() > 1)
+        popped->pop(error);
+    EXPECT_GT(popped->numBytesAllocated(), reset->numBytesAllocated());
+    EXPECT_EQ(popped->pop(error), 0xE4);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(popped->numBytes(), 0);
+    EXPECT_EQ(popped->numBytesAllocated(), reset->numBytesAllocated())
+        << "the stores shrink back to the reset length";
+}
+
+TEST_F(NlsWcharTest, AssignmentGivesTheWideArrayTheOthersRoom)
+{
+    Nls wide = make(std::string(100, 'x').c_str());
+    ASSERT_TRUE(wide->truncateFrom(2));
+    ASSERT_TRUE(wide->setPerceivedLength(80)) << "room for 100 symbols remains";
+    Nls clone(wide->clone());
+    Nls assigned = make("y");
+    for (NlsString* copy : {clone.get(), assigned.get()}) {
+        *copy = *wide;
+        EXPECT_EQ(copy->numSyms(), 2);
+        EXPECT_TRUE(copy->setPerceivedLength(80));
+        EXPECT_EQ(copy->numSyms(), 2);
+    }
+}
+
 TEST_F(NlsWcharTest, ComparesOnlyWithWideText)
 {
     Nls wide = make("abc");

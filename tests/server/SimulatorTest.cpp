@@ -257,8 +257,16 @@ std::string registration(const std::string& name, unsigned port)
 
 TEST(Simulator, AnEventConnectionThatStopsReadingHoldsUpNoRegistration)
 {
-    SimulatorProcess sim;
-    ASSERT_TRUE(sim.start());
+    // The daemon takes the port above the simulator's free one; try again when another process
+    // holds it.
+    std::unique_ptr<SimulatorProcess> started;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        started = std::make_unique<SimulatorProcess>();
+        if (!started->start() || EventFrames::send(*started, "") != 0)
+            started.reset();
+    }
+    ASSERT_TRUE(started) << "no simulator with an event daemon";
+    SimulatorProcess& sim = *started;
     auto sleeper = std::make_unique<RawPeer>(sim.port() + 1, 4096);
     ASSERT_TRUE(sleeper->send(registration("sleeper", 0)));
     ASSERT_EQ(sleeper->receive(4).size(), 4u);

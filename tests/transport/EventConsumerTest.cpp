@@ -2,6 +2,7 @@
 
 #include "AttributeString.h"
 #include "EventFrames.h"
+#include "SimpleList.h"
 #include "SimulatorProcess.h"
 #include "TempWorkspace.h"
 #include "ThinBinding.h"
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -181,6 +183,45 @@ TEST_F(EventConsumerTest, MalformedFramesFailAndTheNextEventArrives)
     }
     ASSERT_EQ(consumer->receiveEvent(event), 0);
     EXPECT_STREQ(event.getMessageText().ptr(), "after");
+}
+
+// Inserts run up to the first entry that holds the marker anywhere in its text; the entries
+// after it are attributes.
+TEST(EventConsumerFill, InsertsEndAtTheEntryHoldingTheMarker)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> texts;
+        std::vector<std::string> inserts;
+        int attributes;
+    };
+    const std::string inside = std::string("end ") + insertsEnd + " of inserts";
+    const Row rows[] = {
+        {"identifier and message only", {"oid", "msg"}, {}, 0},
+        {"no marker", {"oid", "msg", "a", "b"}, {"a", "b"}, 0},
+        {"marker alone", {"oid", "msg", "a", insertsEnd, "x = 1"}, {"a"}, 1},
+        {"marker inside a text", {"oid", "msg", "a", inside, "x = 1", "y = 2"}, {"a"}, 2},
+        {"marker first", {"oid", "msg", insertsEnd, "x = 1", insertsEnd}, {}, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SimpleList<Str> texts;
+        for (const std::string& t : row.texts)
+            texts.insert(Str(t.c_str()));
+        XnEvent event;
+        ASSERT_EQ(EventConsumer::fillEvent(texts, event), 0);
+        EXPECT_TRUE(event.isValid());
+        EXPECT_STREQ(event.getEventOid().ptr(), "oid");
+        EXPECT_STREQ(event.getMessageText().ptr(), "msg");
+        std::vector<std::string> inserts;
+        Str insert;
+        for (int n = 1; n <= event.getNumInserts(); ++n) {
+            event.getEventInsert(n, insert);
+            inserts.emplace_back(insert.ptr());
+        }
+        EXPECT_EQ(inserts, row.inserts);
+        EXPECT_EQ(event.getNumAttributes(), row.attributes);
+    }
 }
 
 TEST_F(EventConsumerTest, FindsTheDaemonPort)

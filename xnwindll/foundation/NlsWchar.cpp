@@ -396,6 +396,9 @@ NlsString& NlsWchar::operator=(const NlsString& other)
     if (!w || w == this)
         return *this;
     ByteBuffer::operator=(other);
+    // The copy gets room for as many symbols as the other could hold.
+    if (w->wideCapacity_ > wideCapacity_)
+        resizeWcArray(w->wideCapacity_);
     reconstructWideCharArray();
     wideIncrease_ = w->wideIncrease_;
     wideReset_ = w->wideReset_;
@@ -665,7 +668,8 @@ unsigned short NlsWchar::pop(unsigned char& error)
     if (symCount_ == 0)
         return 0;
     unsigned short sym = visible(wide_[symCount_ - 1]);
-    if (!setPerceivedLength(symCount_ - 1)) {
+    // Taking the last symbol empties the text, which gives the stores back as reset does.
+    if (symCount_ == 1 ? !reset() : !setPerceivedLength(symCount_ - 1)) {
         error = 1;
         return 0;
     }
