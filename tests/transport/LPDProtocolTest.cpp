@@ -278,6 +278,35 @@ TEST_F(LPDProtocolTest, ZeroDataBlockEndsBlocksAndIsAcknowledged)
     expectClean(peer);
 }
 
+// A file that cannot be stored is a failure even when every write reached the stream: on a
+// full device the loss shows only when the stream is closed.
+TEST_F(LPDProtocolTest, ReceivedFileLostOnCloseIsAFailure)
+{
+    const std::string upload = pattern(100);
+    TempFile source(upload, "src");
+    int diskRc = -1, blocksRc = -1;
+    Peer peer([&](Peer& p, int) {
+        LPDProtocol& s = p.protocol();
+        char *name = nullptr, *data = nullptr;
+        long length = 0;
+        diskRc = s.receiveDataFile("/dev/full", name, data, length);
+        delete[] name;
+        name = nullptr;
+        blocksRc = s.receiveDataFile("/dev/full", name, data, length);
+        delete[] name;
+    });
+    Client c(peer.port());
+    ASSERT_TRUE(c.connected);
+    ASSERT_EQ(c->sendReceiveDataFile(100, "upload.bin"), 0);
+    EXPECT_NE(c->sendFile(100, source.path.c_str()), 0) << "the loss was acknowledged";
+    ASSERT_EQ(c->sendReceiveDataBlocks("stdin"), 0);
+    ASSERT_EQ(c->sendDataBlock(upload.data(), 100), 0);
+    ASSERT_EQ(c->sendDataBlock(nullptr, 0), 0);
+    expectClean(peer);
+    EXPECT_EQ(diskRc, 316);
+    EXPECT_EQ(blocksRc, 140);
+}
+
 // Wire integers are 4 bytes whatever the width of long.
 TEST_F(LPDProtocolTest, LengthsAreFourByteBigEndian)
 {

@@ -589,8 +589,9 @@ int LPDProtocol::receiveFileToDisk(const char* path, char*& name, long& size)
             break;
         received += got;
     }
-    std::fclose(file);
-    if (received != size) {
+    // Written bytes may sit in the stream until the close, whose failure loses them as well.
+    const bool closed = std::fclose(file) == 0;
+    if (received != size || !closed) {
         traceError(trace, "Unable to receive all bytes in LPDProtocol::receiveFileToDisk()",
                    received);
         sendNak();
@@ -663,7 +664,9 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
         total += size;
     }
     delete[] block;
-    std::fclose(file);
+    // Written blocks may sit in the stream until the close, whose failure loses them as well.
+    if (std::fclose(file) != 0 && rc == 0)
+        rc = 140;
     return rc;
 }
 
