@@ -28,11 +28,12 @@ bool sameText(const std::string& a, const char* b)
     return strcasecmp(a.c_str(), b) == 0;
 }
 
-bool readLines(const char* fileName, std::vector<std::string>& lines)
+// 0, or the errno of a file that cannot be read whole (ENOENT when there is none).
+int readLines(const char* fileName, std::vector<std::string>& lines)
 {
     std::FILE* file = fileName ? std::fopen(fileName, "rb") : nullptr;
     if (!file)
-        return false;
+        return fileName ? errno : EINVAL;
     std::string line;
     for (int c; (c = std::fgetc(file)) != EOF;) {
         if (c == '\n') {
@@ -44,8 +45,9 @@ bool readLines(const char* fileName, std::vector<std::string>& lines)
     }
     if (!line.empty())
         lines.push_back(line);
+    const int err = std::ferror(file) ? (errno ? errno : EIO) : 0;
     std::fclose(file);
-    return true;
+    return err;
 }
 
 // The section name of a "[name]" line; false for any other line.
@@ -138,7 +140,11 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
         return FALSE;
     }
     std::vector<std::string> lines;
-    readLines(fileName, lines);
+    // Rewriting a file we could not read would drop every line we did not see.
+    if (int err = readLines(fileName, lines); err && err != ENOENT) {
+        SetLastError(ErrorFromErrno(err));
+        return FALSE;
+    }
     std::vector<std::string> out;
     bool inSection = false, sectionSeen = false, done = false;
     for (const std::string& line : lines) {

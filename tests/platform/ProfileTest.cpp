@@ -3,6 +3,9 @@
 #include "TempWorkspace.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -52,6 +55,32 @@ TEST(ProfileTest, UnwritableFileFails)
     SetLastError(0);
     EXPECT_FALSE(WritePrivateProfileString("S", "K", "V", ini.c_str()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+// A file that exists but cannot be read is not rewritten from what little was read of it.
+TEST(ProfileTest, UnreadableFileIsLeftAsItWas)
+{
+    TempWorkspace ws;
+    ws.write("Vuzedi.ini", "[LUM Queue]\nShowAllUsersJobs=1\n");
+    std::string ini = ws.path("Vuzedi.ini");
+    ASSERT_EQ(::chmod(ini.c_str(), 0), 0);
+    ASSERT_EQ(::chmod(ws.dir().c_str(), 0777), 0);
+    // Permissions bind no superuser, so the writer runs as an ordinary user.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        SetLastError(0);
+        BOOL ok = WritePrivateProfileString("Submission Window", "Suppress", "1", ini.c_str());
+        ::_exit(ok ? 0 : GetLastError() == static_cast<DWORD>(ERROR_ACCESS_DENIED) ? 1 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "0: written anyway, 2: another error";
+    ASSERT_EQ(::chmod(ini.c_str(), 0600), 0);
+    EXPECT_EQ(ws.read("Vuzedi.ini"), "[LUM Queue]\nShowAllUsersJobs=1\n");
 }
 
 } // namespace
