@@ -471,6 +471,9 @@ int serveResponses(XnClient& client)
         exitCode = 1;
     }
     writeOut(out);
+    // Every write is flushed, so a failed one has left its mark: the output is lost, no success.
+    if (std::ferror(stdout))
+        exitCode = 1;
     return exitCode;
 }
 

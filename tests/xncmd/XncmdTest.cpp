@@ -380,6 +380,15 @@ TEST_F(XncmdTest, OutputAndErrorTextsReachTheirStreams)
     EXPECT_EQ(result.err, "xnls: no such job\nxnls: again");
 }
 
+// Output that standard output cannot take is lost, so the run does not end in success.
+TEST_F(XncmdTest, LostOutputIsAFailure)
+{
+    sim.setScript("rule any\n  out listing\\n\n");
+    ProgramRun run =
+        program("/bin/sh", {"-c", "exec \"$0\" >/dev/full", std::string(XN_BINARY_DIR) + "/xnls"});
+    EXPECT_EQ(run.run().exitCode, 1);
+}
+
 TEST_F(XncmdTest, RequestedCommandsRunThroughTheShell)
 {
     TempWorkspace work;
