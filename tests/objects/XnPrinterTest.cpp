@@ -22,6 +22,16 @@ const char* const PAGES = "1.0.10175.1.3.1.107";
 const char* const REQUESTED_JOB_ATTRIBUTES =
     "1.3.57.0.4.3.3.999.7 = 1.0.10175.1.3.1.0 1.0.10175.1.3.1.1 1.0.10175.1.3.1.107";
 
+// The "zx" line of an attribute the object holds, as the client writes it.
+std::string zx(const XnObject& object, const char* name)
+{
+    AttributeString held;
+    object.getAttribute(Str(name), held);
+    Str text;
+    held.toString(text);
+    return std::string("zx") + text.ptr();
+}
+
 // A job list whose jobs the test owns; deletes them at the end.
 struct Jobs {
     SimpleStorage<XnJob*> storage;
@@ -277,6 +287,69 @@ TEST_F(XnPrinterTest, SpaceAndShutdownSendTheirLines)
 
 namespace
 {
+
+TEST_F(XnPrinterTest, SpaceLinesFollowTheDirectionAndTheHeldAmounts)
+{
+    const struct {
+        const char* direction; // null: not held
+        const char* amount;    // null: not held
+        int result;            // 0: sent, else refused with nothing sent
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"1.3.57.0.4.3.6.543.0", "3", 0, {"zx1.0.57.0.4.2.3.2.26=3"}},
+        {"1.3.57.0.4.3.6.543.1", "5", 0, {"zx1.0.57.0.4.2.3.2.21=5"}},
+        {nullptr, nullptr, 0, {}},
+        {"1.3.57.0.4.3.6.543.1", nullptr, 33, {}},
+        {"1.3.57.0.4.3.6.543.2", "5", 33, {}},
+    };
+    for (const auto& row : rows) {
+        XnPrinter p1 = printer("p1", nullptr);
+        if (row.direction)
+            p1.setUniqueAttribute(attr("1.3.57.0.4.3.3.15.36", {row.direction}));
+        if (row.amount)
+            p1.setUniqueAttribute(attr("1.3.57.0.4.3.3.15.37", {row.amount}));
+        p1.setUniqueAttribute(attr("1.0.57.0.4.2.3.2.26", {"1"}));
+        p1.setUniqueAttribute(attr("1.0.57.0.4.2.3.2.21", {"2"}));
+        p1.setUniqueAttribute(attr("1.3.57.0.4.3.3.999.57", {"4"}));
+        const std::size_t before = sim.requests().size();
+        Str message("kept");
+        const int rc = p1.space(message);
+        if (row.result != 0) {
+            EXPECT_EQ(rc, row.result);
+            EXPECT_STREQ(message.ptr(), "kept");
+            EXPECT_EQ(sim.requests().size(), before);
+            continue;
+        }
+        std::vector<std::string> expected = {"zc1.0.10175.1.3.2"};
+        expected.insert(expected.end(), row.lines.begin(), row.lines.end());
+        for (const char* held :
+             {"1.0.57.0.4.2.3.2.26", "1.0.57.0.4.2.3.2.21", "1.3.57.0.4.3.3.999.57"})
+            expected.push_back(zx(p1, held));
+        expected.push_back("zOs1:p1");
+        EXPECT_EQ(operationLines(sim.lastRequest(22)), expected)
+            << (row.direction ? row.direction : "no direction");
+    }
+}
+
+TEST_F(XnPrinterTest, ShutdownSendsTheOperationMessageUnlessDefaultThenBothOptions)
+{
+    for (int defaulted : {0, 1}) {
+        XnPrinter p1 = printer("p1", nullptr);
+        AttributeString note = attr("1.0.10175.1.3.0.5", {"closing"});
+        note.setToDefaultValue(defaulted);
+        p1.setUniqueAttribute(note);
+        p1.setUniqueAttribute(attr("1.3.57.0.4.3.3.999.57", {"1"}));
+        p1.setUniqueAttribute(attr("1.3.57.0.4.3.3.999.56", {"2"}));
+        Str message;
+        p1.shutdown(message, 0);
+        std::vector<std::string> expected = {"zc1.0.10175.1.3.2", zx(p1, "1.0.10175.1.3.0.5"),
+                                             zx(p1, "1.3.57.0.4.3.3.999.56"),
+                                             zx(p1, "1.3.57.0.4.3.3.999.57"), "zOs1:p1"};
+        if (defaulted)
+            expected.erase(expected.begin() + 1);
+        EXPECT_EQ(operationLines(sim.lastRequest(17)), expected) << defaulted;
+    }
+}
 
 TEST_F(XnPrinterTest, AsynchronousShutdownEndsWithTheSynchronousResult)
 {
