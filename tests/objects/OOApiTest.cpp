@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "CTrace.h"
 #include "JobSimulator.h"
 #include "OOApi.h"
+#include "TempWorkspace.h"
 
 namespace
 {
@@ -112,6 +114,22 @@ TEST_F(OOApiTest, CreateReadAndDeleteAQueue)
     EXPECT_NE(std::string(message.ptr()).find("q2"), std::string::npos) << message.ptr();
 }
 
+TEST_F(OOApiTest, FailedCreateIsNotEnabledAndDeleteLeavesThePrinterProxyUnnamed)
+{
+    OOApi flat = api();
+    const Str refused = flat.createObject(QUEUE, Str("q1"), texts({}), 1);
+    EXPECT_NE(std::string(refused.ptr()).find("q1"), std::string::npos) << refused.ptr();
+    EXPECT_EQ(sim.lastRequest(2).empty(), false);
+    EXPECT_TRUE(sim.lastRequest(5).empty()) << "no enable after a failed create";
+
+    EXPECT_STREQ(flat.deleteObject(PRINTER, Str("lp2")).ptr(), "");
+    EXPECT_NE(sim.lastRequest(3).find("lp2"), std::string::npos);
+    EXPECT_EQ(names(flat, PRINTER, 0), (std::vector<std::string>{"lp1"}));
+    // The search through the physical printers' proxy no longer names the deleted printer.
+    EXPECT_EQ(names(flat, PRINTER, 1), (std::vector<std::string>{"pp1"}));
+    EXPECT_EQ(sim.lastRequest(7).find("lp2"), std::string::npos) << sim.lastRequest(7);
+}
+
 TEST_F(OOApiTest, RefusedClassesAndAttributesSendNothing)
 {
     OOApi flat = api();
@@ -171,6 +189,37 @@ TEST_F(OOApiTest, EachInterfaceTalksToItsOwnServer)
     EXPECT_TRUE(other.uploads().empty());
     EXPECT_EQ(names(second, QUEUE, 0), (std::vector<std::string>{"q1"}));
     EXPECT_FALSE(other.requests().empty());
+}
+
+// Each operation writes its entry and exit under its own name, once: one operation serving
+// through another leaves no trace of the other.
+TEST(OOApiTrace, OperationsTraceTheirEntryAndExit)
+{
+    {
+        TempWorkspace ws;
+        ws.setEnv("XN_REGISTRY", ws.path("registry").c_str());
+        ws.setEnv("XNBASE", ws.dir().c_str());
+        ws.write("trace.cfg", "enabled=y\nlog-functions=y\nlog-trace-groups=TCNT\n");
+        CTrace reload;
+        OOApi flat(Str("127.0.0.1"), Str("1"));
+        ws.write("trace.log", "");
+        // Classes the interface does not serve: nothing is sent.
+        Str message;
+        flat.getAttributes(Str("x.y"), Str("n"), message);
+        flat.deleteObject(Str("x.y"), Str("n"));
+        std::vector<std::string> operations;
+        for (const std::string& line : ws.lines("trace.log"))
+            operations.push_back(line.substr(line.find("TCNT")));
+        EXPECT_EQ(operations, (std::vector<std::string>{
+                                  "TCNT > OOApi::getAttributes(all)",
+                                  "TCNT < OOApi::getAttributes(all)",
+                                  "TCNT > OOApi::deleteObject()",
+                                  "TCNT < OOApi::deleteObject()",
+                              }));
+        CTrace::traceflags = 0;
+        CTrace::stack_depth = 0;
+    }
+    CTrace reload; // the settings of the process's own workspace again
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "AttributeString.h"
 #include "CTrace.h"
 #include "SimpleListIterator.h"
+#include "TransportTrace.h"
 #include "XnDocument.h"
 #include "XnJob.h"
 
@@ -58,6 +59,15 @@ int createAll(XnObject& object, const SimpleList<Str>& texts)
     return 0;
 }
 
+// The display text of a set-up proxy; empty for none (a class the interface does not serve).
+Str displayed(XnObject* object, Str& message)
+{
+    Str result;
+    if (object)
+        object->listAttributesForDisplay(result, message);
+    return result;
+}
+
 } // namespace
 
 OOApi::OOApi(const Str& host, const Str& port) : host(host), port(port)
@@ -101,6 +111,7 @@ void OOApi::setPrinterKind(XnPrinter& printer, int physical)
 int OOApi::getObjectNames(const Str& classOid, int printerKind, Str* names, int& count)
 {
     CTrace trace("OOApi::getObjectNames()", "TCNT");
+    traceEntry(trace);
     const int capacity = count;
     count = -1;
     // The search runs on a copy: the reply reader takes the query's options off the object it
@@ -152,6 +163,7 @@ Str OOApi::createObject(const Str& classOid, const Str& name, const SimpleStorag
                         int enable)
 {
     CTrace trace("OOApi::createObject(", "TCNT");
+    traceEntry(trace);
     XnQueue newQueue;
     XnPrinter newPrinter;
     XnObject* object = nullptr;
@@ -183,6 +195,7 @@ Str OOApi::createObject(const Str& classOid, const Str& name, const SimpleStorag
 Str OOApi::deleteObject(const Str& classOid, const Str& name)
 {
     CTrace trace("OOApi::deleteObject()", "TCNT");
+    traceEntry(trace);
     XnObject* proxy = nullptr;
     if (classOid == Str(QUEUE_CLASS))
         proxy = &queue;
@@ -234,26 +247,26 @@ XnObject* OOApi::requestedProxy(const Str& classOid, const Str& name, const Str*
 Str OOApi::getAttributes(const Str& classOid, const Str& name, Str& message)
 {
     CTrace trace("OOApi::getAttributes(all)", "TCNT");
+    traceEntry(trace);
     const Str all("1.3.57.0.4.3.3.999.18");
-    return getAttributes(classOid, name, &all, 1, message);
+    Copies copies;
+    return displayed(requestedProxy(classOid, name, &all, 1, copies, message), message);
 }
 
 Str OOApi::getAttributes(const Str& classOid, const Str& name, const Str* requested, int count,
                          Str& message)
 {
     CTrace trace("OOApi::getAttributes(req_attrs)", "TCNT");
+    traceEntry(trace);
     Copies copies;
-    XnObject* object = requestedProxy(classOid, name, requested, count, copies, message);
-    Str result;
-    if (object)
-        object->listAttributesForDisplay(result, message);
-    return result;
+    return displayed(requestedProxy(classOid, name, requested, count, copies, message), message);
 }
 
 Str OOApi::getDecimalOIDAttributes(const Str& classOid, const Str& name, const Str* requested,
                                    int count, Str& message)
 {
     CTrace trace("OOApi::getDecimalOIDAttributes(req_attrs)", "TCNT");
+    traceEntry(trace);
     Copies copies;
     XnObject* object = requestedProxy(classOid, name, requested, count, copies, message);
     Str result;
@@ -283,6 +296,7 @@ Str OOApi::getDecimalOIDAttributes(const Str& classOid, const Str& name, const S
 int OOApi::printJob(const Str& printer, const Str& file, Str& jobId, Str& message)
 {
     CTrace trace("OOApi::printJob()", "TCNT");
+    traceEntry(trace);
     return printJob(printer, file, jobId, message, nullptr, nullptr);
 }
 
@@ -290,6 +304,7 @@ int OOApi::printJob(const Str& printer, const Str& file, Str& jobId, Str& messag
                     const SimpleList<Str>& jobAttributes, const SimpleList<Str>& documentAttributes)
 {
     CTrace trace("OOApi::printJob(attrs)", "TCNT");
+    traceEntry(trace);
     return printJob(printer, file, jobId, message, &jobAttributes, &documentAttributes);
 }
 
