@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "CTrace.h"
 #include "JobSimulator.h"
 #include "OOApi.h"
-#include "TempWorkspace.h"
+#include "TraceCapture.h"
 
 namespace
 {
@@ -195,31 +194,19 @@ TEST_F(OOApiTest, EachInterfaceTalksToItsOwnServer)
 // through another leaves no trace of the other.
 TEST(OOApiTrace, OperationsTraceTheirEntryAndExit)
 {
-    {
-        TempWorkspace ws;
-        ws.setEnv("XN_REGISTRY", ws.path("registry").c_str());
-        ws.setEnv("XNBASE", ws.dir().c_str());
-        ws.write("trace.cfg", "enabled=y\nlog-functions=y\nlog-trace-groups=TCNT\n");
-        CTrace reload;
-        OOApi flat(Str("127.0.0.1"), Str("1"));
-        ws.write("trace.log", "");
-        // Classes the interface does not serve: nothing is sent.
-        Str message;
-        flat.getAttributes(Str("x.y"), Str("n"), message);
-        flat.deleteObject(Str("x.y"), Str("n"));
-        std::vector<std::string> operations;
-        for (const std::string& line : ws.lines("trace.log"))
-            operations.push_back(line.substr(line.find("TCNT")));
-        EXPECT_EQ(operations, (std::vector<std::string>{
-                                  "TCNT > OOApi::getAttributes(all)",
-                                  "TCNT < OOApi::getAttributes(all)",
-                                  "TCNT > OOApi::deleteObject()",
-                                  "TCNT < OOApi::deleteObject()",
-                              }));
-        CTrace::traceflags = 0;
-        CTrace::stack_depth = 0;
-    }
-    CTrace reload; // the settings of the process's own workspace again
+    TraceCapture trace("TCNT");
+    OOApi flat(Str("127.0.0.1"), Str("1"));
+    trace.clear();
+    // Classes the interface does not serve: nothing is sent.
+    Str message;
+    flat.getAttributes(Str("x.y"), Str("n"), message);
+    flat.deleteObject(Str("x.y"), Str("n"));
+    EXPECT_EQ(trace.lines(), (std::vector<std::string>{
+                                 "TCNT > OOApi::getAttributes(all)",
+                                 "TCNT < OOApi::getAttributes(all)",
+                                 "TCNT > OOApi::deleteObject()",
+                                 "TCNT < OOApi::deleteObject()",
+                             }));
 }
 
 } // namespace

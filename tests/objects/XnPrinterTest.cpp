@@ -10,6 +10,7 @@
 
 #include "JobSimulator.h"
 #include "ObjectItems.h"
+#include "TraceCapture.h"
 #include "XnDocument.h"
 #include "XnJob.h"
 #include "XnPrinter.h"
@@ -188,20 +189,44 @@ TEST_F(XnPrinterTest, PagedQueryReadsOnePagePerCallOverOneConnection)
     EXPECT_EQ(p2.queryJobsAndDocuments(page.storage, 2, total, pageSize, context, message), 4);
 }
 
-TEST_F(XnPrinterTest, PagedQueryOfAnEmptyPrinterEndsAtOnce)
+TEST_F(XnPrinterTest, FirstPagedCallOfAnAnswerWithoutTotalOrOfAnEmptyPrinter)
 {
-    // p2 holds no jobs of its own.
-    XnPrinter p2 = printer("p2");
+    const struct {
+        const char* printer;
+        int pageSize; // 0: the server answers with every job at once, with no total before it
+        std::vector<std::string> ids;
+        int total, pageSizeAfter;
+        bool kept; // the connection stays for the next call
+    } rows[] = {
+        {"p1", 0, {"1", "2"}, 2, 2, true},
+        {"p2", 5, {}, 0, 5, false}, // p2 holds no jobs of its own
+    };
+    for (const auto& row : rows) {
+        XnPrinter p = printer(row.printer);
+        Jobs page;
+        int total = -1, pageSize = row.pageSize;
+        void* context = nullptr;
+        Str message;
+        ASSERT_EQ(p.queryJobsAndDocuments(page.storage, 1, total, pageSize, context, message), 0)
+            << message.ptr();
+        EXPECT_EQ(page.ids(), row.ids) << row.printer;
+        EXPECT_EQ(total, row.total) << row.printer;
+        EXPECT_EQ(pageSize, row.pageSizeAfter) << row.printer;
+        EXPECT_EQ(context != nullptr, row.kept) << row.printer;
+        if (!context)
+            continue;
+        page.clear();
+        // The next call meets the end of the data.
+        EXPECT_EQ(p.queryJobsAndDocuments(page.storage, 2, total, pageSize, context, message), 0);
+        EXPECT_EQ(context, nullptr);
+        EXPECT_EQ(page.storage.getNumElems(), 0);
+    }
+
+    // A first call that fails keeps no connection either.
     Jobs page;
     int total = -1, pageSize = 5;
     void* context = nullptr;
     Str message;
-    ASSERT_EQ(p2.queryJobsAndDocuments(page.storage, 1, total, pageSize, context, message), 0)
-        << message.ptr();
-    EXPECT_EQ(total, 0);
-    EXPECT_EQ(context, nullptr);
-    EXPECT_EQ(page.storage.getNumElems(), 0);
-
     XnPrinter unknown = printer("nosuch");
     EXPECT_NE(unknown.queryJobsAndDocuments(page.storage, 1, total, pageSize, context, message), 0);
     EXPECT_EQ(context, nullptr);
@@ -236,6 +261,30 @@ TEST(XnPrinterReader, NameLinesMakeJobsAndDocuments)
     EXPECT_EQ(scratch.appendJobObjects(AttributeString(), Str("srv:1\nno newline"), jobs.storage),
               1);
     EXPECT_EQ(jobs.storage.getNumElems(), 0);
+}
+
+// The switch, the placeholder step and the document accessors are operations with scopes of
+// their own.
+TEST(XnPrinterTrace, SwitchPlaceholdersAndDocumentAccessAreTraced)
+{
+    XnPrinter printer;
+    XnJob job;
+    XnDocument document;
+    TraceCapture trace("TCPR TCJO");
+    XnPrinter::setIgnoreUnavailableAttributes(0);
+    printer.appendRequestedAttributes(attr("1.3.57.0.4.3.3.999.7", {"a"}));
+    job.getNumDocuments();
+    job.getNthDocument(1, document);
+    std::vector<std::string> exits;
+    for (const std::string& line : trace.lines())
+        if (line.find(" < ") != std::string::npos)
+            exits.push_back(line);
+    EXPECT_EQ(exits, (std::vector<std::string>{
+                         "TCPR < XnPrinter::setIgnoreUnavailableAttributes()",
+                         "TCPR < XnPrinter::appendRequestedAttributes()",
+                         "TCJO < XnJob::getNumDocuments()",
+                         "TCJO < XnJob::getNthDocument()",
+                     }));
 }
 
 TEST(XnPrinterReader, IgnoreSwitchLeavesOnlyReturnedAttributes)

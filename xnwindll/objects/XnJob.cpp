@@ -73,11 +73,13 @@ int XnJob::appendDocument(const XnDocument& document)
 
 int XnJob::getNumDocuments() const
 {
+    CTrace trace("XnJob::getNumDocuments()", "TCJO");
     return documents.getNumElems();
 }
 
 int XnJob::getNthDocument(int n, XnDocument& out) const
 {
+    CTrace trace("XnJob::getNthDocument()", "TCJO");
     return documents.getNthElem(n, out);
 }
 

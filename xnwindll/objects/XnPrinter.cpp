@@ -81,6 +81,7 @@ XnPrinter::~XnPrinter()
 
 XnPrinter& XnPrinter::operator=(const XnPrinter& other)
 {
+    CTrace trace("XnPrinter::operator=()", "TCPR");
     XnObject::operator=(other);
     return *this;
 }
@@ -164,6 +165,7 @@ int XnPrinter::space(Str& message)
 
 int XnPrinter::appendRequestedAttributes(const AttributeString& requested)
 {
+    CTrace trace("XnPrinter::appendRequestedAttributes()", "TCPR");
     if (!ignoreUnavailableAttributes)
         return XnObject::appendRequestedAttributes(requested);
     clearAttributes();
@@ -172,6 +174,7 @@ int XnPrinter::appendRequestedAttributes(const AttributeString& requested)
 
 void XnPrinter::setIgnoreUnavailableAttributes(int on)
 {
+    CTrace trace("XnPrinter::setIgnoreUnavailableAttributes()", "TCPR");
     ignoreUnavailableAttributes = on;
 }
 
