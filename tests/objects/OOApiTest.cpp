@@ -196,12 +196,13 @@ TEST(OOApiTrace, OperationsTraceTheirEntryAndExit)
 {
     TraceCapture trace("TCNT");
     OOApi flat(Str("127.0.0.1"), Str("1"));
-    trace.clear();
     // Classes the interface does not serve: nothing is sent.
     Str message;
     flat.getAttributes(Str("x.y"), Str("n"), message);
     flat.deleteObject(Str("x.y"), Str("n"));
     EXPECT_EQ(trace.lines(), (std::vector<std::string>{
+                                 "TCNT > OOApi::OOApi()",
+                                 "TCNT < OOApi::OOApi()",
                                  "TCNT > OOApi::getAttributes(all)",
                                  "TCNT < OOApi::getAttributes(all)",
                                  "TCNT > OOApi::deleteObject()",

@@ -73,6 +73,7 @@ Str displayed(XnObject* object, Str& message)
 OOApi::OOApi(const Str& host, const Str& port) : host(host), port(port)
 {
     CTrace trace("OOApi::OOApi()", "TCNT");
+    traceEntry(trace);
     XnObject::setRemoteHostAddress(host, port);
     bindTo(server, host, port);
     bindTo(queue, host, port);
