@@ -232,6 +232,48 @@ TEST_F(XnPrinterTest, FirstPagedCallOfAnAnswerWithoutTotalOrOfAnEmptyPrinter)
     EXPECT_EQ(context, nullptr);
 }
 
+// Comments, values and dumps (of the paged query, a refused block, the request text) go to the
+// log only when their scope is selected and their kind of line is switched on.
+TEST_F(XnPrinterTest, QueryAndStreamNotesFollowTheTraceSwitches)
+{
+    const std::string switches = "log-comments=y\nlog-variables=y\nlog-buffers=y\n";
+    const struct {
+        const char* groups;
+        std::vector<std::string> notes;
+    } rows[] = {
+        {"TCPR TCJO",
+         {"End of data reached", "Programming Error!  Attempting to continue without a context!",
+          "Invalid document block length: -1"}},
+        {"LP17", {}},
+    };
+    for (const auto& row : rows) {
+        TraceCapture trace(row.groups, switches.c_str());
+        XnPrinter p1 = printer("p1");
+        Jobs page;
+        int total = -1, pageSize = 0;
+        void* context = nullptr;
+        Str message;
+        p1.queryJobsAndDocuments(page.storage, 1, total, pageSize, context, message);
+        p1.queryJobsAndDocuments(page.storage, 2, total, pageSize, context, message);
+        EXPECT_EQ(p1.queryJobsAndDocuments(page.storage, 2, total, pageSize, context, message), 4);
+        XnJob job;
+        job.createAttribute(Str("1.0.10175.1.3.1.43 = p1"));
+        XnDocument d;
+        d.setObjectName(Str("d.txt"));
+        ASSERT_EQ(job.openDocument(d, message), 0) << message.ptr();
+        char byte = 'x';
+        EXPECT_EQ(job.writeDocument(&byte, -1, message), 452);
+        job.closeDocument(message);
+        std::vector<std::string> notes;
+        for (const std::string& line : trace.lines()) {
+            const std::size_t text = line.find_first_not_of(' ', 4);
+            if (text != std::string::npos && line[text] != '>' && line[text] != '<')
+                notes.push_back(line.substr(text));
+        }
+        EXPECT_EQ(notes, row.notes) << row.groups;
+    }
+}
+
 TEST(XnPrinterReader, NameLinesMakeJobsAndDocuments)
 {
     struct Case {
@@ -264,7 +306,7 @@ TEST(XnPrinterReader, NameLinesMakeJobsAndDocuments)
 }
 
 // The switch, the placeholder step and the document accessors are operations with scopes of
-// their own.
+// their own, which write their entry and their exit.
 TEST(XnPrinterTrace, SwitchPlaceholdersAndDocumentAccessAreTraced)
 {
     XnPrinter printer;
@@ -275,16 +317,16 @@ TEST(XnPrinterTrace, SwitchPlaceholdersAndDocumentAccessAreTraced)
     printer.appendRequestedAttributes(attr("1.3.57.0.4.3.3.999.7", {"a"}));
     job.getNumDocuments();
     job.getNthDocument(1, document);
-    std::vector<std::string> exits;
-    for (const std::string& line : trace.lines())
-        if (line.find(" < ") != std::string::npos)
-            exits.push_back(line);
-    EXPECT_EQ(exits, (std::vector<std::string>{
-                         "TCPR < XnPrinter::setIgnoreUnavailableAttributes()",
-                         "TCPR < XnPrinter::appendRequestedAttributes()",
-                         "TCJO < XnJob::getNumDocuments()",
-                         "TCJO < XnJob::getNthDocument()",
-                     }));
+    EXPECT_EQ(trace.lines(), (std::vector<std::string>{
+                                 "TCPR > XnPrinter::setIgnoreUnavailableAttributes()",
+                                 "TCPR < XnPrinter::setIgnoreUnavailableAttributes()",
+                                 "TCPR > XnPrinter::appendRequestedAttributes()",
+                                 "TCPR < XnPrinter::appendRequestedAttributes()",
+                                 "TCJO > XnJob::getNumDocuments()",
+                                 "TCJO < XnJob::getNumDocuments()",
+                                 "TCJO > XnJob::getNthDocument()",
+                                 "TCJO < XnJob::getNthDocument()",
+                             }));
 }
 
 TEST(XnPrinterReader, IgnoreSwitchLeavesOnlyReturnedAttributes)

@@ -3,12 +3,13 @@
 #include "CTrace.h"
 #include "TempWorkspace.h"
 
-TraceCapture::TraceCapture(const char* groups) : ws(std::make_unique<TempWorkspace>())
+TraceCapture::TraceCapture(const char* groups, const char* switches)
+    : ws(std::make_unique<TempWorkspace>())
 {
     ws->setEnv("XN_REGISTRY", ws->path("registry").c_str());
     ws->setEnv("XNBASE", ws->dir().c_str());
     ws->write("trace.cfg",
-              std::string("enabled=y\nlog-functions=y\nlog-trace-groups=") + groups + "\n");
+              std::string("enabled=y\n") + switches + "log-trace-groups=" + groups + "\n");
     CTrace reload;
     clear();
 }

@@ -6,12 +6,13 @@
 
 class TempWorkspace;
 
-// Function tracing of some trace groups into a trace log of a workspace of its own, for as long
+// Tracing of some trace groups into a trace log of a workspace of its own, for as long
 // as the object lives; then the process's own trace settings are read again.
 class TraceCapture
 {
 public:
-    explicit TraceCapture(const char* groups);
+    // switches: "trace.cfg" lines of the kinds of lines to log.
+    explicit TraceCapture(const char* groups, const char* switches = "log-functions=y\n");
     ~TraceCapture();
     TraceCapture(const TraceCapture&) = delete;
     TraceCapture& operator=(const TraceCapture&) = delete;

@@ -182,7 +182,8 @@ int XnObject::createControlFile(command_t code, const Str& lines, Str& text, Str
         text += objectName;
         text += "\n";
     }
-    trace.writeBuffer("Control File", text.ptr(), text.numBytes());
+    if (trace.logs(CTrace::LOG_BUFFERS))
+        trace.writeBuffer("Control File", text.ptr(), text.numBytes());
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "CTrace.h"
 #include "SimpleListIterator.h"
+#include "TransportTrace.h"
 #include "XnClient.h"
 #include "XnDocument.h"
 #include "XnJob.h"
@@ -55,26 +56,31 @@ void dropJobsFrom(SimpleStorage<XnJob*>& jobs, int first)
 XnPrinter::XnPrinter() : XnObject(CLASS_OID)
 {
     CTrace trace("XnPrinter::XnPrinter()", "TCPR");
+    traceEntry(trace);
 }
 
 XnPrinter::XnPrinter(const Str& locale) : XnObject(CLASS_OID, locale)
 {
     CTrace trace("XnPrinter::XnPrinter(const Str&)", "TCPR");
+    traceEntry(trace);
 }
 
 XnPrinter::XnPrinter(const Str& host, const Str& port) : XnObject(CLASS_OID, host, port)
 {
     CTrace trace("XnPrinter::XnPrinter(const Str&, const Str&)", "TCPR");
+    traceEntry(trace);
 }
 
 XnPrinter::XnPrinter(const XnPrinter& other) : XnObject(other)
 {
     CTrace trace("XnPrinter::XnPrinter(const XnPrinter&)", "TCPR");
+    traceEntry(trace);
 }
 
 XnPrinter::~XnPrinter()
 {
     CTrace trace("XnPrinter::~XnPrinter()", "TCPR");
+    traceEntry(trace);
     // An asynchronous shutdown runs on this very object; it ends before the object goes.
     cancelCommand();
 }
@@ -82,6 +88,7 @@ XnPrinter::~XnPrinter()
 XnPrinter& XnPrinter::operator=(const XnPrinter& other)
 {
     CTrace trace("XnPrinter::operator=()", "TCPR");
+    traceEntry(trace);
     XnObject::operator=(other);
     return *this;
 }
@@ -89,6 +96,7 @@ XnPrinter& XnPrinter::operator=(const XnPrinter& other)
 void XnPrinter::getAclName(const Str& server, Str& name) const
 {
     CTrace trace("XnPrinter::getAclName()", "TCPR");
+    traceEntry(trace);
     name = "/.:/subsys/xn/servers/srvr_objs/";
     name += server;
     name += "/printer/";
@@ -103,6 +111,7 @@ int XnPrinter::resubmit(const Str&, Str&)
 int XnPrinter::shutdown(Str& message, unsigned char async)
 {
     CTrace trace("XnPrinter::shutdown()", "TCPR");
+    traceEntry(trace);
     if (async)
         return startWorker(shutdownSTARTFUNC, this, 1);
     Str lines;
@@ -128,6 +137,7 @@ int XnPrinter::shutdownSTARTFUNC(void* raw)
 int XnPrinter::space(Str& message)
 {
     CTrace trace("XnPrinter::space()", "TCPR");
+    traceEntry(trace);
     Str lines;
     AttributeString direction;
     if (getAttribute(Str("1.3.57.0.4.3.3.15.36"), direction) == 0) {
@@ -166,6 +176,7 @@ int XnPrinter::space(Str& message)
 int XnPrinter::appendRequestedAttributes(const AttributeString& requested)
 {
     CTrace trace("XnPrinter::appendRequestedAttributes()", "TCPR");
+    traceEntry(trace);
     if (!ignoreUnavailableAttributes)
         return XnObject::appendRequestedAttributes(requested);
     clearAttributes();
@@ -175,6 +186,7 @@ int XnPrinter::appendRequestedAttributes(const AttributeString& requested)
 void XnPrinter::setIgnoreUnavailableAttributes(int on)
 {
     CTrace trace("XnPrinter::setIgnoreUnavailableAttributes()", "TCPR");
+    traceEntry(trace);
     ignoreUnavailableAttributes = on;
 }
 
@@ -226,6 +238,7 @@ int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& rep
                                 SimpleStorage<XnJob*>& jobs)
 {
     CTrace trace("XnPrinter::appendJobObjects()", "TCPR");
+    traceEntry(trace);
     SimpleList<Str> raw;
     if (!startListRead(reply, raw))
         return 1;
@@ -282,6 +295,7 @@ int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& rep
 int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, Str& message)
 {
     CTrace trace("XnPrinter::queryJobsAndDocuments(all)", "TCPR");
+    traceEntry(trace);
     Str text;
     int rc = queryRequest(nullptr, text, message);
     if (rc != 0)
@@ -316,10 +330,11 @@ int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, int first, int
                                      int& pageSize, void*& context, Str& message)
 {
     CTrace trace("XnPrinter::queryJobsAndDocuments(paged)", "TCPR");
+    traceEntry(trace);
     if (first != 1) {
         auto* client = static_cast<XnClient*>(context);
         if (!client) {
-            trace.writeComment("Programming Error!  Attempting to continue without a context!");
+            traceComment(trace, "Programming Error!  Attempting to continue without a context!");
             return 4;
         }
         jobs.clean(); // the caller has taken the previous page's jobs
@@ -327,8 +342,8 @@ int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, int first, int
         if (rc == 1)
             return 0;
         if (rc == 0)
-            trace.writeComment("End of data reached");
-        else
+            traceComment(trace, "End of data reached");
+        else if (trace.logs(CTrace::LOG_VARIABLES))
             trace.writeValue("Unexpected result from pClient->waitForResponse():", rc);
         delete client;
         context = nullptr;
@@ -368,6 +383,7 @@ int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, int first, int
 int XnPrinter::queryJobs(SimpleStorage<XnJob*>& jobs, Str& message)
 {
     CTrace trace("XnPrinter::queryJobs()", "TCPR");
+    traceEntry(trace);
     SimpleStorage<XnJob*> found(10, 10);
     int rc = queryJobsAndDocuments(found, message);
     const int listed = found.getNumElems();
