@@ -317,6 +317,8 @@ TEST(XnPrinterTrace, SwitchPlaceholdersAndDocumentAccessAreTraced)
     printer.appendRequestedAttributes(attr("1.3.57.0.4.3.3.999.7", {"a"}));
     job.getNumDocuments();
     job.getNthDocument(1, document);
+    Str message;
+    job.disable(message); // refused by the class, traced all the same
     EXPECT_EQ(trace.lines(), (std::vector<std::string>{
                                  "TCPR > XnPrinter::setIgnoreUnavailableAttributes()",
                                  "TCPR < XnPrinter::setIgnoreUnavailableAttributes()",
@@ -326,6 +328,8 @@ TEST(XnPrinterTrace, SwitchPlaceholdersAndDocumentAccessAreTraced)
                                  "TCJO < XnJob::getNumDocuments()",
                                  "TCJO > XnJob::getNthDocument()",
                                  "TCJO < XnJob::getNthDocument()",
+                                 "TCJO > XnJob::disable()",
+                                 "TCJO < XnJob::disable()",
                              }));
 }
 

@@ -7,6 +7,7 @@
 
 #include "CTrace.h"
 #include "ThinThread.h"
+#include "TransportTrace.h"
 
 namespace
 {
@@ -97,6 +98,7 @@ void XnObject::endCommandWorker(int result, const Str& message)
 int XnObject::unsupported(const char* function, const char* group)
 {
     CTrace trace(function, group);
+    traceEntry(trace);
     return 4;
 }
 
