@@ -254,6 +254,7 @@ TEST_F(XnPrinterTest, QueryAndStreamNotesFollowTheTraceSwitches)
         void* context = nullptr;
         Str message;
         p1.queryJobsAndDocuments(page.storage, 1, total, pageSize, context, message);
+        page.clear(); // the next call empties the list: the jobs are the caller's
         p1.queryJobsAndDocuments(page.storage, 2, total, pageSize, context, message);
         EXPECT_EQ(p1.queryJobsAndDocuments(page.storage, 2, total, pageSize, context, message), 4);
         XnJob job;
