@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "ObjectObserver.h"
+#include "SimFilter.h"
 
 namespace xnsim
 {
@@ -42,29 +43,6 @@ const char* const SHOW_COLUMNS = "1.3.57.0.4.3.6.999.3";
 // Simulator state attributes: plain names, so that they never pass for a real identifier.
 const char* const ENABLED = "enabled";
 const char* const STATE = "state";
-
-bool matches(const std::string& text, const std::string& pattern)
-{
-    // "*" matches any run; everything else matches itself.
-    std::size_t t = 0, p = 0, star = std::string::npos, mark = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = t;
-        } else if (p < pattern.size() && pattern[p] == text[t]) {
-            ++p;
-            ++t;
-        } else if (star != std::string::npos) {
-            p = star + 1;
-            t = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
-}
 
 std::vector<std::string> requestedNames(const Request& request)
 {
@@ -392,7 +370,7 @@ std::vector<ServerObject*> ServerObjects::select(const std::string& cls,
     std::vector<ServerObject*> out;
     for (ServerObject& o : all) {
         if ((cls.empty() || o.cls == cls) && (container.empty() || o.container == container) &&
-            (pattern.empty() || matches(o.name, pattern)))
+            (pattern.empty() || SimFilter::glob(o.name, pattern)))
             out.push_back(&o);
     }
     return out;
