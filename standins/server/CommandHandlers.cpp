@@ -393,15 +393,6 @@ private:
     Reply& reply;
 };
 
-bool answer(ServerSession& session, const Reply& reply)
-{
-    if (!reply.out.empty() && !session.sendOutput(reply.out))
-        return false;
-    if (!reply.error.empty() && !session.sendError(reply.error))
-        return false;
-    return session.sendEnd();
-}
-
 } // namespace
 
 CommandHandler::CommandHandler(ServerObjects& objects, std::mutex& lock)
@@ -496,7 +487,7 @@ bool CommandHandler::handle(const SimRequest& simRequest, ServerSession& session
             break;
         }
     }
-    answer(session, reply);
+    session.sendReply(reply);
     return true;
 }
 
