@@ -103,7 +103,7 @@ int XnPrinter::shutdown(Str& message, unsigned char async)
 {
     CTrace trace("XnPrinter::shutdown()", "TCPR");
     if (async)
-        return startWorker(shutdownSTARTFUNC, this, 1);
+        return startWorker(shutdownSTARTFUNC, static_cast<XnObject*>(this), 1);
     Str lines;
     int rc = appendAttributeLine(OPERATION_MESSAGE, 1, lines, message);
     if (rc == 0)
@@ -114,14 +114,6 @@ int XnPrinter::shutdown(Str& message, unsigned char async)
         return rc;
     Str out; // the reply's attributes are not kept
     return sendRequest(XN_SHUTDOWN, lines, out, message);
-}
-
-int XnPrinter::shutdownSTARTFUNC(void* raw)
-{
-    auto* printer = static_cast<XnPrinter*>(raw);
-    Str message;
-    printer->endCommandWorker(printer->shutdown(message, 0), message);
-    return 0;
 }
 
 int XnPrinter::space(Str& message)

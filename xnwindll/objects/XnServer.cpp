@@ -50,7 +50,7 @@ int XnServer::shutdown(Str& message, unsigned char async)
 {
     CTrace trace("XnServer::shutdown()", "TCSE");
     if (async)
-        return startWorker(shutdownSTARTFUNC, this, 1);
+        return startWorker(shutdownSTARTFUNC, static_cast<XnObject*>(this), 1);
     Str lines;
     int rc = appendAttributeLine("1.0.10175.1.3.0.5", 1, lines, message);
     if (rc == 0)
@@ -59,14 +59,6 @@ int XnServer::shutdown(Str& message, unsigned char async)
         return rc;
     Str out; // the reply's attributes are not kept
     return sendRequest(XN_SHUTDOWN, lines, out, message);
-}
-
-int XnServer::shutdownSTARTFUNC(void* raw)
-{
-    auto* server = static_cast<XnServer*>(raw);
-    Str message;
-    server->endCommandWorker(server->shutdown(message, 0), message);
-    return 0;
 }
 
 int XnServer::appendRequestedAttributes(const AttributeString& requested)
