@@ -1,6 +1,7 @@
 #include "EventConsumer.h"
 
 #include "AttributeString.h"
+#include "ClosedPort.h"
 #include "EventFrames.h"
 #include "SimpleList.h"
 #include "SimulatorProcess.h"
@@ -10,10 +11,8 @@
 #include "XnEvent.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -56,20 +55,6 @@ private:
     bool hadOld = false;
     std::string oldValue;
 };
-
-// A port on 127.0.0.1 where nothing listens, nor on the port above it.
-int freePort()
-{
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-}
 
 class EventConsumerTest : public ::testing::Test
 {
@@ -261,7 +246,7 @@ TEST_F(EventConsumerTest, FindsTheDaemonPort)
 
 TEST_F(EventConsumerTest, ConnectFailureNamesThePort)
 {
-    const int port = freePort();
+    const int port = closedPort();
     int rc = -1;
     Str message;
     auto consumer = connect("FSTA127.0.0.1:" + std::to_string(port - 1), rc, message);
