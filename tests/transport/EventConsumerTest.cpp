@@ -3,6 +3,7 @@
 #include "AttributeString.h"
 #include "ClosedPort.h"
 #include "EventFrames.h"
+#include "ScopedEnv.h"
 #include "SimpleList.h"
 #include "SimulatorProcess.h"
 #include "TempWorkspace.h"
@@ -14,7 +15,6 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -26,35 +26,6 @@ namespace
 using EventFrames::frame;
 
 const char* const insertsEnd = "1.3.57.0.4.3.3.0.1";
-
-// Sets (or, with null, removes) an environment variable for the life of the object.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : name(name)
-    {
-        const char* old = std::getenv(name);
-        hadOld = old != nullptr;
-        if (hadOld)
-            oldValue = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (hadOld)
-            setenv(name, oldValue.c_str(), 1);
-        else
-            unsetenv(name);
-    }
-
-private:
-    const char* name;
-    bool hadOld = false;
-    std::string oldValue;
-};
 
 class EventConsumerTest : public ::testing::Test
 {
