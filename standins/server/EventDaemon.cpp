@@ -1,5 +1,6 @@
 #include "EventDaemon.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -176,12 +177,14 @@ void EventDaemon::answerControl(TCPSocket& peer, char first)
     sendAll(peer, "sent " + std::to_string(reached) + "\n");
 }
 
+// Sends go out under the broadcast lock alone, so a subscriber that stops reading holds up
+// only the sending, never another connection's registration.
 int EventDaemon::broadcast(const std::string& bytes)
 {
-    std::lock_guard<std::mutex> guard(mutex);
+    std::lock_guard<std::mutex> sending(broadcastMutex);
     int reached = 0;
-    for (const Subscriber& s : subscribers)
-        reached += sendAll(*s.peer, bytes) ? 1 : 0;
+    for (TCPSocket* peer : receivers(nullptr))
+        reached += sendAll(*peer, bytes) ? 1 : 0;
     return reached;
 }
 
@@ -191,14 +194,23 @@ void EventDaemon::objectChanged(const xnsim::ObjectChange& change)
     const std::string frame = xnsim::eventFrame(texts);
     int reached = 0;
     {
-        std::lock_guard<std::mutex> guard(mutex);
-        for (const Subscriber& s : subscribers) {
-            if (s.names.count(change.server) != 0)
-                reached += sendAll(*s.peer, frame) ? 1 : 0;
-        }
+        std::lock_guard<std::mutex> sending(broadcastMutex);
+        for (TCPSocket* peer : receivers(&change.server))
+            reached += sendAll(*peer, frame) ? 1 : 0;
     }
     // The inserts: the object's name and what happened to it.
     recorder.log("event " + texts[2] + " " + texts[3] + " to " + std::to_string(reached));
+}
+
+std::vector<TCPSocket*> EventDaemon::receivers(const std::string* server)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    std::vector<TCPSocket*> peers;
+    for (const Subscriber& s : subscribers) {
+        if (!server || s.names.count(*server) != 0)
+            peers.push_back(s.peer);
+    }
+    return peers;
 }
 
 EventDaemon::Subscriber* EventDaemon::subscriberOf(unsigned short port)
@@ -210,8 +222,17 @@ EventDaemon::Subscriber* EventDaemon::subscriberOf(unsigned short port)
     return nullptr;
 }
 
+// A subscriber waits for a send in progress, which may still be writing to it. Only the peer's
+// own thread subscribes it, so it cannot join the list between the two looks.
 void EventDaemon::dropSubscriber(TCPSocket* peer)
 {
+    auto isPeer = [peer](const Subscriber& s) { return s.peer == peer; };
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (std::none_of(subscribers.begin(), subscribers.end(), isPeer))
+            return;
+    }
+    std::lock_guard<std::mutex> sending(broadcastMutex);
     std::lock_guard<std::mutex> guard(mutex);
-    std::erase_if(subscribers, [peer](const Subscriber& s) { return s.peer == peer; });
+    std::erase_if(subscribers, isPeer);
 }

@@ -48,13 +48,16 @@ private:
 
     SimRecorder& recorder;
     TCPSocket* listener = nullptr;
-    std::mutex mutex;
+    std::mutex mutex;          // the subscribers and the next port
+    std::mutex broadcastMutex; // one sending at a time; taken before mutex
     struct Subscriber {
         TCPSocket* peer;
         unsigned short port; // the port assigned to it
         std::set<std::string> names;
     };
     Subscriber* subscriberOf(unsigned short port);
+    // The subscribers' connections, or those that registered the server's name.
+    std::vector<TCPSocket*> receivers(const std::string* server);
 
     std::vector<Subscriber> subscribers;
     unsigned short nextPort = 40001;

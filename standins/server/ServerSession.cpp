@@ -87,6 +87,9 @@ bool ServerSession::receiveRequest(SimRequest& request, ConnectFault fault)
     int command = 0;
     if (!check(protocol.receiveLPDCommand(command), "receive-job"))
         return false;
+    // A refused first frame ends the connection: what follows is no request.
+    if (command != 0x02)
+        return check(316, "receive-job");
     if (fault == ConnectFault::NakControl)
         return refuseFrame("nak-control");
     unsigned char header[5];

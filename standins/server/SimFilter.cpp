@@ -80,11 +80,14 @@ private:
     std::shared_ptr<Node> parseTerm()
     {
         if (take("(")) {
+            if (++depth > maxDepth)
+                return fail("parentheses nested too deeply at " + std::to_string(at));
             auto inner = parseOr();
             if (!inner)
                 return nullptr;
             if (!take(")"))
                 return fail("missing ) at " + std::to_string(at));
+            --depth;
             return inner;
         }
         return parseComparison();
@@ -92,6 +95,8 @@ private:
 
     std::shared_ptr<Node> parseComparison()
     {
+        if (++comparisons > maxComparisons)
+            return fail("more than " + std::to_string(maxComparisons) + " comparisons");
         skipBlanks();
         auto node = std::make_shared<Node>();
         const std::size_t start = at;
@@ -127,9 +132,16 @@ private:
         return node;
     }
 
+    // Parsing, matching and freeing a filter recurse along its nesting and its chains: these
+    // bounds keep a request's filter from exhausting a connection thread's stack.
+    static constexpr int maxDepth = 100;
+    static constexpr int maxComparisons = 1000;
+
     const std::string& text;
     std::size_t at = 0;
     std::string problem;
+    int depth = 0;
+    int comparisons = 0;
 };
 
 bool evaluate(const Node& node, const SimFilter::Values& values)

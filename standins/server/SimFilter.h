@@ -8,7 +8,8 @@
 // matches a value that begins with the text; "!=" is the negation of "==". Values may be
 // quoted with ' or ". Comparisons join with "&&" and "||" ("&&" binds tighter) and group with
 // parentheses; one pair of quotes around the whole filter is dropped. An attribute without
-// values compares as one empty value; a missing attribute likewise.
+// values compares as one empty value; a missing attribute likewise. A filter holds at most 1000
+// comparisons and 100 levels of parentheses.
 #pragma once
 
 #include <functional>

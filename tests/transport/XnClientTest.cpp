@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CallbackData.h"
+#include "LpdTestPeer.h"
 #include "SimulatorProcess.h"
 #include "Socket.h"
 #include "Str.h"
@@ -325,18 +326,20 @@ TEST_F(XnClientTest, AFailedSendOfStandardInputIsReported)
 
 TEST_F(XnClientTest, AnEmptyNameTakesOneByteOfStandardInputAndNothingAtItsEnd)
 {
+    // A search-path request (3) gets the byte read for it too, not a failed open of no file.
     struct Case {
+        int type;
         std::string input;
         std::string upload;
-    } cases[] = {{"xyz", "x"}, {"", ""}};
+    } cases[] = {{4, "xyz", "x"}, {4, "", ""}, {3, "pq", "p"}};
     int connection = 0;
     for (const Case& c : cases) {
         ++connection;
         ScopedStdin input(openForReading(put(scratch, "stdin", c.input)));
-        sim.setScript("rule any\nfile 4\n");
+        sim.setScript("rule any\nfile " + std::to_string(c.type) + "\n");
         auto client = request();
         Str out, error;
-        EXPECT_EQ(client->waitForResponse(out, error), 4) << error.ptr();
+        EXPECT_EQ(client->waitForResponse(out, error), c.type) << error.ptr();
         EXPECT_EQ(client->waitForResponse(out, error), 0) << error.ptr();
         std::string number = std::to_string(connection);
         EXPECT_EQ(sim.waitForLog("upload " + number),
@@ -530,6 +533,57 @@ TEST_F(XnClientTest, TheHostComesFromXnhostThenFromTheRegistry)
     // XNHOST comes before the registry.
     scratch.setEnv("XNHOST", "no-such-host.invalid");
     EXPECT_EQ(connects(), 450);
+}
+
+// The connection's side of one request and a short response, every byte as the server sees it:
+// the request as a control file "cfa", an output text, and a file found along the search path.
+TEST(XnClientWire, RequestAndShortResponseByteByByte)
+{
+    TempWorkspace scratch;
+    scratch.setEnv("XN_REGISTRY", scratch.path("registry").c_str());
+    scratch.setEnv("XNPATH", scratch.dir().c_str());
+    const std::string path = put(scratch, "a.txt", "12345");
+    const std::string request("zC\x07\nzNabcdefghijkl\n", 20); // with its terminating NUL
+    // The peer answers no probe: this connection asks for no DCE context.
+    const int savedDce = XnClient::dcedllexists;
+    XnClient::dcedllexists = 0;
+    LpdTestPeer peer([&](LpdTestPeer& p, int) {
+        auto bytes = LpdTestPeer::hex;
+        p.expect(bytes("02 0A"), "receive-job");
+        p.send(bytes("00"));
+        p.expect(bytes("02 00 00 00 14 20 63 66 61 0A"), "control-file header");
+        p.send(bytes("00"));
+        p.expect(request, "request text");
+        p.send(bytes("00"));
+        p.expect(bytes("00"), "end of request");
+        p.send(bytes("00 00 00 01 00 00 00 05 0A 00"));
+        p.expect(bytes("00"), "ack of output header");
+        p.send("hello");
+        p.expect(bytes("00"), "ack of output text");
+        p.send(bytes("00 00 00 03 00 00 00 05 20") + "a.txt\n");
+        p.expect(bytes("00"), "ack of file request");
+        p.expect("\x03" + LpdTestPeer::wireInt(5) + " " + path + "\n", "data-file header");
+        p.send(bytes("00"));
+        p.expect("12345", "file content");
+        p.send(bytes("00"));
+        p.send(bytes("00 00 00 00"));
+        p.expect(bytes("00"), "ack of end");
+    });
+    ThinBinding binding{Str(("FSTA127.0.0.1:" + std::to_string(peer.port())).c_str())};
+    int rc = -1;
+    Str message;
+    XnClient client(rc, message, &binding, nullptr, nullptr, nullptr);
+    ASSERT_EQ(rc, 0) << message.ptr();
+    std::string text = request;
+    EXPECT_EQ(client.sendCommand(text.data(), static_cast<long>(text.size()), message), 0);
+    Str out, error;
+    EXPECT_EQ(client.waitForResponse(out, error), 1);
+    EXPECT_STREQ(out.ptr(), "hello");
+    EXPECT_EQ(client.waitForResponse(out, error), 3) << error.ptr();
+    EXPECT_EQ(client.waitForResponse(out, error), 0) << error.ptr();
+    for (const std::string& failure : peer.finish())
+        ADD_FAILURE() << failure;
+    XnClient::dcedllexists = savedDce;
 }
 
 TEST(XnClientLocalePort, TheFirstMatchingLineOfTheServerConfigurationGivesThePort)
