@@ -7,6 +7,7 @@
 #include "ObjectObserver.h"
 #include "ServerSession.h"
 #include "SimFilter.h"
+#include "SimIdentifiers.h"
 #include "SimRecorder.h"
 
 using xnsim::AttributeText;
@@ -18,18 +19,12 @@ using xnsim::ServerObjects;
 namespace
 {
 
-const char* const JOB = "1.0.10175.1.3.1";
-const char* const JOB_ID = "1.0.10175.1.3.1.0";
-const char* const JOB_PRINTER = "1.0.10175.1.3.1.43";
-const char* const JOB_STATE = "1.0.10175.1.3.1.200";
+using namespace xnsim::ids;
+
 const char* const HOLD = "1.0.10175.1.3.1.32";
-const char* const DOCUMENT_NUMBER = "1.0.10175.1.3.15.0";
 // A document attribute the server answers with one message of its own before it asks for the
 // document's content.
 const char* const ANNOUNCED = "1.3.57.0.4.3.3.999.10";
-const char* const FILTER = "1.3.57.0.4.3.3.999.5";
-const char* const REQUESTED = "1.3.57.0.4.3.3.999.7";
-const char* const TRUE_VALUE = "1.3.57.0.4.3.6.999.6";
 const char* const FALSE_VALUE = "1.3.57.0.4.3.6.999.7";
 
 const int READ_FILE = 3;

@@ -6,6 +6,7 @@
 
 #include "ObjectObserver.h"
 #include "SimFilter.h"
+#include "SimIdentifiers.h"
 
 namespace xnsim
 {
@@ -32,17 +33,10 @@ const ClassName classNames[] = {
     {"id-oc-transform", "1.3.57.0.4.1.3.101"},
 };
 
-const char* const JOB = "1.0.10175.1.3.1";
-const char* const OPERATION_MESSAGE = "1.0.10175.1.3.0.5";
-const char* const FILTER = "1.3.57.0.4.3.3.999.5";
-const char* const REQUESTED = "1.3.57.0.4.3.3.999.7";
-const char* const FIND = "1.3.57.0.4.3.3.999.4";
-const char* const TRUE_VALUE = "1.3.57.0.4.3.6.999.6";
-const char* const SHOW_COLUMNS = "1.3.57.0.4.3.6.999.3";
+using namespace ids;
 
-// Simulator state attributes: plain names, so that they never pass for a real identifier.
-const char* const ENABLED = "enabled";
-const char* const STATE = "state";
+const char* const OPERATION_MESSAGE = "1.0.10175.1.3.0.5";
+const char* const SHOW_COLUMNS = "1.3.57.0.4.3.6.999.3";
 
 std::vector<std::string> requestedNames(const Request& request)
 {
