@@ -11,9 +11,6 @@
 namespace
 {
 
-const char* const QUEUE_CLASS = "1.2.840.113554.1.1.3.51";
-const char* const PRINTER_CLASS = "1.0.10175.1.3.2";
-const char* const SERVER_CLASS = "1.0.10175.1.3.3";
 const char* const QUEUE_NAME = "1.2.840.113554.1.1.3.51.0";
 const char* const PRINTER_NAME = "1.0.10175.1.3.2.0";
 const char* const FILTER = "1.3.57.0.4.3.3.999.5";
@@ -109,11 +106,11 @@ int OOApi::getObjectNames(const Str& classOid, int printerKind, Str* names, int&
     XnPrinter printerQuery;
     XnObject* query = nullptr;
     const char* nameAttribute = nullptr;
-    if (classOid == Str(QUEUE_CLASS)) {
+    if (classOid == Str(XnQueue::CLASS_OID)) {
         queueQuery = queue;
         query = &queueQuery;
         nameAttribute = QUEUE_NAME;
-    } else if (classOid == Str(PRINTER_CLASS)) {
+    } else if (classOid == Str(XnPrinter::CLASS_OID)) {
         XnPrinter& chosen = printerKind ? physicalPrinters : logicalPrinters;
         setPrinterKind(chosen, printerKind);
         printerQuery = chosen;
@@ -155,9 +152,9 @@ Str OOApi::createObject(const Str& classOid, const Str& name, const SimpleStorag
     XnQueue newQueue;
     XnPrinter newPrinter;
     XnObject* object = nullptr;
-    if (classOid == Str(QUEUE_CLASS))
+    if (classOid == Str(XnQueue::CLASS_OID))
         object = &newQueue;
-    else if (classOid == Str(PRINTER_CLASS))
+    else if (classOid == Str(XnPrinter::CLASS_OID))
         object = &newPrinter;
     else
         return Str("Unrecognized object class: ") + classOid;
@@ -184,9 +181,9 @@ Str OOApi::deleteObject(const Str& classOid, const Str& name)
 {
     CTrace trace("OOApi::deleteObject()", "TCNT");
     XnObject* proxy = nullptr;
-    if (classOid == Str(QUEUE_CLASS))
+    if (classOid == Str(XnQueue::CLASS_OID))
         proxy = &queue;
-    else if (classOid == Str(PRINTER_CLASS))
+    else if (classOid == Str(XnPrinter::CLASS_OID))
         proxy = &physicalPrinters;
     else
         return Str("Unrecognized object class: ") + classOid;
@@ -207,13 +204,13 @@ XnObject* OOApi::requestedProxy(const Str& classOid, const Str& name, const Str*
     XnQueue& queueCopy = copies.queue;
     XnPrinter& printerCopy = copies.printer;
     XnObject* object = nullptr;
-    if (classOid == Str(QUEUE_CLASS)) {
+    if (classOid == Str(XnQueue::CLASS_OID)) {
         queueCopy = queue;
         object = &queueCopy;
-    } else if (classOid == Str(PRINTER_CLASS)) {
+    } else if (classOid == Str(XnPrinter::CLASS_OID)) {
         printerCopy = logicalPrinters;
         object = &printerCopy;
-    } else if (classOid == Str(SERVER_CLASS)) {
+    } else if (classOid == Str(XnServer::CLASS_OID)) {
         serverCopy = server;
         object = &serverCopy;
     } else {
