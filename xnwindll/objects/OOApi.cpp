@@ -4,6 +4,7 @@
 
 #include "AttributeString.h"
 #include "CTrace.h"
+#include "RequestAttributes.h"
 #include "SimpleListIterator.h"
 #include "XnDocument.h"
 #include "XnJob.h"
@@ -13,8 +14,6 @@ namespace
 
 const char* const QUEUE_NAME = "1.2.840.113554.1.1.3.51.0";
 const char* const PRINTER_NAME = "1.0.10175.1.3.2.0";
-const char* const FILTER = "1.3.57.0.4.3.3.999.5";
-const char* const REQUESTED = "1.3.57.0.4.3.3.999.7";
 const char* const JOB_ID = "1.0.10175.1.3.1.0";
 
 AttributeString attribute(const char* name, const Str& value)

@@ -8,6 +8,7 @@
 
 #include "CTrace.h"
 #include "MessageText.h"
+#include "RequestAttributes.h"
 #include "SimpleListIterator.h"
 #include "XnClient.h"
 #include "XnJob.h"
@@ -15,8 +16,6 @@
 namespace
 {
 
-const char* const FILTER = "1.3.57.0.4.3.3.999.5";
-const char* const REQUESTED = "1.3.57.0.4.3.3.999.7";
 const char* const ANNOUNCEMENT = "TOTAL_OBJECTS=";
 const int ANNOUNCEMENT_LENGTH = 14;
 // Separates the names of the named-objects form inside the query's object name.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CTrace.h"
+#include "RequestAttributes.h"
 #include "SimpleListIterator.h"
 #include "XnClient.h"
 #include "XnDocument.h"
@@ -13,9 +14,6 @@
 namespace
 {
 
-const char* const OPERATION_MESSAGE = "1.0.10175.1.3.0.5";
-const char* const FILTER = "1.3.57.0.4.3.3.999.5";
-const char* const REQUESTED = "1.3.57.0.4.3.3.999.7";
 const char* const TOTAL = "TOTAL_OBJECTS=";
 const int TOTAL_LENGTH = 14;
 

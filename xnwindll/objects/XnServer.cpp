@@ -1,6 +1,7 @@
 #include "XnServer.h"
 
 #include "CTrace.h"
+#include "RequestAttributes.h"
 
 XnServer::XnServer() : XnObject(CLASS_OID)
 {
@@ -52,7 +53,7 @@ int XnServer::shutdown(Str& message, unsigned char async)
     if (async)
         return startWorker(shutdownSTARTFUNC, static_cast<XnObject*>(this), 1);
     Str lines;
-    int rc = appendAttributeLine("1.0.10175.1.3.0.5", 1, lines, message);
+    int rc = appendAttributeLine(OPERATION_MESSAGE, 1, lines, message);
     if (rc == 0)
         rc = appendAttributeLine("1.3.57.0.4.3.3.999.9", 0, lines, message);
     if (rc != 0)
