@@ -1,5 +1,7 @@
 #include "XnPrinter.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,11 +24,17 @@ bool announcesTotal(const Str& text)
     return text.numBytes() >= TOTAL_LENGTH && std::strncmp(text.ptr(), TOTAL, TOTAL_LENGTH) == 0;
 }
 
+// The server's count, held to the range of int: a number from the wire must not overflow.
 int announcedTotal(const Str& text)
 {
-    int n = 0;
-    std::sscanf(text.ptr() + TOTAL_LENGTH, "%d", &n);
-    return n;
+    long long n = std::strtoll(text.ptr() + TOTAL_LENGTH, nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
+}
+
+int addTotal(int total, int more)
+{
+    return static_cast<int>(
+        std::clamp<long long>(static_cast<long long>(total) + more, INT_MIN, INT_MAX));
 }
 
 // A name line names a job (printer ":" number) unless a "." follows its last ":", which makes
@@ -290,7 +298,7 @@ int XnPrinter::nextPage(XnClient* client, int& total, SimpleStorage<XnJob*>& job
     if (rc != 1)
         return rc;
     if (announcesTotal(out)) {
-        total += announcedTotal(out);
+        total = addTotal(total, announcedTotal(out));
         out = "";
         message = "";
         client->waitForResponse(out, message);

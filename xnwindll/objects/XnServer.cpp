@@ -26,6 +26,8 @@ XnServer::XnServer(const XnServer& other) : XnObject(other)
 XnServer::~XnServer()
 {
     CTrace trace("XnServer::~XnServer()", "TCSE");
+    // An asynchronous shutdown runs on this very object; it ends before the object goes.
+    cancelCommand();
 }
 
 XnServer& XnServer::operator=(const XnServer& other)
