@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -273,6 +274,29 @@ TEST_F(XnPrinterTest, QueryAndStreamNotesFollowTheTraceSwitches)
         }
         EXPECT_EQ(notes, row.notes) << row.groups;
     }
+}
+
+TEST_F(XnPrinterTest, AnnouncedTotalsBeyondIntAreHeldAtItsLimit)
+{
+    // Server counts that do not fit an int, alone or added up, must not overflow the total.
+    sim.sim.setScript("rule any\n  out TOTAL_OBJECTS=99999999999\n  out p1:1\\n\n"
+                      "  out TOTAL_OBJECTS=5\n  out p1:2\\n\n");
+    XnPrinter p1 = printer("p1");
+    Jobs page;
+    int total = -1, pageSize = 5;
+    void* context = nullptr;
+    Str message;
+    ASSERT_EQ(p1.queryJobsAndDocuments(page.storage, 1, total, pageSize, context, message), 0)
+        << message.ptr();
+    EXPECT_EQ(total, INT_MAX);
+    ASSERT_NE(context, nullptr);
+    page.clear();
+    EXPECT_EQ(p1.queryJobsAndDocuments(page.storage, 2, total, pageSize, context, message), 0);
+    EXPECT_EQ(total, INT_MAX);
+    page.clear();
+    // The end message ends the query and its connection.
+    EXPECT_EQ(p1.queryJobsAndDocuments(page.storage, 3, total, pageSize, context, message), 0);
+    EXPECT_EQ(context, nullptr);
 }
 
 TEST(XnPrinterReader, NameLinesMakeJobsAndDocuments)

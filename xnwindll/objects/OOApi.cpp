@@ -4,6 +4,7 @@
 
 #include "AttributeString.h"
 #include "CTrace.h"
+#include "RequestAttributes.h"
 #include "SimpleListIterator.h"
 #include "TransportTrace.h"
 #include "XnDocument.h"
@@ -12,13 +13,8 @@
 namespace
 {
 
-const char* const QUEUE_CLASS = "1.2.840.113554.1.1.3.51";
-const char* const PRINTER_CLASS = "1.0.10175.1.3.2";
-const char* const SERVER_CLASS = "1.0.10175.1.3.3";
 const char* const QUEUE_NAME = "1.2.840.113554.1.1.3.51.0";
 const char* const PRINTER_NAME = "1.0.10175.1.3.2.0";
-const char* const FILTER = "1.3.57.0.4.3.3.999.5";
-const char* const REQUESTED = "1.3.57.0.4.3.3.999.7";
 const char* const JOB_ID = "1.0.10175.1.3.1.0";
 
 AttributeString attribute(const char* name, const Str& value)
@@ -121,11 +117,11 @@ int OOApi::getObjectNames(const Str& classOid, int printerKind, Str* names, int&
     XnPrinter printerQuery;
     XnObject* query = nullptr;
     const char* nameAttribute = nullptr;
-    if (classOid == Str(QUEUE_CLASS)) {
+    if (classOid == Str(XnQueue::CLASS_OID)) {
         queueQuery = queue;
         query = &queueQuery;
         nameAttribute = QUEUE_NAME;
-    } else if (classOid == Str(PRINTER_CLASS)) {
+    } else if (classOid == Str(XnPrinter::CLASS_OID)) {
         XnPrinter& chosen = printerKind ? physicalPrinters : logicalPrinters;
         setPrinterKind(chosen, printerKind);
         printerQuery = chosen;
@@ -168,9 +164,9 @@ Str OOApi::createObject(const Str& classOid, const Str& name, const SimpleStorag
     XnQueue newQueue;
     XnPrinter newPrinter;
     XnObject* object = nullptr;
-    if (classOid == Str(QUEUE_CLASS))
+    if (classOid == Str(XnQueue::CLASS_OID))
         object = &newQueue;
-    else if (classOid == Str(PRINTER_CLASS))
+    else if (classOid == Str(XnPrinter::CLASS_OID))
         object = &newPrinter;
     else
         return Str("Unrecognized object class: ") + classOid;
@@ -198,9 +194,9 @@ Str OOApi::deleteObject(const Str& classOid, const Str& name)
     CTrace trace("OOApi::deleteObject()", "TCNT");
     traceEntry(trace);
     XnObject* proxy = nullptr;
-    if (classOid == Str(QUEUE_CLASS))
+    if (classOid == Str(XnQueue::CLASS_OID))
         proxy = &queue;
-    else if (classOid == Str(PRINTER_CLASS))
+    else if (classOid == Str(XnPrinter::CLASS_OID))
         proxy = &physicalPrinters;
     else
         return Str("Unrecognized object class: ") + classOid;
@@ -221,13 +217,13 @@ XnObject* OOApi::requestedProxy(const Str& classOid, const Str& name, const Str*
     XnQueue& queueCopy = copies.queue;
     XnPrinter& printerCopy = copies.printer;
     XnObject* object = nullptr;
-    if (classOid == Str(QUEUE_CLASS)) {
+    if (classOid == Str(XnQueue::CLASS_OID)) {
         queueCopy = queue;
         object = &queueCopy;
-    } else if (classOid == Str(PRINTER_CLASS)) {
+    } else if (classOid == Str(XnPrinter::CLASS_OID)) {
         printerCopy = logicalPrinters;
         object = &printerCopy;
-    } else if (classOid == Str(SERVER_CLASS)) {
+    } else if (classOid == Str(XnServer::CLASS_OID)) {
         serverCopy = server;
         object = &serverCopy;
     } else {

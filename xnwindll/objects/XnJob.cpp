@@ -6,6 +6,7 @@
 
 #include "CTrace.h"
 #include "MessageText.h"
+#include "RequestAttributes.h"
 #include "ThinThread.h"
 #include "TransportTrace.h"
 #include "XnClient.h"
@@ -13,7 +14,6 @@
 namespace
 {
 
-const char* const OPERATION_MESSAGE = "1.0.10175.1.3.0.5";
 const char* const JOB_PRINTER = "1.0.10175.1.3.1.43";
 const char* const CANCEL_DETAIL = "1.0.10175.1.3.1.38";
 // A document attribute for which the server sends one message of its own before it asks for

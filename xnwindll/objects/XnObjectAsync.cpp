@@ -124,6 +124,14 @@ int XnObject::pauseSTARTFUNC(void* raw)
     return 0;
 }
 
+int XnObject::shutdownSTARTFUNC(void* raw)
+{
+    auto* object = static_cast<XnObject*>(raw);
+    Str message;
+    object->endCommandWorker(object->shutdown(message, 0), message);
+    return 0;
+}
+
 int XnObject::startFindObjects(SimpleStorage<XnObject*>& out)
 {
     FindRecord* record = new (std::nothrow) FindRecord{this, &out};

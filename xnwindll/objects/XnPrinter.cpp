@@ -1,10 +1,13 @@
 #include "XnPrinter.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "CTrace.h"
+#include "RequestAttributes.h"
 #include "SimpleListIterator.h"
 #include "TransportTrace.h"
 #include "XnClient.h"
@@ -14,9 +17,6 @@
 namespace
 {
 
-const char* const OPERATION_MESSAGE = "1.0.10175.1.3.0.5";
-const char* const FILTER = "1.3.57.0.4.3.3.999.5";
-const char* const REQUESTED = "1.3.57.0.4.3.3.999.7";
 const char* const TOTAL = "TOTAL_OBJECTS=";
 const int TOTAL_LENGTH = 14;
 
@@ -25,11 +25,17 @@ bool announcesTotal(const Str& text)
     return text.numBytes() >= TOTAL_LENGTH && std::strncmp(text.ptr(), TOTAL, TOTAL_LENGTH) == 0;
 }
 
+// The server's count, held to the range of int: a number from the wire must not overflow.
 int announcedTotal(const Str& text)
 {
-    int n = 0;
-    std::sscanf(text.ptr() + TOTAL_LENGTH, "%d", &n);
-    return n;
+    long long n = std::strtoll(text.ptr() + TOTAL_LENGTH, nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
+}
+
+int addTotal(int total, int more)
+{
+    return static_cast<int>(
+        std::clamp<long long>(static_cast<long long>(total) + more, INT_MIN, INT_MAX));
 }
 
 // A name line names a job (printer ":" number) unless a "." follows its last ":", which makes
@@ -113,7 +119,7 @@ int XnPrinter::shutdown(Str& message, unsigned char async)
     CTrace trace("XnPrinter::shutdown()", "TCPR");
     traceEntry(trace);
     if (async)
-        return startWorker(shutdownSTARTFUNC, this, 1);
+        return startWorker(shutdownSTARTFUNC, static_cast<XnObject*>(this), 1);
     Str lines;
     int rc = appendAttributeLine(OPERATION_MESSAGE, 1, lines, message);
     if (rc == 0)
@@ -124,14 +130,6 @@ int XnPrinter::shutdown(Str& message, unsigned char async)
         return rc;
     Str out; // the reply's attributes are not kept
     return sendRequest(XN_SHUTDOWN, lines, out, message);
-}
-
-int XnPrinter::shutdownSTARTFUNC(void* raw)
-{
-    auto* printer = static_cast<XnPrinter*>(raw);
-    Str message;
-    printer->endCommandWorker(printer->shutdown(message, 0), message);
-    return 0;
 }
 
 int XnPrinter::space(Str& message)
@@ -317,7 +315,7 @@ int XnPrinter::nextPage(XnClient* client, int& total, SimpleStorage<XnJob*>& job
     if (rc != 1)
         return rc;
     if (announcesTotal(out)) {
-        total += announcedTotal(out);
+        total = addTotal(total, announcedTotal(out));
         out = "";
         message = "";
         client->waitForResponse(out, message);
