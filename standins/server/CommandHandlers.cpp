@@ -12,6 +12,7 @@
 #include "RequestText.h"
 #include "ServerObjects.h"
 #include "ServerSession.h"
+#include "SimIdentifiers.h"
 
 using xnsim::AttributeText;
 using xnsim::Reply;
@@ -22,16 +23,10 @@ using xnsim::ServerObjects;
 namespace
 {
 
-const char* const JOB_NAME = "1.0.10175.1.3.1.1";
-const char* const JOB_ORIGINATOR = "1.0.10175.1.3.1.2";
+using namespace xnsim::ids;
+
 const char* const JOB_PRIORITY = "1.0.10175.1.3.1.35";
-const char* const JOB_PRINTER = "1.0.10175.1.3.1.43";
-const char* const JOB_STATE = "1.0.10175.1.3.1.200";
 const char* const JOB_POSITION = "1.0.10175.1.3.1.212";
-// Simulator attributes with plain names, as the object set keeps its own state.
-const char* const DOCUMENT_FILE = "file";
-const char* const ENABLED = "enabled";
-const char* const STATE = "state";
 
 const char* const STDIN_NAME = "(standard input)";
 
@@ -393,15 +388,6 @@ private:
     Reply& reply;
 };
 
-bool answer(ServerSession& session, const Reply& reply)
-{
-    if (!reply.out.empty() && !session.sendOutput(reply.out))
-        return false;
-    if (!reply.error.empty() && !session.sendError(reply.error))
-        return false;
-    return session.sendEnd();
-}
-
 } // namespace
 
 CommandHandler::CommandHandler(ServerObjects& objects, std::mutex& lock)
@@ -496,7 +482,7 @@ bool CommandHandler::handle(const SimRequest& simRequest, ServerSession& session
             break;
         }
     }
-    answer(session, reply);
+    session.sendReply(reply);
     return true;
 }
 

@@ -9,16 +9,14 @@
 #include "ServerObjects.h"
 #include "ServerSession.h"
 #include "SimFilter.h"
+#include "SimIdentifiers.h"
 
 using namespace xnsim;
 
 namespace
 {
 
-const char* const FIND = "1.3.57.0.4.3.3.999.4";
-const char* const TRUE_VALUE = "1.3.57.0.4.3.6.999.6";
-const char* const REQUESTED = "1.3.57.0.4.3.3.999.7";
-const char* const JOB = "1.0.10175.1.3.1";
+using namespace xnsim::ids;
 
 bool isFind(const Request& request)
 {

@@ -7,6 +7,7 @@
 #include "ObjectObserver.h"
 #include "ServerSession.h"
 #include "SimFilter.h"
+#include "SimIdentifiers.h"
 #include "SimRecorder.h"
 
 using xnsim::AttributeText;
@@ -18,18 +19,12 @@ using xnsim::ServerObjects;
 namespace
 {
 
-const char* const JOB = "1.0.10175.1.3.1";
-const char* const JOB_ID = "1.0.10175.1.3.1.0";
-const char* const JOB_PRINTER = "1.0.10175.1.3.1.43";
-const char* const JOB_STATE = "1.0.10175.1.3.1.200";
+using namespace xnsim::ids;
+
 const char* const HOLD = "1.0.10175.1.3.1.32";
-const char* const DOCUMENT_NUMBER = "1.0.10175.1.3.15.0";
 // A document attribute the server answers with one message of its own before it asks for the
 // document's content.
 const char* const ANNOUNCED = "1.3.57.0.4.3.3.999.10";
-const char* const FILTER = "1.3.57.0.4.3.3.999.5";
-const char* const REQUESTED = "1.3.57.0.4.3.3.999.7";
-const char* const TRUE_VALUE = "1.3.57.0.4.3.6.999.6";
 const char* const FALSE_VALUE = "1.3.57.0.4.3.6.999.7";
 
 const int READ_FILE = 3;
@@ -119,19 +114,8 @@ bool JobDesk::handle(const SimRequest& request, ServerSession& session)
         if (!control(parsed, reply))
             return false;
     }
-    finish(session, reply);
+    session.sendReply(reply);
     return true;
-}
-
-void JobDesk::finish(ServerSession& session, const Reply& reply)
-{
-    bool sent = true;
-    if (!reply.out.empty())
-        sent = session.sendOutput(reply.out);
-    if (sent && !reply.error.empty())
-        sent = session.sendError(reply.error);
-    if (sent)
-        session.sendEnd();
 }
 
 ServerObject* JobDesk::job(const std::string& objectLine)
@@ -150,7 +134,7 @@ void JobDesk::submit(const Request& request, ServerSession& session, bool open)
     Reply reply;
     for (const auto& [key, value] : request.lines) {
         if (key == 'x' && !lineAttributes(value, pending, reply))
-            return finish(session, reply);
+            return session.sendReply(reply);
         if (key != 'O')
             continue;
         if (documents.empty())
@@ -169,7 +153,7 @@ void JobDesk::submit(const Request& request, ServerSession& session, bool open)
             reply.error = "5010-002 Printer " + printer + " not found.\n";
     }
     if (!reply.error.empty())
-        return finish(session, reply);
+        return session.sendReply(reply);
 
     // The content travels outside the lock: other connections go on meanwhile.
     for (const JobStore::Document& document : documents) {
@@ -187,7 +171,7 @@ void JobDesk::submit(const Request& request, ServerSession& session, bool open)
                      std::to_string(documents.size()) + " state=" + made.firstValue(JOB_STATE));
         reply.out = std::string(JOB_ID) + " = " + xnsim::quoteValue(made.name) + "\n";
     }
-    finish(session, reply);
+    session.sendReply(reply);
 }
 
 void JobDesk::addDocument(const Request& request, ServerSession& session)
@@ -196,7 +180,7 @@ void JobDesk::addDocument(const Request& request, ServerSession& session)
     std::vector<AttributeText> attributes;
     for (const auto& [key, value] : request.lines) {
         if (key == 'x' && !lineAttributes(value, attributes, reply))
-            return finish(session, reply);
+            return session.sendReply(reply);
     }
     const std::string printer = unquoted(valueOf(attributes, JOB_PRINTER));
     const std::string file = request.value('f');
@@ -211,7 +195,7 @@ void JobDesk::addDocument(const Request& request, ServerSession& session)
             reply.error = "5010-002 Printer " + printer + " not found.\n";
     }
     if (!reply.error.empty())
-        return finish(session, reply);
+        return session.sendReply(reply);
 
     const long announced =
         std::count_if(attributes.begin(), attributes.end(),
@@ -242,7 +226,7 @@ void JobDesk::addDocument(const Request& request, ServerSession& session)
                         DOCUMENT_NUMBER + " = " + xnsim::quoteValue(document.name) + "\n";
         }
     }
-    finish(session, reply);
+    session.sendReply(reply);
 }
 
 void JobDesk::query(const Request& request, ServerSession& session)
@@ -257,7 +241,7 @@ void JobDesk::query(const Request& request, ServerSession& session)
         !filter.parse(filterText.values[0], error)) {
         Reply refused;
         refused.error = "5010-014 Invalid filter: " + error + ".\n";
-        return finish(session, refused);
+        return session.sendReply(refused);
     }
     int pageSize = 0;
     const std::string chunk = request.value('V');
@@ -286,7 +270,7 @@ void JobDesk::query(const Request& request, ServerSession& session)
     if (!reply.error.empty() || pageSize <= 0) {
         for (const std::string& entry : entries)
             reply.out += entry;
-        return finish(session, reply);
+        return session.sendReply(reply);
     }
     // Paged: the announcement, then one output message per page, then the end message; the
     // client reads one message per call.

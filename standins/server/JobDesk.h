@@ -33,7 +33,6 @@ private:
     bool control(const xnsim::Request& request, xnsim::Reply& reply);
 
     xnsim::ServerObject* job(const std::string& objectLine);
-    void finish(ServerSession& session, const xnsim::Reply& reply);
 
     xnsim::ServerObjects& objects;
     std::mutex& lock;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "SimIdentifiers.h"
+
 using xnsim::AttributeText;
 using xnsim::ServerObject;
 using xnsim::ServerObjects;
@@ -10,14 +12,7 @@ using xnsim::ServerObjects;
 namespace
 {
 
-const char* const JOB_ID = "1.0.10175.1.3.1.0";
-const char* const JOB_NAME = "1.0.10175.1.3.1.1";
-const char* const JOB_ORIGINATOR = "1.0.10175.1.3.1.2";
-const char* const JOB_PRINTER = "1.0.10175.1.3.1.43";
-const char* const JOB_STATE = "1.0.10175.1.3.1.200";
-const char* const DOCUMENT_ID = "1.0.10175.1.3.15.0";
-// A simulator attribute with a plain name: the client file the content came from.
-const char* const DOCUMENT_FILE = "file";
+using namespace xnsim::ids;
 
 std::string jobClass()
 {
@@ -71,7 +66,7 @@ ServerObject& JobStore::addDocument(ServerObject& job, const Document& document)
     ServerObject made;
     made.cls = ServerObjects::classOid("id-oc-document");
     made.name = std::to_string(job.documents.size() + 1);
-    made.setValue(DOCUMENT_ID, made.name);
+    made.setValue(DOCUMENT_NUMBER, made.name);
     made.setValue(DOCUMENT_FILE, document.file);
     for (const AttributeText& attribute : document.attributes) {
         if (attribute.name != JOB_PRINTER)

@@ -1,5 +1,7 @@
 #include "ObjectEvent.h"
 
+#include "SimIdentifiers.h"
+
 namespace xnsim
 {
 
@@ -11,8 +13,8 @@ const char* const EVENT_MODIFIED = "1.0.10175.1.5.4";
 namespace
 {
 
-const char* const JOB = "1.0.10175.1.3.1";
-const char* const JOB_STATE = "1.0.10175.1.3.1.200";
+using namespace ids;
+
 const char* const INSERTS_END = "1.3.57.0.4.3.3.0.1";
 const unsigned CONTINUED = 0x8000;
 const std::size_t PIECE = 32767;

@@ -14,12 +14,6 @@ bool ObjectHandler::handle(const SimRequest& request, ServerSession& session)
         std::lock_guard<std::mutex> lock(mutex);
         reply = set.handle(request.text);
     }
-    bool sent = true;
-    if (!reply.out.empty())
-        sent = session.sendOutput(reply.out);
-    if (sent && !reply.error.empty())
-        sent = session.sendError(reply.error);
-    if (sent)
-        session.sendEnd();
+    session.sendReply(reply);
     return true;
 }

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "ObjectObserver.h"
+#include "SimFilter.h"
+#include "SimIdentifiers.h"
 
 namespace xnsim
 {
@@ -31,40 +33,10 @@ const ClassName classNames[] = {
     {"id-oc-transform", "1.3.57.0.4.1.3.101"},
 };
 
-const char* const JOB = "1.0.10175.1.3.1";
+using namespace ids;
+
 const char* const OPERATION_MESSAGE = "1.0.10175.1.3.0.5";
-const char* const FILTER = "1.3.57.0.4.3.3.999.5";
-const char* const REQUESTED = "1.3.57.0.4.3.3.999.7";
-const char* const FIND = "1.3.57.0.4.3.3.999.4";
-const char* const TRUE_VALUE = "1.3.57.0.4.3.6.999.6";
 const char* const SHOW_COLUMNS = "1.3.57.0.4.3.6.999.3";
-
-// Simulator state attributes: plain names, so that they never pass for a real identifier.
-const char* const ENABLED = "enabled";
-const char* const STATE = "state";
-
-bool matches(const std::string& text, const std::string& pattern)
-{
-    // "*" matches any run; everything else matches itself.
-    std::size_t t = 0, p = 0, star = std::string::npos, mark = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = t;
-        } else if (p < pattern.size() && pattern[p] == text[t]) {
-            ++p;
-            ++t;
-        } else if (star != std::string::npos) {
-            p = star + 1;
-            t = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
-}
 
 std::vector<std::string> requestedNames(const Request& request)
 {
@@ -392,7 +364,7 @@ std::vector<ServerObject*> ServerObjects::select(const std::string& cls,
     std::vector<ServerObject*> out;
     for (ServerObject& o : all) {
         if ((cls.empty() || o.cls == cls) && (container.empty() || o.container == container) &&
-            (pattern.empty() || matches(o.name, pattern)))
+            (pattern.empty() || SimFilter::glob(o.name, pattern)))
             out.push_back(&o);
     }
     return out;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "LPDProtocol.h"
+#include "ServerObjects.h"
 #include "SimRecorder.h"
 #include "Socket.h"
 
@@ -173,6 +174,17 @@ bool ServerSession::sendEnd()
     if (!sendRaw(std::string(end, 4)))
         return false;
     return check(protocol.receiveAck(), "end");
+}
+
+void ServerSession::sendReply(const xnsim::Reply& reply)
+{
+    bool sent = true;
+    if (!reply.out.empty())
+        sent = sendOutput(reply.out);
+    if (sent && !reply.error.empty())
+        sent = sendError(reply.error);
+    if (sent)
+        sendEnd();
 }
 
 bool ServerSession::sendRaw(const std::string& bytes)

@@ -10,6 +10,10 @@
 class LPDProtocol;
 class SimRecorder;
 class Socket;
+namespace xnsim
+{
+struct Reply;
+}
 
 enum class ConnectFault { None, NakJob, NakControl, Close, Stall };
 
@@ -27,6 +31,9 @@ public:
     // Asks for a file (type 3, 4 or 5) and, when an answer is expected, receives the upload.
     bool requestFile(int type, const std::string& name, bool expectUpload);
     bool sendEnd();
+    // A whole reply: its output and its error text (each when there is any), then the end;
+    // a failed step ends the reply there.
+    void sendReply(const xnsim::Reply& reply);
     bool sendRaw(const std::string& bytes);
     // Reads one byte from the client and records it (to see a NAK, for instance).
     bool readByte();

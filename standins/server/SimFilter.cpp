@@ -16,29 +16,6 @@ namespace
 
 using Node = SimFilter::Node;
 
-// "*" in the pattern matches any run of bytes.
-bool glob(const std::string& text, const std::string& pattern)
-{
-    std::size_t t = 0, p = 0, star = std::string::npos, mark = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = t;
-        } else if (p < pattern.size() && pattern[p] == text[t]) {
-            ++p;
-            ++t;
-        } else if (star != std::string::npos) {
-            p = star + 1;
-            t = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
-}
-
 class Parser
 {
 public:
@@ -185,13 +162,35 @@ bool evaluate(const Node& node, const SimFilter::Values& values)
     bool any = false;
     for (const std::string& v : held) {
         if (node.kind == Node::Prefix ? v.compare(0, node.value.size(), node.value) == 0
-                                      : glob(v, node.value))
+                                      : SimFilter::glob(v, node.value))
             any = true;
     }
     return node.kind == Node::NotEqual ? !any : any;
 }
 
 } // namespace
+
+bool SimFilter::glob(const std::string& text, const std::string& pattern)
+{
+    std::size_t t = 0, p = 0, star = std::string::npos, mark = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = t;
+        } else if (p < pattern.size() && pattern[p] == text[t]) {
+            ++p;
+            ++t;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            t = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
 
 bool SimFilter::parse(const std::string& text, std::string& error)
 {

@@ -30,6 +30,9 @@ public:
     bool parse(const std::string& text, std::string& error);
     bool matches(const Values& values) const;
 
+    // "*" in the pattern matches any run of bytes; everything else matches itself.
+    static bool glob(const std::string& text, const std::string& pattern);
+
     struct Node;
 
 private:

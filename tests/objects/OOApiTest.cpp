@@ -7,6 +7,7 @@
 
 #include "JobSimulator.h"
 #include "OOApi.h"
+#include "TraceCapture.h"
 
 namespace
 {
@@ -112,6 +113,22 @@ TEST_F(OOApiTest, CreateReadAndDeleteAQueue)
     EXPECT_NE(std::string(message.ptr()).find("q2"), std::string::npos) << message.ptr();
 }
 
+TEST_F(OOApiTest, FailedCreateIsNotEnabledAndDeleteLeavesThePrinterProxyUnnamed)
+{
+    OOApi flat = api();
+    const Str refused = flat.createObject(QUEUE, Str("q1"), texts({}), 1);
+    EXPECT_NE(std::string(refused.ptr()).find("q1"), std::string::npos) << refused.ptr();
+    EXPECT_EQ(sim.lastRequest(2).empty(), false);
+    EXPECT_TRUE(sim.lastRequest(5).empty()) << "no enable after a failed create";
+
+    EXPECT_STREQ(flat.deleteObject(PRINTER, Str("lp2")).ptr(), "");
+    EXPECT_NE(sim.lastRequest(3).find("lp2"), std::string::npos);
+    EXPECT_EQ(names(flat, PRINTER, 0), (std::vector<std::string>{"lp1"}));
+    // The search through the physical printers' proxy no longer names the deleted printer.
+    EXPECT_EQ(names(flat, PRINTER, 1), (std::vector<std::string>{"pp1"}));
+    EXPECT_EQ(sim.lastRequest(7).find("lp2"), std::string::npos) << sim.lastRequest(7);
+}
+
 TEST_F(OOApiTest, RefusedClassesAndAttributesSendNothing)
 {
     OOApi flat = api();
@@ -171,6 +188,26 @@ TEST_F(OOApiTest, EachInterfaceTalksToItsOwnServer)
     EXPECT_TRUE(other.uploads().empty());
     EXPECT_EQ(names(second, QUEUE, 0), (std::vector<std::string>{"q1"}));
     EXPECT_FALSE(other.requests().empty());
+}
+
+// Each operation writes its entry and exit under its own name, once: one operation serving
+// through another leaves no trace of the other.
+TEST(OOApiTrace, OperationsTraceTheirEntryAndExit)
+{
+    TraceCapture trace("TCNT");
+    OOApi flat(Str("127.0.0.1"), Str("1"));
+    // Classes the interface does not serve: nothing is sent.
+    Str message;
+    flat.getAttributes(Str("x.y"), Str("n"), message);
+    flat.deleteObject(Str("x.y"), Str("n"));
+    EXPECT_EQ(trace.lines(), (std::vector<std::string>{
+                                 "TCNT > OOApi::OOApi()",
+                                 "TCNT < OOApi::OOApi()",
+                                 "TCNT > OOApi::getAttributes(all)",
+                                 "TCNT < OOApi::getAttributes(all)",
+                                 "TCNT > OOApi::deleteObject()",
+                                 "TCNT < OOApi::deleteObject()",
+                             }));
 }
 
 } // namespace

@@ -147,6 +147,42 @@ TEST_F(XnJobTest, CreateSendsThePrintLinesUnderItsOwnCode)
     EXPECT_EQ(stateOf(id), "pending");
 }
 
+TEST_F(XnJobTest, JobWithoutDocumentsSendsTheSubmissionAndJobLinesOnly)
+{
+    XnJob job;
+    job.createAttribute(Str("1.0.10175.1.3.1.43 = p1"));
+    job.createAttribute(Str("1.0.10175.1.3.1.1 = 'empty job'"));
+    Str message;
+    job.print(message, 0);
+    const std::vector<std::string> expected = {
+        "zr1.3.57.0.4.3.3.999.17",        "zg",
+        "zs1.3.57.0.4.3.6.999.5",         "zS1.0.10175.1.6.41.23",
+        zx("1.0.10175.1.3.1.43", {"p1"}), zx("1.0.10175.1.3.1.1", {"empty job"})};
+    EXPECT_EQ(operationLines(sim.lastRequest(10)), expected);
+}
+
+TEST_F(XnJobTest, ReorderSendsTheKeyOfEachPosition)
+{
+    const struct {
+        XnObject::ScheduleJob_t position;
+        const char* key;
+    } rows[] = {
+        {XnObject::SCHEDULE_AFTER, "za"},      {XnObject::SCHEDULE_BEFORE, "zb"},
+        {XnObject::SCHEDULE_ON_PRINTER, "zp"}, {XnObject::SCHEDULE_KEY_S, "zs"},
+        {XnObject::SCHEDULE_KEY_U, "zu"},
+    };
+    for (const auto& row : rows) {
+        std::unique_ptr<XnJob> job(namedJob("7"));
+        job->createAttribute(Str("1.0.10175.1.3.0.5 = 'moved'"));
+        Str message;
+        job->reorder(Str("target"), row.position, message);
+        EXPECT_EQ(operationLines(sim.lastRequest(24)),
+                  (std::vector<std::string>{zx("1.0.10175.1.3.0.5", {"moved"}),
+                                            std::string(row.key) + "target", "zO7"}))
+            << row.key;
+    }
+}
+
 TEST_F(XnJobTest, FailedSubmissionsReportTheServersTextAndMakeNoJob)
 {
     const std::string a = sim.clientFile("a.txt", "x");
@@ -175,7 +211,9 @@ TEST_F(XnJobTest, StreamedDocumentTravelsInBlocksOnItsOwnConnection)
 {
     XnJob job;
     job.createAttribute(Str("1.0.10175.1.3.1.43 = p2"));
-    // Two announced attributes: the server answers each before it asks for the content.
+    // Only the destination of the job's attributes travels with a streamed document.
+    job.createAttribute(Str("1.0.10175.1.3.1.1 = 'not sent'"));
+    // An announced attribute: the server answers it before it asks for the content.
     XnDocument d = document("streamed.ps", {"1.3.57.0.4.3.3.999.10 = a"});
     Str message;
     ASSERT_EQ(job.openDocument(d, message), 0) << message.ptr();
@@ -196,6 +234,8 @@ TEST_F(XnJobTest, StreamedDocumentTravelsInBlocksOnItsOwnConnection)
                                                zx("1.3.57.0.4.3.3.999.10", {"a"}),
                                                "zS1.0.10175.1.6.41.23", "zfstreamed.ps"};
     EXPECT_EQ(operationLines(sim.lastRequest(19)), expected);
+    // The request goes as it was made: no identity line is put behind its first line.
+    EXPECT_EQ(sim.lastRequest(19).find("1.3.57.0.4.2.7.0.5"), std::string::npos);
 
     // The stream is over: more data is refused, a second close does nothing.
     char byte = 'x';

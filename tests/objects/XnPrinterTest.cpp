@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "JobSimulator.h"
 #include "ObjectItems.h"
+#include "TraceCapture.h"
 #include "XnDocument.h"
 #include "XnJob.h"
 #include "XnPrinter.h"
@@ -21,6 +23,16 @@ const char* const JOB_ID = "1.0.10175.1.3.1.0";
 const char* const PAGES = "1.0.10175.1.3.1.107";
 const char* const REQUESTED_JOB_ATTRIBUTES =
     "1.3.57.0.4.3.3.999.7 = 1.0.10175.1.3.1.0 1.0.10175.1.3.1.1 1.0.10175.1.3.1.107";
+
+// The "zx" line of an attribute the object holds, as the client writes it.
+std::string zx(const XnObject& object, const char* name)
+{
+    AttributeString held;
+    object.getAttribute(Str(name), held);
+    Str text;
+    held.toString(text);
+    return std::string("zx") + text.ptr();
+}
 
 // A job list whose jobs the test owns; deletes them at the end.
 struct Jobs {
@@ -178,22 +190,112 @@ TEST_F(XnPrinterTest, PagedQueryReadsOnePagePerCallOverOneConnection)
     EXPECT_EQ(p2.queryJobsAndDocuments(page.storage, 2, total, pageSize, context, message), 4);
 }
 
-TEST_F(XnPrinterTest, PagedQueryOfAnEmptyPrinterEndsAtOnce)
+TEST_F(XnPrinterTest, FirstPagedCallOfAnAnswerWithoutTotalOrOfAnEmptyPrinter)
 {
-    // p2 holds no jobs of its own.
-    XnPrinter p2 = printer("p2");
+    const struct {
+        const char* printer;
+        int pageSize; // 0: the server answers with every job at once, with no total before it
+        std::vector<std::string> ids;
+        int total, pageSizeAfter;
+        bool kept; // the connection stays for the next call
+    } rows[] = {
+        {"p1", 0, {"1", "2"}, 2, 2, true},
+        {"p2", 5, {}, 0, 5, false}, // p2 holds no jobs of its own
+    };
+    for (const auto& row : rows) {
+        XnPrinter p = printer(row.printer);
+        Jobs page;
+        int total = -1, pageSize = row.pageSize;
+        void* context = nullptr;
+        Str message;
+        ASSERT_EQ(p.queryJobsAndDocuments(page.storage, 1, total, pageSize, context, message), 0)
+            << message.ptr();
+        EXPECT_EQ(page.ids(), row.ids) << row.printer;
+        EXPECT_EQ(total, row.total) << row.printer;
+        EXPECT_EQ(pageSize, row.pageSizeAfter) << row.printer;
+        EXPECT_EQ(context != nullptr, row.kept) << row.printer;
+        if (!context)
+            continue;
+        page.clear();
+        // The next call meets the end of the data.
+        EXPECT_EQ(p.queryJobsAndDocuments(page.storage, 2, total, pageSize, context, message), 0);
+        EXPECT_EQ(context, nullptr);
+        EXPECT_EQ(page.storage.getNumElems(), 0);
+    }
+
+    // A first call that fails keeps no connection either.
     Jobs page;
     int total = -1, pageSize = 5;
     void* context = nullptr;
     Str message;
-    ASSERT_EQ(p2.queryJobsAndDocuments(page.storage, 1, total, pageSize, context, message), 0)
-        << message.ptr();
-    EXPECT_EQ(total, 0);
-    EXPECT_EQ(context, nullptr);
-    EXPECT_EQ(page.storage.getNumElems(), 0);
-
     XnPrinter unknown = printer("nosuch");
     EXPECT_NE(unknown.queryJobsAndDocuments(page.storage, 1, total, pageSize, context, message), 0);
+    EXPECT_EQ(context, nullptr);
+}
+
+// Comments, values and dumps (of the paged query, a refused block, the request text) go to the
+// log only when their scope is selected and their kind of line is switched on.
+TEST_F(XnPrinterTest, QueryAndStreamNotesFollowTheTraceSwitches)
+{
+    const std::string switches = "log-comments=y\nlog-variables=y\nlog-buffers=y\n";
+    const struct {
+        const char* groups;
+        std::vector<std::string> notes;
+    } rows[] = {
+        {"TCPR TCJO",
+         {"End of data reached", "Programming Error!  Attempting to continue without a context!",
+          "Invalid document block length: -1"}},
+        {"LP17", {}},
+    };
+    for (const auto& row : rows) {
+        TraceCapture trace(row.groups, switches.c_str());
+        XnPrinter p1 = printer("p1");
+        Jobs page;
+        int total = -1, pageSize = 0;
+        void* context = nullptr;
+        Str message;
+        p1.queryJobsAndDocuments(page.storage, 1, total, pageSize, context, message);
+        page.clear(); // the next call empties the list: the jobs are the caller's
+        p1.queryJobsAndDocuments(page.storage, 2, total, pageSize, context, message);
+        EXPECT_EQ(p1.queryJobsAndDocuments(page.storage, 2, total, pageSize, context, message), 4);
+        XnJob job;
+        job.createAttribute(Str("1.0.10175.1.3.1.43 = p1"));
+        XnDocument d;
+        d.setObjectName(Str("d.txt"));
+        ASSERT_EQ(job.openDocument(d, message), 0) << message.ptr();
+        char byte = 'x';
+        EXPECT_EQ(job.writeDocument(&byte, -1, message), 452);
+        job.closeDocument(message);
+        std::vector<std::string> notes;
+        for (const std::string& line : trace.lines()) {
+            const std::size_t text = line.find_first_not_of(' ', 4);
+            if (text != std::string::npos && line[text] != '>' && line[text] != '<')
+                notes.push_back(line.substr(text));
+        }
+        EXPECT_EQ(notes, row.notes) << row.groups;
+    }
+}
+
+TEST_F(XnPrinterTest, AnnouncedTotalsBeyondIntAreHeldAtItsLimit)
+{
+    // Server counts that do not fit an int, alone or added up, must not overflow the total.
+    sim.sim.setScript("rule any\n  out TOTAL_OBJECTS=99999999999\n  out p1:1\\n\n"
+                      "  out TOTAL_OBJECTS=5\n  out p1:2\\n\n");
+    XnPrinter p1 = printer("p1");
+    Jobs page;
+    int total = -1, pageSize = 5;
+    void* context = nullptr;
+    Str message;
+    ASSERT_EQ(p1.queryJobsAndDocuments(page.storage, 1, total, pageSize, context, message), 0)
+        << message.ptr();
+    EXPECT_EQ(total, INT_MAX);
+    ASSERT_NE(context, nullptr);
+    page.clear();
+    EXPECT_EQ(p1.queryJobsAndDocuments(page.storage, 2, total, pageSize, context, message), 0);
+    EXPECT_EQ(total, INT_MAX);
+    page.clear();
+    // The end message ends the query and its connection.
+    EXPECT_EQ(p1.queryJobsAndDocuments(page.storage, 3, total, pageSize, context, message), 0);
     EXPECT_EQ(context, nullptr);
 }
 
@@ -226,6 +328,34 @@ TEST(XnPrinterReader, NameLinesMakeJobsAndDocuments)
     EXPECT_EQ(scratch.appendJobObjects(AttributeString(), Str("srv:1\nno newline"), jobs.storage),
               1);
     EXPECT_EQ(jobs.storage.getNumElems(), 0);
+}
+
+// The switch, the placeholder step and the document accessors are operations with scopes of
+// their own, which write their entry and their exit.
+TEST(XnPrinterTrace, SwitchPlaceholdersAndDocumentAccessAreTraced)
+{
+    XnPrinter printer;
+    XnJob job;
+    XnDocument document;
+    TraceCapture trace("TCPR TCJO");
+    XnPrinter::setIgnoreUnavailableAttributes(0);
+    printer.appendRequestedAttributes(attr("1.3.57.0.4.3.3.999.7", {"a"}));
+    job.getNumDocuments();
+    job.getNthDocument(1, document);
+    Str message;
+    job.disable(message); // refused by the class, traced all the same
+    EXPECT_EQ(trace.lines(), (std::vector<std::string>{
+                                 "TCPR > XnPrinter::setIgnoreUnavailableAttributes()",
+                                 "TCPR < XnPrinter::setIgnoreUnavailableAttributes()",
+                                 "TCPR > XnPrinter::appendRequestedAttributes()",
+                                 "TCPR < XnPrinter::appendRequestedAttributes()",
+                                 "TCJO > XnJob::getNumDocuments()",
+                                 "TCJO < XnJob::getNumDocuments()",
+                                 "TCJO > XnJob::getNthDocument()",
+                                 "TCJO < XnJob::getNthDocument()",
+                                 "TCJO > XnJob::disable()",
+                                 "TCJO < XnJob::disable()",
+                             }));
 }
 
 TEST(XnPrinterReader, IgnoreSwitchLeavesOnlyReturnedAttributes)
@@ -277,6 +407,69 @@ TEST_F(XnPrinterTest, SpaceAndShutdownSendTheirLines)
 
 namespace
 {
+
+TEST_F(XnPrinterTest, SpaceLinesFollowTheDirectionAndTheHeldAmounts)
+{
+    const struct {
+        const char* direction; // null: not held
+        const char* amount;    // null: not held
+        int result;            // 0: sent, else refused with nothing sent
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"1.3.57.0.4.3.6.543.0", "3", 0, {"zx1.0.57.0.4.2.3.2.26=3"}},
+        {"1.3.57.0.4.3.6.543.1", "5", 0, {"zx1.0.57.0.4.2.3.2.21=5"}},
+        {nullptr, nullptr, 0, {}},
+        {"1.3.57.0.4.3.6.543.1", nullptr, 33, {}},
+        {"1.3.57.0.4.3.6.543.2", "5", 33, {}},
+    };
+    for (const auto& row : rows) {
+        XnPrinter p1 = printer("p1", nullptr);
+        if (row.direction)
+            p1.setUniqueAttribute(attr("1.3.57.0.4.3.3.15.36", {row.direction}));
+        if (row.amount)
+            p1.setUniqueAttribute(attr("1.3.57.0.4.3.3.15.37", {row.amount}));
+        p1.setUniqueAttribute(attr("1.0.57.0.4.2.3.2.26", {"1"}));
+        p1.setUniqueAttribute(attr("1.0.57.0.4.2.3.2.21", {"2"}));
+        p1.setUniqueAttribute(attr("1.3.57.0.4.3.3.999.57", {"4"}));
+        const std::size_t before = sim.requests().size();
+        Str message("kept");
+        const int rc = p1.space(message);
+        if (row.result != 0) {
+            EXPECT_EQ(rc, row.result);
+            EXPECT_STREQ(message.ptr(), "kept");
+            EXPECT_EQ(sim.requests().size(), before);
+            continue;
+        }
+        std::vector<std::string> expected = {"zc1.0.10175.1.3.2"};
+        expected.insert(expected.end(), row.lines.begin(), row.lines.end());
+        for (const char* held :
+             {"1.0.57.0.4.2.3.2.26", "1.0.57.0.4.2.3.2.21", "1.3.57.0.4.3.3.999.57"})
+            expected.push_back(zx(p1, held));
+        expected.push_back("zOs1:p1");
+        EXPECT_EQ(operationLines(sim.lastRequest(22)), expected)
+            << (row.direction ? row.direction : "no direction");
+    }
+}
+
+TEST_F(XnPrinterTest, ShutdownSendsTheOperationMessageUnlessDefaultThenBothOptions)
+{
+    for (int defaulted : {0, 1}) {
+        XnPrinter p1 = printer("p1", nullptr);
+        AttributeString note = attr("1.0.10175.1.3.0.5", {"closing"});
+        note.setToDefaultValue(defaulted);
+        p1.setUniqueAttribute(note);
+        p1.setUniqueAttribute(attr("1.3.57.0.4.3.3.999.57", {"1"}));
+        p1.setUniqueAttribute(attr("1.3.57.0.4.3.3.999.56", {"2"}));
+        Str message;
+        p1.shutdown(message, 0);
+        std::vector<std::string> expected = {"zc1.0.10175.1.3.2", zx(p1, "1.0.10175.1.3.0.5"),
+                                             zx(p1, "1.3.57.0.4.3.3.999.56"),
+                                             zx(p1, "1.3.57.0.4.3.3.999.57"), "zOs1:p1"};
+        if (defaulted)
+            expected.erase(expected.begin() + 1);
+        EXPECT_EQ(operationLines(sim.lastRequest(17)), expected) << defaulted;
+    }
+}
 
 TEST_F(XnPrinterTest, AsynchronousShutdownEndsWithTheSynchronousResult)
 {

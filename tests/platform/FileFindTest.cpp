@@ -1,5 +1,7 @@
 #include "FileFind.h"
 
+#include "TempWorkspace.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,14 +19,10 @@ class FileFindTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() /
-              ("filefind-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
         fs::create_directories(dir / "sub.txt");
         for (const char* name : {"b.txt", "a.txt", "c.doc", "ab.txt"})
             std::ofstream(dir / name) << name;
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     std::vector<std::string> search(const std::string& pattern,
                                     std::vector<DWORD>* attributes = nullptr)
@@ -43,7 +41,8 @@ protected:
         return names;
     }
 
-    fs::path dir;
+    TempWorkspace workspace;
+    fs::path dir = workspace.dir();
 };
 
 TEST_F(FileFindTest, MatchesInNameOrderWithDirectoriesIncluded)

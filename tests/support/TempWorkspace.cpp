@@ -16,12 +16,8 @@ TempWorkspace::TempWorkspace()
 
 TempWorkspace::~TempWorkspace()
 {
-    for (const auto& [name, saved] : savedEnv) {
-        if (saved.first)
-            setenv(name.c_str(), saved.second.c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
+    while (!changedEnv.empty())
+        changedEnv.pop_back();
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
 }
@@ -55,12 +51,5 @@ std::vector<std::string> TempWorkspace::lines(const std::string& name) const
 
 void TempWorkspace::setEnv(const char* name, const char* value)
 {
-    if (!savedEnv.count(name)) {
-        const char* old = std::getenv(name);
-        savedEnv[name] = {old != nullptr, old ? old : ""};
-    }
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
+    changedEnv.push_back(std::make_unique<ScopedEnv>(name, value));
 }

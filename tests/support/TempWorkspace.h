@@ -1,8 +1,10 @@
 #pragma once
 
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "ScopedEnv.h"
 
 // A fresh temporary directory for one test, removed with its contents afterwards, plus the
 // environment variables the test changed, put back as they were.
@@ -27,5 +29,5 @@ public:
 
 private:
     std::string root;
-    std::map<std::string, std::pair<bool, std::string>> savedEnv;
+    std::vector<std::unique_ptr<ScopedEnv>> changedEnv; // put back last first
 };

@@ -1,7 +1,9 @@
 #include "EventConsumer.h"
 
 #include "AttributeString.h"
+#include "ClosedPort.h"
 #include "EventFrames.h"
+#include "ScopedEnv.h"
 #include "SimpleList.h"
 #include "SimulatorProcess.h"
 #include "TempWorkspace.h"
@@ -10,12 +12,9 @@
 #include "XnEvent.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -27,49 +26,6 @@ namespace
 using EventFrames::frame;
 
 const char* const insertsEnd = "1.3.57.0.4.3.3.0.1";
-
-// Sets (or, with null, removes) an environment variable for the life of the object.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : name(name)
-    {
-        const char* old = std::getenv(name);
-        hadOld = old != nullptr;
-        if (hadOld)
-            oldValue = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (hadOld)
-            setenv(name, oldValue.c_str(), 1);
-        else
-            unsetenv(name);
-    }
-
-private:
-    const char* name;
-    bool hadOld = false;
-    std::string oldValue;
-};
-
-// A port on 127.0.0.1 where nothing listens, nor on the port above it.
-int freePort()
-{
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-}
 
 class EventConsumerTest : public ::testing::Test
 {
@@ -261,7 +217,7 @@ TEST_F(EventConsumerTest, FindsTheDaemonPort)
 
 TEST_F(EventConsumerTest, ConnectFailureNamesThePort)
 {
-    const int port = freePort();
+    const int port = closedPort();
     int rc = -1;
     Str message;
     auto consumer = connect("FSTA127.0.0.1:" + std::to_string(port - 1), rc, message);

@@ -6,12 +6,9 @@
 #include "TempWorkspace.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -28,19 +25,14 @@ std::string bytes(const char* hexText)
 // A temporary file with the given content, removed with the object.
 struct TempFile {
     explicit TempFile(const std::string& content, const char* tag = "f")
+        : name(tag), path(workspace.path(tag))
     {
-        static int counter = 0;
-        path = (std::filesystem::temp_directory_path() /
-                ("lpdtest-" + std::to_string(::getpid()) + "-" + tag + std::to_string(++counter)))
-                   .string();
-        std::ofstream(path, std::ios::binary) << content;
+        workspace.write(name, content);
     }
-    ~TempFile() { std::filesystem::remove(path); }
-    std::string read() const
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string read() const { return workspace.read(name); }
+
+    TempWorkspace workspace;
+    std::string name;
     std::string path;
 };
 

@@ -1,5 +1,6 @@
 #include "ThinBinding.h"
 
+#include "ClosedPort.h"
 #include "LpdTestPeer.h"
 #include "ThinClient.h"
 #include "ThinLocale.h"
@@ -60,13 +61,6 @@ struct ProbeServer {
     std::vector<std::string> requests;
     LpdTestPeer peer;
 };
-
-// A port on which nothing listens.
-int closedPort()
-{
-    LpdTestPeer peer([](LpdTestPeer&, int) {}, 0);
-    return peer.port();
-}
 
 TEST(ThinBinding, ParsesBindingTexts)
 {

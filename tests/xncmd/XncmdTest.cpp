@@ -2,15 +2,12 @@
 // server simulator: what it sends, what it prints, and how it ends.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "ClosedPort.h"
 #include "ProgramRun.h"
 #include "SimulatorProcess.h"
 
@@ -51,20 +48,6 @@ std::vector<std::string> argumentLines(const std::string& text)
             return {lines.begin() + static_cast<long>(i) + 1, lines.end()};
     ADD_FAILURE() << "no identity line in " << text;
     return {};
-}
-
-// A port on 127.0.0.1 that nothing listens on.
-int closedPort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 class XncmdTest : public ::testing::Test

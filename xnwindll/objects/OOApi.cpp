@@ -4,20 +4,17 @@
 
 #include "AttributeString.h"
 #include "CTrace.h"
+#include "RequestAttributes.h"
 #include "SimpleListIterator.h"
+#include "TransportTrace.h"
 #include "XnDocument.h"
 #include "XnJob.h"
 
 namespace
 {
 
-const char* const QUEUE_CLASS = "1.2.840.113554.1.1.3.51";
-const char* const PRINTER_CLASS = "1.0.10175.1.3.2";
-const char* const SERVER_CLASS = "1.0.10175.1.3.3";
 const char* const QUEUE_NAME = "1.2.840.113554.1.1.3.51.0";
 const char* const PRINTER_NAME = "1.0.10175.1.3.2.0";
-const char* const FILTER = "1.3.57.0.4.3.3.999.5";
-const char* const REQUESTED = "1.3.57.0.4.3.3.999.7";
 const char* const JOB_ID = "1.0.10175.1.3.1.0";
 
 AttributeString attribute(const char* name, const Str& value)
@@ -58,11 +55,21 @@ int createAll(XnObject& object, const SimpleList<Str>& texts)
     return 0;
 }
 
+// The display text of a set-up proxy; empty for none (a class the interface does not serve).
+Str displayed(XnObject* object, Str& message)
+{
+    Str result;
+    if (object)
+        object->listAttributesForDisplay(result, message);
+    return result;
+}
+
 } // namespace
 
 OOApi::OOApi(const Str& host, const Str& port) : host(host), port(port)
 {
     CTrace trace("OOApi::OOApi()", "TCNT");
+    traceEntry(trace);
     XnObject::setRemoteHostAddress(host, port);
     bindTo(server, host, port);
     bindTo(queue, host, port);
@@ -101,6 +108,7 @@ void OOApi::setPrinterKind(XnPrinter& printer, int physical)
 int OOApi::getObjectNames(const Str& classOid, int printerKind, Str* names, int& count)
 {
     CTrace trace("OOApi::getObjectNames()", "TCNT");
+    traceEntry(trace);
     const int capacity = count;
     count = -1;
     // The search runs on a copy: the reply reader takes the query's options off the object it
@@ -109,11 +117,11 @@ int OOApi::getObjectNames(const Str& classOid, int printerKind, Str* names, int&
     XnPrinter printerQuery;
     XnObject* query = nullptr;
     const char* nameAttribute = nullptr;
-    if (classOid == Str(QUEUE_CLASS)) {
+    if (classOid == Str(XnQueue::CLASS_OID)) {
         queueQuery = queue;
         query = &queueQuery;
         nameAttribute = QUEUE_NAME;
-    } else if (classOid == Str(PRINTER_CLASS)) {
+    } else if (classOid == Str(XnPrinter::CLASS_OID)) {
         XnPrinter& chosen = printerKind ? physicalPrinters : logicalPrinters;
         setPrinterKind(chosen, printerKind);
         printerQuery = chosen;
@@ -152,12 +160,13 @@ Str OOApi::createObject(const Str& classOid, const Str& name, const SimpleStorag
                         int enable)
 {
     CTrace trace("OOApi::createObject(", "TCNT");
+    traceEntry(trace);
     XnQueue newQueue;
     XnPrinter newPrinter;
     XnObject* object = nullptr;
-    if (classOid == Str(QUEUE_CLASS))
+    if (classOid == Str(XnQueue::CLASS_OID))
         object = &newQueue;
-    else if (classOid == Str(PRINTER_CLASS))
+    else if (classOid == Str(XnPrinter::CLASS_OID))
         object = &newPrinter;
     else
         return Str("Unrecognized object class: ") + classOid;
@@ -183,10 +192,11 @@ Str OOApi::createObject(const Str& classOid, const Str& name, const SimpleStorag
 Str OOApi::deleteObject(const Str& classOid, const Str& name)
 {
     CTrace trace("OOApi::deleteObject()", "TCNT");
+    traceEntry(trace);
     XnObject* proxy = nullptr;
-    if (classOid == Str(QUEUE_CLASS))
+    if (classOid == Str(XnQueue::CLASS_OID))
         proxy = &queue;
-    else if (classOid == Str(PRINTER_CLASS))
+    else if (classOid == Str(XnPrinter::CLASS_OID))
         proxy = &physicalPrinters;
     else
         return Str("Unrecognized object class: ") + classOid;
@@ -207,13 +217,13 @@ XnObject* OOApi::requestedProxy(const Str& classOid, const Str& name, const Str*
     XnQueue& queueCopy = copies.queue;
     XnPrinter& printerCopy = copies.printer;
     XnObject* object = nullptr;
-    if (classOid == Str(QUEUE_CLASS)) {
+    if (classOid == Str(XnQueue::CLASS_OID)) {
         queueCopy = queue;
         object = &queueCopy;
-    } else if (classOid == Str(PRINTER_CLASS)) {
+    } else if (classOid == Str(XnPrinter::CLASS_OID)) {
         printerCopy = logicalPrinters;
         object = &printerCopy;
-    } else if (classOid == Str(SERVER_CLASS)) {
+    } else if (classOid == Str(XnServer::CLASS_OID)) {
         serverCopy = server;
         object = &serverCopy;
     } else {
@@ -234,26 +244,26 @@ XnObject* OOApi::requestedProxy(const Str& classOid, const Str& name, const Str*
 Str OOApi::getAttributes(const Str& classOid, const Str& name, Str& message)
 {
     CTrace trace("OOApi::getAttributes(all)", "TCNT");
+    traceEntry(trace);
     const Str all("1.3.57.0.4.3.3.999.18");
-    return getAttributes(classOid, name, &all, 1, message);
+    Copies copies;
+    return displayed(requestedProxy(classOid, name, &all, 1, copies, message), message);
 }
 
 Str OOApi::getAttributes(const Str& classOid, const Str& name, const Str* requested, int count,
                          Str& message)
 {
     CTrace trace("OOApi::getAttributes(req_attrs)", "TCNT");
+    traceEntry(trace);
     Copies copies;
-    XnObject* object = requestedProxy(classOid, name, requested, count, copies, message);
-    Str result;
-    if (object)
-        object->listAttributesForDisplay(result, message);
-    return result;
+    return displayed(requestedProxy(classOid, name, requested, count, copies, message), message);
 }
 
 Str OOApi::getDecimalOIDAttributes(const Str& classOid, const Str& name, const Str* requested,
                                    int count, Str& message)
 {
     CTrace trace("OOApi::getDecimalOIDAttributes(req_attrs)", "TCNT");
+    traceEntry(trace);
     Copies copies;
     XnObject* object = requestedProxy(classOid, name, requested, count, copies, message);
     Str result;
@@ -283,6 +293,7 @@ Str OOApi::getDecimalOIDAttributes(const Str& classOid, const Str& name, const S
 int OOApi::printJob(const Str& printer, const Str& file, Str& jobId, Str& message)
 {
     CTrace trace("OOApi::printJob()", "TCNT");
+    traceEntry(trace);
     return printJob(printer, file, jobId, message, nullptr, nullptr);
 }
 
@@ -290,6 +301,7 @@ int OOApi::printJob(const Str& printer, const Str& file, Str& jobId, Str& messag
                     const SimpleList<Str>& jobAttributes, const SimpleList<Str>& documentAttributes)
 {
     CTrace trace("OOApi::printJob(attrs)", "TCNT");
+    traceEntry(trace);
     return printJob(printer, file, jobId, message, &jobAttributes, &documentAttributes);
 }
 

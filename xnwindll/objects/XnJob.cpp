@@ -6,13 +6,14 @@
 
 #include "CTrace.h"
 #include "MessageText.h"
+#include "RequestAttributes.h"
 #include "ThinThread.h"
+#include "TransportTrace.h"
 #include "XnClient.h"
 
 namespace
 {
 
-const char* const OPERATION_MESSAGE = "1.0.10175.1.3.0.5";
 const char* const JOB_PRINTER = "1.0.10175.1.3.1.43";
 const char* const CANCEL_DETAIL = "1.0.10175.1.3.1.38";
 // A document attribute for which the server sends one message of its own before it asks for
@@ -29,6 +30,7 @@ XnJob::XnJob()
     : XnObject(CLASS_OID), documentCount(0), documents(10, 10), stream(nullptr), streamState(0)
 {
     CTrace trace("XnJob::XnJob()", "TCJO");
+    traceEntry(trace);
 }
 
 XnJob::XnJob(const Str& locale)
@@ -36,6 +38,7 @@ XnJob::XnJob(const Str& locale)
       streamState(0)
 {
     CTrace trace("XnJob::XnJob(const Str&)", "TCJO");
+    traceEntry(trace);
 }
 
 XnJob::XnJob(const Str& spare, const Str& locale)
@@ -43,6 +46,7 @@ XnJob::XnJob(const Str& spare, const Str& locale)
       stream(nullptr), streamState(0)
 {
     CTrace trace("XnJob::XnJob(const Str&, const Str&)", "TCJO");
+    traceEntry(trace);
 }
 
 XnJob::XnJob(const Str& host, const Str& port, int)
@@ -50,11 +54,13 @@ XnJob::XnJob(const Str& host, const Str& port, int)
       streamState(0)
 {
     CTrace trace("XnJob::XnJob(const Str&, const Str&, int)", "TCJO");
+    traceEntry(trace);
 }
 
 XnJob::~XnJob()
 {
     CTrace trace("XnJob::~XnJob()", "TCJO");
+    traceEntry(trace);
     // An asynchronous print runs on this very object: it must end before the fields go.
     cancelCommand();
     delete stream;
@@ -65,6 +71,7 @@ XnJob::~XnJob()
 int XnJob::appendDocument(const XnDocument& document)
 {
     CTrace trace("XnJob::appendDocument()", "TCJO");
+    traceEntry(trace);
     int rc = documents.add(document, nullptr);
     if (rc == 0)
         ++documentCount;
@@ -73,17 +80,22 @@ int XnJob::appendDocument(const XnDocument& document)
 
 int XnJob::getNumDocuments() const
 {
+    CTrace trace("XnJob::getNumDocuments()", "TCJO");
+    traceEntry(trace);
     return documents.getNumElems();
 }
 
 int XnJob::getNthDocument(int n, XnDocument& out) const
 {
+    CTrace trace("XnJob::getNthDocument()", "TCJO");
+    traceEntry(trace);
     return documents.getNthElem(n, out);
 }
 
 void XnJob::removeDocuments()
 {
     CTrace trace("XnJob::removeDocuments()", "TCJO");
+    traceEntry(trace);
     documents.clean();
     documentCount = 0;
 }
@@ -156,6 +168,7 @@ int XnJob::submit(command_t code, Str& message)
 int XnJob::print(Str& message, unsigned char async)
 {
     CTrace trace("XnJob::print()", "TCJO");
+    traceEntry(trace);
     if (async) {
         message = "";
         return startWorker(printSTARTFUNC, this, 1);
@@ -176,12 +189,14 @@ int XnJob::printSTARTFUNC(void* raw)
 int XnJob::create(Str& message)
 {
     CTrace trace("XnJob::create()", "TCJO");
+    traceEntry(trace);
     return submit(XN_PR_CREATE, message);
 }
 
 int XnJob::addDocument(const XnDocument& document, Str& message)
 {
     CTrace trace("XnJob::addDocument()", "TCJO");
+    traceEntry(trace);
     Str lines;
     int rc = appendAttributeLine(JOB_PRINTER, 0, lines, message);
     if (rc == 0)
@@ -194,6 +209,7 @@ int XnJob::addDocument(const XnDocument& document, Str& message)
 int XnJob::close(Str& message)
 {
     CTrace trace("XnJob::close()", "TCJO");
+    traceEntry(trace);
     Str out;
     return sendRequest(XN_CLOSE, Str(), out, message);
 }
@@ -203,6 +219,7 @@ int XnJob::close(Str& message)
 int XnJob::destroy(Str& message)
 {
     CTrace trace("XnJob::destroy()", "TCJO");
+    traceEntry(trace);
     Str extra;
     int rc = appendAttributeLine(CANCEL_DETAIL, 0, extra, message);
     if (rc != 0)
@@ -214,12 +231,14 @@ int XnJob::destroy(Str& message)
 int XnJob::promote(Str& message)
 {
     CTrace trace("XnJob::promote()", "TCJO");
+    traceEntry(trace);
     return sendWithOperationMessage(XN_PROMOTE, "", message);
 }
 
 int XnJob::reorder(const Str& target, ScheduleJob_t position, Str& message)
 {
     CTrace trace("XnJob::reorder()", "TCJO");
+    traceEntry(trace);
     static const char* const keys[] = {"za", "zb", "zp", "zs", "zu"};
     const int index = static_cast<int>(position);
     if (index < 0 || index > 4) {
@@ -237,6 +256,7 @@ int XnJob::reorder(const Str& target, ScheduleJob_t position, Str& message)
 int XnJob::resubmit(const Str& target, Str& message)
 {
     CTrace trace("XnJob::resubmit()", "TCJO");
+    traceEntry(trace);
     Str extra;
     int rc = appendValueLine("zO", target, extra, message);
     if (rc != 0)
@@ -264,6 +284,7 @@ int XnJob::removeAllJobs(Str&)
 int XnJob::listAttributes(char**, int, int, int&, char*&, Str& message)
 {
     CTrace trace("XnJob::listAttributes()", "TCJO");
+    traceEntry(trace);
     SimpleStorage<XnObject*> found(10, 10);
     const int rc = findObjects(found, message, 0, 0);
     const int count = found.getNumElems();
@@ -307,6 +328,7 @@ void XnJob::dropStream()
 int XnJob::openDocument(const XnDocument& document, Str& message)
 {
     CTrace trace("XnJob::openDocument()", "TCJO");
+    traceEntry(trace);
     Str lines;
     int announced = 0;
     int rc = appendAttributeLine(JOB_PRINTER, 0, lines, message);
@@ -362,13 +384,15 @@ int XnJob::openDocument(const XnDocument& document, Str& message)
 int XnJob::writeDocument(char* data, long length, Str& message)
 {
     CTrace trace("XnJob::writeDocument()", "TCJO");
+    traceEntry(trace);
     if (!stream || streamState != 1) {
         getClientMessageText(452, message);
         return 452;
     }
     // A block must fit the 4-byte length of its header, and data must be there to send.
     if (length < 0 || length > maxBlockLength || (length > 0 && !data)) {
-        trace.writeValue("Invalid document block length:", length);
+        if (trace.logs(CTrace::LOG_VARIABLES))
+            trace.writeValue("Invalid document block length:", length);
         getClientMessageText(452, message);
         return 452;
     }
@@ -381,6 +405,7 @@ int XnJob::writeDocument(char* data, long length, Str& message)
 int XnJob::closeDocument(Str& message)
 {
     CTrace trace("XnJob::closeDocument()", "TCJO");
+    traceEntry(trace);
     if (streamState != 1)
         return 0;
     int rc = writeDocument(nullptr, 0, message);

@@ -52,17 +52,17 @@ struct ClassRow {
 
 // The order is the order in which createObject tests.
 const ClassRow classTable[] = {
-    {"id-oc-job", "1.0.10175.1.3.1", make<XnJob>},
-    {"id-oc-printer", "1.0.10175.1.3.2", make<XnPrinter>},
-    {"id-oc-queue", "1.2.840.113554.1.1.3.51", make<XnQueue>},
-    {"id-oc-server", "1.0.10175.1.3.3", make<XnServer>},
-    {"id-oc-document", "1.0.10175.1.3.15", make<XnDocument>},
-    {"id-oc-auxiliary-sheet", "1.0.10175.1.3.10", make<XnAuxSheet>},
-    {"id-oc-resource-context", "1.0.10175.1.3.19", make<XnResContext>},
-    {"id-oc-initial-value-job", "1.0.10175.1.3.17", make<XnIVJ>},
-    {"id-oc-initial-value-document", "1.0.10175.1.3.18", make<XnIVD>},
-    {"id-oc-medium", "1.0.10175.1.3.4", make<XnMedium>},
-    {"id-oc-transform", "1.3.57.0.4.1.3.101", make<XnTransform>},
+    {"id-oc-job", XnJob::CLASS_OID, make<XnJob>},
+    {"id-oc-printer", XnPrinter::CLASS_OID, make<XnPrinter>},
+    {"id-oc-queue", XnQueue::CLASS_OID, make<XnQueue>},
+    {"id-oc-server", XnServer::CLASS_OID, make<XnServer>},
+    {"id-oc-document", XnDocument::CLASS_OID, make<XnDocument>},
+    {"id-oc-auxiliary-sheet", XnAuxSheet::CLASS_OID, make<XnAuxSheet>},
+    {"id-oc-resource-context", XnResContext::CLASS_OID, make<XnResContext>},
+    {"id-oc-initial-value-job", XnIVJ::CLASS_OID, make<XnIVJ>},
+    {"id-oc-initial-value-document", XnIVD::CLASS_OID, make<XnIVD>},
+    {"id-oc-medium", XnMedium::CLASS_OID, make<XnMedium>},
+    {"id-oc-transform", XnTransform::CLASS_OID, make<XnTransform>},
 };
 
 } // namespace

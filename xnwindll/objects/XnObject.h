@@ -211,6 +211,10 @@ protected:
     void endWorker(int result, const Str& message);
     // endWorker, then the final state 3 to the command callback when one is set.
     void endCommandWorker(int result, const Str& message);
+    // The worker body of an asynchronous shutdown, shared by printers and server objects: the
+    // object's shutdown through its virtual slot, then endCommandWorker. The record is the
+    // object itself.
+    static int shutdownSTARTFUNC(void* object);
     // An operation this class does not support: traced, nothing sent, 4.
     static int unsupported(const char* function, const char* group);
 

@@ -7,6 +7,7 @@
 
 #include "CTrace.h"
 #include "ThinThread.h"
+#include "TransportTrace.h"
 
 namespace
 {
@@ -97,6 +98,7 @@ void XnObject::endCommandWorker(int result, const Str& message)
 int XnObject::unsupported(const char* function, const char* group)
 {
     CTrace trace(function, group);
+    traceEntry(trace);
     return 4;
 }
 
@@ -119,6 +121,14 @@ int XnObject::pauseSTARTFUNC(void* raw)
     XnObject* object = record.object;
     Str message;
     object->endCommandWorker(object->pause(record.flag, message, 0), message);
+    return 0;
+}
+
+int XnObject::shutdownSTARTFUNC(void* raw)
+{
+    auto* object = static_cast<XnObject*>(raw);
+    Str message;
+    object->endCommandWorker(object->shutdown(message, 0), message);
     return 0;
 }
 

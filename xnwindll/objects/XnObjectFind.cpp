@@ -8,15 +8,14 @@
 
 #include "CTrace.h"
 #include "MessageText.h"
+#include "RequestAttributes.h"
 #include "SimpleListIterator.h"
 #include "XnClient.h"
+#include "XnJob.h"
 
 namespace
 {
 
-const char* const FILTER = "1.3.57.0.4.3.3.999.5";
-const char* const REQUESTED = "1.3.57.0.4.3.3.999.7";
-const char* const JOB_CLASS = "1.0.10175.1.3.1";
 const char* const ANNOUNCEMENT = "TOTAL_OBJECTS=";
 const int ANNOUNCEMENT_LENGTH = 14;
 // Separates the names of the named-objects form inside the query's object name.
@@ -123,8 +122,8 @@ int XnObject::readFoundObjects(const Str& reply, SimpleStorage<XnObject*>& out, 
     AttributeString requested;
     requested.setName(Str(REQUESTED));
     getAttribute(Str(REQUESTED), requested);
-    int rc = classOid == JOB_CLASS ? appendJobObjects(requested, reply, out)
-                                   : appendObjects(requested, reply, out);
+    int rc = classOid == XnJob::CLASS_OID ? appendJobObjects(requested, reply, out)
+                                          : appendObjects(requested, reply, out);
     if (rc == 70)
         getClientMessageText(70, message);
     else if (rc != 0)

@@ -5,15 +5,13 @@
 #include <cstring>
 
 #include "AttributeParser.h"
+#include "RequestAttributes.h"
 #include "SimpleListIterator.h"
 #include "XnDocument.h"
 #include "XnJob.h"
 
 namespace
 {
-
-const char* const FILTER = "1.3.57.0.4.3.3.999.5";
-const char* const REQUESTED = "1.3.57.0.4.3.3.999.7";
 
 bool hasEquals(const Str& raw)
 {

@@ -9,15 +9,13 @@
 #include "CTrace.h"
 #include "Identity.h"
 #include "MessageText.h"
+#include "RequestAttributes.h"
 #include "Socket.h"
 #include "XnClient.h"
 
 namespace
 {
 
-const char* const OPERATION_MESSAGE = "1.0.10175.1.3.0.5";
-const char* const FILTER = "1.3.57.0.4.3.3.999.5";
-const char* const REQUESTED = "1.3.57.0.4.3.3.999.7";
 const char* const DISPLAY_FORM = "1.3.57.0.4.3.3.999.8";
 const char* const PAUSE_OPTION = "1.3.57.0.4.3.3.999.9";
 const char* const PAUSE_OPTION_2 = "1.3.57.0.4.3.3.999.57";
@@ -182,7 +180,8 @@ int XnObject::createControlFile(command_t code, const Str& lines, Str& text, Str
         text += objectName;
         text += "\n";
     }
-    trace.writeBuffer("Control File", text.ptr(), text.numBytes());
+    if (trace.logs(CTrace::LOG_BUFFERS))
+        trace.writeBuffer("Control File", text.ptr(), text.numBytes());
     return 0;
 }
 

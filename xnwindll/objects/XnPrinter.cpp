@@ -1,11 +1,15 @@
 #include "XnPrinter.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "CTrace.h"
+#include "RequestAttributes.h"
 #include "SimpleListIterator.h"
+#include "TransportTrace.h"
 #include "XnClient.h"
 #include "XnDocument.h"
 #include "XnJob.h"
@@ -13,9 +17,6 @@
 namespace
 {
 
-const char* const OPERATION_MESSAGE = "1.0.10175.1.3.0.5";
-const char* const FILTER = "1.3.57.0.4.3.3.999.5";
-const char* const REQUESTED = "1.3.57.0.4.3.3.999.7";
 const char* const TOTAL = "TOTAL_OBJECTS=";
 const int TOTAL_LENGTH = 14;
 
@@ -24,11 +25,17 @@ bool announcesTotal(const Str& text)
     return text.numBytes() >= TOTAL_LENGTH && std::strncmp(text.ptr(), TOTAL, TOTAL_LENGTH) == 0;
 }
 
+// The server's count, held to the range of int: a number from the wire must not overflow.
 int announcedTotal(const Str& text)
 {
-    int n = 0;
-    std::sscanf(text.ptr() + TOTAL_LENGTH, "%d", &n);
-    return n;
+    long long n = std::strtoll(text.ptr() + TOTAL_LENGTH, nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
+}
+
+int addTotal(int total, int more)
+{
+    return static_cast<int>(
+        std::clamp<long long>(static_cast<long long>(total) + more, INT_MIN, INT_MAX));
 }
 
 // A name line names a job (printer ":" number) unless a "." follows its last ":", which makes
@@ -55,32 +62,39 @@ void dropJobsFrom(SimpleStorage<XnJob*>& jobs, int first)
 XnPrinter::XnPrinter() : XnObject(CLASS_OID)
 {
     CTrace trace("XnPrinter::XnPrinter()", "TCPR");
+    traceEntry(trace);
 }
 
 XnPrinter::XnPrinter(const Str& locale) : XnObject(CLASS_OID, locale)
 {
     CTrace trace("XnPrinter::XnPrinter(const Str&)", "TCPR");
+    traceEntry(trace);
 }
 
 XnPrinter::XnPrinter(const Str& host, const Str& port) : XnObject(CLASS_OID, host, port)
 {
     CTrace trace("XnPrinter::XnPrinter(const Str&, const Str&)", "TCPR");
+    traceEntry(trace);
 }
 
 XnPrinter::XnPrinter(const XnPrinter& other) : XnObject(other)
 {
     CTrace trace("XnPrinter::XnPrinter(const XnPrinter&)", "TCPR");
+    traceEntry(trace);
 }
 
 XnPrinter::~XnPrinter()
 {
     CTrace trace("XnPrinter::~XnPrinter()", "TCPR");
+    traceEntry(trace);
     // An asynchronous shutdown runs on this very object; it ends before the object goes.
     cancelCommand();
 }
 
 XnPrinter& XnPrinter::operator=(const XnPrinter& other)
 {
+    CTrace trace("XnPrinter::operator=()", "TCPR");
+    traceEntry(trace);
     XnObject::operator=(other);
     return *this;
 }
@@ -88,6 +102,7 @@ XnPrinter& XnPrinter::operator=(const XnPrinter& other)
 void XnPrinter::getAclName(const Str& server, Str& name) const
 {
     CTrace trace("XnPrinter::getAclName()", "TCPR");
+    traceEntry(trace);
     name = "/.:/subsys/xn/servers/srvr_objs/";
     name += server;
     name += "/printer/";
@@ -102,8 +117,9 @@ int XnPrinter::resubmit(const Str&, Str&)
 int XnPrinter::shutdown(Str& message, unsigned char async)
 {
     CTrace trace("XnPrinter::shutdown()", "TCPR");
+    traceEntry(trace);
     if (async)
-        return startWorker(shutdownSTARTFUNC, this, 1);
+        return startWorker(shutdownSTARTFUNC, static_cast<XnObject*>(this), 1);
     Str lines;
     int rc = appendAttributeLine(OPERATION_MESSAGE, 1, lines, message);
     if (rc == 0)
@@ -116,17 +132,10 @@ int XnPrinter::shutdown(Str& message, unsigned char async)
     return sendRequest(XN_SHUTDOWN, lines, out, message);
 }
 
-int XnPrinter::shutdownSTARTFUNC(void* raw)
-{
-    auto* printer = static_cast<XnPrinter*>(raw);
-    Str message;
-    printer->endCommandWorker(printer->shutdown(message, 0), message);
-    return 0;
-}
-
 int XnPrinter::space(Str& message)
 {
     CTrace trace("XnPrinter::space()", "TCPR");
+    traceEntry(trace);
     Str lines;
     AttributeString direction;
     if (getAttribute(Str("1.3.57.0.4.3.3.15.36"), direction) == 0) {
@@ -164,6 +173,8 @@ int XnPrinter::space(Str& message)
 
 int XnPrinter::appendRequestedAttributes(const AttributeString& requested)
 {
+    CTrace trace("XnPrinter::appendRequestedAttributes()", "TCPR");
+    traceEntry(trace);
     if (!ignoreUnavailableAttributes)
         return XnObject::appendRequestedAttributes(requested);
     clearAttributes();
@@ -172,6 +183,8 @@ int XnPrinter::appendRequestedAttributes(const AttributeString& requested)
 
 void XnPrinter::setIgnoreUnavailableAttributes(int on)
 {
+    CTrace trace("XnPrinter::setIgnoreUnavailableAttributes()", "TCPR");
+    traceEntry(trace);
     ignoreUnavailableAttributes = on;
 }
 
@@ -223,6 +236,7 @@ int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& rep
                                 SimpleStorage<XnJob*>& jobs)
 {
     CTrace trace("XnPrinter::appendJobObjects()", "TCPR");
+    traceEntry(trace);
     SimpleList<Str> raw;
     if (!startListRead(reply, raw))
         return 1;
@@ -279,6 +293,7 @@ int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& rep
 int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, Str& message)
 {
     CTrace trace("XnPrinter::queryJobsAndDocuments(all)", "TCPR");
+    traceEntry(trace);
     Str text;
     int rc = queryRequest(nullptr, text, message);
     if (rc != 0)
@@ -300,7 +315,7 @@ int XnPrinter::nextPage(XnClient* client, int& total, SimpleStorage<XnJob*>& job
     if (rc != 1)
         return rc;
     if (announcesTotal(out)) {
-        total += announcedTotal(out);
+        total = addTotal(total, announcedTotal(out));
         out = "";
         message = "";
         client->waitForResponse(out, message);
@@ -313,10 +328,11 @@ int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, int first, int
                                      int& pageSize, void*& context, Str& message)
 {
     CTrace trace("XnPrinter::queryJobsAndDocuments(paged)", "TCPR");
+    traceEntry(trace);
     if (first != 1) {
         auto* client = static_cast<XnClient*>(context);
         if (!client) {
-            trace.writeComment("Programming Error!  Attempting to continue without a context!");
+            traceComment(trace, "Programming Error!  Attempting to continue without a context!");
             return 4;
         }
         jobs.clean(); // the caller has taken the previous page's jobs
@@ -324,8 +340,8 @@ int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, int first, int
         if (rc == 1)
             return 0;
         if (rc == 0)
-            trace.writeComment("End of data reached");
-        else
+            traceComment(trace, "End of data reached");
+        else if (trace.logs(CTrace::LOG_VARIABLES))
             trace.writeValue("Unexpected result from pClient->waitForResponse():", rc);
         delete client;
         context = nullptr;
@@ -365,6 +381,7 @@ int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, int first, int
 int XnPrinter::queryJobs(SimpleStorage<XnJob*>& jobs, Str& message)
 {
     CTrace trace("XnPrinter::queryJobs()", "TCPR");
+    traceEntry(trace);
     SimpleStorage<XnJob*> found(10, 10);
     int rc = queryJobsAndDocuments(found, message);
     const int listed = found.getNumElems();

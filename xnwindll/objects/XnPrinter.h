@@ -44,8 +44,6 @@ public:
     static void setIgnoreUnavailableAttributes(int on);
 
 private:
-    static int shutdownSTARTFUNC(void* printer);
-
     int queryRequest(const int* pageSize, Str& text, Str& message);
     int readJobs(const Str& reply, SimpleStorage<XnJob*>& jobs);
     int nextPage(XnClient* client, int& total, SimpleStorage<XnJob*>& jobs, Str& message);

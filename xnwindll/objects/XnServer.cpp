@@ -1,6 +1,7 @@
 #include "XnServer.h"
 
 #include "CTrace.h"
+#include "RequestAttributes.h"
 
 XnServer::XnServer() : XnObject(CLASS_OID)
 {
@@ -25,6 +26,8 @@ XnServer::XnServer(const XnServer& other) : XnObject(other)
 XnServer::~XnServer()
 {
     CTrace trace("XnServer::~XnServer()", "TCSE");
+    // An asynchronous shutdown runs on this very object; it ends before the object goes.
+    cancelCommand();
 }
 
 XnServer& XnServer::operator=(const XnServer& other)
@@ -50,23 +53,15 @@ int XnServer::shutdown(Str& message, unsigned char async)
 {
     CTrace trace("XnServer::shutdown()", "TCSE");
     if (async)
-        return startWorker(shutdownSTARTFUNC, this, 1);
+        return startWorker(shutdownSTARTFUNC, static_cast<XnObject*>(this), 1);
     Str lines;
-    int rc = appendAttributeLine("1.0.10175.1.3.0.5", 1, lines, message);
+    int rc = appendAttributeLine(OPERATION_MESSAGE, 1, lines, message);
     if (rc == 0)
         rc = appendAttributeLine("1.3.57.0.4.3.3.999.9", 0, lines, message);
     if (rc != 0)
         return rc;
     Str out; // the reply's attributes are not kept
     return sendRequest(XN_SHUTDOWN, lines, out, message);
-}
-
-int XnServer::shutdownSTARTFUNC(void* raw)
-{
-    auto* server = static_cast<XnServer*>(raw);
-    Str message;
-    server->endCommandWorker(server->shutdown(message, 0), message);
-    return 0;
 }
 
 int XnServer::appendRequestedAttributes(const AttributeString& requested)

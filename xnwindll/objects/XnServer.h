@@ -33,7 +33,5 @@ public:
     static void setIgnoreUnavailableAttributes(int on);
 
 private:
-    static int shutdownSTARTFUNC(void* server);
-
     static inline int ignoreUnavailableAttributes = 0;
 };
