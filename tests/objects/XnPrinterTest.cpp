@@ -299,6 +299,35 @@ TEST_F(XnPrinterTest, AnnouncedTotalsBeyondIntAreHeldAtItsLimit)
     EXPECT_EQ(context, nullptr);
 }
 
+TEST_F(XnPrinterTest, PagedQueryFailsWhenThePageAfterAnAnnouncementDoesNotCome)
+{
+    struct Case {
+        const char* script;
+        int failingCall; // 1: the first call fails; 2: the second
+    } cases[] = {
+        {"rule any\n  out TOTAL_OBJECTS=3\n  err no page\n", 1},
+        {"rule any\n  out TOTAL_OBJECTS=3\n  close\n", 1},
+        {"rule any\n  out TOTAL_OBJECTS=3\n  out p1:1\\n\n  out TOTAL_OBJECTS=3\n  close\n", 2},
+    };
+    for (const Case& c : cases) {
+        sim.sim.setScript(c.script);
+        XnPrinter p1 = printer("p1");
+        Jobs page;
+        int total = -1, pageSize = 5;
+        void* context = nullptr;
+        Str message;
+        int rc = p1.queryJobsAndDocuments(page.storage, 1, total, pageSize, context, message);
+        if (c.failingCall == 2) {
+            ASSERT_EQ(rc, 0) << c.script;
+            ASSERT_NE(context, nullptr) << c.script;
+            page.clear();
+            rc = p1.queryJobsAndDocuments(page.storage, 2, total, pageSize, context, message);
+        }
+        EXPECT_NE(rc, 0) << c.script;
+        EXPECT_EQ(context, nullptr) << c.script;
+    }
+}
+
 TEST(XnPrinterReader, NameLinesMakeJobsAndDocuments)
 {
     struct Case {

@@ -318,7 +318,10 @@ int XnPrinter::nextPage(XnClient* client, int& total, SimpleStorage<XnJob*>& job
         total = addTotal(total, announcedTotal(out));
         out = "";
         message = "";
-        client->waitForResponse(out, message);
+        // The page after an announcement must come as output; anything else ends the query.
+        rc = client->waitForResponse(out, message);
+        if (rc != 1)
+            return rc;
     }
     readJobs(out, jobs);
     return 1;
@@ -357,13 +360,21 @@ int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, int first, int
     Str out;
     if (rc == 0)
         rc = sendCommand(text, out, message, client);
+    bool ended = false;
     if (rc == 0) {
         if (announcesTotal(out)) {
             total = announcedTotal(out);
             out = "";
             message = "";
-            client->waitForResponse(out, message);
-            readJobs(out, jobs);
+            // The first page must come as output, or the end message right after the
+            // announcement; error text or a broken connection fails the query.
+            const int page = client->waitForResponse(out, message);
+            if (page == 0 || page == 1) {
+                readJobs(out, jobs);
+                ended = page == 0;
+            } else {
+                rc = page;
+            }
         } else {
             readJobs(out, jobs);
             total = jobs.getNumElems();
@@ -371,7 +382,7 @@ int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, int first, int
         }
     }
     // A first call that failed or found nothing leaves no connection behind.
-    if (rc != 0 || total == 0) {
+    if (rc != 0 || total == 0 || ended) {
         delete client;
         context = nullptr;
     }
