@@ -26,6 +26,9 @@ const struct {
 } clientTexts[] = {
     {70, 209},  {4, 211},   {140, 210}, {314, 212}, {448, 213},
     {449, 214}, {450, 215}, {451, 216}, {452, 217}, {629, 218},
+    {MSG_SERVER_TIMED_OUT, 219}, {MSG_SERVER_CLOSED, 220}, {MSG_SERVER_MALFORMED, 221},
+    {MSG_SERVER_REFUSED, 222}, {MSG_CONNECT_FAILED, 223}, {MSG_REPLY_TOO_LONG, 224},
+    {MSG_NOT_REGULAR_FILE, 225}, {MSG_UPLOAD_FAILED, 226}, {MSG_NO_JOB_NAMED, 227},
 };
 
 int clientResource(unsigned long number)
