@@ -4,7 +4,6 @@
 #include "Library.h"
 #include "Locale.h"
 #include "ThinLocale.h"
-#include "xnexport.h"
 
 #include <cctype>
 #include <cstring>
