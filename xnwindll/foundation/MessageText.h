@@ -4,24 +4,16 @@
 // the generic text (string 208 with the number).
 #pragma once
 
+#include "CTrace.h"
+#include "DynamicLinkLibrary.h"
 #include "Str.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-// Client numbers that say what went wrong with the server or a setting, where the older numbers
-// only say that something did; each has a text in the resource library.
-enum ClientMessageNumber : unsigned long {
-    MSG_SERVER_TIMED_OUT = 453,   // the server did not answer within the time-out
-    MSG_SERVER_CLOSED = 454,      // the server closed the connection
-    MSG_SERVER_MALFORMED = 455,   // the server sent a message that is not valid
-    MSG_SERVER_REFUSED = 456,     // the server refused a part of the request
-    MSG_CONNECT_FAILED = 457,     // no connection could be made
-    MSG_REPLY_TOO_LONG = 458,     // the texts of one reply exceed the limit
-    MSG_NOT_REGULAR_FILE = 459,   // a file to send is a pipe, device or directory
-    MSG_UPLOAD_FAILED = 460,      // a file could not be sent
-    MSG_NO_JOB_NAMED = 461,       // a job was printed but the reply names no job
-};
+// The resource library "xnresrc.dll", loaded when the first client message text is needed.
+// Inline, so the two builds of the library share it.
+inline DynamicLinkLibrary resourceLibrary(Str("xnresrc.dll"), 1);
 
 // The resource library's text for a client number; empty for a number without one.
 void getClientMessageText(unsigned long number, Str& out);

@@ -4,6 +4,7 @@
 #include "Socket.h"
 #include "TransportTrace.h"
 #include "WinSock.h"
+#include "XnResult.h"
 
 #include <chrono>
 #include <climits>
@@ -150,7 +151,7 @@ int LPDProtocol::receiveFailed(int got)
         failure = LPDFailure::timedOut;
     else
         failure = LPDFailure::socket;
-    return 316;
+    return XN_PROTOCOL_FAILURE;
 }
 
 int LPDProtocol::sendFailed()
@@ -159,7 +160,7 @@ int LPDProtocol::sendFailed()
     failure = connectionLost(error)   ? LPDFailure::closed
               : error == WSAETIMEDOUT ? LPDFailure::timedOut
                                       : LPDFailure::socket;
-    return 316;
+    return XN_PROTOCOL_FAILURE;
 }
 
 // A frame from the peer that is not valid is refused; the result is 316.
@@ -167,7 +168,7 @@ int LPDProtocol::malformed()
 {
     sendNak();
     failure = LPDFailure::malformed;
-    return 316;
+    return XN_PROTOCOL_FAILURE;
 }
 
 int LPDProtocol::receiveExactly(char* into, long count, const LPDDeadline& deadline,
@@ -204,7 +205,7 @@ int LPDProtocol::receiveLine(char* into, int capacity, int& size, const LPDDeadl
             end != nullptr ? static_cast<int>(static_cast<const char*>(end) - (into + size)) + 1
                            : seen;
         if (receiveExactly(into + size, take, deadline) != 0)
-            return 316;
+            return XN_PROTOCOL_FAILURE;
         size += take;
         if (end != nullptr)
             return 0;
@@ -219,12 +220,12 @@ int LPDProtocol::receiveAck()
     char byte = 0;
     if (receiveExactly(&byte, 1, LPDDeadline()) != 0) {
         traceError(trace, "socket->receive() in LPDProtocol::receiveAck() failed, rc=", -1);
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     if (byte != ack) {
         traceError(trace, "Expected 0 in LPDProtocol::receiveAck(), got", byte);
         failure = LPDFailure::refused;
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     return 0;
 }
@@ -262,7 +263,7 @@ int LPDProtocol::sendHeader(CTrace& trace, char command, long size, const char* 
 {
     const long nameLength = name != nullptr ? static_cast<long>(std::strlen(name)) : 0;
     if (nameLength + 7 > bufferSize)
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     buffer[0] = command;
     putInt(buffer + 1, size);
     buffer[5] = 0x20;
@@ -279,7 +280,7 @@ int LPDProtocol::sendReceiveControlFile(long size, const char* name)
     traceEntry(trace);
     if (size < 0 || size > maxWireLength) {
         traceError(trace, "Invalid length in LPDProtocol::sendReceiveControlFile(), len=", size);
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     return sendHeader(trace, 0x02, size, name, "LPDProtocol::sendReceiveControlFile()");
 }
@@ -291,7 +292,7 @@ int LPDProtocol::sendReceiveDataFile(long size, const char* name)
     // The 4-byte length cannot announce such a file; refuse rather than send a wrapped one.
     if (size < 0 || size > maxWireLength) {
         traceError(trace, "File too large in LPDProtocol::sendReceiveDataFile(), len=", size);
-        return 140;
+        return XN_FILE_NOT_ACCESSIBLE;
     }
     return sendHeader(trace, 0x03, size, name, "LPDProtocol::sendReceiveDataFile()");
 }
@@ -302,7 +303,7 @@ int LPDProtocol::sendReceiveDataBlocks(const char* name)
     traceEntry(trace);
     const long nameLength = name != nullptr ? static_cast<long>(std::strlen(name)) : 0;
     if (nameLength + 2 > bufferSize)
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     buffer[0] = 0x04;
     if (nameLength > 0)
         std::memcpy(buffer + 1, name, nameLength);
@@ -346,18 +347,18 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
     traceEntry(trace);
     if (fileLength > maxWireLength) {
         traceError(trace, "File too large in LPDProtocol::sendFile(), size=", fileLength);
-        return 140;
+        return XN_FILE_NOT_ACCESSIBLE;
     }
     char* block = new (std::nothrow) char[fileBlockSize];
     if (block == nullptr) {
         traceError(trace, "Out of memory in LPDProtocol::sendFile()");
-        return 70;
+        return XN_OUT_OF_MEMORY;
     }
     std::FILE* file = openFile(path, "rbe");
     if (file == nullptr) {
         traceError(trace, "Unable to open file in LPDProtocol::sendFile(), file=", path);
         delete[] block;
-        return 140;
+        return XN_FILE_NOT_ACCESSIBLE;
     }
     long total = 0;
     int rc = 0;
@@ -372,7 +373,7 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
                 traceError(trace, "Unable to send all bytes in LPDProtocol::sendFile()", path);
                 traceError(trace, " total bytes =", total);
                 traceError(trace, " file size   = ", fileLength);
-                rc = 140;
+                rc = XN_FILE_NOT_ACCESSIBLE;
             }
             break;
         }
@@ -390,7 +391,7 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
         total += got;
         if (statusCallback != nullptr &&
             statusCallback(callbackArgument, static_cast<int>(total)) == 0) {
-            rc = 348;
+            rc = XN_STOPPED_BY_CALLBACK;
             break;
         }
     }
@@ -405,7 +406,7 @@ int LPDProtocol::growBuffer(int size)
         return 0;
     char* bigger = new (std::nothrow) char[size];
     if (bigger == nullptr)
-        return 70;
+        return XN_OUT_OF_MEMORY;
     delete[] buffer;
     buffer = bigger;
     bufferSize = size;
@@ -418,11 +419,11 @@ int LPDProtocol::sendDataBlock(const char* data, long size)
     traceEntry(trace);
     if (size < 0 || size > maxWireLength - 5) {
         traceError(trace, "Invalid length in LPDProtocol::sendDataBlock(), len=", size);
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     if (growBuffer(static_cast<int>(size + 5)) != 0) {
         traceError(trace, "Out of memory in LPDProtocol::sendDataBlock()");
-        return 70;
+        return XN_OUT_OF_MEMORY;
     }
     putInt(buffer, size);
     buffer[4] = 0x20;
@@ -480,7 +481,7 @@ int LPDProtocol::receiveMessage(LPDMessage_t& type, char* out, int outSize)
                        got);
             sendNak();
         }
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     traceReceive(trace, head, kind == WRITE_OUT || kind == WRITE_ERROR || kind == EXECUTE_COMMAND
                                   ? 10
@@ -494,7 +495,7 @@ int LPDProtocol::receiveMessage(LPDMessage_t& type, char* out, int outSize)
     rc = sendAck();
     if (rc != 0) {
         traceError(trace, "sendAck() in LPDProtocol::receiveMessage() failed, rc=", rc);
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     return 0;
 }
@@ -512,9 +513,9 @@ int LPDProtocol::receiveBuffer(char* out, long size)
     // Straight into the caller's area, in as few receives as the data arrives in.
     if (receiveExactly(out, size, LPDDeadline()) != 0) {
         traceError(trace, "socket->receive() in LPDProtocol::receiveBuffer() failed, len=", size);
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
-    return sendAck() == 0 ? 0 : 316;
+    return sendAck() == 0 ? 0 : XN_PROTOCOL_FAILURE;
 }
 int LPDProtocol::receiveLPDCommand(int& command)
 {
@@ -524,7 +525,7 @@ int LPDProtocol::receiveLPDCommand(int& command)
     char first = 0;
     if (receiveExactly(&first, 1, deadline) != 0) {
         traceError(trace, "socket->receive() in LPDProtocol::receiveLPDCommand() failed, rc=", -1);
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     command = static_cast<signed char>(first);
     if (command != 0x02) {
@@ -534,7 +535,7 @@ int LPDProtocol::receiveLPDCommand(int& command)
     }
     int size = 0;
     if (receiveLine(buffer, bufferSize, size, deadline) != 0)
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     return sendAck();
 }
 int LPDProtocol::receiveControlFile(char*& text)
@@ -560,7 +561,7 @@ int LPDProtocol::receiveControlFile(char*& text)
                    rc);
         if (got > 0)
             sendNak();
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     const long length = getInt(head + 1);
     if (!sane(length)) {
@@ -568,11 +569,11 @@ int LPDProtocol::receiveControlFile(char*& text)
         return malformed();
     }
     if (sendAck() != 0)
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     text = new (std::nothrow) char[length + 1];
     if (text == nullptr) {
         traceError(trace, "Out of memory in LPDProtocol::receiveControlFile()");
-        return 70;
+        return XN_OUT_OF_MEMORY;
     }
     rc = receiveBuffer(text, length);
     if (rc != 0) {
@@ -591,7 +592,7 @@ int LPDProtocol::receiveDataFile(const char* path, char*& name, char*& data, lon
     size = 0;
     char command = 0;
     if (receiveExactly(&command, 1, LPDDeadline()) != 0)
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     int rc;
     if (command == 0x03 && path != nullptr) {
         rc = receiveFileToDisk(path, name, size);
@@ -629,7 +630,7 @@ int LPDProtocol::receiveHeader(CTrace& trace, char*& name, long& size, long maxL
     if (rc != 0) {
         if (got > 0 && failure != LPDFailure::malformed)
             sendNak();
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     size = getInt(head);
     if (size < 0 || size > maxLength) {
@@ -637,13 +638,13 @@ int LPDProtocol::receiveHeader(CTrace& trace, char*& name, long& size, long maxL
         return malformed();
     }
     if (sendAck() != 0)
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     // A blank, the name, the line feed.
     const int skip = lineSize > 1 ? 1 : 0;
     name = copyName(buffer + skip, lineSize - skip - 1);
     if (name == nullptr) {
         traceError(trace, "Out of memory in", function);
-        return 70;
+        return XN_OUT_OF_MEMORY;
     }
     return 0;
 }
@@ -657,7 +658,7 @@ int LPDProtocol::receiveFile(char*& name, char*& data, long& size)
     data = new (std::nothrow) char[size + 1];
     if (data == nullptr) {
         traceError(trace, "Out of memory in LPDProtocol::receiveFile()");
-        return 70;
+        return XN_OUT_OF_MEMORY;
     }
     data[0] = '\0';
     if (size < 1)
@@ -674,14 +675,14 @@ int LPDProtocol::receiveFileToDisk(const char* path, char*& name, long& size)
     traceEntry(trace);
     if (growBuffer(diskChunk) != 0) {
         traceError(trace, "Out of memory in LPDProtocol::receiveFileToDisk()");
-        return 70;
+        return XN_OUT_OF_MEMORY;
     }
     int rc = receiveHeader(trace, name, size, maxWireLength, "LPDProtocol::receiveFileToDisk()");
     if (rc != 0)
         return rc;
     std::FILE* file = openFile(path, "wbe");
     if (file == nullptr)
-        return 140;
+        return XN_FILE_NOT_ACCESSIBLE;
     long received = 0;
     while (received < size) {
         // Each block of the content has the time-out to arrive whole.
@@ -701,12 +702,12 @@ int LPDProtocol::receiveFileToDisk(const char* path, char*& name, long& size)
         traceError(trace, "Unable to receive all bytes in LPDProtocol::receiveFileToDisk()",
                    received);
         sendNak();
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     // The sender awaits no acknowledgement for an empty file.
     if (size == 0)
         return 0;
-    return sendAck() == 0 ? 0 : 316;
+    return sendAck() == 0 ? 0 : XN_PROTOCOL_FAILURE;
 }
 
 int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
@@ -716,24 +717,24 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
     total = 0;
     int lineSize = 0;
     if (receiveLine(buffer, bufferSize, lineSize, LPDDeadline()) != 0)
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     if (sendAck() != 0)
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     name = copyName(buffer, lineSize - 1);
     if (name == nullptr) {
         traceError(trace, "Out of memory in LPDProtocol::receiveDataBlocks()");
-        return 70;
+        return XN_OUT_OF_MEMORY;
     }
     std::FILE* file = openFile(path, "wbe");
     if (file == nullptr)
-        return 140;
+        return XN_FILE_NOT_ACCESSIBLE;
     char* block = nullptr;
     long blockSize = 0;
     int rc = 0;
     for (;;) {
         char head[5];
         if (receiveExactly(head, 5, LPDDeadline()) != 0) {
-            rc = 316;
+            rc = XN_PROTOCOL_FAILURE;
             break;
         }
         const long size = getInt(head);
@@ -752,7 +753,7 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
             char* bigger = new (std::nothrow) char[size];
             if (bigger == nullptr) {
                 traceError(trace, "Out of memory in LPDProtocol::receiveDataBlocks()");
-                rc = 70;
+                rc = XN_OUT_OF_MEMORY;
                 break;
             }
             delete[] block;
@@ -763,7 +764,7 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
         if (rc != 0)
             break;
         if (std::fwrite(block, 1, size, file) != static_cast<size_t>(size)) {
-            rc = 140;
+            rc = XN_FILE_NOT_ACCESSIBLE;
             break;
         }
         total += size;
@@ -771,7 +772,7 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
     delete[] block;
     // Written blocks may sit in the stream until the close, whose failure loses them as well.
     if (std::fclose(file) != 0 && rc == 0)
-        rc = 140;
+        rc = XN_FILE_NOT_ACCESSIBLE;
     return rc;
 }
 
@@ -779,7 +780,7 @@ int LPDProtocol::sendTextMessage(CTrace& trace, LPDMessage_t type, long size, co
                                  const char* function)
 {
     if (!sane(size))
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     putInt(buffer, type);
     putInt(buffer + 4, size);
     buffer[8] = 0x0A;
@@ -826,7 +827,7 @@ int LPDProtocol::sendReadFile(const char* name, LPDMessage_t type)
     traceEntry(trace);
     const long nameLength = name != nullptr ? static_cast<long>(std::strlen(name)) : 0;
     if (nameLength + 10 > bufferSize)
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     putInt(buffer, type);
     putInt(buffer + 4, nameLength);
     buffer[8] = 0x20;

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <new>
 
-#include "CTrace.h"
 #include "CallbackData.h"
+#include "CTrace.h"
 #include "DynamicLinkLibrary.h"
 #include "HostAddress.h"
 #include "MessageText.h"
@@ -17,8 +17,9 @@
 #include "TCPSocket.h"
 #include "ThinBinding.h"
 #include "TransportTrace.h"
-#include "WinSock.h"
 #include "WindowsDirectory.h"
+#include "WinSock.h"
+#include "XnResult.h"
 
 namespace
 {
@@ -88,9 +89,9 @@ XnClient::XnClient(int& rc, Str& message, ThinBinding* binding, XnProgressCallba
     if (!protocol || status != 0) {
         delete protocol;
         protocol = nullptr;
-        rc = 70;
-        setupText(70, Str(), message);
-        traceError(trace, "Out of memory in XnClient::XnClient(), rc=", 70);
+        rc = XN_OUT_OF_MEMORY;
+        setupText(XN_OUT_OF_MEMORY, Str(), message);
+        traceError(trace, "Out of memory in XnClient::XnClient(), rc=", XN_OUT_OF_MEMORY);
     }
 }
 
@@ -136,9 +137,9 @@ int XnClient::initSocket(Str& message, ThinBinding* binding)
     char* addressBytes = nullptr;
     LONG addressLength = 0;
     if (Socket::getHostAddress(host, address, addressBytes, addressLength) != 0) {
-        traceError(trace, "Socket::getHostAddress() failed in XnClient::initSocket(), rc=", 450);
-        setupText(450, host, message);
-        return 450;
+        traceError(trace, "Socket::getHostAddress() failed in XnClient::initSocket(), rc=", XN_NO_HOST_ADDRESS);
+        setupText(XN_NO_HOST_ADDRESS, host, message);
+        return XN_NO_HOST_ADDRESS;
     }
 
     if (givenPort.isEmpty())
@@ -149,8 +150,8 @@ int XnClient::initSocket(Str& message, ThinBinding* binding)
         portText = givenPort;
     }
     if (port < 1) {
-        setupText(452, portText, message);
-        return 452;
+        setupText(XN_CANNOT_CONNECT, portText, message);
+        return XN_CANNOT_CONNECT;
     }
     serverText = host;
     serverText += ":";
@@ -161,26 +162,26 @@ int XnClient::initSocket(Str& message, ThinBinding* binding)
     socket = new (std::nothrow)
         TCPSocket(descriptor, port, addressBytes, static_cast<int>(addressLength));
     if (!socket) {
-        setupText(70, Str(), message);
-        return 70;
+        setupText(XN_OUT_OF_MEMORY, Str(), message);
+        return XN_OUT_OF_MEMORY;
     }
     if (descriptor < 0) {
         delete socket;
         socket = nullptr;
-        setupText(314, portText, message);
-        return 314;
+        setupText(XN_SOCKET_NOT_CREATED, portText, message);
+        return XN_SOCKET_NOT_CREATED;
     }
     traceComment(trace, "Attempting to connect() socket");
     if (socket->connect() != 0) {
         traceError(trace, "connect() failed in XnClient::initSocket(), port=", port);
-        setupText(MSG_CONNECT_FAILED, serverText, message);
-        return 452;
+        setupText(XN_CONNECT_FAILED, serverText, message);
+        return XN_CANNOT_CONNECT;
     }
     traceComment(trace, "CONNECTED");
     if (!stateChange(1)) {
         traceComment(trace, "command cancelled by callback");
         message = "";
-        return 348;
+        return XN_STOPPED_BY_CALLBACK;
     }
 
     if (!dcedllexists) {
@@ -263,8 +264,8 @@ void XnClient::failureText(int number, const Str& insert, Str& out)
         return;
     }
     // An upload that failed: the client's own text, and why when the connection knows.
-    if (number == 617 || number == 316) {
-        getClientMessageText(MSG_UPLOAD_FAILED, insert, out);
+    if (number == XN_FILE_TRANSFER_FAILED || number == XN_PROTOCOL_FAILURE) {
+        getClientMessageText(XN_UPLOAD_FAILED, insert, out);
         if (!out.isEmpty() && protocol && protocol->lastFailure() != LPDFailure::none &&
             protocol->lastFailure() != LPDFailure::socket) {
             Str cause;
@@ -282,18 +283,18 @@ void XnClient::failureText(int number, const Str& insert, Str& out)
 void XnClient::exchangeFailure(Str& text)
 {
     const LPDFailure cause = protocol ? protocol->lastFailure() : LPDFailure::socket;
-    unsigned long number = 452;
+    unsigned long number = XN_CANNOT_CONNECT;
     if (cause == LPDFailure::timedOut)
-        number = MSG_SERVER_TIMED_OUT;
+        number = XN_SERVER_TIMED_OUT;
     else if (cause == LPDFailure::closed)
-        number = MSG_SERVER_CLOSED;
+        number = XN_SERVER_CLOSED;
     else if (cause == LPDFailure::malformed)
-        number = MSG_SERVER_MALFORMED;
+        number = XN_SERVER_MALFORMED;
     else if (cause == LPDFailure::refused)
-        number = MSG_SERVER_REFUSED;
+        number = XN_SERVER_REFUSED;
     char buffer[1024];
     buffer[0] = 0;
-    const Str& insert = number == 452 ? portText : serverText;
+    const Str& insert = number == XN_CANNOT_CONNECT ? portText : serverText;
     if (writeMsgToBuffer(number, buffer, insert.ptr()) != 0) {
         text = insert;
         text += "?";
@@ -348,7 +349,7 @@ int XnClient::sendCommand(char* text, long length, Str& message)
 {
     CTrace trace("XnClient::sendCommand(char*, long, Str&)", "TCO2");
     traceEntry(trace);
-    int rc = protocol ? 0 : 316;
+    int rc = protocol ? 0 : XN_PROTOCOL_FAILURE;
     if (rc == 0)
         rc = protocol->sendReceiveJob();
     if (rc == 0)
@@ -360,11 +361,11 @@ int XnClient::sendCommand(char* text, long length, Str& message)
     if (rc != 0) {
         traceError(trace, "XnClient::sendCommand() failed, rc=", rc);
         exchangeFailure(message);
-        return 452;
+        return XN_CANNOT_CONNECT;
     }
     if (!stateChange(2)) {
         traceComment(trace, "Callback cancelled command");
-        return 348;
+        return XN_STOPPED_BY_CALLBACK;
     }
     return 0;
 }
@@ -375,7 +376,7 @@ int XnClient::sendBuffer(char* data, long length, Str& message)
     traceEntry(trace);
     if (!protocol || protocol->sendDataBlock(data, length) != 0) {
         exchangeFailure(message);
-        return 452;
+        return XN_CANNOT_CONNECT;
     }
     return 0;
 }
@@ -385,7 +386,7 @@ int XnClient::sendBuffer(char* data, long length, Str& message)
 int XnClient::stoppedUpload()
 {
     endConnection();
-    return 348;
+    return XN_STOPPED_BY_CALLBACK;
 }
 
 void XnClient::endConnection()
@@ -432,7 +433,7 @@ int XnClient::serveMessage(CTrace& trace, Str& error, long room)
     if (!nameArea) {
         nameArea.reset(new (std::nothrow) char[LPDProtocol::nameAreaSize]);
         if (!nameArea) {
-            failureText(70, Str(), error);
+            failureText(XN_OUT_OF_MEMORY, Str(), error);
             return -1;
         }
     }
@@ -440,7 +441,7 @@ int XnClient::serveMessage(CTrace& trace, Str& error, long room)
     area[0] = 0;
     LPDMessage_t message;
     if (!protocol || protocol->receiveMessage(message, area, LPDProtocol::nameAreaSize) != 0) {
-        traceError(trace, "protocol->receiveMessage() rc:", 316);
+        traceError(trace, "protocol->receiveMessage() rc:", XN_PROTOCOL_FAILURE);
         exchangeFailure(error);
         return -1;
     }
@@ -460,7 +461,7 @@ int XnClient::serveText(CTrace& trace, int type, const char* header, Str& error,
     std::memcpy(&length, header, sizeof length);
     if (length > room) {
         traceError(trace, "Reply too long in XnClient::serveText(), len=", length);
-        failureText(MSG_REPLY_TOO_LONG, serverText, error);
+        failureText(XN_REPLY_TOO_LONG, serverText, error);
         // The text is not read: nothing further can be served on this connection.
         endConnection();
         return -1;
@@ -469,7 +470,7 @@ int XnClient::serveText(CTrace& trace, int type, const char* header, Str& error,
         textArea.reset(new (std::nothrow) char[static_cast<size_t>(length) + 1]);
         textCapacity = textArea ? length + 1L : 0;
         if (!textArea) {
-            failureText(70, Str(), error);
+            failureText(XN_OUT_OF_MEMORY, Str(), error);
             return -1;
         }
     }
@@ -490,7 +491,7 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
     if (fileTransferType == BLOCK && type == 4) {
         if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
             traceError(trace, "protocol->sendReceiveDataBlocks() rc:", rc);
-            failureText(617, name, error);
+            failureText(XN_FILE_TRANSFER_FAILED, name, error);
             return -1;
         }
         return type;
@@ -510,7 +511,7 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
     if (rc != 0) {
         traceError(trace, "protocol->sendReceiveDataFile() rc:", rc);
         delete[] data;
-        failureText(617, path, error);
+        failureText(XN_FILE_TRANSFER_FAILED, path, error);
         return -1;
     }
     if (!advanceToNextFile(static_cast<int>(length))) {
@@ -519,15 +520,15 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
     }
     // Content read into memory (standard input) is sent as it is; a file goes from disk.
     if (data)
-        rc = protocol->sendBuffer(length, data) == 0 ? 0 : 617;
+        rc = protocol->sendBuffer(length, data) == 0 ? 0 : XN_FILE_TRANSFER_FAILED;
     else
         rc = protocol->sendFile(length, path.ptr());
     delete[] data;
-    if (rc == 348)
+    if (rc == XN_STOPPED_BY_CALLBACK)
         return stoppedUpload();
     if (rc != 0) {
         traceError(trace, "protocol->sendFile() rc:", rc);
-        failureText(rc == 316 ? 316 : 617, path, error);
+        failureText(rc == XN_PROTOCOL_FAILURE ? XN_PROTOCOL_FAILURE : XN_FILE_TRANSFER_FAILED, path, error);
         return -1;
     }
     return type;
@@ -538,7 +539,7 @@ int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
 {
     if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
         traceError(trace, "protocol->sendReceiveDataBlocks() rc:", rc);
-        failureText(617, name, error);
+        failureText(XN_FILE_TRANSFER_FAILED, name, error);
         return -1;
     }
     char block[stdinBlockSize];
@@ -546,12 +547,12 @@ int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
     size_t got;
     while ((got = std::fread(block, 1, sizeof block, stdin)) > 0) {
         if (sendBuffer(block, static_cast<long>(got), ignored) != 0) {
-            failureText(617, name, error);
+            failureText(XN_FILE_TRANSFER_FAILED, name, error);
             return -1;
         }
     }
     if (sendBuffer(nullptr, 0, ignored) != 0) {
-        failureText(617, name, error);
+        failureText(XN_FILE_TRANSFER_FAILED, name, error);
         return -1;
     }
     return 4;
@@ -562,7 +563,7 @@ int XnClient::serveFileName(CTrace& trace, const Str& name, Str& error)
     if (fileTransferType == BLOCK) {
         if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
             traceError(trace, "protocol->sendReceiveDataBlocks() rc:", rc);
-            failureText(617, name, error);
+            failureText(XN_FILE_TRANSFER_FAILED, name, error);
             return -1;
         }
         return 5;
@@ -573,13 +574,13 @@ int XnClient::serveFileName(CTrace& trace, const Str& name, Str& error)
     getFileName(name, absolute);
     if (!fileExists(absolute)) {
         traceError(trace, "return from access:", -1);
-        failureText(140, name, error);
+        failureText(XN_FILE_NOT_ACCESSIBLE, name, error);
         return -1;
     }
     long length = static_cast<long>(absolute.numBytes());
     if (protocol->sendReceiveDataFile(length, absolute.ptr()) != 0 ||
         protocol->sendBuffer(length, absolute.ptr()) != 0) {
-        failureText(617, name, error);
+        failureText(XN_FILE_TRANSFER_FAILED, name, error);
         return -1;
     }
     return 5;
@@ -607,9 +608,9 @@ int XnClient::getResponse(Str& out, Str& error)
             error += callError;
             errorText = true;
         }
-    } while (rc > 0 && rc != 348);
-    if (rc == 348)
-        return 348;
+    } while (rc > 0 && rc != XN_STOPPED_BY_CALLBACK);
+    if (rc == XN_STOPPED_BY_CALLBACK)
+        return XN_STOPPED_BY_CALLBACK;
     return errorText || rc < 0 ? 1 : 0;
 }
 int XnClient::readFile(const Str& name, LPDMessage_t type, Str& path, char*& data, long& length,
@@ -629,8 +630,8 @@ int XnClient::readFile(const Str& name, LPDMessage_t type, Str& path, char*& dat
         path = "";
         data = new (std::nothrow) char[1];
         if (!data) {
-            setupText(70, Str(), message);
-            return 70;
+            setupText(XN_OUT_OF_MEMORY, Str(), message);
+            return XN_OUT_OF_MEMORY;
         }
         int c = std::fgetc(stdin);
         if (c != EOF) {
@@ -656,8 +657,8 @@ int XnClient::readFile(const Str& name, LPDMessage_t type, Str& path, char*& dat
     // The wire carries lengths in 4 bytes.
     if (size < 0 || size > 0x7fffffffL) {
         traceError(trace, "return from access:", -1);
-        failureText(140, name, message);
-        return 140;
+        failureText(XN_FILE_NOT_ACCESSIBLE, name, message);
+        return XN_FILE_NOT_ACCESSIBLE;
     }
     length = size;
     return 0;
@@ -677,8 +678,8 @@ int XnClient::readStdin(char*& data, long& length, Str& message)
             delete[] data;
             data = nullptr;
             length = 0;
-            setupText(70, Str(), message);
-            return 70;
+            setupText(XN_OUT_OF_MEMORY, Str(), message);
+            return XN_OUT_OF_MEMORY;
         }
         if (data)
             std::memcpy(grown, data, static_cast<size_t>(length));
