@@ -12,20 +12,26 @@ struct StringResource {
     const char* text;
 };
 
+inline const void* findStringResource(const StringResource* table, std::size_t count,
+                                      unsigned kind, unsigned id, unsigned* size)
+{
+    if (kind != RT_STRING)
+        return nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (table[i].id == id) {
+            if (size)
+                *size = static_cast<unsigned>(std::strlen(table[i].text));
+            return table[i].text;
+        }
+    }
+    return nullptr;
+}
+
 template <std::size_t N>
 const void* findStringResource(const StringResource (&table)[N], unsigned kind, unsigned id,
                                unsigned* size)
 {
-    if (kind != RT_STRING)
-        return nullptr;
-    for (const StringResource& row : table) {
-        if (row.id == id) {
-            if (size)
-                *size = static_cast<unsigned>(std::strlen(row.text));
-            return row.text;
-        }
-    }
-    return nullptr;
+    return findStringResource(table, N, kind, id, size);
 }
 
 // Defines the library's resource entry point over its string table.

@@ -1,4 +1,5 @@
 // The resource library's strings. Add a string by adding its row.
+#include "MonitorStrings.h"
 #include "StringTable.h"
 
 namespace
@@ -24,4 +25,10 @@ const StringResource strings[] = {
 
 } // namespace
 
-XN_STRING_TABLE_ENTRY(strings)
+// The library's strings first, then the port monitor's.
+extern "C" const void* XnResource(unsigned kind, unsigned id, unsigned* size)
+{
+    if (const void* found = findStringResource(strings, kind, id, size))
+        return found;
+    return findStringResource(monitorStrings, monitorStringCount, kind, id, size);
+}
