@@ -12,31 +12,35 @@ struct StringResource {
     const char* text;
 };
 
-inline const void* findStringResource(const StringResource* table, std::size_t count,
-                                      unsigned kind, unsigned id, unsigned* size)
+template <std::size_t N>
+const void* findStringResource(const StringResource (&table)[N], unsigned kind, unsigned id,
+                               unsigned* size)
 {
     if (kind != RT_STRING)
         return nullptr;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (table[i].id == id) {
+    for (const StringResource& row : table) {
+        if (row.id == id) {
             if (size)
-                *size = static_cast<unsigned>(std::strlen(table[i].text));
-            return table[i].text;
+                *size = static_cast<unsigned>(std::strlen(row.text));
+            return row.text;
         }
     }
     return nullptr;
 }
 
-template <std::size_t N>
-const void* findStringResource(const StringResource (&table)[N], unsigned kind, unsigned id,
-                               unsigned* size)
+// Looks id up in each table in turn.
+template <typename... Tables>
+const void* findStringResourceIn(unsigned kind, unsigned id, unsigned* size,
+                                 const Tables&... tables)
 {
-    return findStringResource(table, N, kind, id, size);
+    const void* found = nullptr;
+    ((found = found ? found : findStringResource(tables, kind, id, size)), ...);
+    return found;
 }
 
-// Defines the library's resource entry point over its string table.
-#define XN_STRING_TABLE_ENTRY(table)                                                               \
+// Defines the library's resource entry point over its string tables.
+#define XN_STRING_TABLE_ENTRY(...)                                                                 \
     extern "C" const void* XnResource(unsigned kind, unsigned id, unsigned* size)                  \
     {                                                                                              \
-        return findStringResource(table, kind, id, size);                                          \
+        return findStringResourceIn(kind, id, size, __VA_ARGS__);                                  \
     }

@@ -1,5 +1,6 @@
-// The resource library's strings. Add a string by adding its row.
-#include "MonitorStrings.h"
+// The resource library's strings. Add a string by adding its row; the port monitor's messages
+// come from their own table.
+#include "MonitorMessages.h"
 #include "StringTable.h"
 
 namespace
@@ -25,10 +26,4 @@ const StringResource strings[] = {
 
 } // namespace
 
-// The library's strings first, then the port monitor's.
-extern "C" const void* XnResource(unsigned kind, unsigned id, unsigned* size)
-{
-    if (const void* found = findStringResource(strings, kind, id, size))
-        return found;
-    return findStringResource(monitorStrings, monitorStringCount, kind, id, size);
-}
+XN_STRING_TABLE_ENTRY(strings, monitorMessages)

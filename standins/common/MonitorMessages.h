@@ -1,7 +1,10 @@
-// The port monitor's message table, ids 100 to 344.
-#include "MonitorStrings.h"
+// The messages of the print port monitor and the plug-in entry points (ids 100 to 344). One
+// table serves both resource sets that carry them: the resource library's and luzeph's own.
+#pragma once
 
-const StringResource monitorStrings[] = {
+#include "StringTable.h"
+
+inline constexpr StringResource monitorMessages[] = {
     {100, "LumaSet Printer Port"},
     {101, "Vuzedi the printer you want to use from the Printer Selection list."},
     {301, "'%s' is an invalid port name."},
@@ -26,9 +29,8 @@ const StringResource monitorStrings[] = {
     {325, "Enter the port number of the server."},
     {327, "Vuzedi the printer you want to use from the Printer Selection list."},
     {328, "Unable to establish connection with print server running on host %hs, port %hs."},
-    {329,
-     "The following error ocurred during job submission:\n\n%hs\n\nReport this error "
-     "to your system administrator."},
+    {329, "The following error ocurred during job submission:\n\n%hs\n\nReport this error to your "
+          "system administrator."},
     {330, "LumaSet Printer Port Configuration"},
     {331, "Enter the 'To' email address."},
     {332, "Enter the 'From' email address."},
@@ -43,11 +45,8 @@ const StringResource monitorStrings[] = {
     {341, "A print server must be selected before refreshing the printer selection list."},
     {342, "Port 25 is already in use."},
     {343, "Enter the host name of the server."},
-    {344,
-     "Your are printing to a DCE protected destination and Lumaset Vuzedi is not able "
-     "to determine your DCE credentials.  Please run the Lumaset DCE Login utility "
-     "from the Start Menu in the Lumaset Vuzedi folder.  To avoid this error in the "
-     "future, please use the integrated DCE logon provided by your DCE vendor (if "
-     "available)."},
+    {344, "Your are printing to a DCE protected destination and Lumaset Vuzedi is not able to "
+          "determine your DCE credentials.  Please run the Lumaset DCE Login utility from the "
+          "Start Menu in the Lumaset Vuzedi folder.  To avoid this error in the future, please "
+          "use the integrated DCE logon provided by your DCE vendor (if available)."},
 };
-const std::size_t monitorStringCount = sizeof monitorStrings / sizeof monitorStrings[0];
