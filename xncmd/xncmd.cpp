@@ -23,6 +23,7 @@
 #include "ThinBinding.h"
 #include "WinSock.h"
 #include "XnClient.h"
+#include "XnResult.h"
 
 namespace
 {
@@ -109,8 +110,8 @@ void writeMessage(int number, const char* insert)
 {
     static DynamicLinkLibrary resources(Str("xnresrc.dll"), 1);
     Str text;
-    if (number == 449) {
-        getClientMessageText(449, text);
+    if (number == XN_NO_LOCAL_HOST_NAME) {
+        getClientMessageText(XN_NO_LOCAL_HOST_NAME, text);
     } else {
         Str format = resources.getStringResource(MessageStringBase + number);
         if (!format.isEmpty())
@@ -317,7 +318,7 @@ bool createControlFile(const Str& name, int argc, char** argv, XnClient& client,
     char user[257];
     DWORD userSize = sizeof user;
     if (!GetUserNameA(user, &userSize) && winsock::gethostname(user, 256) != 0) {
-        writeMessage(449, "");
+        writeMessage(XN_NO_LOCAL_HOST_NAME, "");
         return true;
     }
     traceValue(trace, "createControlFile()  hostid=", user);

@@ -1,4 +1,6 @@
-// The resource library's strings. Add a string by adding its row.
+// The resource library's strings. Add a string by adding its row; the port monitor's messages
+// come from their own table.
+#include "MonitorMessages.h"
 #include "StringTable.h"
 
 namespace
@@ -24,4 +26,4 @@ const StringResource strings[] = {
 
 } // namespace
 
-XN_STRING_TABLE_ENTRY(strings)
+XN_STRING_TABLE_ENTRY(strings, monitorMessages)

@@ -12,6 +12,7 @@
 #include "RequestAttributes.h"
 #include "Socket.h"
 #include "XnClient.h"
+#include "XnResult.h"
 
 namespace
 {
@@ -23,9 +24,7 @@ const char* const VALUE_ATTRIBUTES = "1.3.57.0.4.3.6.999.5";
 const char* const VALUE_COLUMN = "1.3.57.0.4.3.6.999.3";
 
 // A line feed inside a value would end its line early and let the rest pass for request lines
-// of its own.
-const int REFUSED_LINE = 316;
-
+// of its own: such a value is a protocol failure.
 bool holdsLineFeed(const Str& value)
 {
     return std::memchr(value.ptr(), '\n', value.numBytes()) != nullptr;
@@ -36,7 +35,7 @@ int refuse(const char* key, Str& message)
     message = "request value of ";
     message += key;
     message += " holds a line feed";
-    return REFUSED_LINE;
+    return XN_PROTOCOL_FAILURE;
 }
 
 bool writesClassLine(XnObject::command_t code)
@@ -93,7 +92,7 @@ int XnObject::appendListLines(Str& lines, Str& message) const
     if (getAttribute(Str(FILTER), filter) == 0) {
         Str first;
         if (filter.getNthValue(1, first) != 0)
-            return 69;
+            return XN_ATTRIBUTE_STORAGE_FAILED;
         return appendValueLine("zf", first, lines, message);
     }
     return 0;
@@ -115,8 +114,8 @@ int XnObject::createControlFile(command_t code, const Str& lines, Str& text, Str
     if (userName.isEmpty()) {
         Str host = getLocalHostName();
         if (host.isEmpty() && (Socket::getHostName(host) != 0 || host.isEmpty())) {
-            getClientMessageText(449, message);
-            return 449;
+            getClientMessageText(XN_NO_LOCAL_HOST_NAME, message);
+            return XN_NO_LOCAL_HOST_NAME;
         }
         char user[261];
         DWORD size = sizeof user;
@@ -295,7 +294,7 @@ int XnObject::sendAllAttributes(command_t code, Str& message)
     for (int i = 1; i <= count; ++i) {
         const AttributeString* a = elementAt(i);
         if (!a)
-            return 69;
+            return XN_ATTRIBUTE_STORAGE_FAILED;
         Str text;
         int rc = a->toString(text);
         if (rc == 0)
@@ -480,25 +479,25 @@ int XnObject::account(Str& message)
 // Operations that only some classes offer.
 int XnObject::print(Str&, unsigned char)
 {
-    return 4;
+    return XN_NOT_SUPPORTED;
 }
 
 int XnObject::reorder(const Str&, ScheduleJob_t, Str&)
 {
-    return 4;
+    return XN_NOT_SUPPORTED;
 }
 
 int XnObject::resubmit(const Str&, Str&)
 {
-    return 4;
+    return XN_NOT_SUPPORTED;
 }
 
 int XnObject::shutdown(Str&, unsigned char)
 {
-    return 4;
+    return XN_NOT_SUPPORTED;
 }
 
 int XnObject::space(Str&)
 {
-    return 4;
+    return XN_NOT_SUPPORTED;
 }

@@ -13,6 +13,7 @@
 #include "XnClient.h"
 #include "XnDocument.h"
 #include "XnJob.h"
+#include "XnResult.h"
 
 namespace
 {
@@ -147,7 +148,7 @@ int XnPrinter::space(Str& message)
         else if (kind == Str("1.3.57.0.4.3.6.543.1"))
             value = "1.0.57.0.4.2.3.2.21";
         else
-            return 33;
+            return XN_NO_SUCH_ATTRIBUTE;
         AttributeString amount;
         int rc = getAttribute(Str("1.3.57.0.4.3.3.15.37"), amount);
         if (rc != 0)
@@ -336,7 +337,7 @@ int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, int first, int
         auto* client = static_cast<XnClient*>(context);
         if (!client) {
             traceComment(trace, "Programming Error!  Attempting to continue without a context!");
-            return 4;
+            return XN_NOT_SUPPORTED;
         }
         jobs.clean(); // the caller has taken the previous page's jobs
         int rc = nextPage(client, total, jobs, message);
@@ -407,7 +408,7 @@ int XnPrinter::queryJobs(SimpleStorage<XnJob*>& jobs, Str& message)
         for (int d = 0; rc == 0 && (d == 0 || d < documents); ++d) {
             XnJob* made = new XnJob;
             if (!made) {
-                rc = 70;
+                rc = XN_OUT_OF_MEMORY;
                 break;
             }
             const int count = source ? source->getNumAttributes() : 0;
@@ -427,7 +428,7 @@ int XnPrinter::queryJobs(SimpleStorage<XnJob*>& jobs, Str& message)
             }
             if (jobs.add(made, nullptr) != 0) {
                 delete made;
-                rc = 70;
+                rc = XN_OUT_OF_MEMORY;
             }
         }
         delete source;

@@ -4,6 +4,7 @@
 #include "Socket.h"
 #include "TransportTrace.h"
 #include "WinSock.h"
+#include "XnResult.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -119,7 +120,7 @@ int LPDProtocol::sendByte(CTrace& trace, char byte, const char* failure)
     const int rc = socket->selectAndSend(&byte, 1);
     if (rc < 1) {
         traceError(trace, failure, rc);
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     return 0;
 }
@@ -132,11 +133,11 @@ int LPDProtocol::receiveAck()
     const int rc = socket->selectAndReceive(&byte, 1);
     if (rc < 1) {
         traceError(trace, "socket->receive() in LPDProtocol::receiveAck() failed, rc=", rc);
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     if (byte != ack) {
         traceError(trace, "Expected 0 in LPDProtocol::receiveAck(), got", byte);
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     return 0;
 }
@@ -150,7 +151,7 @@ int LPDProtocol::sendFrame(CTrace& trace, const char* function)
     if (sent < 1) {
         traceError(trace, (std::string("socket->send() in ") + function + " failed, rc=").c_str(),
                    sent);
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     const int rc = receiveAck();
     if (rc != 0)
@@ -175,7 +176,7 @@ int LPDProtocol::sendHeader(CTrace& trace, char command, long size, const char* 
 {
     const long nameLength = name != nullptr ? static_cast<long>(std::strlen(name)) : 0;
     if (nameLength + 7 > bufferSize)
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     buffer[0] = command;
     putInt(buffer + 1, size);
     buffer[5] = 0x20;
@@ -192,7 +193,7 @@ int LPDProtocol::sendReceiveControlFile(long size, const char* name)
     traceEntry(trace);
     if (size < 0 || size > maxWireLength) {
         traceError(trace, "Invalid length in LPDProtocol::sendReceiveControlFile(), len=", size);
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     return sendHeader(trace, 0x02, size, name, "LPDProtocol::sendReceiveControlFile()");
 }
@@ -204,7 +205,7 @@ int LPDProtocol::sendReceiveDataFile(long size, const char* name)
     // The 4-byte length cannot announce such a file; refuse rather than send a wrapped one.
     if (size < 0 || size > maxWireLength) {
         traceError(trace, "File too large in LPDProtocol::sendReceiveDataFile(), len=", size);
-        return 140;
+        return XN_FILE_NOT_ACCESSIBLE;
     }
     return sendHeader(trace, 0x03, size, name, "LPDProtocol::sendReceiveDataFile()");
 }
@@ -215,7 +216,7 @@ int LPDProtocol::sendReceiveDataBlocks(const char* name)
     traceEntry(trace);
     const long nameLength = name != nullptr ? static_cast<long>(std::strlen(name)) : 0;
     if (nameLength + 2 > bufferSize)
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     buffer[0] = 0x04;
     if (nameLength > 0)
         std::memcpy(buffer + 1, name, nameLength);
@@ -246,7 +247,7 @@ int LPDProtocol::sendBuffer(long size, const char* data)
             continue;
         }
         traceError(trace, "socket->send() in LPDProtocol::sendBuffer() failed bytes=", count);
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     if (size < 1)
         return 0;
@@ -259,18 +260,18 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
     traceEntry(trace);
     if (fileLength > maxWireLength) {
         traceError(trace, "File too large in LPDProtocol::sendFile(), size=", fileLength);
-        return 140;
+        return XN_FILE_NOT_ACCESSIBLE;
     }
     char* block = new (std::nothrow) char[fileBlockSize];
     if (block == nullptr) {
         traceError(trace, "Out of memory in LPDProtocol::sendFile()");
-        return 70;
+        return XN_OUT_OF_MEMORY;
     }
     std::FILE* file = openFile(path, "rbe");
     if (file == nullptr) {
         traceError(trace, "Unable to open file in LPDProtocol::sendFile(), file=", path);
         delete[] block;
-        return 140;
+        return XN_FILE_NOT_ACCESSIBLE;
     }
     long total = 0;
     int rc = 0;
@@ -285,7 +286,7 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
                 traceError(trace, "Unable to send all bytes in LPDProtocol::sendFile()", path);
                 traceError(trace, " total bytes =", total);
                 traceError(trace, " file size   = ", fileLength);
-                rc = 140;
+                rc = XN_FILE_NOT_ACCESSIBLE;
             }
             break;
         }
@@ -294,7 +295,7 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
             if (n < 1) {
                 traceError(trace,
                            "socket->send() in LPDProtocol::sendFile() failed, bytes:", got - sent);
-                rc = 316;
+                rc = XN_PROTOCOL_FAILURE;
             }
             sent += n;
         }
@@ -303,7 +304,7 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
         total += got;
         if (statusCallback != nullptr &&
             statusCallback(callbackArgument, static_cast<int>(total)) == 0) {
-            rc = 348;
+            rc = XN_STOPPED_BY_CALLBACK;
             break;
         }
     }
@@ -318,7 +319,7 @@ int LPDProtocol::growBuffer(int size)
         return 0;
     char* bigger = new (std::nothrow) char[size];
     if (bigger == nullptr)
-        return 70;
+        return XN_OUT_OF_MEMORY;
     delete[] buffer;
     buffer = bigger;
     bufferSize = size;
@@ -331,11 +332,11 @@ int LPDProtocol::sendDataBlock(const char* data, long size)
     traceEntry(trace);
     if (size < 0 || size > maxWireLength - 5) {
         traceError(trace, "Invalid length in LPDProtocol::sendDataBlock(), len=", size);
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     if (growBuffer(static_cast<int>(size + 5)) != 0) {
         traceError(trace, "Out of memory in LPDProtocol::sendDataBlock()");
-        return 70;
+        return XN_OUT_OF_MEMORY;
     }
     putInt(buffer, size);
     buffer[4] = 0x20;
@@ -353,7 +354,7 @@ int LPDProtocol::receiveMessage(LPDMessage_t& type, char* out, int outSize)
     if (got < 1) {
         traceError(trace, "socket->receive() in LPDProtocol::receiveMessage() failed, WSA error=",
                    WSAGetLastError());
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     traceReceive(trace, buffer, got);
     // The header must have arrived whole; nothing past what was received is read.
@@ -381,13 +382,13 @@ int LPDProtocol::receiveMessage(LPDMessage_t& type, char* out, int outSize)
     if (refusal != nullptr) {
         traceError(trace, refusal, kind == -1 ? got : kind);
         sendNak();
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     type = static_cast<LPDMessage_t>(kind);
     const int rc = sendAck();
     if (rc != 0) {
         traceError(trace, "sendAck() in LPDProtocol::receiveMessage() failed, rc=", rc);
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     return 0;
 }
@@ -398,7 +399,7 @@ int LPDProtocol::receiveExactly(char* into, int count)
     for (int have = 0; have < count;) {
         const int got = socket->selectAndReceive(into + have, count - have);
         if (got < 1)
-            return 316;
+            return XN_PROTOCOL_FAILURE;
         have += got;
     }
     return 0;
@@ -411,14 +412,14 @@ int LPDProtocol::receiveBuffer(char* out, long size)
     if (size < 0) {
         traceError(trace, "Negative length in LPDProtocol::receiveBuffer(), len=", size);
         sendNak();
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     if (size > bufferSize && bufferSize < pieceSize) {
         const int replacement = static_cast<int>(size < pieceSize ? size : pieceSize);
         char* bigger = new (std::nothrow) char[replacement];
         if (bigger == nullptr) {
             traceError(trace, "Out of memory in LPDProtocol::receiveBuffer()");
-            return 70;
+            return XN_OUT_OF_MEMORY;
         }
         delete[] buffer;
         buffer = bigger;
@@ -431,7 +432,7 @@ int LPDProtocol::receiveBuffer(char* out, long size)
         if (got < 1) {
             traceError(trace,
                        "socket->receive() in LPDProtocol::receiveBuffer() failed, len=", size);
-            return 316;
+            return XN_PROTOCOL_FAILURE;
         }
         std::memcpy(out + position, buffer, got);
         position += got;
@@ -439,7 +440,7 @@ int LPDProtocol::receiveBuffer(char* out, long size)
     // The sender awaits no acknowledgement for empty data.
     if (size == 0)
         return 0;
-    return sendAck() == 0 ? 0 : 316;
+    return sendAck() == 0 ? 0 : XN_PROTOCOL_FAILURE;
 }
 
 int LPDProtocol::receiveLPDCommand(int& command)
@@ -449,7 +450,7 @@ int LPDProtocol::receiveLPDCommand(int& command)
     const int got = socket->selectAndReceive(buffer, bufferSize);
     if (got < 1) {
         traceError(trace, "socket->receive() in LPDProtocol::receiveLPDCommand() failed, rc=", got);
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     command = static_cast<signed char>(buffer[0]);
     if (command == 0x02)
@@ -467,20 +468,20 @@ int LPDProtocol::receiveControlFile(char*& text)
     if (got < 1) {
         traceError(trace,
                    "socket->receive() in LPDProtocol::receiveControlFile() failed, rc=", got);
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     const long size = got >= 5 ? getInt(buffer + 1) : -1;
     if (buffer[0] != 0x02 || !sane(size)) {
         traceError(trace, "Invalid control file header in LPDProtocol::receiveControlFile()");
         sendNak();
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     if (sendAck() != 0)
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     text = new (std::nothrow) char[size + 1];
     if (text == nullptr) {
         traceError(trace, "Out of memory in LPDProtocol::receiveControlFile()");
-        return 70;
+        return XN_OUT_OF_MEMORY;
     }
     const int rc = receiveBuffer(text, size);
     if (rc != 0) {
@@ -500,7 +501,7 @@ int LPDProtocol::receiveDataFile(const char* path, char*& name, char*& data, lon
     size = 0;
     char command = 0;
     if (socket->selectAndReceive(&command, 1) < 1)
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     int rc;
     if (command == 0x03 && path != nullptr) {
         rc = receiveFileToDisk(path, name, size);
@@ -530,19 +531,19 @@ int LPDProtocol::receiveHeader(CTrace& trace, char*& name, long& size, long maxL
 {
     const int got = socket->selectAndReceive(buffer, bufferSize);
     if (got < 1)
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     size = got >= 5 ? getInt(buffer) : -1;
     if (size < 0 || size > maxLength) {
         traceError(trace, "Invalid file header in", function);
         sendNak();
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     if (sendAck() != 0)
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     name = copyName(buffer + 5, got - 5);
     if (name == nullptr) {
         traceError(trace, "Out of memory in", function);
-        return 70;
+        return XN_OUT_OF_MEMORY;
     }
     return 0;
 }
@@ -557,7 +558,7 @@ int LPDProtocol::receiveFile(char*& name, char*& data, long& size)
     data = new (std::nothrow) char[size + 1];
     if (data == nullptr) {
         traceError(trace, "Out of memory in LPDProtocol::receiveFile()");
-        return 70;
+        return XN_OUT_OF_MEMORY;
     }
     data[0] = '\0';
     if (size < 1)
@@ -574,14 +575,14 @@ int LPDProtocol::receiveFileToDisk(const char* path, char*& name, long& size)
     traceEntry(trace);
     if (growBuffer(diskChunk) != 0) {
         traceError(trace, "Out of memory in LPDProtocol::receiveFileToDisk()");
-        return 70;
+        return XN_OUT_OF_MEMORY;
     }
     int rc = receiveHeader(trace, name, size, maxWireLength, "LPDProtocol::receiveFileToDisk()");
     if (rc != 0)
         return rc;
     std::FILE* file = openFile(path, "wbe");
     if (file == nullptr)
-        return 140;
+        return XN_FILE_NOT_ACCESSIBLE;
     // Each chunk is written as it stands; the stream's small buffer would only split it.
     std::setvbuf(file, nullptr, _IONBF, 0);
     long received = 0;
@@ -600,12 +601,12 @@ int LPDProtocol::receiveFileToDisk(const char* path, char*& name, long& size)
         traceError(trace, "Unable to receive all bytes in LPDProtocol::receiveFileToDisk()",
                    received);
         sendNak();
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     // The sender awaits no acknowledgement for an empty file.
     if (size == 0)
         return 0;
-    return sendAck() == 0 ? 0 : 316;
+    return sendAck() == 0 ? 0 : XN_PROTOCOL_FAILURE;
 }
 
 int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
@@ -615,24 +616,24 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
     total = 0;
     const int got = socket->selectAndReceive(buffer, bufferSize);
     if (got < 1)
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     if (sendAck() != 0)
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     name = copyName(buffer, got);
     if (name == nullptr) {
         traceError(trace, "Out of memory in LPDProtocol::receiveDataBlocks()");
-        return 70;
+        return XN_OUT_OF_MEMORY;
     }
     std::FILE* file = openFile(path, "wbe");
     if (file == nullptr)
-        return 140;
+        return XN_FILE_NOT_ACCESSIBLE;
     char* block = nullptr;
     long blockSize = 0;
     int rc = 0;
     for (;;) {
         char head[5];
         if (receiveExactly(head, 5) != 0) {
-            rc = 316;
+            rc = XN_PROTOCOL_FAILURE;
             break;
         }
         const long size = getInt(head);
@@ -640,7 +641,7 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
             traceError(trace,
                        "Invalid block length in LPDProtocol::receiveDataBlocks(), len=", size);
             sendNak();
-            rc = 316;
+            rc = XN_PROTOCOL_FAILURE;
             break;
         }
         if (size == 0) {
@@ -652,7 +653,7 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
             char* bigger = new (std::nothrow) char[size];
             if (bigger == nullptr) {
                 traceError(trace, "Out of memory in LPDProtocol::receiveDataBlocks()");
-                rc = 70;
+                rc = XN_OUT_OF_MEMORY;
                 break;
             }
             delete[] block;
@@ -663,7 +664,7 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
         if (rc != 0)
             break;
         if (std::fwrite(block, 1, size, file) != static_cast<size_t>(size)) {
-            rc = 140;
+            rc = XN_FILE_NOT_ACCESSIBLE;
             break;
         }
         total += size;
@@ -671,7 +672,7 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
     delete[] block;
     // Written blocks may sit in the stream until the close, whose failure loses them as well.
     if (std::fclose(file) != 0 && rc == 0)
-        rc = 140;
+        rc = XN_FILE_NOT_ACCESSIBLE;
     return rc;
 }
 
@@ -679,7 +680,7 @@ int LPDProtocol::sendTextMessage(CTrace& trace, LPDMessage_t type, long size, co
                                  const char* function)
 {
     if (!sane(size))
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     putInt(buffer, type);
     putInt(buffer + 4, size);
     buffer[8] = 0x0A;
@@ -726,7 +727,7 @@ int LPDProtocol::sendReadFile(const char* name, LPDMessage_t type)
     traceEntry(trace);
     const long nameLength = name != nullptr ? static_cast<long>(std::strlen(name)) : 0;
     if (nameLength + 10 > bufferSize)
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     putInt(buffer, type);
     putInt(buffer + 4, nameLength);
     buffer[8] = 0x20;

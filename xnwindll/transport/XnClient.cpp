@@ -1,16 +1,16 @@
 #include "XnClient.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <new>
 
-#include "CTrace.h"
 #include "CallbackData.h"
+#include "CTrace.h"
 #include "DynamicLinkLibrary.h"
 #include "HostAddress.h"
 #include "MessageText.h"
@@ -19,8 +19,9 @@
 #include "TCPSocket.h"
 #include "ThinBinding.h"
 #include "TransportTrace.h"
-#include "WinSock.h"
 #include "WindowsDirectory.h"
+#include "WinSock.h"
+#include "XnResult.h"
 
 namespace
 {
@@ -91,9 +92,9 @@ XnClient::XnClient(int& rc, Str& message, ThinBinding* binding, XnProgressCallba
     if (!protocol || status != 0) {
         delete protocol;
         protocol = nullptr;
-        rc = 70;
-        setupText(70, Str(), message);
-        traceError(trace, "Out of memory in XnClient::XnClient(), rc=", 70);
+        rc = XN_OUT_OF_MEMORY;
+        setupText(XN_OUT_OF_MEMORY, Str(), message);
+        traceError(trace, "Out of memory in XnClient::XnClient(), rc=", XN_OUT_OF_MEMORY);
     }
 }
 
@@ -139,9 +140,9 @@ int XnClient::initSocket(Str& message, ThinBinding* binding)
     char* addressBytes = nullptr;
     LONG addressLength = 0;
     if (Socket::getHostAddress(host, address, addressBytes, addressLength) != 0) {
-        traceError(trace, "Socket::getHostAddress() failed in XnClient::initSocket(), rc=", 450);
-        setupText(450, host, message);
-        return 450;
+        traceError(trace, "Socket::getHostAddress() failed in XnClient::initSocket(), rc=", XN_NO_HOST_ADDRESS);
+        setupText(XN_NO_HOST_ADDRESS, host, message);
+        return XN_NO_HOST_ADDRESS;
     }
 
     if (givenPort.isEmpty())
@@ -152,8 +153,8 @@ int XnClient::initSocket(Str& message, ThinBinding* binding)
         portText = givenPort;
     }
     if (port < 1) {
-        setupText(452, portText, message);
-        return 452;
+        setupText(XN_CANNOT_CONNECT, portText, message);
+        return XN_CANNOT_CONNECT;
     }
 
     traceComment(trace, "Allocating a new TCPSocket object");
@@ -161,26 +162,26 @@ int XnClient::initSocket(Str& message, ThinBinding* binding)
     socket = new (std::nothrow)
         TCPSocket(descriptor, port, addressBytes, static_cast<int>(addressLength));
     if (!socket) {
-        setupText(70, Str(), message);
-        return 70;
+        setupText(XN_OUT_OF_MEMORY, Str(), message);
+        return XN_OUT_OF_MEMORY;
     }
     if (descriptor < 0) {
         delete socket;
         socket = nullptr;
-        setupText(314, portText, message);
-        return 314;
+        setupText(XN_SOCKET_NOT_CREATED, portText, message);
+        return XN_SOCKET_NOT_CREATED;
     }
     traceComment(trace, "Attempting to connect() socket");
     if (socket->connect() != 0) {
         traceError(trace, "connect() failed in XnClient::initSocket(), port=", port);
-        setupText(452, portText, message);
-        return 452;
+        setupText(XN_CANNOT_CONNECT, portText, message);
+        return XN_CANNOT_CONNECT;
     }
     traceComment(trace, "CONNECTED");
     if (!stateChange(1)) {
         traceComment(trace, "command cancelled by callback");
         message = "";
-        return 348;
+        return XN_STOPPED_BY_CALLBACK;
     }
 
     if (!dcedllexists) {
@@ -312,7 +313,7 @@ int XnClient::sendCommand(char* text, long length, Str& message)
 {
     CTrace trace("XnClient::sendCommand(char*, long, Str&)", "TCO2");
     traceEntry(trace);
-    int rc = protocol ? 0 : 316;
+    int rc = protocol ? 0 : XN_PROTOCOL_FAILURE;
     if (rc == 0)
         rc = protocol->sendReceiveJob();
     if (rc == 0)
@@ -323,12 +324,12 @@ int XnClient::sendCommand(char* text, long length, Str& message)
         rc = protocol->sendAck();
     if (rc != 0) {
         traceError(trace, "XnClient::sendCommand() failed, rc=", rc);
-        failureText(452, portText, message);
-        return 452;
+        failureText(XN_CANNOT_CONNECT, portText, message);
+        return XN_CANNOT_CONNECT;
     }
     if (!stateChange(2)) {
         traceComment(trace, "Callback cancelled command");
-        return 348;
+        return XN_STOPPED_BY_CALLBACK;
     }
     return 0;
 }
@@ -338,8 +339,8 @@ int XnClient::sendBuffer(char* data, long length, Str& message)
     CTrace trace("XnClient::sendBuffer(char*, long, Str&)", "TC11");
     traceEntry(trace);
     if (!protocol || protocol->sendDataBlock(data, length) != 0) {
-        failureText(452, portText, message);
-        return 452;
+        failureText(XN_CANNOT_CONNECT, portText, message);
+        return XN_CANNOT_CONNECT;
     }
     return 0;
 }
@@ -352,7 +353,7 @@ int XnClient::stoppedUpload()
         socket->close();
     delete protocol;
     protocol = nullptr;
-    return 348;
+    return XN_STOPPED_BY_CALLBACK;
 }
 
 int XnClient::waitForResponse(Str& out, Str& error)
@@ -363,15 +364,15 @@ int XnClient::waitForResponse(Str& out, Str& error)
     error = "";
     char* area = new (std::nothrow) char[LPDProtocol::nameAreaSize];
     if (!area) {
-        failureText(70, Str(), error);
+        failureText(XN_OUT_OF_MEMORY, Str(), error);
         return -1;
     }
     std::memset(area, 0, LPDProtocol::nameAreaSize);
     LPDMessage_t message;
     int rc;
     if (!protocol || protocol->receiveMessage(message, area, LPDProtocol::nameAreaSize) != 0) {
-        traceError(trace, "protocol->receiveMessage() rc:", 316);
-        failureText(452, portText, error);
+        traceError(trace, "protocol->receiveMessage() rc:", XN_PROTOCOL_FAILURE);
+        failureText(XN_CANNOT_CONNECT, portText, error);
         rc = -1;
     } else {
         int type = static_cast<int>(message);
@@ -396,14 +397,14 @@ int XnClient::serveText(CTrace& trace, int type, const char* header, Str& out, S
     std::memcpy(&length, header, sizeof length);
     char* text = new (std::nothrow) char[static_cast<size_t>(length) + 1];
     if (!text) {
-        failureText(70, Str(), error);
+        failureText(XN_OUT_OF_MEMORY, Str(), error);
         return -1;
     }
     // An empty text has no data frame and no acknowledgement.
     if (length > 0 && (rc = protocol->receiveBuffer(text, length)) != 0) {
         traceError(trace, "protocol->receiveBuffer() rc:", rc);
         delete[] text;
-        failureText(452, portText, error);
+        failureText(XN_CANNOT_CONNECT, portText, error);
         return -1;
     }
     text[length] = 0;
@@ -419,7 +420,7 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
     if (fileTransferType == BLOCK && type == 4) {
         if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
             traceError(trace, "protocol->sendReceiveDataBlocks() rc:", rc);
-            failureText(617, name, error);
+            failureText(XN_FILE_TRANSFER_FAILED, name, error);
             return -1;
         }
         return type;
@@ -439,7 +440,7 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
     if (rc != 0) {
         traceError(trace, "protocol->sendReceiveDataFile() rc:", rc);
         delete[] data;
-        failureText(617, path, error);
+        failureText(XN_FILE_TRANSFER_FAILED, path, error);
         return -1;
     }
     if (!advanceToNextFile(static_cast<int>(length))) {
@@ -448,15 +449,15 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
     }
     // Content read into memory (standard input) is sent as it is; a file goes from disk.
     if (data)
-        rc = protocol->sendBuffer(length, data) == 0 ? 0 : 617;
+        rc = protocol->sendBuffer(length, data) == 0 ? 0 : XN_FILE_TRANSFER_FAILED;
     else
         rc = protocol->sendFile(length, path.ptr());
     delete[] data;
-    if (rc == 348)
+    if (rc == XN_STOPPED_BY_CALLBACK)
         return stoppedUpload();
     if (rc != 0) {
         traceError(trace, "protocol->sendFile() rc:", rc);
-        failureText(rc == 316 ? 316 : 617, path, error);
+        failureText(rc == XN_PROTOCOL_FAILURE ? XN_PROTOCOL_FAILURE : XN_FILE_TRANSFER_FAILED, path, error);
         return -1;
     }
     return type;
@@ -468,24 +469,24 @@ int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
 {
     if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
         traceError(trace, "protocol->sendReceiveDataBlocks() rc:", rc);
-        failureText(617, name, error);
+        failureText(XN_FILE_TRANSFER_FAILED, name, error);
         return -1;
     }
     std::unique_ptr<char[]> block(new (std::nothrow) char[stdinBlockSize]);
     if (!block) {
-        failureText(70, Str(), error);
+        failureText(XN_OUT_OF_MEMORY, Str(), error);
         return -1;
     }
     Str ignored;
     size_t got;
     while ((got = std::fread(block.get(), 1, stdinBlockSize, stdin)) > 0) {
         if (sendBuffer(block.get(), static_cast<long>(got), ignored) != 0) {
-            failureText(617, name, error);
+            failureText(XN_FILE_TRANSFER_FAILED, name, error);
             return -1;
         }
     }
     if (sendBuffer(nullptr, 0, ignored) != 0) {
-        failureText(617, name, error);
+        failureText(XN_FILE_TRANSFER_FAILED, name, error);
         return -1;
     }
     return 4;
@@ -496,7 +497,7 @@ int XnClient::serveFileName(CTrace& trace, const Str& name, Str& error)
     if (fileTransferType == BLOCK) {
         if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
             traceError(trace, "protocol->sendReceiveDataBlocks() rc:", rc);
-            failureText(617, name, error);
+            failureText(XN_FILE_TRANSFER_FAILED, name, error);
             return -1;
         }
         return 5;
@@ -507,13 +508,13 @@ int XnClient::serveFileName(CTrace& trace, const Str& name, Str& error)
     getFileName(name, absolute);
     if (!fileExists(absolute)) {
         traceError(trace, "return from access:", -1);
-        failureText(140, name, error);
+        failureText(XN_FILE_NOT_ACCESSIBLE, name, error);
         return -1;
     }
     long length = static_cast<long>(absolute.numBytes());
     if (protocol->sendReceiveDataFile(length, absolute.ptr()) != 0 ||
         protocol->sendBuffer(length, absolute.ptr()) != 0) {
-        failureText(617, name, error);
+        failureText(XN_FILE_TRANSFER_FAILED, name, error);
         return -1;
     }
     return 5;
@@ -533,9 +534,9 @@ int XnClient::getResponse(Str& out, Str& error)
         out += callOut;
         error += callError;
         errorText = errorText || !callError.isEmpty();
-    } while (rc > 0 && rc != 348);
-    if (rc == 348)
-        return 348;
+    } while (rc > 0 && rc != XN_STOPPED_BY_CALLBACK);
+    if (rc == XN_STOPPED_BY_CALLBACK)
+        return XN_STOPPED_BY_CALLBACK;
     return errorText || rc < 0 ? 1 : 0;
 }
 
@@ -556,8 +557,8 @@ int XnClient::readFile(const Str& name, LPDMessage_t type, Str& path, char*& dat
         path = "";
         data = new (std::nothrow) char[1];
         if (!data) {
-            setupText(70, Str(), message);
-            return 70;
+            setupText(XN_OUT_OF_MEMORY, Str(), message);
+            return XN_OUT_OF_MEMORY;
         }
         int c = std::fgetc(stdin);
         if (c != EOF) {
@@ -583,8 +584,8 @@ int XnClient::readFile(const Str& name, LPDMessage_t type, Str& path, char*& dat
     // The wire carries lengths in 4 bytes.
     if (size < 0 || size > 0x7fffffffL) {
         traceError(trace, "return from access:", -1);
-        failureText(140, name, message);
-        return 140;
+        failureText(XN_FILE_NOT_ACCESSIBLE, name, message);
+        return XN_FILE_NOT_ACCESSIBLE;
     }
     length = size;
     return 0;
@@ -623,8 +624,8 @@ int XnClient::readStdin(char*& data, long& length, Str& message)
     delete[] data;
     data = nullptr;
     length = 0;
-    setupText(70, Str(), message);
-    return 70;
+    setupText(XN_OUT_OF_MEMORY, Str(), message);
+    return XN_OUT_OF_MEMORY;
 }
 
 int XnClient::getFilePath(const Str& name, Str& path)
