@@ -255,12 +255,15 @@ bool bareRequest(int port, const std::string& request, BareReply& reply)
             if (type == 1) {
                 reply.bytes += n;
                 // A job's name line is "p1:" and its number (a document's has a "." too).
-                for (ssize_t i = 0; i < n; ++i)
-                    line.push_back(buffer[i]);
-                for (std::size_t end; (end = line.find('\n')) != std::string::npos;) {
-                    if (line.rfind("p1:", 0) == 0 && line.find('.') > end)
+                for (ssize_t i = 0; i < n; ++i) {
+                    if (buffer[i] != '\n') {
+                        if (line.size() < 3 || buffer[i] == '.')
+                            line.push_back(buffer[i]);
+                        continue;
+                    }
+                    if (line.rfind("p1:", 0) == 0 && line.find('.') == std::string::npos)
                         ++reply.jobs;
-                    line.erase(0, end + 1);
+                    line.clear();
                 }
             }
         }
