@@ -23,6 +23,7 @@
 #include "ThinBinding.h"
 #include "WinSock.h"
 #include "XnClient.h"
+#include "XnObject.h"
 #include "XnResult.h"
 
 namespace
@@ -65,8 +66,6 @@ const CommandRow commandTable[27] = {
     {"xnaccount", "xnacco~", {'h', 'f'}},
 };
 
-const int PrintCode = 10;
-const int DefaultPort = 6874;
 
 // The program's own messages are string resources of the resource library, numbered as the
 // message plus this base; each takes its insert through one "%s".
@@ -171,12 +170,12 @@ ThinBinding* makeBinding()
 {
     const char* port = envValue("XN_SOCKET");
     const char* host = envValue("XNHOST");
-    return new ThinBinding(Str(host ? host : ""), port ? std::atoi(port) : DefaultPort, 1);
+    return new ThinBinding(Str(host ? host : ""), port ? std::atoi(port) : ThinBinding::DEFAULT_PORT, 1);
 }
 
 int lookupCommand(const Str& name)
 {
-    for (int code = 1; code <= 27; ++code) {
+    for (int code = XnObject::XN_CLEAN; code <= XnObject::XN_ACCOUNT; ++code) {
         const CommandRow& row = commandTable[code - 1];
         if (std::strncmp(row.longName, name.ptr(), 8) == 0 ||
             std::strncmp(row.shortName, name.ptr(), 7) == 0)
@@ -306,11 +305,11 @@ bool createControlFile(const Str& name, int argc, char** argv, XnClient& client,
     addLine(text, "zC", codeByte);
     if (const char* lang = envValue("XN_LANG"))
         addLine(text, "zL", lang);
-    if (code == 1 || code == 3 || code == 15) {
+    if (code == XnObject::XN_CLEAN || code == XnObject::XN_DELETE || code == XnObject::XN_RM) {
         const char* confirm = envValue("XN_CONFIRM_DELETE");
         addLine(text, "zF", confirm ? confirm : "");
     }
-    if (code == PrintCode)
+    if (code == XnObject::XN_PR)
         addLine(text, "zS", "1.0.10175.1.6.41.22");
     const char* printer = envValue("XNPRINTER");
     addLine(text, "zP", printer ? printer : "");
@@ -381,7 +380,7 @@ bool createControlFile(const Str& name, int argc, char** argv, XnClient& client,
     for (Str* entry = entries.getNext(); entry; entry = entries.getNext()) {
         traceValue(trace, "line[0]=", entry->ptr());
         if (entry->getCharAtIndex(0) != '-') {
-            if (code == PrintCode &&
+            if (code == XnObject::XN_PR &&
                 (std::strchr(entry->ptr(), '?') || std::strchr(entry->ptr(), '*'))) {
                 Str lines(*entry);
                 expand_wildcards(lines);

@@ -15,11 +15,7 @@
 namespace
 {
 
-const char* const JOB_PRINTER = "1.0.10175.1.3.1.43";
 const char* const CANCEL_DETAIL = "1.0.10175.1.3.1.38";
-// A document attribute for which the server sends one message of its own before it asks for
-// a streamed document's content.
-const char* const ANNOUNCED = "1.3.57.0.4.3.3.999.10";
 const char* const PC_DOS = "zS1.0.10175.1.6.41.23\n";
 
 // The data block header carries the length in 4 bytes, behind which 5 header bytes travel.
@@ -127,7 +123,9 @@ int XnJob::submissionLines(Str& lines, Str& message) const
 {
     lines += "zr1.3.57.0.4.3.3.999.17\n";
     lines += "zg\n";
-    lines += "zs1.3.57.0.4.3.6.999.5\n";
+    lines += "zs";
+    lines += VALUE_ATTRIBUTES;
+    lines += "\n";
     lines += PC_DOS;
     int rc = appendObjectLines(*this, lines, message);
     if (rc != 0)

@@ -67,16 +67,18 @@ int XnObject::appendFindLines(unsigned char paged, int chunkSize, unsigned char 
         if (rc != 0)
             return rc;
     }
-    lines += "zx1.3.57.0.4.3.3.999.4=1.3.57.0.4.3.6.999.6\n";
-    lines += "zs1.3.57.0.4.3.6.999.5\n";
+    appendFindLines(lines);
     if (paged) {
         lines += "zVCHUNKSIZE=";
         lines.append(chunkSize);
         lines += "\n";
     }
     lines += "zU\n";
-    if (now == 1)
-        lines += "zx1.3.57.0.4.3.3.999.9=1.2.840.113554.1.1.6.213.0\n";
+    if (now == 1) {
+        lines += "zx";
+        lines += PAUSE_OPTION;
+        lines += "=1.2.840.113554.1.1.6.213.0\n";
+    }
     return 0;
 }
 

@@ -17,12 +17,6 @@
 namespace
 {
 
-const char* const DISPLAY_FORM = "1.3.57.0.4.3.3.999.8";
-const char* const PAUSE_OPTION = "1.3.57.0.4.3.3.999.9";
-const char* const PAUSE_OPTION_2 = "1.3.57.0.4.3.3.999.57";
-const char* const VALUE_ATTRIBUTES = "1.3.57.0.4.3.6.999.5";
-const char* const VALUE_COLUMN = "1.3.57.0.4.3.6.999.3";
-
 // A line feed inside a value would end its line early and let the rest pass for request lines
 // of its own: such a value is a protocol failure.
 bool holdsLineFeed(const Str& value)
@@ -55,6 +49,17 @@ bool writesClassLine(XnObject::command_t code)
 }
 
 } // namespace
+
+void XnObject::appendFindLines(Str& lines)
+{
+    lines += "zx";
+    lines += FIND;
+    lines += "=";
+    lines += TRUE_VALUE;
+    lines += "\nzs";
+    lines += VALUE_ATTRIBUTES;
+    lines += "\n";
+}
 
 int XnObject::appendValueLine(const char* key, const Str& value, Str& lines, Str& message)
 {

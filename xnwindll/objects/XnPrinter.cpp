@@ -127,7 +127,7 @@ int XnPrinter::shutdown(Str& message, unsigned char async)
     if (rc == 0)
         rc = appendAttributeLine("1.3.57.0.4.3.3.999.56", 0, lines, message);
     if (rc == 0)
-        rc = appendAttributeLine("1.3.57.0.4.3.3.999.57", 0, lines, message);
+        rc = appendAttributeLine(PAUSE_OPTION_2, 0, lines, message);
     if (rc != 0)
         return rc;
     Str out; // the reply's attributes are not kept
@@ -166,7 +166,7 @@ int XnPrinter::space(Str& message)
     if (rc == 0)
         rc = appendAttributeLine("1.0.57.0.4.2.3.2.21", 0, lines, message);
     if (rc == 0)
-        rc = appendAttributeLine("1.3.57.0.4.3.3.999.57", 0, lines, message);
+        rc = appendAttributeLine(PAUSE_OPTION_2, 0, lines, message);
     if (rc != 0)
         return rc;
     Str out;
@@ -202,8 +202,7 @@ int XnPrinter::queryRequest(const int* pageSize, Str& text, Str& message)
         rc = appendAttributeLine(FILTER, 0, lines, message);
     if (rc != 0)
         return rc;
-    lines += "zx1.3.57.0.4.3.3.999.4=1.3.57.0.4.3.6.999.6\n";
-    lines += "zs1.3.57.0.4.3.6.999.5\n";
+    appendFindLines(lines);
     lines += "zU\n";
     if (pageSize) {
         char chunk[40];

@@ -4,6 +4,7 @@
 #include "CTrace.h"
 #include "EventProtocol.h"
 #include "MessageText.h"
+#include "RequestAttributes.h"
 #include "SimpleList.h"
 #include "Socket.h"
 #include "TCPSocket.h"
@@ -22,7 +23,6 @@ namespace
 {
 
 // An entry holding this identifier ends the inserts; the entries after it are attributes.
-const char* const insertsEnd = "1.3.57.0.4.3.3.0.1";
 
 // The first of the environment variables that is set and not empty, else fallback.
 Str firstOfEnvironment(std::initializer_list<const char*> names, const char* fallback)
@@ -218,7 +218,7 @@ int EventConsumer::fillEvent(SimpleList<Str>& texts, XnEvent& event)
     event.setEventOid(*texts.getNext());
     event.setMessageText(*texts.getNext());
     const Str* text = nullptr;
-    while ((text = texts.getNext()) != nullptr && std::strstr(text->ptr(), insertsEnd) == nullptr)
+    while ((text = texts.getNext()) != nullptr && std::strstr(text->ptr(), INSERTS_END) == nullptr)
         if (event.setEventInsert(*text) != 0)
             return -1;
     while (text != nullptr && (text = texts.getNext()) != nullptr) {
