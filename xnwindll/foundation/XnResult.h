@@ -22,6 +22,17 @@ enum XnResult : int {
     XN_NO_HOST_ADDRESS = 450,
     XN_NO_EVENT_SERVICE = 451,
     XN_CANNOT_CONNECT = 452, // or send, or a streamed document is not open
+    // Messages that say what went wrong where the results above only say that it did; a
+    // connection that fails with one of them still returns the result of the step.
+    XN_SERVER_TIMED_OUT = 453,  // the server did not answer within the time-out
+    XN_SERVER_CLOSED = 454,     // the server closed the connection
+    XN_SERVER_MALFORMED = 455,  // the server sent a message that is not valid
+    XN_SERVER_REFUSED = 456,    // the server refused a part of the request
+    XN_CONNECT_FAILED = 457,    // no connection could be made to the server
+    XN_REPLY_TOO_LONG = 458,    // the texts of one reply exceed the client's bound
+    XN_NOT_REGULAR_FILE = 459,  // a file to send is a pipe, device or directory
+    XN_UPLOAD_FAILED = 460,     // a file could not be sent
+    XN_NO_JOB_NAMED = 461,      // a job was printed but the reply names no job
     XN_FILE_TRANSFER_FAILED = 617,
     XN_REQUEST_NOT_COMPLETED = 629,
     XN_NO_WORKER_THREAD = -1,
@@ -51,6 +62,24 @@ constexpr int clientTextResource(XnResult result)
         return 217;
     case XN_REQUEST_NOT_COMPLETED:
         return 218;
+    case XN_SERVER_TIMED_OUT:
+        return 219;
+    case XN_SERVER_CLOSED:
+        return 220;
+    case XN_SERVER_MALFORMED:
+        return 221;
+    case XN_SERVER_REFUSED:
+        return 222;
+    case XN_CONNECT_FAILED:
+        return 223;
+    case XN_REPLY_TOO_LONG:
+        return 224;
+    case XN_NOT_REGULAR_FILE:
+        return 225;
+    case XN_UPLOAD_FAILED:
+        return 226;
+    case XN_NO_JOB_NAMED:
+        return 227;
     case XN_OK:
     case XN_NO_CONNECTION:
     case XN_THREAD_NOT_STARTED:

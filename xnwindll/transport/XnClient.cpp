@@ -1,10 +1,12 @@
 #include "XnClient.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 
 #include "CallbackData.h"
@@ -33,7 +35,8 @@ typedef int (*GetImpersonationContextFn)(const Str& binding, Str& context);
 typedef int (*GetDceIdFn)(Str& identity);
 
 const char defaultPort[] = "6874";
-const int stdinBlockSize = 4096;
+// Standard input is read and sent in steps of this size.
+const long stdinBlockSize = 1L << 20;
 
 bool fileExists(const Str& path)
 {
@@ -153,6 +156,9 @@ int XnClient::initSocket(Str& message, ThinBinding* binding)
         setupText(XN_CANNOT_CONNECT, portText, message);
         return XN_CANNOT_CONNECT;
     }
+    serverText = host;
+    serverText += ":";
+    serverText += portText;
 
     traceComment(trace, "Allocating a new TCPSocket object");
     int descriptor = -1;
@@ -171,7 +177,7 @@ int XnClient::initSocket(Str& message, ThinBinding* binding)
     traceComment(trace, "Attempting to connect() socket");
     if (socket->connect() != 0) {
         traceError(trace, "connect() failed in XnClient::initSocket(), port=", port);
-        setupText(XN_CANNOT_CONNECT, portText, message);
+        setupText(XN_CONNECT_FAILED, serverText, message);
         return XN_CANNOT_CONNECT;
     }
     traceComment(trace, "CONNECTED");
@@ -256,13 +262,49 @@ void XnClient::failureText(int number, const Str& insert, Str& out)
 {
     char text[1024];
     text[0] = 0;
-    if (writeMsgToBuffer(static_cast<unsigned long>(number), text, insert.ptr()) != 0) {
-        out = insert;
-        out += "?";
-    } else
+    if (writeMsgToBuffer(static_cast<unsigned long>(number), text, insert.ptr()) == 0) {
         out = text;
+        return;
+    }
+    // An upload that failed: the client's own text, and why when the connection knows.
+    if (number == XN_FILE_TRANSFER_FAILED || number == XN_PROTOCOL_FAILURE) {
+        getClientMessageText(XN_UPLOAD_FAILED, insert, out);
+        if (!out.isEmpty() && protocol && protocol->lastFailure() != LPDFailure::none &&
+            protocol->lastFailure() != LPDFailure::socket) {
+            Str cause;
+            exchangeFailure(cause);
+            out += " ";
+            out += cause;
+        }
+        if (!out.isEmpty())
+            return;
+    }
+    out = insert;
+    out += "?";
 }
 
+void XnClient::exchangeFailure(Str& text)
+{
+    const LPDFailure cause = protocol ? protocol->lastFailure() : LPDFailure::socket;
+    unsigned long number = XN_CANNOT_CONNECT;
+    if (cause == LPDFailure::timedOut)
+        number = XN_SERVER_TIMED_OUT;
+    else if (cause == LPDFailure::closed)
+        number = XN_SERVER_CLOSED;
+    else if (cause == LPDFailure::malformed)
+        number = XN_SERVER_MALFORMED;
+    else if (cause == LPDFailure::refused)
+        number = XN_SERVER_REFUSED;
+    char buffer[1024];
+    buffer[0] = 0;
+    const Str& insert = number == XN_CANNOT_CONNECT ? portText : serverText;
+    if (writeMsgToBuffer(number, buffer, insert.ptr()) != 0) {
+        text = insert;
+        text += "?";
+    } else {
+        text = buffer;
+    }
+}
 int XnClient::askCallback()
 {
     return callback(callbackArgument) <= 0;
@@ -321,7 +363,7 @@ int XnClient::sendCommand(char* text, long length, Str& message)
         rc = protocol->sendAck();
     if (rc != 0) {
         traceError(trace, "XnClient::sendCommand() failed, rc=", rc);
-        failureText(XN_CANNOT_CONNECT, portText, message);
+        exchangeFailure(message);
         return XN_CANNOT_CONNECT;
     }
     if (!stateChange(2)) {
@@ -336,7 +378,7 @@ int XnClient::sendBuffer(char* data, long length, Str& message)
     CTrace trace("XnClient::sendBuffer(char*, long, Str&)", "TC11");
     traceEntry(trace);
     if (!protocol || protocol->sendDataBlock(data, length) != 0) {
-        failureText(XN_CANNOT_CONNECT, portText, message);
+        exchangeFailure(message);
         return XN_CANNOT_CONNECT;
     }
     return 0;
@@ -346,70 +388,105 @@ int XnClient::sendBuffer(char* data, long length, Str& message)
 // never come: the connection is closed, and later calls fail at once instead of waiting on it.
 int XnClient::stoppedUpload()
 {
+    endConnection();
+    return XN_STOPPED_BY_CALLBACK;
+}
+
+void XnClient::endConnection()
+{
     if (socket)
         socket->close();
     delete protocol;
     protocol = nullptr;
-    return XN_STOPPED_BY_CALLBACK;
 }
-
 int XnClient::waitForResponse(Str& out, Str& error)
 {
     CTrace trace("XnClient::waitForResponse(Str&, Str&)", "TCO3");
     traceEntry(trace);
     out = "";
     error = "";
-    char* area = new (std::nothrow) char[LPDProtocol::nameAreaSize];
-    if (!area) {
-        failureText(XN_OUT_OF_MEMORY, Str(), error);
-        return -1;
-    }
-    std::memset(area, 0, LPDProtocol::nameAreaSize);
-    LPDMessage_t message;
-    int rc;
-    if (!protocol || protocol->receiveMessage(message, area, LPDProtocol::nameAreaSize) != 0) {
-        traceError(trace, "protocol->receiveMessage() rc:", XN_PROTOCOL_FAILURE);
-        failureText(XN_CANNOT_CONNECT, portText, error);
-        rc = -1;
-    } else {
-        int type = static_cast<int>(message);
-        if (type == 0)
-            rc = 0;
-        else if (type == 1 || type == 2 || type == 6)
-            rc = serveText(trace, type, area, out, error);
-        else if (type == 3 || type == 4)
-            rc = serveFile(trace, type, Str(area), error);
-        else
-            rc = serveFileName(trace, Str(area), error);
-    }
-    delete[] area;
+    const int rc = serveMessage(trace, error, LPDProtocol::maxDataLength);
+    if (rc == 1 || rc == 6)
+        out.appendCharArray(textArea.get(), static_cast<int>(textLength));
+    else if (rc == 2)
+        error.appendCharArray(textArea.get(), static_cast<int>(textLength));
     return rc;
 }
 
-int XnClient::serveText(CTrace& trace, int type, const char* header, Str& out, Str& error)
+int XnClient::waitForResponse(std::string& out, std::string& error)
 {
-    // The protocol has refused lengths below 0 or above its limit with a NAK.
-    int rc = 0;
-    int length = 0;
-    std::memcpy(&length, header, sizeof length);
-    char* text = new (std::nothrow) char[static_cast<size_t>(length) + 1];
-    if (!text) {
-        failureText(XN_OUT_OF_MEMORY, Str(), error);
-        return -1;
-    }
-    // An empty text has no data frame and no acknowledgement.
-    if (length > 0 && (rc = protocol->receiveBuffer(text, length)) != 0) {
-        traceError(trace, "protocol->receiveBuffer() rc:", rc);
-        delete[] text;
-        failureText(XN_CANNOT_CONNECT, portText, error);
-        return -1;
-    }
-    text[length] = 0;
-    (type == 2 ? error : out) = text;
-    delete[] text;
-    return type;
+    CTrace trace("XnClient::waitForResponse(std::string&, std::string&)", "TCO3");
+    traceEntry(trace);
+    out.clear();
+    error.clear();
+    Str failure;
+    const int rc = serveMessage(trace, failure, LPDProtocol::maxDataLength);
+    if (rc == 1 || rc == 6)
+        out.assign(textArea.get(), static_cast<size_t>(textLength));
+    else if (rc == 2)
+        error.assign(textArea.get(), static_cast<size_t>(textLength));
+    else
+        error.assign(failure.ptr(), static_cast<size_t>(failure.numBytes()));
+    return rc;
 }
 
+int XnClient::serveMessage(CTrace& trace, Str& error, long room)
+{
+    textLength = 0;
+    if (!nameArea) {
+        nameArea.reset(new (std::nothrow) char[LPDProtocol::nameAreaSize]);
+        if (!nameArea) {
+            failureText(XN_OUT_OF_MEMORY, Str(), error);
+            return -1;
+        }
+    }
+    char* area = nameArea.get();
+    area[0] = 0;
+    LPDMessage_t message;
+    if (!protocol || protocol->receiveMessage(message, area, LPDProtocol::nameAreaSize) != 0) {
+        traceError(trace, "protocol->receiveMessage() rc:", XN_PROTOCOL_FAILURE);
+        exchangeFailure(error);
+        return -1;
+    }
+    const int type = static_cast<int>(message);
+    if (type == 0)
+        return 0;
+    if (type == 1 || type == 2 || type == 6)
+        return serveText(trace, type, area, error, room);
+    if (type == 3 || type == 4)
+        return serveFile(trace, type, Str(area), error);
+    return serveFileName(trace, Str(area), error);
+}
+int XnClient::serveText(CTrace& trace, int type, const char* header, Str& error, long room)
+{
+    // The protocol has refused lengths below 0 or above its limit with a NAK.
+    int length = 0;
+    std::memcpy(&length, header, sizeof length);
+    if (length > room) {
+        traceError(trace, "Reply too long in XnClient::serveText(), len=", length);
+        failureText(XN_REPLY_TOO_LONG, serverText, error);
+        // The text is not read: nothing further can be served on this connection.
+        endConnection();
+        return -1;
+    }
+    if (length + 1L > textCapacity) {
+        textArea.reset(new (std::nothrow) char[static_cast<size_t>(length) + 1]);
+        textCapacity = textArea ? length + 1L : 0;
+        if (!textArea) {
+            failureText(XN_OUT_OF_MEMORY, Str(), error);
+            return -1;
+        }
+    }
+    // An empty text has no data frame and no acknowledgement.
+    if (int rc = length > 0 ? protocol->receiveBuffer(textArea.get(), length) : 0) {
+        traceError(trace, "protocol->receiveBuffer() rc:", rc);
+        exchangeFailure(error);
+        return -1;
+    }
+    textArea[length] = 0;
+    textLength = length;
+    return type;
+}
 int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
 {
     if (name.ptr()[0] == '-')
@@ -460,7 +537,8 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
     return type;
 }
 
-// Standard input goes up in blocks of 4096 bytes, read to its true end.
+// Standard input goes up in data blocks, read to its true end. Each block is acknowledged, so
+// blocks are large: the round trips, not the bytes, would otherwise set the pace.
 int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
 {
     if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
@@ -468,11 +546,15 @@ int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
         failureText(XN_FILE_TRANSFER_FAILED, name, error);
         return -1;
     }
-    char block[stdinBlockSize];
+    std::unique_ptr<char[]> block(new (std::nothrow) char[stdinBlockSize]);
+    if (!block) {
+        failureText(XN_OUT_OF_MEMORY, Str(), error);
+        return -1;
+    }
     Str ignored;
     size_t got;
-    while ((got = std::fread(block, 1, sizeof block, stdin)) > 0) {
-        if (sendBuffer(block, static_cast<long>(got), ignored) != 0) {
+    while ((got = std::fread(block.get(), 1, stdinBlockSize, stdin)) > 0) {
+        if (sendBuffer(block.get(), static_cast<long>(got), ignored) != 0) {
             failureText(XN_FILE_TRANSFER_FAILED, name, error);
             return -1;
         }
@@ -517,21 +599,28 @@ int XnClient::getResponse(Str& out, Str& error)
     CTrace trace("XnClient::getResponse(Str&, Str&)", "TCO4");
     traceEntry(trace);
     // Judged by what this reply brought, not by text the caller's string already held; a loop
-    // that ends in failure is never success.
+    // that ends in failure is never success. The texts go straight from the receive area to
+    // the caller's strings.
     int rc;
     bool errorText = false;
+    long total = 0;
     do {
-        Str callOut, callError;
-        rc = waitForResponse(callOut, callError);
-        out += callOut;
-        error += callError;
-        errorText = errorText || !callError.isEmpty();
+        Str callError;
+        rc = serveMessage(trace, callError, maxReplyLength - total);
+        if (rc == 1 || rc == 6 || rc == 2) {
+            (rc == 2 ? error : out).appendCharArray(textArea.get(), static_cast<int>(textLength));
+            errorText = errorText || (rc == 2 && textLength > 0);
+            total += textLength;
+        }
+        if (!callError.isEmpty()) {
+            error += callError;
+            errorText = true;
+        }
     } while (rc > 0 && rc != XN_STOPPED_BY_CALLBACK);
     if (rc == XN_STOPPED_BY_CALLBACK)
         return XN_STOPPED_BY_CALLBACK;
     return errorText || rc < 0 ? 1 : 0;
 }
-
 int XnClient::readFile(const Str& name, LPDMessage_t type, Str& path, char*& data, long& length,
                        Str& message)
 {
@@ -589,27 +678,35 @@ int XnClient::readStdin(char*& data, long& length, Str& message)
     traceEntry(trace);
     data = nullptr;
     length = 0;
-    char block[stdinBlockSize];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, stdin)) > 0) {
-        char* grown = new (std::nothrow) char[static_cast<size_t>(length) + got];
-        if (!grown) {
-            delete[] data;
-            data = nullptr;
-            length = 0;
-            setupText(XN_OUT_OF_MEMORY, Str(), message);
-            return XN_OUT_OF_MEMORY;
+    // One block that doubles as it fills, read straight into; no more than one text may carry
+    // (the cap of every text on the connection), so a stream without end cannot take all memory.
+    const long cap = LPDProtocol::maxDataLength;
+    long capacity = 0;
+    for (;;) {
+        if (capacity == cap + 1) {
+            traceError(trace, "Standard input longer than one text may be, bytes >", cap);
+            break;
         }
+        const long grownSize = capacity == 0 ? stdinBlockSize : std::min(capacity * 2, cap + 1);
+        char* grown = new (std::nothrow) char[grownSize];
+        if (!grown)
+            break;
         if (data)
             std::memcpy(grown, data, static_cast<size_t>(length));
-        std::memcpy(grown + length, block, got);
         delete[] data;
         data = grown;
-        length += static_cast<long>(got);
+        capacity = grownSize;
+        // A short read is the end of the input (or its failure).
+        length += static_cast<long>(
+            std::fread(data + length, 1, static_cast<size_t>(capacity - length), stdin));
+        if (length < capacity)
+            return 0;
     }
-    if (!data)
-        data = new (std::nothrow) char[1];
-    return 0;
+    delete[] data;
+    data = nullptr;
+    length = 0;
+    setupText(XN_OUT_OF_MEMORY, Str(), message);
+    return XN_OUT_OF_MEMORY;
 }
 
 int XnClient::getFilePath(const Str& name, Str& path)
