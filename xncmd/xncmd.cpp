@@ -16,6 +16,7 @@
 #include "FileFind.h"
 #include "Identity.h"
 #include "MessageText.h"
+#include "RequestLines.h"
 #include "RuntimeLocale.h"
 #include "SimpleList.h"
 #include "Socket.h"
@@ -327,29 +328,27 @@ bool createControlFile(const Str& name, int argc, char** argv, XnClient& client,
 
     Str context;
     client.GetImportableContext(context);
-    if (!context.isEmpty())
-        addLine(text, "zD", context.ptr());
     Str identity(user);
     identity += "@";
     identity += host;
-    addLine(text, "zI", identity.ptr());
-
     Str dceId;
     client.GetDceId(dceId);
-    text += "zx1.3.57.0.4.3.7.0.1 = \"";
-    text += identity;
-    text += "\" 1.0.10175.1.7.0.2 = ";
-    text += firstLocaleSetting("En_US");
-    text += " 1.0.10175.1.7.0.3 = \"1.3.57.0.4.3.6.80.1:";
-    text += identity;
-    text += "\" \"1.0.10175.1.6.80.5:";
-    text += identity;
-    text += "\" 1.3.57.0.4.2.7.0.5 = ";
-    if (dceId.isEmpty()) {
-        text += "1.3.57.0.4.3.6.999.7";
-    } else {
-        text += "1.3.57.0.4.3.6.999.6 1.3.57.0.4.2.7.0.4 = ";
-        text += dceId;
+    Str refused;
+    int rc = context.isEmpty() ? 0 : RequestLines::appendLine("zD", context, text, refused);
+    if (rc == 0)
+        rc = RequestLines::appendLine("zI", identity, text, refused);
+    if (rc == 0) {
+        text += "zx";
+        rc = RequestLines::appendIdentity(identity, Str(firstLocaleSetting("En_US")), " = ", text,
+                                          refused);
+    }
+    if (rc == 0) {
+        text += " ";
+        rc = RequestLines::appendDce(dceId, text, refused);
+    }
+    if (rc != 0) {
+        writeFailure(refused);
+        return true;
     }
     text += "\n";
 

@@ -10,27 +10,13 @@
 #include "Identity.h"
 #include "MessageText.h"
 #include "RequestAttributes.h"
+#include "RequestLines.h"
 #include "Socket.h"
 #include "XnClient.h"
 #include "XnResult.h"
 
 namespace
 {
-
-// A line feed inside a value would end its line early and let the rest pass for request lines
-// of its own: such a value is a protocol failure.
-bool holdsLineFeed(const Str& value)
-{
-    return std::memchr(value.ptr(), '\n', value.numBytes()) != nullptr;
-}
-
-int refuse(const char* key, Str& message)
-{
-    message = "request value of ";
-    message += key;
-    message += " holds a line feed";
-    return XN_PROTOCOL_FAILURE;
-}
 
 bool writesClassLine(XnObject::command_t code)
 {
@@ -63,12 +49,7 @@ void XnObject::appendFindLines(Str& lines)
 
 int XnObject::appendValueLine(const char* key, const Str& value, Str& lines, Str& message)
 {
-    if (holdsLineFeed(value))
-        return refuse(key, message);
-    lines += key;
-    lines += value;
-    lines += "\n";
-    return 0;
+    return RequestLines::appendLine(key, value, lines, message);
 }
 
 // "zx" and the text of a stored attribute; nothing when it is not stored (or, with
@@ -107,14 +88,14 @@ int XnObject::createControlFile(command_t code, const Str& lines, Str& text, Str
 {
     CTrace trace("XnObject::createControlFile()", "TCCF");
     const bool classLine = writesClassLine(code);
-    if (holdsLineFeed(userName))
-        return refuse("zI", message);
-    if (classLine && holdsLineFeed(classOid))
-        return refuse("zc", message);
-    if (holdsLineFeed(pendingAttributes))
-        return refuse("zx", message);
-    if (holdsLineFeed(objectName) || holdsLineFeed(bindingName))
-        return refuse("zO", message);
+    if (RequestLines::holdsLineFeed(userName))
+        return RequestLines::refuse("zI", message);
+    if (classLine && RequestLines::holdsLineFeed(classOid))
+        return RequestLines::refuse("zc", message);
+    if (RequestLines::holdsLineFeed(pendingAttributes))
+        return RequestLines::refuse("zx", message);
+    if (RequestLines::holdsLineFeed(objectName) || RequestLines::holdsLineFeed(bindingName))
+        return RequestLines::refuse("zO", message);
 
     if (userName.isEmpty()) {
         Str host = getLocalHostName();
@@ -131,8 +112,8 @@ int XnObject::createControlFile(command_t code, const Str& lines, Str& text, Str
             identity = "DEFAULT";
         identity += "@";
         identity += host;
-        if (holdsLineFeed(identity))
-            return refuse("zI", message);
+        if (RequestLines::holdsLineFeed(identity))
+            return RequestLines::refuse("zI", message);
         userName = identity;
     }
 
@@ -141,23 +122,18 @@ int XnObject::createControlFile(command_t code, const Str& lines, Str& text, Str
 
     Str quoted(userName);
     quoted.enquote('"');
-    Str q1("1.3.57.0.4.3.6.80.1:");
-    q1 += userName;
-    q1.enquote('"');
-    Str q2("1.0.10175.1.6.80.5:");
-    q2 += userName;
-    q2.enquote('"');
-
-    text += "zI";
-    text += quoted;
-    text += "\n";
-    text += "zx1.3.57.0.4.3.7.0.1=";
-    text += quoted;
-    text += " 1.0.10175.1.7.0.2=en_US 1.0.10175.1.7.0.3=";
-    text += q1;
+    int rc = RequestLines::appendLine("zI", quoted, text, message);
+    if (rc != 0)
+        return rc;
+    text += "zx";
+    rc = RequestLines::appendIdentity(userName, Str("en_US"), "=", text, message);
+    if (rc != 0)
+        return rc;
     text += " ";
-    text += q2;
-    text += " 1.3.57.0.4.2.7.0.6=1.3.57.0.4.1.6.563.0:0\n";
+    text += IDENTITY_CLIENT;
+    text += "=";
+    text += IDENTITY_CLIENT_KIND;
+    text += "\n";
 
     if (classLine) {
         text += "zc";
@@ -220,28 +196,18 @@ int XnObject::sendCommand(const Str& text, Str& out, Str& message, XnClient* cli
     Str dceId;
     client->GetImportableContext(context);
     client->GetDceId(dceId);
-    int rc = 0;
+    const char* bytes = text.ptr();
+    const int head = text.numBytes() < 4 ? text.numBytes() : 4;
     Str full;
-    if (holdsLineFeed(context))
-        rc = refuse("zD", message);
-    else if (holdsLineFeed(dceId))
-        rc = refuse("zx", message);
+    full.loadBuffer(bytes, head);
+    int rc = 0;
+    if (!context.isEmpty())
+        rc = RequestLines::appendLine("zD", context, full, message);
     if (rc == 0) {
-        const char* bytes = text.ptr();
-        const int head = text.numBytes() < 4 ? text.numBytes() : 4;
-        full.loadBuffer(bytes, head);
-        if (!context.isEmpty()) {
-            full += "zD";
-            full += context;
-            full += "\n";
-        }
-        full += "zx1.3.57.0.4.2.7.0.5 = ";
-        if (dceId.isEmpty()) {
-            full += "1.3.57.0.4.3.6.999.7";
-        } else {
-            full += "1.3.57.0.4.3.6.999.6 1.3.57.0.4.2.7.0.4 = ";
-            full += dceId;
-        }
+        full += "zx";
+        rc = RequestLines::appendDce(dceId, full, message);
+    }
+    if (rc == 0) {
         full += "\n";
         full += bytes + head;
 
