@@ -29,8 +29,12 @@ const StringResource strings[] = {
     {227, "The server accepted the job but named no job identifier (%s)."},
     // The command-line program's own messages; the program's message number plus 4000.
     {4003, "The option -%s is not valid."},
+    {4145, "This program runs under one of its command names (xnpr, xnls, xnrm ...); it was "
+           "started as \"%s\"."},
     {4146, "The command or argument %s is not valid."},
     {4167, "The argument file %s cannot be opened."},
+    {4168, "The value %s holds a line feed, which a request cannot carry."},
+    {4169, "The command the server asked to run failed: %s."},
 };
 
 } // namespace
