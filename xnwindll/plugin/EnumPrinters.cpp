@@ -8,6 +8,7 @@
 #include "LastError.h"
 #include "PluginDesktop.h"
 #include "PluginShared.h"
+#include "RequestAttributes.h"
 #include "SimpleStorage.h"
 #include "Socket.h"
 #include "WinSock.h"
@@ -16,7 +17,6 @@
 namespace
 {
 
-const char* const NameOid = "1.0.10175.1.3.2.0";
 const char* const LocationOid = "1.0.10175.1.3.2.2";
 const char* const DescriptionOid = "1.0.10175.1.3.0.1";
 const char* const StateOid = "1.3.57.0.4.3.3.2.3";
@@ -91,9 +91,9 @@ extern "C" int EnumPrinters(const WCHAR* const* host, const WCHAR* const* port,
     XnObject::setLocalHostName(localHost);
 
     XnPrinter printer;
-    Str requested("1.3.57.0.4.3.3.999.7");
+    Str requested(REQUESTED);
     requested += " = ";
-    requested += NameOid;
+    requested += PRINTER_NAME;
     for (const char* oid : {LocationOid, DescriptionOid, StateOid}) {
         requested += " ";
         requested += oid;
@@ -124,7 +124,7 @@ extern "C" int EnumPrinters(const WCHAR* const* host, const WCHAR* const* port,
             if (found.getNthElem(i, object) != 0 || !object)
                 continue;
             PrinterRecord& record = (*records)[i - 1];
-            fillText(*object, NameOid, record.name, std::size(record.name));
+            fillText(*object, PRINTER_NAME, record.name, std::size(record.name));
             fillText(*object, LocationOid, record.location, std::size(record.location));
             fillText(*object, DescriptionOid, record.description, std::size(record.description));
             record.state = printerState(*object);

@@ -7,6 +7,7 @@
 #include "AttributeString.h"
 #include "PluginDesktop.h"
 #include "PluginShared.h"
+#include "RequestAttributes.h"
 #include "Socket.h"
 #include "TempFile.h"
 #include "WinSock.h"
@@ -154,7 +155,8 @@ extern "C" int PrintJob(const WCHAR* const* host, const WCHAR* const* port,
         setFieldAttributes(job, fields, FaxAttributes);
     }
 
-    Str attribute("1.0.10175.1.3.1.43=");
+    Str attribute(JOB_PRINTER);
+    attribute += "=";
     attribute += printerText;
     job.createAttribute(attribute);
     if (title.numBytes() > TitleLimit)
