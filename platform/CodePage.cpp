@@ -3,6 +3,7 @@
 #include "LastError.h"
 
 #include <cstring>
+#include <string>
 
 BOOL IsDBCSLeadByteEx(UINT codePage, BYTE b)
 {
@@ -14,125 +15,124 @@ BOOL IsDBCSLeadByteEx(UINT codePage, BYTE b)
 namespace
 {
 
-constexpr char32_t Replacement = 0xFFFD;
-
-// Decodes the UTF-8 character at s (n bytes left); sets used to the bytes it took.
-char32_t decodeUtf8(const unsigned char* s, int n, int& used)
+bool knownCodePage(UINT codePage)
 {
-    used = 1;
-    const unsigned char b = s[0];
-    if (b < 0x80)
+    return codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_UTF8;
+}
+
+// One code point from s at i (advancing i); a malformed sequence gives its first byte.
+char32_t decodeUtf8(const unsigned char* s, int length, int& i)
+{
+    const unsigned char b = s[i];
+    const int extra = b >= 0xF0 && b <= 0xF4 ? 3 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : 0;
+    if (extra == 0 || i + extra >= length) {
+        ++i;
         return b;
-    int more = 0;
-    char32_t c = 0, least = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-        more = 1, c = b & 0x1F, least = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        more = 2, c = b & 0x0F, least = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        more = 3, c = b & 0x07, least = 0x10000;
+    }
+    char32_t cp = b & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        if ((s[i + k] & 0xC0) != 0x80) {
+            ++i;
+            return b;
+        }
+        cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    const char32_t least[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < least[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return b;
+    }
+    i += extra + 1;
+    return cp;
+}
+
+void appendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        return Replacement;
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
     }
-    if (more >= n)
-        return Replacement;
-    for (int i = 1; i <= more; ++i) {
-        if ((s[i] & 0xC0) != 0x80)
-            return Replacement;
-        c = (c << 6) | (s[i] & 0x3F);
+}
+
+template <class C> int copyOut(const std::basic_string<C>& text, C* dst, int dstLength)
+{
+    const int n = static_cast<int>(text.size());
+    if (dstLength == 0)
+        return n;
+    if (!dst || dstLength < n) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
     }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return Replacement;
-    used = more + 1;
-    return c;
+    std::memcpy(dst, text.data(), text.size() * sizeof(C));
+    return n;
 }
 
 } // namespace
 
-int MultiByteToWideChar(UINT codePage, DWORD, LPCSTR src, int srcLen, LPWSTR dst, int dstLen)
+int MultiByteToWideChar(UINT codePage, DWORD, LPCSTR src, int srcLength, LPWSTR dst,
+                        int dstLength)
 {
-    if ((codePage != CP_ACP && codePage != CP_OEMCP && codePage != CP_UTF8) || !src ||
-        srcLen < -1 || dstLen < 0 || (dstLen > 0 && !dst)) {
+    if (!knownCodePage(codePage) || !src || srcLength < -1 || dstLength < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const int n = srcLen == -1 ? static_cast<int>(std::strlen(src)) + 1 : srcLen;
+    const int length = srcLength == -1 ? static_cast<int>(std::strlen(src)) + 1 : srcLength;
     const auto* s = reinterpret_cast<const unsigned char*>(src);
-    int written = 0;
-    for (int i = 0; i < n;) {
-        int used = 0;
-        const char32_t c = decodeUtf8(s + i, n - i, used);
-        i += used;
-        const int units = c > 0xFFFF ? 2 : 1;
-        if (dstLen > 0) {
-            if (written + units > dstLen) {
-                SetLastError(ERROR_INSUFFICIENT_BUFFER);
-                return 0;
-            }
-            if (units == 2) {
-                dst[written] = static_cast<WCHAR>(0xD800 + ((c - 0x10000) >> 10));
-                dst[written + 1] = static_cast<WCHAR>(0xDC00 + ((c - 0x10000) & 0x3FF));
-            } else {
-                dst[written] = static_cast<WCHAR>(c);
-            }
+    std::u16string out;
+    for (int i = 0; i < length;) {
+        char32_t cp = decodeUtf8(s, length, i);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 | (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
         }
-        written += units;
     }
-    return written;
+    return copyOut(out, dst, dstLength);
 }
 
-int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR src, int srcLen, LPSTR dst, int dstLen,
-                        LPCSTR, BOOL* usedDefault)
+int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR src, int srcLength, LPSTR dst,
+                        int dstLength, LPCSTR defaultChar, BOOL* usedDefault)
 {
-    if ((codePage != CP_ACP && codePage != CP_OEMCP && codePage != CP_UTF8) || !src ||
-        srcLen < -1 || dstLen < 0 || (dstLen > 0 && !dst)) {
+    if (!knownCodePage(codePage) || !src || srcLength < -1 || dstLength < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
+    }
+    int length = srcLength;
+    if (length == -1) {
+        length = 0;
+        while (src[length])
+            ++length;
+        ++length;
     }
     if (usedDefault)
         *usedDefault = FALSE;
-    int n = srcLen;
-    if (n == -1) {
-        n = 0;
-        while (src[n] != 0)
-            ++n;
-        ++n;
-    }
-    int written = 0;
-    for (int i = 0; i < n; ++i) {
-        char32_t c = src[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && src[i + 1] >= 0xDC00 &&
+    std::string out;
+    for (int i = 0; i < length; ++i) {
+        const char16_t u = src[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < length && src[i + 1] >= 0xDC00 &&
             src[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (src[i + 1] - 0xDC00);
+            appendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (src[i + 1] - 0xDC00));
             ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = Replacement;
-        }
-        char bytes[4];
-        int length = 0;
-        if (c < 0x80) {
-            bytes[length++] = static_cast<char>(c);
-        } else if (c < 0x800) {
-            bytes[length++] = static_cast<char>(0xC0 | (c >> 6));
-            bytes[length++] = static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            bytes[length++] = static_cast<char>(0xE0 | (c >> 12));
-            bytes[length++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            bytes[length++] = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            out += defaultChar ? defaultChar : "?";
+            if (usedDefault)
+                *usedDefault = TRUE;
         } else {
-            bytes[length++] = static_cast<char>(0xF0 | (c >> 18));
-            bytes[length++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            bytes[length++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            bytes[length++] = static_cast<char>(0x80 | (c & 0x3F));
+            appendUtf8(out, u);
         }
-        if (dstLen > 0) {
-            if (written + length > dstLen) {
-                SetLastError(ERROR_INSUFFICIENT_BUFFER);
-                return 0;
-            }
-            std::memcpy(dst + written, bytes, static_cast<std::size_t>(length));
-        }
-        written += length;
     }
-    return written;
+    return copyOut(out, dst, dstLength);
 }

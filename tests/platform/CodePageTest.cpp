@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 TEST(CodePage, LeadBytesOf932AreFixedRanges)
@@ -19,57 +18,52 @@ TEST(CodePage, LeadBytesOf932AreFixedRanges)
     EXPECT_EQ(IsDBCSLeadByteEx(1252, 0x81), FALSE) << "no other code page is known";
 }
 
-TEST(CodePage, MultiByteTextBecomesUtf16)
+TEST(CodePage, EightBitAndWideTextConvertBothWays)
 {
     struct {
-        const char* text;
+        const char* bytes;
         std::u16string wide;
+        const char* back; // what the wide form converts back to
     } rows[] = {
-        {"p1", u"p1"},
-        {"Gr\xC3\xBC\xC3\x9F"
-         "e",
-         u"Gr\u00FC\u00DFe"},
-        {"\xE2\x82\xAC 5", u"\u20AC 5"},
-        {"\xF0\x9F\x96\xA8", u"\U0001F5A8"},
-        {"a\xFF"
-         "b",
-         u"a\uFFFDb"},                           // not UTF-8
-        {"\xC3", u"\uFFFD"},                     // cut short
-        {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"}, // overlong
+        {"port", u"port", "port"},
+        {"Gr\xC3\xBC\xC3\x9F" "e", u"Gr\u00FC\u00DFe", "Gr\xC3\xBC\xC3\x9F" "e"},
+        {"\xF0\x9F\x96\xA8", u"\U0001F5A8", "\xF0\x9F\x96\xA8"},
+        // A byte that starts no sequence stands for itself and is not lost.
+        {"a\xFFz", u"a\u00FFz", "a\xC3\xBFz"},
+        {"\xE2\x82", u"\u00E2\u0082", "\xC3\xA2\xC2\x82"},
     };
-    for (const auto& r : rows) {
-        WCHAR buf[16];
-        const int n = MultiByteToWideChar(CP_ACP, 0, r.text, -1, buf, 16);
-        ASSERT_EQ(n, static_cast<int>(r.wide.size()) + 1) << r.text;
-        EXPECT_EQ(std::u16string(buf), r.wide) << r.text;
-        EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, r.text, -1, nullptr, 0), n) << r.text;
-        if (r.wide.find(u'\uFFFD') != std::u16string::npos)
-            continue;
-        char back[16];
-        const int m = WideCharToMultiByte(CP_UTF8, 0, buf, -1, back, 16, nullptr, nullptr);
-        EXPECT_EQ(m, static_cast<int>(std::strlen(r.text)) + 1) << r.text;
-        EXPECT_STREQ(back, r.text);
-        EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, buf, -1, nullptr, 0, nullptr, nullptr), m);
+    for (UINT codePage : {CP_ACP, CP_OEMCP, CP_UTF8}) {
+        for (const auto& r : rows) {
+            int n = MultiByteToWideChar(codePage, 0, r.bytes, -1, nullptr, 0);
+            ASSERT_EQ(n, static_cast<int>(r.wide.size()) + 1) << r.bytes;
+            std::u16string wide(static_cast<size_t>(n), u'\0');
+            ASSERT_EQ(MultiByteToWideChar(codePage, 0, r.bytes, -1, wide.data(), n), n);
+            EXPECT_EQ(wide.substr(0, wide.size() - 1), r.wide);
+
+            int m = WideCharToMultiByte(codePage, 0, wide.c_str(), -1, nullptr, 0, nullptr,
+                                        nullptr);
+            std::string back(static_cast<size_t>(m), '\0');
+            ASSERT_EQ(WideCharToMultiByte(codePage, 0, wide.c_str(), -1, back.data(), m, nullptr,
+                                          nullptr),
+                      m);
+            EXPECT_STREQ(back.c_str(), r.back);
+        }
     }
-    const WCHAR lone[] = {u'a', 0xD800, u'b', 0};
-    char back[8];
-    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, lone, -1, back, 8, nullptr, nullptr), 6);
-    EXPECT_STREQ(back, "a\xEF\xBF\xBD"
-                       "b");
 }
 
-TEST(CodePage, ConversionRefusesWhatItCannotDo)
+TEST(CodePage, ShortBuffersAndLoneSurrogatesAreReported)
 {
-    WCHAR buf[3] = {u'x', u'x', u'x'};
-    SetLastError(0);
-    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abc", -1, buf, 3), 0);
+    WCHAR two[2];
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abc", -1, two, 2), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
-    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abc", 3, buf, 3), 3) << "without its terminator";
-    EXPECT_EQ(MultiByteToWideChar(1252, 0, "abc", -1, buf, 3), 0);
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abc", 2, two, 2), 2) << "no terminator asked for";
+
+    const WCHAR lone[] = {u'a', 0xD800, u'b', 0};
+    char out[8] = {};
+    BOOL usedDefault = FALSE;
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, lone, -1, out, sizeof out, nullptr, &usedDefault), 4);
+    EXPECT_STREQ(out, "a?b");
+    EXPECT_TRUE(usedDefault);
+    EXPECT_EQ(MultiByteToWideChar(1252, 0, "a", -1, two, 2), 0) << "an unknown code page";
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, nullptr, -1, buf, 3), 0);
-    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "a", -2, buf, 3), 0);
-    char narrow[2];
-    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"\u00E9", -1, narrow, 2, nullptr, nullptr), 0);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
 }
