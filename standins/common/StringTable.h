@@ -13,15 +13,13 @@ struct StringResource {
     const char* text;
 };
 
-struct DialogResource {
-    unsigned id;
-    const char* text;
-};
-
-template <class Row, std::size_t N>
-const void* findResource(const Row (&table)[N], unsigned id, unsigned* size)
+template <std::size_t N>
+const void* findStringResource(const StringResource (&table)[N], unsigned kind, unsigned id,
+                               unsigned* size)
 {
-    for (const Row& row : table) {
+    if (kind != RT_STRING)
+        return nullptr;
+    for (const StringResource& row : table) {
         if (row.id == id) {
             if (size)
                 *size = static_cast<unsigned>(std::strlen(row.text));
@@ -31,20 +29,46 @@ const void* findResource(const Row (&table)[N], unsigned id, unsigned* size)
     return nullptr;
 }
 
-// Defines the library's resource entry point over its string table.
-#define XN_STRING_TABLE_ENTRY(table)                                                               \
+struct DialogResource {
+    unsigned id;
+    const char* text;
+};
+
+template <std::size_t N>
+const void* findDialogResource(const DialogResource (&table)[N], unsigned id, unsigned* size)
+{
+    for (const DialogResource& row : table) {
+        if (row.id == id) {
+            if (size)
+                *size = static_cast<unsigned>(std::strlen(row.text));
+            return row.text;
+        }
+    }
+    return nullptr;
+}
+
+// Looks id up in each table in turn.
+template <typename... Tables>
+const void* findStringResourceIn(unsigned kind, unsigned id, unsigned* size,
+                                 const Tables&... tables)
+{
+    const void* found = nullptr;
+    ((found = found ? found : findStringResource(tables, kind, id, size)), ...);
+    return found;
+}
+
+// Defines the library's resource entry point over its string tables.
+#define XN_STRING_TABLE_ENTRY(...)                                                                 \
     extern "C" const void* XnResource(unsigned kind, unsigned id, unsigned* size)                  \
     {                                                                                              \
-        return kind == RT_STRING ? findResource(table, id, size) : nullptr;                        \
+        return findStringResourceIn(kind, id, size, __VA_ARGS__);                                  \
     }
 
-// Defines the entry point over a string table and a dialog template table.
-#define XN_RESOURCE_TABLES_ENTRY(strings, dialogs)                                                 \
+// Defines the entry point over a dialog template table and string tables.
+#define XN_DIALOG_AND_STRING_TABLES_ENTRY(dialogs, ...)                                            \
     extern "C" const void* XnResource(unsigned kind, unsigned id, unsigned* size)                  \
     {                                                                                              \
-        if (kind == RT_STRING)                                                                     \
-            return findResource(strings, id, size);                                                \
         if (kind == RT_DIALOG)                                                                     \
-            return findResource(dialogs, id, size);                                                \
-        return nullptr;                                                                            \
+            return findDialogResource(dialogs, id, size);                                          \
+        return findStringResourceIn(kind, id, size, __VA_ARGS__);                                  \
     }

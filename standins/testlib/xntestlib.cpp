@@ -49,7 +49,7 @@ slider 131   5  5 100 10 ""
 
 } // namespace
 
-XN_RESOURCE_TABLES_ENTRY(strings, dialogs)
+XN_DIALOG_AND_STRING_TABLES_ENTRY(dialogs, strings)
 
 extern "C" int xnTestAnswer()
 {

@@ -25,6 +25,9 @@ TEST(LibraryTest, ResourceLibraryByWindowsName)
     EXPECT_EQ(LoadString(module, 5, buf, sizeof buf), 0);
     EXPECT_EQ(buf[0], '\0');
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+    // The port monitor's message table is there too.
+    EXPECT_EQ(LoadString(module, 342, buf, sizeof buf), 26);
+    EXPECT_STREQ(buf, "Port 25 is already in use.");
     DWORD size = 0;
     EXPECT_EQ(GetResourceData(module, RT_DIALOG, 209, &size), nullptr);
     EXPECT_TRUE(FreeLibrary(module));
