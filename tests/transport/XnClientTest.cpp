@@ -314,6 +314,33 @@ TEST_F(XnClientTest, UploadsStandardInputInBlocksToItsTrueEnd)
     EXPECT_EQ(sim.readRecord("1-1.upload"), content);
 }
 
+TEST_F(XnClientTest, StandardInputAsAWholeFileIsReadOnceWithinTheTextCap)
+{
+    // Across several growth steps, every byte in order.
+    const std::string content = patternBytes((3u << 20) + 123);
+    {
+        ScopedStdin input(openForReading(put(scratch, "whole", content)));
+        auto client = request();
+        char* data = nullptr;
+        long length = 0;
+        Str message;
+        ASSERT_EQ(client->readStdin(data, length, message), 0) << message.ptr();
+        ASSERT_EQ(length, static_cast<long>(content.size()));
+        EXPECT_EQ(std::string(data, static_cast<size_t>(length)), content);
+        delete[] data;
+    }
+    // An input without end stops at the cap of one text and is refused, holding nothing.
+    ScopedStdin input(open("/dev/zero", O_RDONLY | O_CLOEXEC));
+    auto client = request();
+    char* data = nullptr;
+    long length = 0;
+    Str message;
+    EXPECT_EQ(client->readStdin(data, length, message), 70);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(length, 0);
+    EXPECT_FALSE(message.isEmpty());
+}
+
 TEST_F(XnClientTest, AFailedSendOfStandardInputIsReported)
 {
     // The server accepts the blocks header and then goes away: the blocks cannot be sent.

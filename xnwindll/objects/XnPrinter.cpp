@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "CTrace.h"
+#include "MessageText.h"
 #include "RequestAttributes.h"
 #include "SimpleListIterator.h"
 #include "TransportTrace.h"
@@ -250,10 +251,14 @@ int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& rep
         delete document;
         document = nullptr;
     };
+    // A job the list cannot take fails the read: a list cut short is never success.
     auto keep = [&]() {
-        if (job && jobs.add(job, nullptr) != 0)
+        if (job && jobs.add(job, nullptr) != 0) {
             delete job;
+            rc = XN_OUT_OF_MEMORY;
+        }
         job = nullptr;
+        return rc == 0;
     };
 
     SimpleListIterator it(raw);
@@ -271,7 +276,8 @@ int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& rep
             document = new XnDocument;
             current = document;
         } else {
-            keep();
+            if (!keep())
+                break;
             job = new XnJob;
             current = job;
         }
@@ -287,7 +293,7 @@ int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& rep
     }
     handOver();
     keep();
-    return 0;
+    return rc;
 }
 
 int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, Str& message)
@@ -300,8 +306,11 @@ int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, Str& message)
         return rc;
     Str out;
     rc = sendCommand(text, out, message, nullptr);
-    if (rc == 0)
-        readJobs(out, jobs);
+    // Jobs the list could not take are reported, not dropped in silence.
+    if (rc == 0 && readJobs(out, jobs) == XN_OUT_OF_MEMORY) {
+        getClientMessageText(XN_OUT_OF_MEMORY, message);
+        rc = XN_OUT_OF_MEMORY;
+    }
     return rc;
 }
 

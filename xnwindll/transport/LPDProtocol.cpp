@@ -33,7 +33,10 @@ namespace
 
 const int initialBufferSize = 28672;
 const int pieceSize = 1024;
-const int diskChunk = 32767;
+// Sends and receives of bulk data go to the socket in large steps: the pieces and chunks above
+// are units of the exchange, not of the calls that carry it.
+const long sendStep = 48 * 1024;
+const int diskChunk = 256 * 1024;
 const long maxWireLength = INT32_MAX;
 
 void putInt(char* at, long value)
@@ -317,7 +320,7 @@ int LPDProtocol::sendBuffer(long size, const char* data)
     CTrace trace("int LPDProtocol::sendBuffer(long, char*)", "LP11");
     traceEntry(trace);
     traceSend(trace, data, size);
-    long piece = pieceSize;
+    long piece = sendStep;
     long position = 0;
     long remaining = size;
     while (remaining >= 1) {
@@ -683,6 +686,8 @@ int LPDProtocol::receiveFileToDisk(const char* path, char*& name, long& size)
     std::FILE* file = openFile(path, "wbe");
     if (file == nullptr)
         return XN_FILE_NOT_ACCESSIBLE;
+    // Each chunk is written as it stands; the stream's small buffer would only split it.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     long received = 0;
     while (received < size) {
         // Each block of the content has the time-out to arrive whole.

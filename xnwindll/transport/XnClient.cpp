@@ -1,10 +1,12 @@
 #include "XnClient.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 
 #include "CallbackData.h"
@@ -33,7 +35,8 @@ typedef int (*GetImpersonationContextFn)(const Str& binding, Str& context);
 typedef int (*GetDceIdFn)(Str& identity);
 
 const char defaultPort[] = "6874";
-const int stdinBlockSize = 4096;
+// Standard input is read and sent in steps of this size.
+const long stdinBlockSize = 1L << 20;
 
 bool fileExists(const Str& path)
 {
@@ -534,7 +537,8 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
     return type;
 }
 
-// Standard input goes up in blocks of 4096 bytes, read to its true end.
+// Standard input goes up in data blocks, read to its true end. Each block is acknowledged, so
+// blocks are large: the round trips, not the bytes, would otherwise set the pace.
 int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
 {
     if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
@@ -542,11 +546,15 @@ int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
         failureText(XN_FILE_TRANSFER_FAILED, name, error);
         return -1;
     }
-    char block[stdinBlockSize];
+    std::unique_ptr<char[]> block(new (std::nothrow) char[stdinBlockSize]);
+    if (!block) {
+        failureText(XN_OUT_OF_MEMORY, Str(), error);
+        return -1;
+    }
     Str ignored;
     size_t got;
-    while ((got = std::fread(block, 1, sizeof block, stdin)) > 0) {
-        if (sendBuffer(block, static_cast<long>(got), ignored) != 0) {
+    while ((got = std::fread(block.get(), 1, stdinBlockSize, stdin)) > 0) {
+        if (sendBuffer(block.get(), static_cast<long>(got), ignored) != 0) {
             failureText(XN_FILE_TRANSFER_FAILED, name, error);
             return -1;
         }
@@ -670,27 +678,35 @@ int XnClient::readStdin(char*& data, long& length, Str& message)
     traceEntry(trace);
     data = nullptr;
     length = 0;
-    char block[stdinBlockSize];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, stdin)) > 0) {
-        char* grown = new (std::nothrow) char[static_cast<size_t>(length) + got];
-        if (!grown) {
-            delete[] data;
-            data = nullptr;
-            length = 0;
-            setupText(XN_OUT_OF_MEMORY, Str(), message);
-            return XN_OUT_OF_MEMORY;
+    // One block that doubles as it fills, read straight into; no more than one text may carry
+    // (the cap of every text on the connection), so a stream without end cannot take all memory.
+    const long cap = LPDProtocol::maxDataLength;
+    long capacity = 0;
+    for (;;) {
+        if (capacity == cap + 1) {
+            traceError(trace, "Standard input longer than one text may be, bytes >", cap);
+            break;
         }
+        const long grownSize = capacity == 0 ? stdinBlockSize : std::min(capacity * 2, cap + 1);
+        char* grown = new (std::nothrow) char[grownSize];
+        if (!grown)
+            break;
         if (data)
             std::memcpy(grown, data, static_cast<size_t>(length));
-        std::memcpy(grown + length, block, got);
         delete[] data;
         data = grown;
-        length += static_cast<long>(got);
+        capacity = grownSize;
+        // A short read is the end of the input (or its failure).
+        length += static_cast<long>(
+            std::fread(data + length, 1, static_cast<size_t>(capacity - length), stdin));
+        if (length < capacity)
+            return 0;
     }
-    if (!data)
-        data = new (std::nothrow) char[1];
-    return 0;
+    delete[] data;
+    data = nullptr;
+    length = 0;
+    setupText(XN_OUT_OF_MEMORY, Str(), message);
+    return XN_OUT_OF_MEMORY;
 }
 
 int XnClient::getFilePath(const Str& name, Str& path)
