@@ -537,6 +537,13 @@ int main(int argc, char** argv)
     WSAStartup(0x0101, &wsaData);
     commandName = getCommandName(argc > 0 ? argv[0] : "");
 
+    Str badPort;
+    if (!ServerAddress::environmentPortValid(badPort)) {
+        Str text;
+        getClientMessageText(XN_BAD_PORT, badPort, text);
+        writeFailure(text);
+        return 2;
+    }
     std::unique_ptr<ThinBinding> binding(makeBinding());
     int rc = 0;
     Str message;

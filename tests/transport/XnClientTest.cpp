@@ -621,17 +621,28 @@ TEST_F(XnClientTest, ConnectionFailuresNameTheirCause)
     ASSERT_TRUE(gone.start());
     std::string refusedPort = gone.portText();
     gone.stop();
+    // Each message says what is wrong with which setting.
+    const std::string unreadable = scratch.path("unreadable");
+    std::filesystem::create_directory(unreadable); // a registry that is no file
     struct Case {
         std::string binding;
         int rc;
         std::string inMessage;
+        std::string registry; // when not empty, the registry's place
     } cases[] = {
-        {"FSTAno-such-host.invalid:" + sim.portText(), 450, ""},
-        {"FSTA127.0.0.1:abc", 452, "?"},
-        {"FSTA127.0.0.1:0", 452, "0"},
-        {"FSTA127.0.0.1:" + refusedPort, 452, refusedPort},
+        {"FSTAno-such-host.invalid:" + sim.portText(), 450, "no-such-host.invalid", ""},
+        {"FSTA127.0.0.1:abc", 452, "port setting abc is not a number", ""},
+        {"FSTA127.0.0.1:0", 452, "port setting 0 is not", ""},
+        // Not wrapped round to the port it would give modulo 65536.
+        {"FSTA127.0.0.1:" + std::to_string(65536 + sim.port()), 452, "is not a number", ""},
+        {"FSTA127.0.0.1:" + refusedPort, 452, "Cannot connect to the server 127.0.0.1:" + refusedPort,
+         ""},
+        {"FSTA:" + sim.portText(), 450, "\"Host Name\" is not set either", ""},
+        {"FSTA:" + sim.portText(), 450, "cannot be read", unreadable},
     };
     for (const Case& c : cases) {
+        if (!c.registry.empty())
+            scratch.setEnv("XN_REGISTRY", c.registry.c_str());
         ThinBinding target{Str(c.binding.c_str())};
         int rc = -1;
         Str message;

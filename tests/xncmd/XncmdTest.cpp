@@ -507,9 +507,18 @@ TEST_F(XncmdTest, ConnectionFailuresExitWithTwo)
     EXPECT_EQ(result.err.rfind("xnls: ", 0), 0u);
     EXPECT_GT(result.err.size(), 6u) << result.err;
 
-    ProgramRun notNumber = program("xnls");
-    notNumber.environment["XN_SOCKET"] = "port";
-    EXPECT_EQ(notNumber.run().exitCode, 2);
+    // A port setting that is no port is named, not taken for port 0 or wrapped round.
+    for (const std::string& port : {std::string("port"), std::string(""),
+                                    std::to_string(65536 + sim.port())}) {
+        ProgramRun notNumber = program("xnls");
+        notNumber.environment["XN_SOCKET"] = port;
+        ProgramResult bad = notNumber.run();
+        EXPECT_EQ(bad.exitCode, 2) << port;
+        EXPECT_NE(bad.err.find("XN_SOCKET=" + port + " is not a number from 1 to 65535"),
+                  std::string::npos)
+            << bad.err;
+    }
+    EXPECT_TRUE(requests().empty());
 }
 
 TEST_F(XncmdTest, FailuresAfterTheConnectionExitWithOne)

@@ -180,9 +180,15 @@ int XnClient::resolveServer(CTrace& trace, const ThinBinding* binding, Str& host
 {
     Str givenPort;
     ServerAddress::ofBinding(binding, host, givenPort);
+    Str missing;
     if (host.isEmpty()) {
         traceComment(trace, "host_name is not set");
-        host = ServerAddress::configuredHost();
+        host = ServerAddress::configuredHost(&missing);
+    }
+    if (host.isEmpty() && !missing.isEmpty()) {
+        traceError(trace, "no server host in XnClient::initSocket(), rc=", XN_NO_HOST_ADDRESS);
+        setupText(XN_NO_SERVER_HOST, missing, message);
+        return XN_NO_HOST_ADDRESS;
     }
 
     char* addressBytes = nullptr;
@@ -196,15 +202,14 @@ int XnClient::resolveServer(CTrace& trace, const ThinBinding* binding, Str& host
 
     if (givenPort.isEmpty())
         givenPort = Str(std::to_string(ThinBinding::DEFAULT_PORT).c_str());
+    // Only a port number is a port: a text or a number out of range would connect elsewhere.
     int number = 0;
-    if (givenPort.intVal(number)) {
-        port = number;
-        portText = givenPort;
-    }
-    if (port < 1) {
-        setupText(XN_CANNOT_CONNECT, portText, message);
+    if (!ServerAddress::portNumber(givenPort, number)) {
+        setupText(XN_BAD_PORT, givenPort, message);
         return XN_CANNOT_CONNECT;
     }
+    port = number;
+    portText = givenPort;
     serverText = host;
     serverText += ":";
     serverText += portText;
