@@ -90,15 +90,27 @@ private:
     AttributeString work;
 };
 
-// The first row whose text is the next non-white-space symbols from pos; last is left on the
-// token's final symbol.
+// The first row whose text is the next non-white-space symbols from pos (as Str::getToken
+// takes them: white space before the token passed over, none inside it, and no token that
+// would reach past the end counted from pos); last is left on the token's final symbol. The
+// symbols are compared where they stand, without a token string per row.
 template <int N>
 const TokenRow* AttributeTextParser::match(const TokenRow (&rows)[N], int& last) const
 {
+    int first = pos;
+    while (first < length && isWhite(first))
+        ++first;
     for (const TokenRow& row : rows) {
-        Str token;
-        if (text.getToken(token, pos, int(std::strlen(row.text)), last) && token == row.text)
+        const int count = int(std::strlen(row.text));
+        if (pos + count > length || first + count > length)
+            continue;
+        int k = 0;
+        while (k < count && at(first + k) == static_cast<unsigned char>(row.text[k]))
+            ++k;
+        if (k == count) {
+            last = first + count - 1;
             return &row;
+        }
     }
     return nullptr;
 }
