@@ -4,7 +4,8 @@
 //   - the library reading a job list (XnPrinter::queryJobsAndDocuments) against a bare client
 //     that receives the same reply from the same simulator, with the library's peak memory;
 //   - xnls -P p1 against the same bare receive of its reply;
-//   - the simulator answering the job list against a plain loopback copy of the reply's bytes;
+//   - the simulator answering the job query and xnls against a plain loopback copy of the
+//     reply's bytes;
 //   - xnpr of a large file against the best plain loopback copy of the file, with the peak
 //     memory of xnpr and of the simulator;
 //   - xnpr -P p1 - reading the same bytes from standard input against xnpr of the file.
@@ -388,19 +389,22 @@ Run runProgram(const std::vector<std::string>& args, int port, const std::string
 }
 
 // The library's job query in a process of its own, so that its peak memory is its own:
-// prints seconds, jobs and the peak growth in KiB.
+// prints seconds, jobs and the peak growth in KiB. The time is the query's, from the request
+// to the list of jobs; freeing the jobs afterwards is the caller's and is not counted.
 int childQuery(int port)
 {
     XnObject::setRemoteHostAddress(Str("127.0.0.1"), port);
     const long before = statusKiB(getpid(), "VmRSS:");
-    const auto start = Clock::now();
+    double elapsed = 0;
     long long jobs = 0;
     {
         XnPrinter printer;
         printer.setObjectName(Str("p1"));
         SimpleStorage<XnJob*> list(10, 10);
         Str message;
+        const auto start = Clock::now();
         const int rc = printer.queryJobsAndDocuments(list, message);
+        elapsed = seconds(start);
         if (rc != 0) {
             std::fprintf(stderr, "job query failed: %d %s\n", rc, message.ptr());
             return 1;
@@ -412,7 +416,6 @@ int childQuery(int port)
             delete job;
         }
     }
-    const double elapsed = seconds(start);
     std::printf("%f %lld %ld\n", elapsed, jobs, statusKiB(getpid(), "VmHWM:") - before);
     return 0;
 }
@@ -519,6 +522,7 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
         return false;
     }
     const double plain = bestPlainCopy("", queryReply.bytes, rounds, nullptr);
+    const double plainList = bestPlainCopy("", listReply.bytes, rounds, nullptr);
     const double mib = static_cast<double>(queryReply.bytes) / (1 << 20);
     char work[96], figure[96], baseline[96];
     std::snprintf(work, sizeof work, "job query, %d jobs (%.1f MiB reply)", jobs, mib);
@@ -530,8 +534,10 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
     std::snprintf(work, sizeof work, "xnls -P p1, %d jobs (%.1f MiB)", jobs,
                   static_cast<double>(listReply.bytes) / (1 << 20));
     row(work, "xnls " + secs(xnls), "bare receive " + secs(bareList), xnls / bareList);
-    std::snprintf(work, sizeof work, "simulator answering %d jobs", jobs);
+    std::snprintf(work, sizeof work, "simulator answering the query, %d jobs", jobs);
     row(work, "answer " + secs(bareQuery), "plain copy " + secs(plain), bareQuery / plain);
+    std::snprintf(work, sizeof work, "simulator answering xnls, %d jobs", jobs);
+    row(work, "answer " + secs(bareList), "plain copy " + secs(plainList), bareList / plainList);
     return true;
 }
 

@@ -393,34 +393,43 @@ int parseAttributeStrings(const Str& text, SimpleStorage<AttributeString>& set,
     return AttributeTextParser(text, set, keepBackslashes).run();
 }
 
+bool appendSymbols(Str& out, const Str& src, int start, int count)
+{
+    if (count < 1)
+        return true;
+    Str run;
+    return src.subString(run, start, count) && out.append(run);
+}
+
 int copyQuotedToken(const Str& src, int& pos, Str& out, unsigned short delim)
 {
     out.reset();
     const int length = src.numSyms();
     if (pos < 0)
         pos = 0;
+    // The symbols kept go to out in runs: a run ends only where a symbol is dropped.
+    int run = pos;
     unsigned short quote = 0;
     for (; pos < length; ++pos) {
         unsigned short sym = src[pos];
         if (quote) {
             // Inside a run a backslash escapes the symbol after it, so "a\\" ends at its quote.
-            if (sym == '\\' && pos + 1 < length) {
-                if (!out.push(sym))
-                    return 0;
-                sym = src[++pos];
-            } else if (sym == quote) {
+            if (sym == '\\' && pos + 1 < length)
+                ++pos;
+            else if (sym == quote)
                 quote = 0;
-            }
         } else if (sym == delim) {
-            return 1;
+            return appendSymbols(out, src, run, pos - run) ? 1 : 0;
         } else if (sym == '"' || sym == '\'') {
             quote = sym;
         } else if (sym == '\\' && pos + 1 < length &&
                    (src[pos + 1] == '\\' || src[pos + 1] == '#')) {
-            sym = src[++pos];
+            // The backslash goes; the symbol it escapes starts the next run.
+            if (!appendSymbols(out, src, run, pos - run))
+                return 0;
+            run = ++pos;
         }
-        if (!out.push(sym))
-            return 0;
     }
+    appendSymbols(out, src, run, pos - run);
     return 0;
 }
