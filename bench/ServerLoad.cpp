@@ -553,14 +553,24 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
     if (!simulator.start(objects))
         return failed("starting the simulator");
     const std::string xnpr = XN_BINARY_DIR "/xnpr";
-    double printed = 1e30, fromFile = 1e30, fromStdin = 1e30;
+    double printed = 1e30, fromFile = 1e30, fromStdin = 1e30, plain = 1e30;
     long clientPeak = 0;
+    size_t block = 0;
     bool ok = true;
+    // Each round copies the file plainly and prints it, one after the other, so that both
+    // meet the machine in the same state.
     for (int round = 0; round < rounds && ok; ++round) {
+        size_t roundBlock = 0;
+        const double copied = bestPlainCopy(big, fileMiB << 20, 1, &roundBlock);
+        ok = copied > 0;
+        if (copied < plain) {
+            plain = copied;
+            block = roundBlock;
+        }
         const Run a = runProgram({xnpr, "-P", "p1", big}, simulator.port, "");
         const Run b = runProgram({xnpr, "-P", "p1", small}, simulator.port, "");
         const Run c = runProgram({xnpr, "-P", "p1", "-"}, simulator.port, small);
-        ok = a.status == 0 && b.status == 0 && c.status == 0;
+        ok = ok && a.status == 0 && b.status == 0 && c.status == 0;
         printed = std::min(printed, a.seconds);
         fromFile = std::min(fromFile, b.seconds);
         fromStdin = std::min(fromStdin, c.seconds);
@@ -572,10 +582,6 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
     std::remove(small.c_str());
     if (!ok)
         return failed("xnpr");
-    // The copy reads a file of the same size again: the payload is gone, so use the bytes
-    // from memory, as the page cache would give them.
-    size_t block = 0;
-    const double plain = bestPlainCopy("", fileMiB << 20, rounds, &block);
     char work[96], figure[96], baseline[96];
     std::snprintf(work, sizeof work, "xnpr of a %lld MiB file", fileMiB);
     std::snprintf(baseline, sizeof baseline, "plain copy %s (%zu KiB sends)",
