@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -87,6 +88,27 @@ TEST(LibraryTest, LoadFailuresCarryTheirCause)
     EXPECT_EQ(LoadString(nullptr, 209, buf, sizeof buf), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_EQ(GetProcAddress(nullptr, "x"), nullptr);
+}
+
+TEST(LibraryTest, EntryPointRunsOnFirstLoadAndLastFree)
+{
+    TempWorkspace workspace;
+    workspace.setEnv("XNTESTLIB_ENTRY_LOG", workspace.path("entry").c_str());
+    HMODULE first = LoadLibrary("xntestlib");
+    HMODULE second = LoadLibrary("xntestlib");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(second, first);
+    EXPECT_TRUE(FreeLibrary(second));
+    EXPECT_EQ(workspace.lines("entry"), std::vector<std::string>{"attach"});
+    EXPECT_TRUE(FreeLibrary(first));
+    EXPECT_EQ(workspace.lines("entry"), (std::vector<std::string>{"attach", "detach"}));
+
+    // A refused attach is undone and the load fails.
+    workspace.setEnv("XNTESTLIB_REFUSE", "1");
+    EXPECT_EQ(LoadLibrary("xntestlib"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DLL_INIT_FAILED));
+    EXPECT_EQ(workspace.lines("entry"),
+              (std::vector<std::string>{"attach", "detach", "attach", "detach"}));
 }
 
 } // namespace
