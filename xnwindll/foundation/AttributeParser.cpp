@@ -1,5 +1,6 @@
 #include "AttributeParser.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -36,6 +37,12 @@ public:
     AttributeTextParser(const Str& text, SimpleStorage<AttributeString>& set, unsigned char keep)
         : text(text), set(set), keepBackslashes(keep), length(text.numSyms())
     {
+        // A text of ASCII bytes alone has one symbol per byte, equal to it, in every code
+        // page: its symbols are read from the bytes directly.
+        const char* bytes = text.ptr();
+        if (length == text.numBytes() &&
+            std::all_of(bytes, bytes + length, [](char b) { return (b & 0x80) == 0; }))
+            ascii = bytes;
     }
 
     int run()
@@ -69,7 +76,7 @@ private:
     unsigned short at(int i) const
     {
         assert(i >= 0 && i < length && "read outside the text");
-        return text[i];
+        return ascii ? static_cast<unsigned char>(ascii[i]) : text[i];
     }
     bool isWhite(int i) const { return Str::IsWhiteSpace(at(i)); }
     void skipWhite()
@@ -82,6 +89,7 @@ private:
     SimpleStorage<AttributeString>& set;
     unsigned char keepBackslashes;
     int length;
+    const char* ascii = nullptr;
     int pos = 0;
     bool inName = true;
     int nameState = AttributeStart;
@@ -169,10 +177,20 @@ bool AttributeTextParser::parseAttributeName()
         return ok && bareName(word);
     }
 
+    // The name's symbols join it in one run, ended by an operator, white space or the end.
+    const int run = pos;
+    auto takeName = [&]() {
+        if (pos == run)
+            return true;
+        Str name = work.getName();
+        return appendSymbols(name, text, run, pos - run) && work.setName(name) == 0;
+    };
     for (;;) {
         if (pos >= length)
-            return bareName(work.getName());
+            return takeName() && bareName(work.getName());
         if (const TokenRow* row = match(NameOperators, last)) {
+            if (!takeName())
+                return false;
             pos = last + 1;
             if (row->value == AttributeString::DefaultValue) {
                 work.setToDefaultValue(1);
@@ -188,9 +206,7 @@ bool AttributeTextParser::parseAttributeName()
             return true;
         }
         if (isWhite(pos))
-            return bareName(work.getName());
-        if (work.appendToName(at(pos)))
-            return false;
+            return takeName() && bareName(work.getName());
         ++pos;
     }
 }
@@ -285,17 +301,27 @@ bool AttributeTextParser::readBraced(Str& value)
 
 bool AttributeTextParser::readPlain(Str& value, bool started)
 {
+    // Plain symbols join the value in runs, ended by a quoted section, an "=" or the word's end.
+    int run = pos;
+    auto flush = [&]() {
+        const bool ok = appendSymbols(value, text, run, pos - run);
+        run = pos;
+        return ok;
+    };
     while (pos < length && !isWhite(pos)) {
         unsigned short sym = at(pos);
         if (sym == '}')
             return false;
         if (sym == '"' || sym == '\'') {
-            if (!readQuoted(sym, value))
+            if (!flush() || !readQuoted(sym, value))
                 return false;
+            run = pos;
             started = true;
             continue;
         }
         if (sym == '=' && started) {
+            if (!flush())
+                return false;
             if (pos + 1 < length && at(pos + 1) == '=' && (pos + 2 >= length || isWhite(pos + 2)) &&
                 (!work.isEmpty() || (work.isCompulsory() && lastAttribute())))
                 return defaultWord(value);
@@ -305,12 +331,10 @@ bool AttributeTextParser::readPlain(Str& value, bool started)
             ++pos;
             return startAttribute(0, AssignedName, "");
         }
-        if (!value.push(sym))
-            return false;
         started = true;
         ++pos;
     }
-    if (work.push(value))
+    if (!flush() || work.push(value))
         return false;
     skipWhite();
     if (pos >= length) {
