@@ -368,6 +368,9 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
         delete[] block;
         return XN_FILE_NOT_ACCESSIBLE;
     }
+    // Each block is read straight into place with one read; the stream's own small buffer
+    // would split it and copy it once more.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     long total = 0;
     int rc = 0;
     for (;;) {
