@@ -27,10 +27,16 @@ const StringResource strings[] = {
     {225, "%s is not a regular file; only regular files can be sent."},
     {226, "The file %s could not be sent to the server."},
     {227, "The server accepted the job but named no job identifier (%s)."},
+    {228, "No server host is set: %s."},
+    {229, "The port setting %s is not a number from 1 to 65535."},
     // The command-line program's own messages; the program's message number plus 4000.
     {4003, "The option -%s is not valid."},
+    {4145, "This program runs under one of its command names (xnpr, xnls, xnrm ...); it was "
+           "started as \"%s\"."},
     {4146, "The command or argument %s is not valid."},
     {4167, "The argument file %s cannot be opened."},
+    {4168, "The value %s holds a line feed, which a request cannot carry."},
+    {4169, "The command the server asked to run failed: %s."},
     // The job settings sheet: its button texts and the priority check's message.
     {345, "OK"},
     {346, "Cancel"},
