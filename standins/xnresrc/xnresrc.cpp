@@ -57,7 +57,7 @@ check 2051    7 130 236 10 "&Do not show this dialog again"
 )tpl"},
     {2001, R"tpl(caption "Schedule"
 size 250 150
-group   -1    5   3 240 48 "Time window"
+group   -1    5   1 240 50 "Time window"
 check 2040   10  14  52 10 "&Start:"
 edit  2036   64  13  84 12 "" limit=63
 static 2042 152  15  18 10 "by"
@@ -73,9 +73,9 @@ button 2048 227  31  14 12 "-"
 static  -1   10  62  52 10 "D&uration:"
 edit  2012   64  60  40 12 "" limit=19
 static  -1  108  62  18 10 "by"
-combo 2044  126  60  60 80 "" items="60 minutes|10 minutes|1 minute"
-button 2049 190  60  14 12 "+"
-button 2050 206  60  14 12 "-"
+combo 2044  126  60  70 80 "" items="60 minutes|10 minutes|1 minute"
+button 2049 200  60  14 12 "+"
+button 2050 216  60  14 12 "-"
 static  -1   10  82  52 10 "&Priority:"
 edit  2014   64  80  24 12 "" limit=3
 static  -1   92  82  60 10 "(1 to 100)"
