@@ -582,6 +582,8 @@ int LPDProtocol::receiveControlFile(char*& text)
         traceError(trace, "Invalid control file header in LPDProtocol::receiveControlFile()");
         return malformed();
     }
+    // A header cut short is refused once something of it arrived (a malformed line already was).
+    const bool started = got > 0;
     int size = 0;
     if (rc == 0)
         rc = receiveExactly(head + 1, 4, deadline, &got);
@@ -590,7 +592,7 @@ int LPDProtocol::receiveControlFile(char*& text)
     if (rc != 0) {
         traceError(trace, "socket->receive() in LPDProtocol::receiveControlFile() failed, rc=",
                    rc);
-        if (got > 0)
+        if (started && failure != LPDFailure::malformed)
             sendNak();
         return XN_PROTOCOL_FAILURE;
     }
