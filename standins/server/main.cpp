@@ -3,10 +3,10 @@
 //   xnsim [--port N] [--address A] [--records DIR] [--script FILE]
 //         [--locale N] [--dce-binding TEXT] [--interface-version N] [--objects FILE]
 //
-// Listens on A (127.0.0.1) port N (6874; 0 picks a free port), prints "listening PORT" once
-// it accepts connections, and serves requests until it is stopped. Its event daemon listens
-// on the port above (EventDaemon.h). With --objects it keeps the server objects of FILE in
-// memory, answers the object operations from them and has the event daemon tell registered
+// Listens on A (127.0.0.1) port N (6874; 0 picks a free port whose port above is free too), prints
+// "listening PORT" once it accepts connections, and serves requests until it is stopped. Its event
+// daemon listens on the port above (EventDaemon.h). With --objects it keeps the server objects of
+// FILE in memory, answers the object operations from them and has the event daemon tell registered
 // clients of every object that changes.
 #include <cstdio>
 #include <cstdlib>
@@ -82,12 +82,23 @@ int main(int argc, char** argv)
         simulator.addHandler(std::move(handler));
     }
     simulator.addHandler(std::make_unique<EndHandler>());
-    int listening = simulator.listen(address, port);
+    // A port the system picks is one of a free pair: the event daemon takes the port above.
+    int listening = -1;
+    bool eventsListen = false;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        listening = simulator.listen(address, port);
+        if (listening < 0)
+            break;
+        eventsListen = events.listen(address, listening + 1);
+        if (eventsListen || port != 0)
+            break;
+        simulator.close();
+    }
     if (listening < 0) {
         std::fprintf(stderr, "xnsim: cannot listen on %s port %d\n", address.c_str(), port);
         return 1;
     }
-    if (events.listen(address, listening + 1))
+    if (eventsListen)
         events.start();
     else
         std::fprintf(stderr, "xnsim: no event daemon on port %d\n", listening + 1);

@@ -308,8 +308,10 @@ TEST_F(XnClientTest, UploadsStandardInputInBlocksToItsTrueEnd)
     EXPECT_EQ(client->waitForResponse(out, error), 4) << error.ptr();
     writer.join();
     EXPECT_EQ(client->waitForResponse(out, error), 0) << error.ptr();
-    EXPECT_EQ(sim.waitForLog("upload 1"),
-              "upload 1 kind=blocks name=- length=20000 file=1-1.upload");
+    // The block sizes that follow depend on how the pipe's reads fell.
+    const std::string upload = sim.waitForLog("upload 1");
+    EXPECT_EQ(upload.rfind("upload 1 kind=blocks name=- length=20000 file=1-1.upload", 0), 0u)
+        << upload;
     EXPECT_EQ(sim.readRecord("1-1.upload"), content);
 }
 

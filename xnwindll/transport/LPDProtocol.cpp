@@ -662,6 +662,11 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
             break;
         }
         total += size;
+        if (statusCallback != nullptr &&
+            statusCallback(callbackArgument, static_cast<int>(total)) == 0) {
+            rc = 348;
+            break;
+        }
     }
     delete[] block;
     // Written blocks may sit in the stream until the close, whose failure loses them as well.

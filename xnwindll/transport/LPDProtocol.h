@@ -14,7 +14,8 @@ enum LPDMessage_t {
     EXECUTE_COMMAND = 6,
 };
 
-// Asked after each file block with the bytes sent so far; 0 stops the upload.
+// Asked after each file block with the bytes sent so far (received so far, on the server side
+// of a block upload); 0 stops the upload.
 using LPDStatusCallback = unsigned char (*)(void* argument, int bytesSent);
 
 // The frames of one request connection, both directions: the client sends a job with its
