@@ -2,12 +2,14 @@
 //
 //   xnsim [--port N] [--address A] [--records DIR] [--script FILE]
 //         [--locale N] [--dce-binding TEXT] [--interface-version N] [--objects FILE]
+//         [--events on|off]
 //
 // Listens on A (127.0.0.1) port N (6874; 0 picks a free port whose port above is free too), prints
 // "listening PORT" once it accepts connections, and serves requests until it is stopped. Its event
 // daemon listens on the port above (EventDaemon.h). With --objects it keeps the server objects of
 // FILE in memory, answers the object operations from them and has the event daemon tell registered
-// clients of every object that changes.
+// clients of every object that changes. "--events off" leaves the event daemon out (a server
+// whose event channel cannot be set up).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,7 @@
 int main(int argc, char** argv)
 {
     std::string address = "127.0.0.1", records, script, objects;
+    bool withEvents = true;
     int port = 6874;
     ProbeAnswers answers;
     for (int i = 1; i < argc; ++i) {
@@ -53,6 +56,8 @@ int main(int argc, char** argv)
             answers.interfaceVersion = std::atoi(value);
         else if (option == "--objects")
             objects = value;
+        else if (option == "--events")
+            withEvents = std::string(value) != "off";
         else {
             std::fprintf(stderr, "xnsim: unknown option %s\n", option.c_str());
             return 2;
@@ -89,8 +94,8 @@ int main(int argc, char** argv)
         listening = simulator.listen(address, port);
         if (listening < 0)
             break;
-        eventsListen = events.listen(address, listening + 1);
-        if (eventsListen || port != 0)
+        eventsListen = withEvents && events.listen(address, listening + 1);
+        if (eventsListen || !withEvents || port != 0)
             break;
         simulator.close();
     }
@@ -100,7 +105,7 @@ int main(int argc, char** argv)
     }
     if (eventsListen)
         events.start();
-    else
+    else if (withEvents)
         std::fprintf(stderr, "xnsim: no event daemon on port %d\n", listening + 1);
     std::printf("listening %d\n", listening);
     std::fflush(stdout);

@@ -33,11 +33,13 @@ TEST(OCommObjectNatives, ConnectChoosesTheStringRoadAndAFailedConnectKeepsTheOne
     SimulatorProcess mismatched(
         {"--objects", files.path("objects.txt"), "--locale", "2", "--interface-version", "7"});
     SimulatorProcess matching({"--objects", files.path("objects.txt"), "--interface-version", "9"});
+    SimulatorProcess noEvents({"--objects", files.path("objects.txt"), "--events", "off"});
     ASSERT_TRUE(mismatched.start());
     ASSERT_TRUE(matching.start());
+    ASSERT_TRUE(noEvents.start());
 
     JavaProgram java{{"connect", "127.0.0.1", mismatched.portText(), matching.portText(),
-                      std::to_string(closedPort())},
+                      std::to_string(closedPort()), noEvents.portText()},
                      {"-Dfile.encoding=ISO-8859-1"}};
     const ProgramResult run = java.run();
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
@@ -60,11 +62,18 @@ TEST(OCommObjectNatives, ConnectChoosesTheStringRoadAndAFailedConnectKeepsTheOne
         {"connect matching", "ok"},
         {"version matching", "ok 9"},
         {"list matching", "ok caf\\u00e9"},
+        // A server whose event channel cannot be set up: the requests go on to the one before.
+        {"version after no events", "ok 9"},
+        {"list after no events", "ok caf\\u00e9"},
     };
     for (const auto& s : steps)
         EXPECT_EQ(lineAfter(run.out, std::string(s.step) + ": "), s.expected) << s.step;
+    const std::string noChannel = lineAfter(run.out, "connect no events: ");
+    EXPECT_EQ(noChannel.rfind("ConnectException(", 0), 0u) << noChannel;
+    EXPECT_NE(noChannel, "ConnectException()") << "the event consumer's message is missing";
     EXPECT_EQ(listRequests(mismatched), 2);
-    EXPECT_EQ(listRequests(matching), 1);
+    EXPECT_EQ(listRequests(matching), 2);
+    EXPECT_EQ(listRequests(noEvents), 0);
 }
 
 TEST(OCommObjectNatives, GetEventWaitsForTheServerAndOutlivesAReconnect)
@@ -112,10 +121,11 @@ TEST(OCommObjectNatives, DebugSwitchPrintsEvenWhenEmpty)
 {
     SimulatorProcess sim;
     ASSERT_TRUE(sim.start());
-    JavaProgram java{
-        {"connect", "127.0.0.1", sim.portText(), sim.portText(), std::to_string(closedPort())},
-        {},
-        {{"debug", ""}}};
+    // The plug-in build of the library carries the same natives.
+    JavaProgram java{{"connect", "127.0.0.1", sim.portText(), sim.portText(),
+                      std::to_string(closedPort()), sim.portText()},
+                     {"-Dxn.library=luzeph"},
+                     {{"debug", ""}}};
     const ProgramResult run = java.run();
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_FALSE(hasJniWarning(run.err)) << run.err;

@@ -239,6 +239,11 @@ jobjectArray closeJobAndListAttributes(JNIEnv* env, XnJob& job)
         }
         env->SetObjectArrayElement(result, i - 1, made);
         env->DeleteLocalRef(made);
+        if (env->ExceptionCheck()) {
+            env->DeleteLocalRef(result);
+            c.release(env);
+            return nullptr;
+        }
     }
     c.release(env);
     return result;

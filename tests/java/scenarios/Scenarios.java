@@ -132,7 +132,7 @@ public class Scenarios {
         }
     }
 
-    // connect HOST MISMATCHED_PORT MATCHING_PORT DEAD_PORT
+    // connect HOST MISMATCHED_PORT MATCHING_PORT DEAD_PORT NO_EVENTS_PORT
     static void connect(String[] a) {
         OCommObject comm = new OCommObject();
         OCommDestination printer = new OCommDestination("p1", "");
@@ -162,6 +162,13 @@ public class Scenarios {
         step("version matching", () -> comm.getClientInterfaceVersion());
         step("list matching", () -> valueOf(printer.listAttributes("", "p1", wanted, REQUESTED),
                 DESCRIPTION));
+        step("connect no events", () -> {
+            comm.connectToServer(a[1], a[5]);
+            return null;
+        });
+        step("version after no events", () -> comm.getClientInterfaceVersion());
+        step("list after no events", () -> valueOf(printer.listAttributes("", "p1", wanted,
+                REQUESTED), DESCRIPTION));
     }
 
     // events HOST PORT: a reconnect from another thread while the first getEvent waits
