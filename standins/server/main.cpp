@@ -26,12 +26,13 @@
 #include "ScriptHandler.h"
 #include "SimRecorder.h"
 #include "Simulator.h"
+#include "ThinBinding.h"
 
 int main(int argc, char** argv)
 {
     std::string address = "127.0.0.1", records, script, objects;
     bool withEvents = true;
-    int port = 6874;
+    int port = ThinBinding::DEFAULT_PORT;
     ProbeAnswers answers;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
