@@ -23,6 +23,10 @@ using HMODULE = void*;
 using HINSTANCE = void*;
 using FARPROC = void (*)();
 
+// A window handle: opaque outside the desktop layer, which maps it to its window objects.
+struct HWND__;
+using HWND = HWND__*;
+
 #ifndef TRUE
 #define TRUE 1
 #endif

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "CallbackData.h"
 #include "CTrace.h"
@@ -15,11 +16,11 @@
 #include "HostAddress.h"
 #include "MessageText.h"
 #include "RegistryValue.h"
+#include "ServerAddress.h"
 #include "Socket.h"
 #include "TCPSocket.h"
 #include "ThinBinding.h"
 #include "TransportTrace.h"
-#include "WindowsDirectory.h"
 #include "WinSock.h"
 #include "XnResult.h"
 
@@ -34,7 +35,6 @@ const char getDceIdName[] = "?getDceId@@YAHAAVStr@@@Z";
 typedef int (*GetImpersonationContextFn)(const Str& binding, Str& context);
 typedef int (*GetDceIdFn)(Str& identity);
 
-const char defaultPort[] = "6874";
 // Standard input is read and sent in steps of this size.
 const long stdinBlockSize = 1L << 20;
 
@@ -58,6 +58,44 @@ void setupText(int number, const Str& insert, Str& out)
     if (out.isEmpty()) {
         out = insert;
         out += "?";
+    }
+}
+
+// Reads a stream to its end into one heap block, in steps that double; at most
+// LPDProtocol::maxTotalLength bytes. 0, 70 or 140 with its message.
+int readWhole(std::FILE* file, const Str& name, char*& data, long& length, Str& message)
+{
+    data = nullptr;
+    length = 0;
+    long capacity = 0;
+    for (;;) {
+        if (length == capacity) {
+            const long grown = capacity == 0 ? 65536 : capacity * 2;
+            if (capacity >= LPDProtocol::maxTotalLength) {
+                delete[] data;
+                data = nullptr;
+                length = 0;
+                setupText(XN_FILE_NOT_ACCESSIBLE, name, message);
+                return XN_FILE_NOT_ACCESSIBLE;
+            }
+            char* bigger = new (std::nothrow) char[static_cast<size_t>(grown)];
+            if (!bigger) {
+                delete[] data;
+                data = nullptr;
+                length = 0;
+                setupText(XN_OUT_OF_MEMORY, Str(), message);
+                return XN_OUT_OF_MEMORY;
+            }
+            if (length > 0)
+                std::memcpy(bigger, data, static_cast<size_t>(length));
+            delete[] data;
+            data = bigger;
+            capacity = grown;
+        }
+        const size_t got = std::fread(data + length, 1, static_cast<size_t>(capacity - length), file);
+        if (got == 0)
+            return 0;
+        length += static_cast<long>(got);
     }
 }
 
@@ -119,51 +157,72 @@ int XnClient::initSocket(Str& message, ThinBinding* binding)
     port = -1;
     portText = "?";
 
-    Str host, givenPort;
-    if (binding) {
-        Str type = binding->getType();
-        if (type == "FSTA" || type == "FSTI") {
-            host = binding->getHost();
-            givenPort = binding->getPort();
-        }
+    Str host;
+    HostAddress address;
+    int rc = resolveServer(trace, binding, host, address, message);
+    if (rc == 0)
+        rc = connectServer(trace, address, message);
+    if (rc != 0)
+        return rc;
+    if (!stateChange(1)) {
+        traceComment(trace, "command cancelled by callback");
+        message = "";
+        return XN_STOPPED_BY_CALLBACK;
     }
+    importDceContext(trace, host);
+    return 0;
+}
+
+// Host and port from the binding, else the configured host and the default port; the host's
+// address. 450 when the host has no address, 452 when the port is not one.
+int XnClient::resolveServer(CTrace& trace, const ThinBinding* binding, Str& host,
+                            HostAddress& address, Str& message)
+{
+    Str givenPort;
+    ServerAddress::ofBinding(binding, host, givenPort);
+    Str missing;
     if (host.isEmpty()) {
         traceComment(trace, "host_name is not set");
-        const char* env = std::getenv("XNHOST");
-        if (env && *env)
-            host = env;
-        else
-            host = getRegistryValue("Host Name");
+        host = ServerAddress::configuredHost(&missing);
+    }
+    if (host.isEmpty() && !missing.isEmpty()) {
+        traceError(trace, "no server host in XnClient::initSocket(), rc=", XN_NO_HOST_ADDRESS);
+        setupText(XN_NO_SERVER_HOST, missing, message);
+        return XN_NO_HOST_ADDRESS;
     }
 
-    HostAddress address;
     char* addressBytes = nullptr;
     LONG addressLength = 0;
     if (Socket::getHostAddress(host, address, addressBytes, addressLength) != 0) {
-        traceError(trace, "Socket::getHostAddress() failed in XnClient::initSocket(), rc=", XN_NO_HOST_ADDRESS);
+        traceError(trace, "Socket::getHostAddress() failed in XnClient::initSocket(), rc=",
+                   XN_NO_HOST_ADDRESS);
         setupText(XN_NO_HOST_ADDRESS, host, message);
         return XN_NO_HOST_ADDRESS;
     }
 
     if (givenPort.isEmpty())
-        givenPort = defaultPort;
+        givenPort = Str(std::to_string(ThinBinding::DEFAULT_PORT).c_str());
+    // Only a port number is a port: a text or a number out of range would connect elsewhere.
     int number = 0;
-    if (givenPort.intVal(number)) {
-        port = number;
-        portText = givenPort;
-    }
-    if (port < 1) {
-        setupText(XN_CANNOT_CONNECT, portText, message);
+    if (!ServerAddress::portNumber(givenPort, number)) {
+        setupText(XN_BAD_PORT, givenPort, message);
         return XN_CANNOT_CONNECT;
     }
+    port = number;
+    portText = givenPort;
     serverText = host;
     serverText += ":";
     serverText += portText;
+    return 0;
+}
 
+// A socket for the resolved address and port, connected. 70, 314, or 452 when the server
+// does not take the connection.
+int XnClient::connectServer(CTrace& trace, const HostAddress& address, Str& message)
+{
     traceComment(trace, "Allocating a new TCPSocket object");
     int descriptor = -1;
-    socket = new (std::nothrow)
-        TCPSocket(descriptor, port, addressBytes, static_cast<int>(addressLength));
+    socket = new (std::nothrow) TCPSocket(descriptor, port, address.ptr(), address.length());
     if (!socket) {
         setupText(XN_OUT_OF_MEMORY, Str(), message);
         return XN_OUT_OF_MEMORY;
@@ -181,20 +240,20 @@ int XnClient::initSocket(Str& message, ThinBinding* binding)
         return XN_CANNOT_CONNECT;
     }
     traceComment(trace, "CONNECTED");
-    if (!stateChange(1)) {
-        traceComment(trace, "command cancelled by callback");
-        message = "";
-        return XN_STOPPED_BY_CALLBACK;
-    }
+    return 0;
+}
 
+// The DCE impersonation context for a server elsewhere, when the glue library is there.
+void XnClient::importDceContext(CTrace& trace, const Str& host)
+{
     if (!dcedllexists) {
         traceComment(trace, "returning successful initSocket() 2, skipping dll load");
-        return 0;
+        return;
     }
     if (dceGlueLibrary.load() != 0) {
         dcedllexists = 0;
         traceComment(trace, "returning successful initSocket() 3");
-        return 0;
+        return;
     }
     ThinBinding server(host, port, 1);
     if (!server.isLocal()) {
@@ -204,7 +263,6 @@ int XnClient::initSocket(Str& message, ThinBinding* binding)
             dceGlueLibrary.getProcAddress(getImpersonationContextName, &function) == 0 && function)
             reinterpret_cast<GetImpersonationContextFn>(function)(dceBinding, importableContext);
     }
-    return 0;
 }
 
 void XnClient::GetImportableContext(Str& out) const
@@ -633,7 +691,7 @@ int XnClient::readFile(const Str& name, LPDMessage_t type, Str& path, char*& dat
         path = name;
         return readStdin(data, length, message);
     }
-    if (n[0] == 0) {
+    if (n[0] == 0 && static_cast<int>(type) == READ_FILE_AS_IS) {
         // One byte typed by the user; at the end of input nothing is sent.
         path = "";
         data = new (std::nothrow) char[1];
@@ -648,25 +706,52 @@ int XnClient::readFile(const Str& name, LPDMessage_t type, Str& path, char*& dat
         }
         return 0;
     }
-    if (static_cast<int>(type) == 4)
+    if (n[0] == 0) {
+        // Standard input answers only a request for a file by path; no file has no name.
+        traceError(trace, "readFile() of no name, type=", static_cast<int>(type));
+        failureText(XN_FILE_TRANSFER_FAILED, name, message);
+        return XN_FILE_TRANSFER_FAILED;
+    }
+    if (static_cast<int>(type) == READ_FILE_AS_IS)
         path = name;
     else
         getFilePath(name, path);
-    std::error_code ignored;
-    std::FILE* file = std::filesystem::is_directory(path.ptr(), ignored)
-                          ? nullptr
-                          : std::fopen(path.ptr(), "rbe");
-    long size = -1;
-    if (file) {
-        if (std::fseek(file, 0, SEEK_END) == 0)
-            size = std::ftell(file);
-        std::fclose(file);
+    bool notRegular = false;
+    std::FILE* file = LPDProtocol::openUpload(path.ptr(), notRegular);
+    if (!file) {
+        traceError(trace, "return from access:", -1);
+        if (notRegular)
+            getClientMessageText(XN_NOT_REGULAR_FILE, path, message);
+        else
+            failureText(XN_FILE_NOT_ACCESSIBLE, name, message);
+        return XN_FILE_NOT_ACCESSIBLE;
     }
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+        size = std::ftell(file);
+    // Files that report no size may still have content (those of /proc): such a file is sent
+    // as the content read from it.
+    int rc = 0;
+    if (size == 0) {
+        std::rewind(file);
+        rc = readWhole(file, name, data, length, message);
+        size = length;
+    }
+    std::fclose(file);
+    if (rc != 0)
+        return rc;
     // The wire carries lengths in 4 bytes.
     if (size < 0 || size > 0x7fffffffL) {
         traceError(trace, "return from access:", -1);
+        delete[] data;
+        data = nullptr;
         failureText(XN_FILE_NOT_ACCESSIBLE, name, message);
         return XN_FILE_NOT_ACCESSIBLE;
+    }
+    if (data && length == 0) {
+        // Nothing there after all: an empty file goes as one.
+        delete[] data;
+        data = nullptr;
     }
     length = size;
     return 0;
@@ -761,13 +846,11 @@ int XnClient::prependCWD(const Str& name, Str& out)
 {
     CTrace trace("XnClient::prependCWD(const Str&, Str&)", "TC09");
     traceEntry(trace);
-    char directory[MAX_PATH];
-    UINT size = GetWindowsDirectoryA(directory, MAX_PATH);
-    if (size == 0 || size >= MAX_PATH)
-        size = 0;
-    directory[size] = 0;
-    out = directory;
-    if (size == 0 || directory[size - 1] != '/')
+    // A relative name is relative to the current directory, as everywhere else.
+    std::error_code failed;
+    const std::string directory = std::filesystem::current_path(failed).string();
+    out = failed ? "" : directory.c_str();
+    if (out.isEmpty() || out.ptr()[out.numBytes() - 1] != '/')
         out += "/";
     out += name;
     return 0;
