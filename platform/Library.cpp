@@ -117,13 +117,28 @@ HMODULE LoadLibrary(LPCSTR fileName)
                                                              : ERROR_BAD_EXE_FORMAT);
         return nullptr;
     }
-    std::lock_guard<std::mutex> hold(modulesLock);
-    ++modules[module];
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> hold(modulesLock);
+        first = modules[module]++ == 0;
+    }
+    auto entry = reinterpret_cast<XnDllEntryPoint>(first ? dlsym(module, XN_DLL_ENTRY) : nullptr);
+    if (entry && !entry(module, DLL_PROCESS_ATTACH, nullptr)) {
+        entry(module, DLL_PROCESS_DETACH, nullptr);
+        {
+            std::lock_guard<std::mutex> hold(modulesLock);
+            modules.erase(module);
+        }
+        dlclose(module);
+        SetLastError(ERROR_DLL_INIT_FAILED);
+        return nullptr;
+    }
     return module;
 }
 
 BOOL FreeLibrary(HMODULE module)
 {
+    bool last = false;
     {
         std::lock_guard<std::mutex> hold(modulesLock);
         auto it = modules.find(module);
@@ -131,8 +146,13 @@ BOOL FreeLibrary(HMODULE module)
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
         }
-        if (--it->second == 0)
+        last = --it->second == 0;
+        if (last)
             modules.erase(it);
+    }
+    if (last) {
+        if (auto entry = reinterpret_cast<XnDllEntryPoint>(dlsym(module, XN_DLL_ENTRY)))
+            entry(module, DLL_PROCESS_DETACH, nullptr);
     }
     if (dlclose(module) != 0) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -54,6 +54,16 @@ int LoadString(HINSTANCE module, UINT id, LPSTR buf, int size);
 // The raw bytes of a resource of any kind; null with GetLastError when it is missing.
 const void* GetResourceData(HMODULE module, UINT kind, UINT id, DWORD* size);
 
+// A library may export an entry point by this name, BOOL (HINSTANCE, DWORD reason, LPVOID), that
+// LoadLibrary calls with DLL_PROCESS_ATTACH when it maps the library for the first time, and
+// FreeLibrary with DLL_PROCESS_DETACH before it lets the last load go. An attach that answers
+// FALSE is undone (detach, unload) and the load fails with ERROR_DLL_INIT_FAILED.
+#define XN_DLL_ENTRY "XnDllEntry"
+#define ERROR_DLL_INIT_FAILED 1114L
+extern "C" {
+typedef BOOL (*XnDllEntryPoint)(HINSTANCE module, DWORD reason, LPVOID reserved);
+}
+
 // Why a library's entry point is called.
 #define DLL_PROCESS_DETACH 0u
 #define DLL_PROCESS_ATTACH 1u

@@ -16,6 +16,7 @@
 #include "FileFind.h"
 #include "Identity.h"
 #include "MessageText.h"
+#include "RequestLines.h"
 #include "RuntimeLocale.h"
 #include "SimpleList.h"
 #include "Socket.h"
@@ -23,6 +24,8 @@
 #include "ThinBinding.h"
 #include "WinSock.h"
 #include "XnClient.h"
+#include "XnObject.h"
+#include "XnResult.h"
 
 namespace
 {
@@ -64,8 +67,6 @@ const CommandRow commandTable[27] = {
     {"xnaccount", "xnacco~", {'h', 'f'}},
 };
 
-const int PrintCode = 10;
-const int DefaultPort = 6874;
 
 // The program's own messages are string resources of the resource library, numbered as the
 // message plus this base; each takes its insert through one "%s".
@@ -109,8 +110,8 @@ void writeMessage(int number, const char* insert)
 {
     static DynamicLinkLibrary resources(Str("xnresrc.dll"), 1);
     Str text;
-    if (number == 449) {
-        getClientMessageText(449, text);
+    if (number == XN_NO_LOCAL_HOST_NAME) {
+        getClientMessageText(XN_NO_LOCAL_HOST_NAME, text);
     } else {
         Str format = resources.getStringResource(MessageStringBase + number);
         if (!format.isEmpty())
@@ -170,12 +171,12 @@ ThinBinding* makeBinding()
 {
     const char* port = envValue("XN_SOCKET");
     const char* host = envValue("XNHOST");
-    return new ThinBinding(Str(host ? host : ""), port ? std::atoi(port) : DefaultPort, 1);
+    return new ThinBinding(Str(host ? host : ""), port ? std::atoi(port) : ThinBinding::DEFAULT_PORT, 1);
 }
 
 int lookupCommand(const Str& name)
 {
-    for (int code = 1; code <= 27; ++code) {
+    for (int code = XnObject::XN_CLEAN; code <= XnObject::XN_ACCOUNT; ++code) {
         const CommandRow& row = commandTable[code - 1];
         if (std::strncmp(row.longName, name.ptr(), 8) == 0 ||
             std::strncmp(row.shortName, name.ptr(), 7) == 0)
@@ -305,11 +306,11 @@ bool createControlFile(const Str& name, int argc, char** argv, XnClient& client,
     addLine(text, "zC", codeByte);
     if (const char* lang = envValue("XN_LANG"))
         addLine(text, "zL", lang);
-    if (code == 1 || code == 3 || code == 15) {
+    if (code == XnObject::XN_CLEAN || code == XnObject::XN_DELETE || code == XnObject::XN_RM) {
         const char* confirm = envValue("XN_CONFIRM_DELETE");
         addLine(text, "zF", confirm ? confirm : "");
     }
-    if (code == PrintCode)
+    if (code == XnObject::XN_PR)
         addLine(text, "zS", "1.0.10175.1.6.41.22");
     const char* printer = envValue("XNPRINTER");
     addLine(text, "zP", printer ? printer : "");
@@ -317,7 +318,7 @@ bool createControlFile(const Str& name, int argc, char** argv, XnClient& client,
     char user[257];
     DWORD userSize = sizeof user;
     if (!GetUserNameA(user, &userSize) && winsock::gethostname(user, 256) != 0) {
-        writeMessage(449, "");
+        writeMessage(XN_NO_LOCAL_HOST_NAME, "");
         return true;
     }
     traceValue(trace, "createControlFile()  hostid=", user);
@@ -327,29 +328,27 @@ bool createControlFile(const Str& name, int argc, char** argv, XnClient& client,
 
     Str context;
     client.GetImportableContext(context);
-    if (!context.isEmpty())
-        addLine(text, "zD", context.ptr());
     Str identity(user);
     identity += "@";
     identity += host;
-    addLine(text, "zI", identity.ptr());
-
     Str dceId;
     client.GetDceId(dceId);
-    text += "zx1.3.57.0.4.3.7.0.1 = \"";
-    text += identity;
-    text += "\" 1.0.10175.1.7.0.2 = ";
-    text += firstLocaleSetting("En_US");
-    text += " 1.0.10175.1.7.0.3 = \"1.3.57.0.4.3.6.80.1:";
-    text += identity;
-    text += "\" \"1.0.10175.1.6.80.5:";
-    text += identity;
-    text += "\" 1.3.57.0.4.2.7.0.5 = ";
-    if (dceId.isEmpty()) {
-        text += "1.3.57.0.4.3.6.999.7";
-    } else {
-        text += "1.3.57.0.4.3.6.999.6 1.3.57.0.4.2.7.0.4 = ";
-        text += dceId;
+    Str refused;
+    int rc = context.isEmpty() ? 0 : RequestLines::appendLine("zD", context, text, refused);
+    if (rc == 0)
+        rc = RequestLines::appendLine("zI", identity, text, refused);
+    if (rc == 0) {
+        text += "zx";
+        rc = RequestLines::appendIdentity(identity, Str(firstLocaleSetting("En_US")), " = ", text,
+                                          refused);
+    }
+    if (rc == 0) {
+        text += " ";
+        rc = RequestLines::appendDce(dceId, text, refused);
+    }
+    if (rc != 0) {
+        writeFailure(refused);
+        return true;
     }
     text += "\n";
 
@@ -380,7 +379,7 @@ bool createControlFile(const Str& name, int argc, char** argv, XnClient& client,
     for (Str* entry = entries.getNext(); entry; entry = entries.getNext()) {
         traceValue(trace, "line[0]=", entry->ptr());
         if (entry->getCharAtIndex(0) != '-') {
-            if (code == PrintCode &&
+            if (code == XnObject::XN_PR &&
                 (std::strchr(entry->ptr(), '?') || std::strchr(entry->ptr(), '*'))) {
                 Str lines(*entry);
                 expand_wildcards(lines);

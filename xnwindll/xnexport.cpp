@@ -4,6 +4,7 @@
 #include "xnexport.h"
 
 #include "Library.h"
+#include "TCPSocket.h"
 #include "WinSock.h"
 
 namespace
@@ -53,6 +54,7 @@ static BOOL DllMain(HINSTANCE hInstDll, DWORD reason, LPVOID)
                 trace.writeComment(startFailureText(rc));
             trace.writeError(startFailureText(rc));
             startError = rc;
+            TCPSocket::loadStartError = rc;
             return FALSE;
         }
         if (LOBYTE(data.wVersion) != 1 || HIBYTE(data.wVersion) != 1) {
@@ -61,6 +63,7 @@ static BOOL DllMain(HINSTANCE hInstDll, DWORD reason, LPVOID)
             trace.writeError("Required WinSock version not available.");
             WSACleanup();
             startError = -1;
+            TCPSocket::loadStartError = -1;
             return FALSE;
         }
         break;

@@ -3,16 +3,14 @@
 #pragma once
 
 #include "CTrace.h"
-#include "DynamicLinkLibrary.h"
+#include "MessageText.h"
 #include "Str.h"
 #include "WinTypes.h"
 
-// Defined inline, in the order they are built, so that the two builds of the library share
-// one set when a process loads both.
+// Defined inline, in the order they are built (after the resource library of MessageText.h),
+// so that the two builds of the library share one set when a process loads both.
 // The process trace object: finds the workspace directory and reads "trace.cfg".
 inline CTrace processTrace;
-// The resource library "xnresrc.dll", loaded when the first client message text is needed.
-inline DynamicLinkLibrary resourceLibrary(Str("xnresrc.dll"), 1);
 // The name of the "kvtmsg" message catalogue.
 inline Str kvtmsg("kvtmsg");
 // The library's own module handle, for its own dialogs and strings.

@@ -28,9 +28,19 @@ const void* findStringResource(const StringResource (&table)[N], unsigned kind, 
     return nullptr;
 }
 
-// Defines the library's resource entry point over its string table.
-#define XN_STRING_TABLE_ENTRY(table)                                                               \
+// Looks id up in each table in turn.
+template <typename... Tables>
+const void* findStringResourceIn(unsigned kind, unsigned id, unsigned* size,
+                                 const Tables&... tables)
+{
+    const void* found = nullptr;
+    ((found = found ? found : findStringResource(tables, kind, id, size)), ...);
+    return found;
+}
+
+// Defines the library's resource entry point over its string tables.
+#define XN_STRING_TABLE_ENTRY(...)                                                                 \
     extern "C" const void* XnResource(unsigned kind, unsigned id, unsigned* size)                  \
     {                                                                                              \
-        return findStringResource(table, kind, id, size);                                          \
+        return findStringResourceIn(kind, id, size, __VA_ARGS__);                                  \
     }

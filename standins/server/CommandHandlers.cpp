@@ -13,6 +13,7 @@
 #include "ServerObjects.h"
 #include "ServerSession.h"
 #include "SimIdentifiers.h"
+#include "XnObject.h"
 
 using xnsim::AttributeText;
 using xnsim::Reply;
@@ -403,78 +404,78 @@ bool CommandHandler::handle(const SimRequest& simRequest, ServerSession& session
         return false;
 
     Reply reply;
-    if (request.code == 10) {
+    if (request.code == XnObject::XN_PR) {
         print(request, session, reply);
     } else {
         std::lock_guard<std::mutex> guard(lock);
         xnsim::ObservedChanges changes(objects, request.code);
         Commands commands(objects, request, reply);
         switch (request.code) {
-        case 1:
+        case XnObject::XN_CLEAN:
             commands.clean();
             break;
-        case 2:
+        case XnObject::XN_CREATE:
             commands.create();
             break;
-        case 3:
+        case XnObject::XN_DELETE:
             commands.destroy();
             break;
-        case 4:
+        case XnObject::XN_DISABLE:
             commands.setEnabled(false);
             break;
-        case 5:
+        case XnObject::XN_ENABLE:
             commands.setEnabled(true);
             break;
-        case 7:
-        case 12:
+        case XnObject::XN_LS:
+        case XnObject::XN_Q:
             commands.list();
             break;
-        case 8:
+        case XnObject::XN_MOD:
             commands.modify();
             break;
-        case 9:
+        case XnObject::XN_PAUSE:
             commands.setState("held", "paused", "paused");
             break;
-        case 11:
+        case XnObject::XN_PROMOTE:
             commands.promote();
             break;
-        case 13:
+        case XnObject::XN_RESUBMIT:
             commands.resubmit();
             break;
-        case 14:
+        case XnObject::XN_RESUME:
             commands.setState("pending", "ready", "resumed");
             break;
-        case 15:
+        case XnObject::XN_RM:
             commands.remove();
             break;
-        case 16:
+        case XnObject::XN_SET:
             commands.set();
             break;
-        case 17:
+        case XnObject::XN_SHUTDOWN:
             commands.report("Shutdown");
             break;
-        case 19:
+        case XnObject::XN_ADD:
             commands.report("Document added");
             break;
-        case 20:
+        case XnObject::XN_CLOSE:
             commands.report("Job closed");
             break;
-        case 21:
+        case XnObject::XN_STOPD:
             commands.report("Daemon stop");
             break;
-        case 22:
+        case XnObject::XN_SPACE:
             commands.report("Spool space: 1024 MB free");
             break;
-        case 23:
+        case XnObject::XN_CONTROL:
             commands.report("Control");
             break;
-        case 24:
+        case XnObject::XN_REORDER:
             commands.report("Queue reordered");
             break;
-        case 26:
+        case XnObject::XN_DISTILL:
             commands.report("Distill");
             break;
-        case 27:
+        case XnObject::XN_ACCOUNT:
             commands.report("Accounting: 0 pages printed");
             break;
         default:

@@ -10,6 +10,7 @@
 #include "ServerSession.h"
 #include "SimFilter.h"
 #include "SimIdentifiers.h"
+#include "XnObject.h"
 
 using namespace xnsim;
 
@@ -21,7 +22,7 @@ using namespace xnsim::ids;
 bool isFind(const Request& request)
 {
     AttributeText find;
-    return request.code == 7 && request.attribute(FIND, find) && !find.values.empty() &&
+    return request.code == XnObject::XN_LS && request.attribute(FIND, find) && !find.values.empty() &&
            find.values[0] == TRUE_VALUE;
 }
 

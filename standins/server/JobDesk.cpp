@@ -8,6 +8,7 @@
 #include "ServerSession.h"
 #include "SimFilter.h"
 #include "SimIdentifiers.h"
+#include "XnObject.h"
 #include "SimRecorder.h"
 
 using xnsim::AttributeText;
@@ -22,10 +23,6 @@ namespace
 using namespace xnsim::ids;
 
 const char* const HOLD = "1.0.10175.1.3.1.32";
-// A document attribute the server answers with one message of its own before it asks for the
-// document's content.
-const char* const ANNOUNCED = "1.3.57.0.4.3.3.999.10";
-const char* const FALSE_VALUE = "1.3.57.0.4.3.6.999.7";
 
 const int READ_FILE = 3;
 const int READ_FILE_AS_IS = 4;
@@ -81,7 +78,7 @@ bool JobDesk::handle(const SimRequest& request, ServerSession& session)
 {
     std::string text = request.text;
     // A job query ends with its "zp" line, which has no line feed of its own.
-    if (request.command == 12) {
+    if (request.command == XnObject::XN_Q) {
         if (!text.empty() && text.back() == '\0')
             text.pop_back();
         if (!text.empty() && text.back() != '\n')
@@ -92,16 +89,16 @@ bool JobDesk::handle(const SimRequest& request, ServerSession& session)
     if (!xnsim::parseRequest(text, parsed, error))
         return false;
     switch (parsed.code) {
-    case 10:
+    case XnObject::XN_PR:
         submit(parsed, session, false);
         return true;
-    case 18:
+    case XnObject::XN_PR_CREATE:
         submit(parsed, session, true);
         return true;
-    case 19:
+    case XnObject::XN_ADD:
         addDocument(parsed, session);
         return true;
-    case 12:
+    case XnObject::XN_Q:
         query(parsed, session);
         return true;
     default:
@@ -290,7 +287,7 @@ bool JobDesk::control(const Request& request, Reply& reply)
 {
     const bool aboutJob = request.value('c') == JOB;
     const int code = request.code;
-    if (!(code == 20 || code == 24 || code == 13 || (aboutJob && (code == 3 || code == 16))))
+    if (!(code == XnObject::XN_CLOSE || code == XnObject::XN_REORDER || code == XnObject::XN_RESUBMIT || (aboutJob && (code == XnObject::XN_DELETE || code == XnObject::XN_SET))))
         return false;
     // Resubmission names the target printer first and the job last.
     const std::vector<std::string> named = request.values('O');
@@ -319,10 +316,10 @@ bool JobDesk::control(const Request& request, Reply& reply)
     };
 
     switch (code) {
-    case 3:
+    case XnObject::XN_DELETE:
         target->setValue(JOB_STATE, JobStore::CANCELLED);
         break;
-    case 16: {
+    case XnObject::XN_SET: {
         std::vector<AttributeText> attributes;
         for (const auto& [key, value] : request.lines) {
             if (key == 'x' && !lineAttributes(value, attributes, reply))
@@ -339,14 +336,14 @@ bool JobDesk::control(const Request& request, Reply& reply)
         }
         break;
     }
-    case 20:
+    case XnObject::XN_CLOSE:
         if (target->firstValue(JOB_STATE) == JobStore::OPEN)
             target->setValue(JOB_STATE, JobStore::PENDING);
         break;
-    case 13:
+    case XnObject::XN_RESUBMIT:
         toPrinter(named.size() >= 2 ? named.front() : std::string());
         break;
-    case 24: {
+    case XnObject::XN_REORDER: {
         char position = 0;
         std::string other;
         for (const auto& [key, value] : request.lines) {

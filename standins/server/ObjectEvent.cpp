@@ -1,6 +1,10 @@
 #include "ObjectEvent.h"
 
 #include "SimIdentifiers.h"
+#include "XnObject.h"
+#include "XnPrinter.h"
+#include "XnQueue.h"
+#include "XnServer.h"
 
 namespace xnsim
 {
@@ -15,7 +19,6 @@ namespace
 
 using namespace ids;
 
-const char* const INSERTS_END = "1.3.57.0.4.3.3.0.1";
 const unsigned CONTINUED = 0x8000;
 const std::size_t PIECE = 32767;
 
@@ -26,9 +29,9 @@ struct ClassWord {
 
 const ClassWord classWords[] = {
     {JOB, "Job"},
-    {"1.0.10175.1.3.2", "Printer"},
-    {"1.0.10175.1.3.3", "Server"},
-    {"1.2.840.113554.1.1.3.51", "Queue"},
+    {XnPrinter::CLASS_OID, "Printer"},
+    {XnServer::CLASS_OID, "Server"},
+    {XnQueue::CLASS_OID, "Queue"},
 };
 
 // What happened: a job's state tells it whichever request changed it; otherwise the request
@@ -55,13 +58,13 @@ std::string describe(const ObjectChange& change, const char*& event)
         return state;
     }
     switch (change.code) {
-    case 4:
+    case XnObject::XN_DISABLE:
         return "disabled";
-    case 5:
+    case XnObject::XN_ENABLE:
         return "enabled";
-    case 9:
+    case XnObject::XN_PAUSE:
         return job ? "held" : "paused";
-    case 14:
+    case XnObject::XN_RESUME:
         return job ? "released" : "resumed";
     default:
         event = EVENT_MODIFIED;

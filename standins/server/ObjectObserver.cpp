@@ -1,17 +1,13 @@
 #include "ObjectObserver.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace xnsim
 {
 
 namespace
 {
-
-bool sameObject(const ServerObject& a, const ServerObject& b)
-{
-    return a.cls == b.cls && a.container == b.container && a.name == b.name;
-}
 
 bool sameAttributes(const std::vector<AttributeText>& a, const std::vector<AttributeText>& b)
 {
@@ -58,16 +54,23 @@ ObjectChange changeOf(ObjectChange::Kind kind, int code, const ServerObject& obj
 
 } // namespace
 
-ObservedChanges::ObservedChanges(ServerObjects& set, int code) : set(set), code(code)
+ObservedChanges::ObservedChanges(ServerObjects& set, int code)
+    : set(set), code(code), watching(set.observer() != nullptr && !readOnly(code))
 {
-    if (set.observer())
+    if (watching)
         before = set.objects();
+}
+
+bool ObservedChanges::readOnly(int code)
+{
+    // Listings (xnls, the job and object queries) change nothing: no copy, no comparison.
+    return code == 7 || code == 12;
 }
 
 ObservedChanges::~ObservedChanges()
 {
     ObjectObserver* observer = set.observer();
-    if (!observer)
+    if (!observer || !watching)
         return;
     try {
         for (const ObjectChange& change : changesBetween(before, set.objects(), code))
@@ -81,10 +84,20 @@ std::vector<ObjectChange> changesBetween(const std::vector<ServerObject>& before
                                          const std::vector<ServerObject>& after, int code)
 {
     std::vector<ObjectChange> out;
+    // Objects found by class, container and name through an index, so that a set of many jobs
+    // costs one pass rather than one search per object.
+    auto key = [](const ServerObject& o) { return o.cls + '\n' + o.container + '\n' + o.name; };
+    std::unordered_map<std::string, const ServerObject*> earlier, later;
+    earlier.reserve(before.size());
+    later.reserve(after.size());
+    for (const ServerObject& o : before)
+        earlier.emplace(key(o), &o);
+    for (const ServerObject& o : after)
+        later.emplace(key(o), &o);
     for (const ServerObject& now : after) {
-        auto was = std::find_if(before.begin(), before.end(),
-                                [&](const ServerObject& o) { return sameObject(o, now); });
-        if (was == before.end()) {
+        auto found = earlier.find(key(now));
+        const ServerObject* was = found == earlier.end() ? nullptr : found->second;
+        if (!was) {
             ObjectChange change = changeOf(ObjectChange::Created, code, now, after);
             for (const AttributeText& a : now.attributes)
                 change.changed.push_back(a.name);
@@ -107,8 +120,7 @@ std::vector<ObjectChange> changesBetween(const std::vector<ServerObject>& before
         out.push_back(change);
     }
     for (const ServerObject& old : before) {
-        if (std::none_of(after.begin(), after.end(),
-                         [&](const ServerObject& o) { return sameObject(o, old); }))
+        if (later.find(key(old)) == later.end())
             out.push_back(changeOf(ObjectChange::Destroyed, code, old, before));
     }
     return out;

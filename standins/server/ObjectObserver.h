@@ -42,8 +42,11 @@ public:
     ObservedChanges& operator=(const ObservedChanges&) = delete;
 
 private:
+    static bool readOnly(int code);
+
     ServerObjects& set;
     int code;
+    bool watching;
     std::vector<ServerObject> before;
 };
 

@@ -1,19 +1,20 @@
 #include "ProbeHandler.h"
 
 #include "ServerSession.h"
+#include "ThinBinding.h"
 
 bool ProbeHandler::handle(const SimRequest& request, ServerSession& session)
 {
     bool sent = true;
     switch (request.command) {
-    case 25:
+    case ThinBinding::PROBE_LOCALE:
         sent = session.sendOutput(std::to_string(answers.locale));
         break;
-    case 28:
+    case ThinBinding::PROBE_DCE_BINDING:
         sent = answers.dceBinding.empty() ? session.sendError("no DCE binding")
                                           : session.sendOutput(answers.dceBinding);
         break;
-    case 29:
+    case ThinBinding::PROBE_INTERFACE_VERSION:
         sent = session.sendOutput(" " + std::to_string(answers.interfaceVersion) + " ");
         break;
     default:

@@ -1,5 +1,7 @@
 #include "ScriptHandler.h"
 
+#include <sys/stat.h>
+
 #include "SimRecorder.h"
 
 ScriptHandler::ScriptHandler(std::string path, SimRecorder& recorder)
@@ -9,10 +11,26 @@ ScriptHandler::ScriptHandler(std::string path, SimRecorder& recorder)
 
 Script ScriptHandler::current()
 {
+    if (path.empty())
+        return Script();
+    std::lock_guard<std::mutex> guard(lock);
+    struct stat file{};
+    const bool known = ::stat(path.c_str(), &file) == 0;
+    if (known && haveCached && file.st_mtim.tv_sec == stamp.tv_sec &&
+        file.st_mtim.tv_nsec == stamp.tv_nsec && file.st_size == size && file.st_ino == inode)
+        return cached;
     std::string error;
-    Script script = path.empty() ? Script() : Script::load(path, error);
+    Script script = Script::load(path, error);
     if (!error.empty())
         recorder.log("script-error " + error);
+    // File times advance in coarse steps: a file changed within the last second may change
+    // again without a new time, so only an older one is trusted to be the one read.
+    haveCached = known && error.empty() && file.st_mtim.tv_sec + 1 < std::time(nullptr);
+    stamp = file.st_mtim;
+    size = file.st_size;
+    inode = file.st_ino;
+    if (haveCached)
+        cached = script;
     return script;
 }
 

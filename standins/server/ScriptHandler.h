@@ -1,7 +1,9 @@
-// Answers requests from the test's script, read again for every connection so a test can
-// change it between requests without restarting the simulator.
+// Answers requests from the test's script. A test may change it between requests without
+// restarting the simulator: it is read again whenever the file changed.
 #pragma once
 
+#include <ctime>
+#include <mutex>
 #include <string>
 
 #include "RequestHandler.h"
@@ -24,4 +26,12 @@ private:
 
     std::string path;
     SimRecorder& recorder;
+    // The last script read, and the file's state it was read from; connections read it from
+    // several threads.
+    std::mutex lock;
+    Script cached;
+    bool haveCached = false;
+    timespec stamp{};
+    long long size = -1;
+    unsigned long long inode = 0;
 };

@@ -7,6 +7,16 @@
 #include "ObjectObserver.h"
 #include "SimFilter.h"
 #include "SimIdentifiers.h"
+#include "XnAuxSheet.h"
+#include "XnDocument.h"
+#include "XnIVD.h"
+#include "XnIVJ.h"
+#include "XnMedium.h"
+#include "XnPrinter.h"
+#include "XnQueue.h"
+#include "XnResContext.h"
+#include "XnServer.h"
+#include "XnTransform.h"
 
 namespace xnsim
 {
@@ -20,23 +30,21 @@ struct ClassName {
 };
 
 const ClassName classNames[] = {
-    {"id-oc-job", "1.0.10175.1.3.1"},
-    {"id-oc-printer", "1.0.10175.1.3.2"},
-    {"id-oc-queue", "1.2.840.113554.1.1.3.51"},
-    {"id-oc-server", "1.0.10175.1.3.3"},
-    {"id-oc-document", "1.0.10175.1.3.15"},
-    {"id-oc-auxiliary-sheet", "1.0.10175.1.3.10"},
-    {"id-oc-resource-context", "1.0.10175.1.3.19"},
-    {"id-oc-initial-value-job", "1.0.10175.1.3.17"},
-    {"id-oc-initial-value-document", "1.0.10175.1.3.18"},
-    {"id-oc-medium", "1.0.10175.1.3.4"},
-    {"id-oc-transform", "1.3.57.0.4.1.3.101"},
+    {"id-oc-job", XnJob::CLASS_OID},
+    {"id-oc-printer", XnPrinter::CLASS_OID},
+    {"id-oc-queue", XnQueue::CLASS_OID},
+    {"id-oc-server", XnServer::CLASS_OID},
+    {"id-oc-document", XnDocument::CLASS_OID},
+    {"id-oc-auxiliary-sheet", XnAuxSheet::CLASS_OID},
+    {"id-oc-resource-context", XnResContext::CLASS_OID},
+    {"id-oc-initial-value-job", XnIVJ::CLASS_OID},
+    {"id-oc-initial-value-document", XnIVD::CLASS_OID},
+    {"id-oc-medium", XnMedium::CLASS_OID},
+    {"id-oc-transform", XnTransform::CLASS_OID},
 };
 
 using namespace ids;
 
-const char* const OPERATION_MESSAGE = "1.0.10175.1.3.0.5";
-const char* const SHOW_COLUMNS = "1.3.57.0.4.3.6.999.3";
 
 std::vector<std::string> requestedNames(const Request& request)
 {
@@ -155,7 +163,7 @@ void promote(ServerObjects& set, const Request& request, Reply& reply)
 void list(ServerObjects& set, const Request& request, Reply& reply)
 {
     const std::vector<std::string> requested = requestedNames(request);
-    const bool showColumns = request.value('s') == SHOW_COLUMNS;
+    const bool showColumns = request.value('s') == VALUE_COLUMN;
     AttributeText find;
     const bool isFind =
         request.attribute(FIND, find) && !find.values.empty() && find.values[0] == TRUE_VALUE;
@@ -307,19 +315,19 @@ std::string ServerObjects::classOid(const std::string& nameOrOid)
 bool ServerObjects::isRequestAttribute(const std::string& name)
 {
     static const char* const names[] = {
-        "1.3.57.0.4.3.7.0.1",
-        "1.0.10175.1.7.0.2",
-        "1.0.10175.1.7.0.3",
-        "1.3.57.0.4.2.7.0.6",
-        "1.3.57.0.4.2.7.0.5",
-        "1.3.57.0.4.2.7.0.4",
+        IDENTITY_USER,
+        IDENTITY_LOCALE,
+        IDENTITY_NAMES,
+        IDENTITY_CLIENT,
+        DCE_IDENTIFIED,
+        DCE_IDENTITY,
         OPERATION_MESSAGE,
         FILTER,
         REQUESTED,
         FIND,
-        "1.3.57.0.4.3.3.999.8",
-        "1.3.57.0.4.3.3.999.9",
-        "1.3.57.0.4.3.3.999.57",
+        DISPLAY_FORM,
+        PAUSE_OPTION,
+        PAUSE_OPTION_2,
     };
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
@@ -384,9 +392,8 @@ bool ServerObjects::remove(const ServerObject* object)
 std::string ServerObjects::attributeLines(const ServerObject& object,
                                           const std::vector<std::string>& requested)
 {
-    // "1.3.57.0.4.3.3.999.18" among the requested names asks for every attribute.
     const bool all = requested.empty() || std::find(requested.begin(), requested.end(),
-                                                    "1.3.57.0.4.3.3.999.18") != requested.end();
+                                                    ALL_ATTRIBUTES) != requested.end();
     std::string out;
     for (const AttributeText& a : object.attributes) {
         if (!all && std::find(requested.begin(), requested.end(), a.name) == requested.end())
@@ -497,7 +504,7 @@ bool ServerObjects::loadText(const std::string& text, std::string& error)
         }
         if (keyword == "document" && object->cls == JOB) {
             ServerObject d;
-            d.cls = "1.0.10175.1.3.15";
+            d.cls = XnDocument::CLASS_OID;
             words >> d.name;
             object->documents.push_back(d);
             document = &object->documents.back();

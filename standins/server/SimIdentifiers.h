@@ -1,22 +1,26 @@
 // The identifiers that more than one part of the simulator reads or writes: the job class, job
 // and document attributes, the request options that travel as attributes, and the truth value.
+// Those the client sends or reads are the library's own.
 #pragma once
+
+#include "RequestAttributes.h"
+#include "XnJob.h"
 
 namespace xnsim::ids
 {
 
-inline constexpr const char* JOB = "1.0.10175.1.3.1";
-inline constexpr const char* JOB_ID = "1.0.10175.1.3.1.0";
+inline constexpr const char* JOB = XnJob::CLASS_OID;
+using ::JOB_ID;
 inline constexpr const char* JOB_NAME = "1.0.10175.1.3.1.1";
 inline constexpr const char* JOB_ORIGINATOR = "1.0.10175.1.3.1.2";
-inline constexpr const char* JOB_PRINTER = "1.0.10175.1.3.1.43";
+using ::JOB_PRINTER;
 inline constexpr const char* JOB_STATE = "1.0.10175.1.3.1.200";
 inline constexpr const char* DOCUMENT_NUMBER = "1.0.10175.1.3.15.0";
 
-inline constexpr const char* FIND = "1.3.57.0.4.3.3.999.4";
-inline constexpr const char* FILTER = "1.3.57.0.4.3.3.999.5";
-inline constexpr const char* REQUESTED = "1.3.57.0.4.3.3.999.7";
-inline constexpr const char* TRUE_VALUE = "1.3.57.0.4.3.6.999.6";
+using ::FILTER;
+using ::FIND;
+using ::REQUESTED;
+using ::TRUE_VALUE;
 
 // Simulator state attributes: plain names, so that they never pass for a real identifier.
 inline constexpr const char* DOCUMENT_FILE = "file"; // the client file a document came from

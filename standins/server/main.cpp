@@ -24,11 +24,12 @@
 #include "ScriptHandler.h"
 #include "SimRecorder.h"
 #include "Simulator.h"
+#include "ThinBinding.h"
 
 int main(int argc, char** argv)
 {
     std::string address = "127.0.0.1", records, script, objects;
-    int port = 6874;
+    int port = ThinBinding::DEFAULT_PORT;
     ProbeAnswers answers;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];

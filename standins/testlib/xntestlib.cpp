@@ -1,5 +1,7 @@
 #include "StringTable.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -25,4 +27,17 @@ XN_STRING_TABLE_ENTRY(strings)
 extern "C" int xnTestAnswer()
 {
     return 42;
+}
+
+// The loader's entry point: counts attaches and detaches in the file named by
+// "XNTESTLIB_ENTRY_LOG" and refuses the attach while "XNTESTLIB_REFUSE" is set.
+extern "C" BOOL XnDllEntry(HINSTANCE, DWORD reason, LPVOID)
+{
+    if (const char* log = std::getenv("XNTESTLIB_ENTRY_LOG")) {
+        if (std::FILE* f = std::fopen(log, "a")) {
+            std::fprintf(f, "%s\n", reason == DLL_PROCESS_ATTACH ? "attach" : "detach");
+            std::fclose(f);
+        }
+    }
+    return reason == DLL_PROCESS_ATTACH && std::getenv("XNTESTLIB_REFUSE") ? FALSE : TRUE;
 }

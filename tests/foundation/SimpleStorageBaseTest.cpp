@@ -50,6 +50,8 @@ TEST_F(SimpleStorageBaseTest, CapacityGrowsInStepsOfGrowBy)
     const Case cases[] = {
         {10, 1, 10}, {10, 10, 10}, {10, 11, 20}, {10, 21, 30},
         {3, 7, 9},   {1, 5, 5},    {0, 3, 3},    {-5, 2, 2},
+        // From 1024 slots on, by as many steps as half the array.
+        {10, 1030, 1030}, {10, 1031, 1550}, {1, 1025, 1536},
     };
     for (const Case& c : cases) {
         ProbeStorage storage(10, c.growBy);
@@ -168,17 +170,23 @@ TEST_F(SimpleStorageBaseTest, ReplaceCopiesBeforeDeletingTheOld)
     EXPECT_EQ(Values(storage), (std::vector<int>{5, 2}));
 }
 
-TEST_F(SimpleStorageBaseTest, CountIsCappedAtTheSixteenBitLimit)
+TEST_F(SimpleStorageBaseTest, HoldsMoreElementsThanASixteenBitCount)
 {
-    SimpleStorageBase storage(10, 1000);
-    for (int i = 0; i < SimpleStorageBase::MaxElems; ++i)
-        ASSERT_EQ(storage.add(&v[1]), 0);
-    EXPECT_EQ(storage.add(&v[2]), -1);
-    EXPECT_EQ(storage.insert(&v[2], 1), -1);
-    EXPECT_EQ(storage.getNumElems(), SimpleStorageBase::MaxElems);
-    void* last = nullptr;
-    EXPECT_EQ(storage.getNthElem(SimpleStorageBase::MaxElems, last), 0);
-    EXPECT_EQ(last, &v[1]);
+    SimpleStorageBase storage(10, 10);
+    const int many = 40000;
+    for (int i = 0; i < many; ++i)
+        ASSERT_EQ(storage.add(&v[i % 2]), 0);
+    int index = 0;
+    EXPECT_EQ(storage.add(&v[2], &index), 0);
+    EXPECT_EQ(index, many + 1);
+    EXPECT_EQ(storage.getNumElems(), many + 1);
+    void* item = nullptr;
+    EXPECT_EQ(storage.getNthElem(many + 1, item), 0);
+    EXPECT_EQ(item, &v[2]);
+    EXPECT_EQ(storage.getNthElem(32768, item), 0);
+    EXPECT_EQ(item, &v[1]);
+    EXPECT_EQ(storage.deleteElem(1), 0);
+    EXPECT_EQ(storage.getNumElems(), many);
 }
 
 TEST_F(SimpleStorageBaseTest, CopyAndCompare)

@@ -11,6 +11,7 @@
 
 #include "JobSimulator.h"
 #include "ObjectItems.h"
+#include "TempWorkspace.h"
 #include "TraceCapture.h"
 #include "XnDocument.h"
 #include "XnJob.h"
@@ -537,3 +538,30 @@ TEST_F(XnPrinterTest, AsynchronousShutdownEndsWithTheSynchronousResult)
 }
 
 } // namespace
+
+// A printer with more jobs than a 16-bit count can hold: the query lists every one of them,
+// in the server's order, instead of a list cut short that says success.
+TEST(XnPrinterLargeList, QueryListsMoreJobsThanASixteenBitCount)
+{
+    const int count = 33000;
+    TempWorkspace files;
+    std::string objects = "object id-oc-server s1\nobject id-oc-printer p1 s1\n"
+                          "    1.0.10175.1.3.2.0 = p1\n";
+    for (int i = 1; i <= count; ++i)
+        objects += "object id-oc-job " + std::to_string(i) + " p1\n    " + JOB_ID + " = " +
+                   std::to_string(i) + "\n";
+    files.write("objects.txt", objects);
+    JobSimulator sim(files.path("objects.txt"));
+    ASSERT_TRUE(sim.start());
+    XnPrinter p1;
+    p1.setObjectName(Str("p1"));
+    ASSERT_EQ(p1.createAttribute(Str((std::string("1.3.57.0.4.3.3.999.7 = ") + JOB_ID).c_str())),
+              0);
+    Jobs jobs;
+    Str message;
+    ASSERT_EQ(p1.queryJobsAndDocuments(jobs.storage, message), 0) << message.ptr();
+    ASSERT_EQ(jobs.storage.getNumElems(), count);
+    EXPECT_EQ(firstValue(*jobs.at(1), JOB_ID), "1");
+    EXPECT_EQ(firstValue(*jobs.at(32768), JOB_ID), "32768");
+    EXPECT_EQ(firstValue(*jobs.at(count), JOB_ID), std::to_string(count));
+}

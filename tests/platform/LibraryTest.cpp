@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -25,6 +26,9 @@ TEST(LibraryTest, ResourceLibraryByWindowsName)
     EXPECT_EQ(LoadString(module, 5, buf, sizeof buf), 0);
     EXPECT_EQ(buf[0], '\0');
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+    // The port monitor's message table is there too.
+    EXPECT_EQ(LoadString(module, 342, buf, sizeof buf), 26);
+    EXPECT_STREQ(buf, "Port 25 is already in use.");
     DWORD size = 0;
     EXPECT_EQ(GetResourceData(module, RT_DIALOG, 209, &size), nullptr);
     EXPECT_TRUE(FreeLibrary(module));
@@ -84,6 +88,27 @@ TEST(LibraryTest, LoadFailuresCarryTheirCause)
     EXPECT_EQ(LoadString(nullptr, 209, buf, sizeof buf), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_EQ(GetProcAddress(nullptr, "x"), nullptr);
+}
+
+TEST(LibraryTest, EntryPointRunsOnFirstLoadAndLastFree)
+{
+    TempWorkspace workspace;
+    workspace.setEnv("XNTESTLIB_ENTRY_LOG", workspace.path("entry").c_str());
+    HMODULE first = LoadLibrary("xntestlib");
+    HMODULE second = LoadLibrary("xntestlib");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(second, first);
+    EXPECT_TRUE(FreeLibrary(second));
+    EXPECT_EQ(workspace.lines("entry"), std::vector<std::string>{"attach"});
+    EXPECT_TRUE(FreeLibrary(first));
+    EXPECT_EQ(workspace.lines("entry"), (std::vector<std::string>{"attach", "detach"}));
+
+    // A refused attach is undone and the load fails.
+    workspace.setEnv("XNTESTLIB_REFUSE", "1");
+    EXPECT_EQ(LoadLibrary("xntestlib"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DLL_INIT_FAILED));
+    EXPECT_EQ(workspace.lines("entry"),
+              (std::vector<std::string>{"attach", "detach", "attach", "detach"}));
 }
 
 } // namespace

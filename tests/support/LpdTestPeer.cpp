@@ -2,7 +2,15 @@
 
 #include "WinSock.h"
 
+#include <chrono>
 #include <cstdio>
+
+namespace
+{
+
+const long peerWait = 5000;
+
+} // namespace
 
 LpdTestPeer::LpdTestPeer(Script run, int connections) : script(std::move(run))
 {
@@ -68,6 +76,22 @@ void LpdTestPeer::serve(int connections)
     }
 }
 
+bool LpdTestPeer::receiveRequest(std::string* text)
+{
+    int command = 0;
+    char* received = nullptr;
+    if (serverSide->receiveLPDCommand(command) != 0 || command != 0x02 ||
+        serverSide->receiveControlFile(received) != 0 || serverSide->receiveAck() != 0) {
+        delete[] received;
+        fail("request");
+        return false;
+    }
+    if (text != nullptr)
+        *text = received;
+    delete[] received;
+    return true;
+}
+
 bool LpdTestPeer::expect(const std::string& bytes, const char* what)
 {
     const std::string got = receive(static_cast<int>(bytes.size()));
@@ -89,7 +113,11 @@ std::string LpdTestPeer::receive(int count)
     char block[4096];
     while (static_cast<int>(got.size()) < count) {
         const int want = count - static_cast<int>(got.size());
-        const int n = peerSocket.selectAndReceive(block, want < 4096 ? want : 4096);
+        // The peer waits longer than the client's short time-outs, so that what a client sends
+        // when its own wait ends still arrives.
+        if (winsock::select(peerSocket.getDescriptor(), WSAWaitFor::read, peerWait) != 1)
+            break;
+        const int n = peerSocket.receive(block, want < 4096 ? want : 4096);
         if (n < 1)
             break;
         got.append(block, n);
@@ -113,6 +141,13 @@ void LpdTestPeer::stall()
 {
     std::unique_lock<std::mutex> lock(mutex);
     released.wait(lock, [this] { return isReleased; });
+}
+
+bool LpdTestPeer::releasedWithin(int milliseconds)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return released.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                             [this] { return isReleased; });
 }
 
 void LpdTestPeer::release()

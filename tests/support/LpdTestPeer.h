@@ -38,12 +38,17 @@ public:
     // For scripts, on the peer's thread.
     LPDProtocol& protocol() { return *serverSide; }
     TCPSocket& connection() { return peerSocket; }
+    // Takes the client's request through the server side (receive-job, control file, the
+    // client's end byte); records a failure and gives false when it does not arrive whole.
+    bool receiveRequest(std::string* text = nullptr);
     // Reads exactly as many bytes as `bytes` holds and records a failure when they differ.
     bool expect(const std::string& bytes, const char* what);
     std::string receive(int count);
     void send(const std::string& bytes);
     // Waits until the test calls release (or the peer is destroyed).
     void stall();
+    // Waits up to the given time for the release; true once released.
+    bool releasedWithin(int milliseconds);
     void closeConnection();
     void fail(const std::string& failure);
 

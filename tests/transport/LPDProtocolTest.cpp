@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -381,25 +384,37 @@ TEST_F(LPDProtocolTest, UploadEdgeCases)
 TEST_F(LPDProtocolTest, BadServerRepliesEndWith316)
 {
     Socket::setSelectTimeout(300);
+    using F = LPDFailure;
     struct Row {
         const char* what;
         std::string reply;  // sent after the client's receive-job was acknowledged
         bool closeAfter;    // close instead of stalling
         const char* answer; // what the client must send back, hex
+        LPDFailure cause;
     };
     const Row rows[] = {
-        {"message type 7", bytes("00 00 00 07 00 00 00 05 0A 00"), false, "01"},
-        {"negative data length", bytes("00 00 00 01 FF FF FF FE 0A 00"), false, "01"},
-        {"huge data length", bytes("00 00 00 06 7F FF FF FF 0A 00"), false, "01"},
+        {"message type 7", bytes("00 00 00 07 00 00 00 05 0A 00"), false, "01", F::malformed},
+        {"negative data length", bytes("00 00 00 01 FF FF FF FE 0A 00"), false, "01",
+         F::malformed},
+        {"huge data length", bytes("00 00 00 06 7F FF FF FF 0A 00"), false, "01", F::malformed},
         {"name past the receive area",
          bytes("00 00 00 03") + Peer::wireInt(9000) + " " + std::string(9000, 'n') + "\n", false,
-         "01"},
-        {"name longer than received", bytes("00 00 00 04 00 00 00 40 20") + "abc\n", false, "01"},
-        {"negative name length", bytes("00 00 00 05 80 00 00 00 20 0A"), false, "01"},
-        {"header split, rest never comes", bytes("00 00 00"), false, "01"},
-        {"silent server", "", false, ""},
-        {"server closes", "", true, ""},
-        {"server closes mid-header", bytes("00 00"), true, ""},
+         "01", F::malformed},
+        // The terminating NUL must stay inside the 8192-byte area.
+        {"name of exactly the receive area",
+         bytes("00 00 00 03") + Peer::wireInt(LPDProtocol::nameAreaSize) + " " +
+             std::string(LPDProtocol::nameAreaSize, 'n') + "\n",
+         false, "01", F::malformed},
+        {"name longer than received", bytes("00 00 00 04 00 00 00 40 20") + "abc\n", false, "01",
+         F::timedOut},
+        {"negative name length", bytes("00 00 00 05 80 00 00 00 20 0A"), false, "01",
+         F::malformed},
+        {"header split, rest never comes", bytes("00 00 00"), false, "01", F::timedOut},
+        {"silent server", "", false, "", F::timedOut},
+        {"server closes", "", true, "", F::closed},
+        {"server closes mid-header", bytes("00 00"), true, "", F::closed},
+        {"server closes mid-name", bytes("00 00 00 03 00 00 00 05 20") + "ab", true, "",
+         F::closed},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -417,6 +432,115 @@ TEST_F(LPDProtocolTest, BadServerRepliesEndWith316)
         LPDMessage_t type;
         char area[LPDProtocol::nameAreaSize];
         EXPECT_EQ(c->receiveMessage(type, area), 316);
+        EXPECT_EQ(c->lastFailure(), row.cause);
+        expectClean(peer);
+    }
+}
+
+// The bytes on the wire are the same however the network cuts them into segments: a header in
+// pieces, a header together with the data after it, a name cut in the middle. The longest name
+// the receive area holds (8191 bytes and the NUL) is taken.
+TEST_F(LPDProtocolTest, ServerMessagesAreReadInAnySegmentation)
+{
+    const std::string longName(LPDProtocol::nameAreaSize - 1, 'n');
+    const std::string stream = bytes("00 00 00 01 00 00 00 05 0A 00") + "hello" +
+                               bytes("00 00 00 03 00 00 00 05 20") + "a.txt\n" +
+                               bytes("00 00 00 04") + Peer::wireInt(long(longName.size())) +
+                               " " + longName + "\n" + bytes("00 00 00 00");
+    const size_t nameAt = 15, longAt = 30;
+    std::vector<size_t> everyByte;
+    for (size_t i = 1; i < longAt + 12; ++i)
+        everyByte.push_back(i);
+    struct Row {
+        const char* what;
+        std::vector<size_t> cuts; // where the peer's sends end
+    };
+    const Row rows[] = {
+        {"all in one send", {}},
+        {"header split after its type", {3}},
+        {"header split before its last byte", {9}},
+        {"name cut in the middle", {nameAt + 11, longAt + 5000}},
+        {"byte by byte", everyByte},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Peer peer([&](Peer& p, int) {
+            size_t from = 0;
+            for (size_t cut : row.cuts) {
+                p.send(stream.substr(from, cut - from));
+                from = cut;
+                p.releasedWithin(2);
+            }
+            p.send(stream.substr(from));
+            p.expect(bytes("00 00 00 00 00"), "acknowledgements");
+        });
+        Client c(peer.port());
+        LPDMessage_t type;
+        std::vector<char> area(LPDProtocol::nameAreaSize);
+        ASSERT_EQ(c->receiveMessage(type, area.data()), 0);
+        EXPECT_EQ(type, WRITE_OUT);
+        ASSERT_EQ(dataLength(area.data()), 5);
+        char text[6] = {};
+        ASSERT_EQ(c->receiveBuffer(text, 5), 0);
+        EXPECT_STREQ(text, "hello");
+        ASSERT_EQ(c->receiveMessage(type, area.data()), 0);
+        EXPECT_EQ(type, READ_FILE);
+        EXPECT_STREQ(area.data(), "a.txt");
+        ASSERT_EQ(c->receiveMessage(type, area.data()), 0);
+        EXPECT_EQ(type, READ_FILE_AS_IS);
+        EXPECT_EQ(area.data(), longName);
+        ASSERT_EQ(c->receiveMessage(type, area.data()), 0);
+        EXPECT_EQ(type, END_OF_RESPONSE);
+        expectClean(peer);
+    }
+}
+
+// A message has the time-out as a whole: a server that drips it, a byte at a time with pauses
+// shorter than the time-out, ends like a silent one, within a bound of that time-out.
+TEST_F(LPDProtocolTest, DrippedOrMissingMessagesEndWithinTheTimeOut)
+{
+    const long timeout = 300;
+    Socket::setSelectTimeout(timeout);
+    const std::string header = bytes("00 00 00 01 00 00 03 E8 0A 00"); // 1000 bytes follow
+    struct Row {
+        const char* what;
+        bool headerWhole;     // the header is sent at once, the text dripped
+        bool silent;          // nothing is sent at all
+    };
+    const Row rows[] = {
+        {"silent server", false, true},
+        {"header dripped", false, false},
+        {"text dripped", true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Peer peer([&](Peer& p, int) {
+            std::string drip = row.headerWhole ? std::string(1000, 'x') : header;
+            if (row.headerWhole) {
+                p.send(header);
+                p.expect(bytes("00"), "ack of header");
+            }
+            // A byte every 50 ms, for far longer than the time-out, unless the test ends first.
+            for (size_t i = 0; !row.silent && i < 40 && !p.releasedWithin(50); ++i)
+                p.send(drip.substr(i, 1));
+            p.stall();
+        });
+        Client c(peer.port());
+        LPDMessage_t type;
+        char area[LPDProtocol::nameAreaSize];
+        if (row.headerWhole) {
+            ASSERT_EQ(c->receiveMessage(type, area), 0);
+        }
+        std::vector<char> text(1000);
+        const auto start = std::chrono::steady_clock::now();
+        const int rc = row.headerWhole ? c->receiveBuffer(text.data(), 1000)
+                                       : c->receiveMessage(type, area);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - start)
+                              .count();
+        EXPECT_EQ(rc, 316);
+        EXPECT_EQ(c->lastFailure(), LPDFailure::timedOut);
+        EXPECT_LT(took, 3 * timeout) << "the time-out applied to each receive, not the message";
         expectClean(peer);
     }
 }
@@ -466,25 +590,36 @@ TEST_F(LPDProtocolTest, ServerSideRefusesBadLengths)
     struct Row {
         const char* what;
         std::string frames;
+        bool dataFile; // received as a data file (into memory), else as a control file
         int result;
     };
     const Row rows[] = {
-        {"negative control file", bytes("02 FF FF FF FF 20") + "cfa\n", 316},
-        {"huge control file", bytes("02 7F FF FF FF 20") + "cfa\n", 316},
-        {"not a control file", bytes("03 00 00 00 01 20") + "cfa\n", 316},
-        {"short header", bytes("02 00"), 316},
+        {"negative control file", bytes("02 FF FF FF FF 20") + "cfa\n", false, 316},
+        {"huge control file", bytes("02 7F FF FF FF 20") + "cfa\n", false, 316},
+        {"not a control file", bytes("03 00 00 00 01 20") + "cfa\n", false, 316},
+        {"short header", bytes("02 00"), false, 316},
+        {"oversize data file", bytes("03") + Peer::wireInt(LPDProtocol::maxDataLength + 1) +
+                                   " big\n",
+         true, 316},
+        {"negative data file", bytes("03 FF FF FF FF 20") + "neg\n", true, 316},
+        {"unknown transfer type", bytes("05 00 00 00 01 20") + "x\n", true, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         int result = -1;
         Peer peer([&](Peer& p, int) {
             char* text = reinterpret_cast<char*>(1);
-            result = p.protocol().receiveControlFile(text);
-            if (text != nullptr)
+            char* name = reinterpret_cast<char*>(1);
+            long length = -1;
+            result = row.dataFile ? p.protocol().receiveDataFile(nullptr, name, text, length)
+                                  : p.protocol().receiveControlFile(text);
+            if (text != nullptr || (row.dataFile && name != nullptr))
                 p.fail("text handed out");
         });
         Client c(peer.port());
         c.socket->send(row.frames.data(), static_cast<int>(row.frames.size()));
+        // Nothing more comes: a header cut short is refused without waiting for the rest.
+        winsock::shutdown(c.socket->getDescriptor(), SD_SEND);
         char answer = 0;
         EXPECT_EQ(c.socket->selectAndReceive(&answer, 1), 1);
         EXPECT_EQ(answer, 0x01);
@@ -511,6 +646,62 @@ TEST_F(LPDProtocolTest, ServerSideRefusesBadLengths)
     expectClean(peer);
     EXPECT_EQ(result, 316);
     EXPECT_EQ(target.read(), "abc");
+}
+
+// The server side takes the same frames in any segmentation too: a header in pieces, a header
+// together with the content after it.
+TEST_F(LPDProtocolTest, ServerSideReadsAnySegmentation)
+{
+    const std::string request = "zC\x07\n";
+    const std::string stream = bytes("02 0A") + bytes("02") + Peer::wireInt(4) + " cfa\n" +
+                               request + bytes("00") + bytes("03") + Peer::wireInt(5) +
+                               " up.bin\n" + "12345" + bytes("04") + "stdin\n" +
+                               bytes("00 00 00 03 20") + "abc" + bytes("00 00 00 00 20");
+    TempFile blocks("", "blk");
+    std::vector<size_t> everyByte;
+    for (size_t i = 1; i < stream.size(); ++i)
+        everyByte.push_back(i);
+    const std::vector<size_t> cutsOf[] = {{}, {1, 4, 9, 15}, everyByte};
+    for (const std::vector<size_t>& cuts : cutsOf) {
+        SCOPED_TRACE(cuts.size());
+        std::string gotRequest, gotName, gotData, blocksName;
+        Peer peer([&](Peer& p, int) {
+            LPDProtocol& s = p.protocol();
+            int command = 0;
+            char* text = nullptr;
+            if (s.receiveLPDCommand(command) != 0 || command != 2 ||
+                s.receiveControlFile(text) != 0)
+                return p.fail("request");
+            gotRequest.assign(text, request.size());
+            delete[] text;
+            char *name = nullptr, *data = nullptr;
+            long length = 0;
+            if (s.receiveAck() != 0 || s.receiveDataFile(nullptr, name, data, length) != 0)
+                return p.fail("data file");
+            gotName = name;
+            gotData.assign(data, length);
+            delete[] name;
+            delete[] data;
+            if (s.receiveDataFile(blocks.path.c_str(), name, data, length) != 0)
+                return p.fail("blocks");
+            blocksName = name;
+            delete[] name;
+        });
+        Client c(peer.port());
+        size_t from = 0;
+        for (size_t cut : cuts) {
+            c.socket->send(stream.data() + from, static_cast<int>(cut - from));
+            from = cut;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        c.socket->send(stream.data() + from, static_cast<int>(stream.size() - from));
+        expectClean(peer);
+        EXPECT_EQ(gotRequest, request);
+        EXPECT_EQ(gotName, "up.bin");
+        EXPECT_EQ(gotData, "12345");
+        EXPECT_EQ(blocksName, "stdin");
+        EXPECT_EQ(blocks.read(), "abc");
+    }
 }
 
 // A refused message is named in the error log, and the scope of the frame it belongs to is

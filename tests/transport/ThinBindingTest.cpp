@@ -226,12 +226,8 @@ TEST(ThinClient, GetResponseGathersTextsUntilTheEnd)
 {
     LpdTestPeer peer([](LpdTestPeer& p, int) {
         LPDProtocol& s = p.protocol();
-        int command = 0;
-        char* text = nullptr;
-        if (s.receiveLPDCommand(command) != 0 || s.receiveControlFile(text) != 0 ||
-            s.receiveAck() != 0)
-            return p.fail("request");
-        delete[] text;
+        if (!p.receiveRequest())
+            return;
         if (s.sendWriteOut(1, "a") != 0 || s.sendWriteError(1, "b") != 0 ||
             s.sendWriteOut(1, "c") != 0 || s.sendReadFile("x", READ_FILE) != 0)
             return p.fail("messages");

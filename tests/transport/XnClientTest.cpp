@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -313,6 +314,33 @@ TEST_F(XnClientTest, UploadsStandardInputInBlocksToItsTrueEnd)
     EXPECT_EQ(sim.readRecord("1-1.upload"), content);
 }
 
+TEST_F(XnClientTest, StandardInputAsAWholeFileIsReadOnceWithinTheTextCap)
+{
+    // Across several growth steps, every byte in order.
+    const std::string content = patternBytes((3u << 20) + 123);
+    {
+        ScopedStdin input(openForReading(put(scratch, "whole", content)));
+        auto client = request();
+        char* data = nullptr;
+        long length = 0;
+        Str message;
+        ASSERT_EQ(client->readStdin(data, length, message), 0) << message.ptr();
+        ASSERT_EQ(length, static_cast<long>(content.size()));
+        EXPECT_EQ(std::string(data, static_cast<size_t>(length)), content);
+        delete[] data;
+    }
+    // An input without end stops at the cap of one text and is refused, holding nothing.
+    ScopedStdin input(open("/dev/zero", O_RDONLY | O_CLOEXEC));
+    auto client = request();
+    char* data = nullptr;
+    long length = 0;
+    Str message;
+    EXPECT_EQ(client->readStdin(data, length, message), 70);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(length, 0);
+    EXPECT_FALSE(message.isEmpty());
+}
+
 TEST_F(XnClientTest, AFailedSendOfStandardInputIsReported)
 {
     // The server accepts the blocks header and then goes away: the blocks cannot be sent.
@@ -413,16 +441,23 @@ TEST_F(XnClientTest, AnUploadStoppedByTheCallbackEndsTheRequestWith348)
 
 TEST_F(XnClientTest, ProtocolFaultsOfTheServerFailTheMessage)
 {
+    // Every failure says what went wrong and with which server.
+    Socket::setSelectTimeout(300);
+    const std::string server = "127.0.0.1:" + sim.portText();
     struct Case {
         const char* script;
         const char* seenByServer; // the client's answer to the bad header, when one is read
+        const char* cause;        // in the message
     } cases[] = {
-        {"raw 00000007 00000000\nreadbyte\n", "01"},              // invalid type: NAK
-        {"raw 00000001 ffffffff 0a00\nreadbyte\n", "01"},         // negative text length
-        {"raw 00000002 7fffffff 0a00\nreadbyte\n", "01"},         // far too long a text
-        {"raw 00000006 00000010 0a00\nraw 41\nclose\n", nullptr}, // closed inside the data
-        {"raw 000000\nclose\n", nullptr},                         // a header cut short
-        {"close\n", nullptr},
+        {"raw 00000007 00000000\nreadbyte\n", "01", "sent a message that is not valid"},
+        {"raw 00000001 ffffffff 0a00\nreadbyte\n", "01", "sent a message that is not valid"},
+        {"raw 00000002 7fffffff 0a00\nreadbyte\n", "01", "sent a message that is not valid"},
+        {"raw 00000006 00000010 0a00\nraw 41\nclose\n", nullptr, "closed the connection"},
+        {"raw 000000\nclose\n", nullptr, "closed the connection"},
+        {"close\n", nullptr, "closed the connection"},
+        {"stall\n", nullptr, "did not answer within the time-out"},
+        {"raw 00000001 00000010 0a00\nraw 41\nstall\n", nullptr,
+         "did not answer within the time-out"},
     };
     int connection = 0;
     for (const Case& c : cases) {
@@ -431,13 +466,16 @@ TEST_F(XnClientTest, ProtocolFaultsOfTheServerFailTheMessage)
         auto client = request();
         Str out, error;
         EXPECT_EQ(client->waitForResponse(out, error), -1) << c.script;
-        EXPECT_FALSE(error.isEmpty()) << c.script;
+        const std::string text = error.ptr();
+        EXPECT_NE(text.find(c.cause), std::string::npos) << c.script << ": " << text;
+        EXPECT_NE(text.find(server), std::string::npos) << c.script << ": " << text;
         if (c.seenByServer) {
             EXPECT_EQ(sim.waitForLog("byte " + std::to_string(connection)),
                       "byte " + std::to_string(connection) + " " + c.seenByServer)
                 << c.script;
         }
     }
+    Socket::setSelectTimeout(100000);
 }
 
 TEST_F(XnClientTest, ARefusedRequestFailsWith452)
@@ -449,20 +487,80 @@ TEST_F(XnClientTest, ARefusedRequestFailsWith452)
         Str message;
         EXPECT_EQ(client->sendCommand(text.data(), static_cast<long>(text.size()), message), 452)
             << fault;
-        EXPECT_NE(std::string(message.ptr()).find(sim.portText()), std::string::npos)
+        EXPECT_NE(std::string(message.ptr()).find("127.0.0.1:" + sim.portText() + " refused"),
+                  std::string::npos)
             << message.ptr();
     }
 }
 
-TEST_F(XnClientTest, ASilentServerEndsTheWaitAtTheTimeOut)
+TEST_F(XnClientTest, ASilentServerEndsTheWaitWithinTheTimeOut)
 {
-    long saved = Socket::getSelectTimeout();
-    Socket::setSelectTimeout(300);
+    const long timeout = 300;
+    Socket::setSelectTimeout(timeout);
     sim.setScript("rule any\nstall\n");
     auto client = request();
     Str out, error;
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(client->waitForResponse(out, error), -1);
-    Socket::setSelectTimeout(saved);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - start)
+                          .count();
+    EXPECT_LT(took, 3 * timeout);
+    Socket::setSelectTimeout(100000);
+}
+
+// A server that sends output for ever cannot make the client gather it without limit: the
+// reply fails at the bound with a message, the connection is closed and the text up to the
+// bound is kept.
+TEST(XnClientReply, AReplyLongerThanTheBoundFails)
+{
+    TempWorkspace scratch;
+    scratch.setEnv("XN_REGISTRY", scratch.path("registry").c_str());
+    const int savedDce = XnClient::dcedllexists;
+    XnClient::dcedllexists = 0;
+    const long savedLimit = XnClient::maxReplyLength;
+    XnClient::maxReplyLength = 1000;
+    const std::string piece(100, 'o');
+    int sent = 0;
+    LpdTestPeer peer([&](LpdTestPeer& p, int) {
+        LPDProtocol& s = p.protocol();
+        if (!p.receiveRequest())
+            return;
+        s.sendWriteError(3, "err");
+        while (sent < 100000 && s.sendWriteOut(100, piece.data()) == 0)
+            ++sent;
+    });
+    ThinBinding binding{Str(("FSTA127.0.0.1:" + std::to_string(peer.port())).c_str())};
+    int rc = -1;
+    Str message;
+    XnClient client(rc, message, &binding, nullptr, nullptr, nullptr);
+    ASSERT_EQ(rc, 0) << message.ptr();
+    std::string request = requestText(7);
+    ASSERT_EQ(client.sendCommand(request.data(), static_cast<long>(request.size()), message), 0);
+    Str out, error;
+    EXPECT_EQ(client.getResponse(out, error), 1);
+    EXPECT_EQ(out.numBytes(), 900); // with the 3 bytes of error text, a tenth would pass it
+    EXPECT_NE(std::string(error.ptr()).find("err"), std::string::npos) << error.ptr();
+    EXPECT_NE(std::string(error.ptr()).find("is longer than the client takes"), std::string::npos)
+        << error.ptr();
+    for (const std::string& failure : peer.finish())
+        ADD_FAILURE() << failure;
+    EXPECT_LT(sent, 20);
+    XnClient::maxReplyLength = savedLimit;
+    XnClient::dcedllexists = savedDce;
+}
+
+// Texts reach the caller whole, NUL bytes included, through the form that takes them as bytes.
+TEST_F(XnClientTest, TextsWithNulBytesArriveWhole)
+{
+    sim.setScript("rule any\nout a\\0b\nerr c\\0d\n");
+    auto client = request();
+    std::string out, error;
+    EXPECT_EQ(client->waitForResponse(out, error), 1);
+    EXPECT_EQ(out, std::string("a\0b", 3));
+    EXPECT_EQ(client->waitForResponse(out, error), 2);
+    EXPECT_EQ(error, std::string("c\0d", 3));
+    EXPECT_EQ(client->waitForResponse(out, error), 0);
 }
 
 TEST_F(XnClientTest, ConnectionFailuresNameTheirCause)

@@ -175,6 +175,18 @@ TEST_F(XncmdTest, HeaderCarriesEnvironmentAndIdentity)
     EXPECT_EQ(lines.size(), i + 3);
 }
 
+// A locale text with a line feed would put request lines of its own into the identity line:
+// the request is refused and nothing is sent.
+TEST_F(XncmdTest, IdentityValueWithALineFeedIsRefused)
+{
+    ProgramRun run = program("xnrm", {"17"});
+    run.environment["LC_ALL"] = "C\nzO99";
+    ProgramResult result = run.run();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "xnrm: request value of zx holds a line feed\n");
+    EXPECT_TRUE(requests().empty());
+}
+
 TEST_F(XncmdTest, DceContextAndIdentityOfAServerElsewhere)
 {
     // A server on another address than this machine's gets the connection's DCE context and

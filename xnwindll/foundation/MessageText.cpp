@@ -4,7 +4,7 @@
 #include "Library.h"
 #include "Locale.h"
 #include "ThinLocale.h"
-#include "xnexport.h"
+#include "XnResult.h"
 
 #include <cctype>
 #include <cstring>
@@ -19,23 +19,6 @@ const int outSize = 1024;           // the caller's buffer, terminator included
 const int clientTextSize = 520;     // a client text read for a server number
 const int catalogueTextSize = 5000; // a catalogue text
 const unsigned genericText = 208;   // "no text for number %d"
-
-const struct {
-    unsigned long number;
-    int resource;
-} clientTexts[] = {
-    {70, 209},  {4, 211},   {140, 210}, {314, 212}, {448, 213},
-    {449, 214}, {450, 215}, {451, 216}, {452, 217}, {629, 218},
-};
-
-int clientResource(unsigned long number)
-{
-    for (const auto& row : clientTexts) {
-        if (row.number == number)
-            return row.resource;
-    }
-    return 0;
-}
 
 struct CatalogueRow {
     const char* name;
@@ -145,7 +128,7 @@ void copyOut(char* out, const char* text)
 
 void getClientMessageText(unsigned long number, Str& out)
 {
-    int resource = clientResource(number);
+    int resource = clientTextResource(number);
     out = resource ? resourceLibrary.getStringResource(resource) : Str();
 }
 
@@ -202,7 +185,7 @@ int MapServerMsgToText(unsigned long number, char* out, va_list args)
     } else {
         std::snprintf(out, outSize, "MSG: %lu", number);
         char client[clientTextSize] = "";
-        int resource = clientResource(number);
+        int resource = clientTextResource(number);
         HMODULE module = resourceLibrary.getHandle();
         if (resource && module && LoadString(module, resource, client, sizeof client) > 0) {
             va_list copy;

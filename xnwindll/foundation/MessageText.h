@@ -4,10 +4,16 @@
 // the generic text (string 208 with the number).
 #pragma once
 
+#include "CTrace.h"
+#include "DynamicLinkLibrary.h"
 #include "Str.h"
 
 #include <cstdarg>
 #include <cstdio>
+
+// The resource library "xnresrc.dll", loaded when the first client message text is needed.
+// Inline, so the two builds of the library share it.
+inline DynamicLinkLibrary resourceLibrary(Str("xnresrc.dll"), 1);
 
 // The resource library's text for a client number; empty for a number without one.
 void getClientMessageText(unsigned long number, Str& out);

@@ -4,6 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace
+{
+// From this capacity on an array grows in proportion to its size.
+constexpr int LargeArray = 1024;
+} // namespace
+
 SimpleStorageBase::SimpleStorageBase(int initialSize, int growBy)
     : elements(nullptr), capacity(0), numElems(0), initialSize(initialSize),
       // Growing by nothing would leave a full storage full forever.
@@ -44,7 +50,15 @@ int SimpleStorageBase::makeRoom()
         return -1;
     if (numElems < capacity)
         return 0;
-    return allocate(growBy);
+    // Small arrays grow by the given step. A large one grows by as many steps as half its
+    // size, so that filling it copies each element a bounded number of times rather than once
+    // for every step.
+    long long step = growBy;
+    if (capacity >= LargeArray)
+        step = ((capacity / 2 + growBy - 1) / growBy) * static_cast<long long>(growBy);
+    if (step > MaxElems - capacity)
+        step = MaxElems - capacity;
+    return allocate(static_cast<int>(step));
 }
 
 int SimpleStorageBase::add(const void* item, int* index, ItemCopyFn copy)

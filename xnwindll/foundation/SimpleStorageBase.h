@@ -1,5 +1,7 @@
 #pragma once
 
+#include <climits>
+
 #include "ContainerCallbacks.h"
 
 // Growable array of untyped item pointers, indexed from 1. Its layout is part of the library's
@@ -7,8 +9,10 @@
 class SimpleStorageBase
 {
 public:
-    // The 16-bit count caps a storage at this many elements.
-    static constexpr int MaxElems = 32767;
+    // The count is a full int: it takes the place of a 16-bit count and the padding behind it,
+    // so the layout keeps its size and every offset, and a list of 100,000 jobs holds them all.
+    // The cap keeps the array's byte size and the 1-based indexes within an int.
+    static constexpr int MaxElems = INT_MAX - 1;
 
     SimpleStorageBase(int initialSize = 10, int growBy = 10);
     // The copy owns its own array and takes other's sizes; the items are shared, as with
@@ -44,7 +48,7 @@ private:
 
     void** elements;
     int capacity;
-    short numElems;
+    int numElems;
     int initialSize;
     int growBy;
 };

@@ -14,8 +14,6 @@ namespace
 {
 
 const char* const QUEUE_NAME = "1.2.840.113554.1.1.3.51.0";
-const char* const PRINTER_NAME = "1.0.10175.1.3.2.0";
-const char* const JOB_ID = "1.0.10175.1.3.1.0";
 
 AttributeString attribute(const char* name, const Str& value)
 {
@@ -236,8 +234,8 @@ XnObject* OOApi::requestedProxy(const Str& classOid, const Str& name, const Str*
     for (int i = 0; i < count; ++i)
         wanted.push(requested[i]);
     object->setUniqueAttribute(wanted);
-    object->setUniqueAttribute(attribute("1.3.57.0.4.3.3.999.8", Str("1.3.57.0.4.3.6.999.4")));
-    object->setUniqueAttribute(attribute("1.3.57.0.4.3.3.999.4", Str("0")));
+    object->setUniqueAttribute(attribute(DISPLAY_FORM, Str("1.3.57.0.4.3.6.999.4")));
+    object->setUniqueAttribute(attribute(FIND, Str("0")));
     return object;
 }
 
@@ -245,7 +243,7 @@ Str OOApi::getAttributes(const Str& classOid, const Str& name, Str& message)
 {
     CTrace trace("OOApi::getAttributes(all)", "TCNT");
     traceEntry(trace);
-    const Str all("1.3.57.0.4.3.3.999.18");
+    const Str all(ALL_ATTRIBUTES);
     Copies copies;
     return displayed(requestedProxy(classOid, name, &all, 1, copies, message), message);
 }
@@ -309,11 +307,12 @@ int OOApi::printJob(const Str& printer, const Str& file, Str& jobId, Str& messag
                     const SimpleList<Str>* jobAttributes, const SimpleList<Str>* documentAttributes)
 {
     XnJob job(host, port, 0);
-    Str destination("1.0.10175.1.3.1.43 = '");
+    Str destination(JOB_PRINTER);
+    destination += " = '";
     destination += printer;
     destination += "'";
     int failed = job.createAttribute(destination) != 0 ? 1 : 0;
-    if (!failed && job.createAttribute(Str("1.3.57.0.4.3.3.999.7 = 1.3.57.0.4.3.3.999.16")) != 0)
+    if (!failed && job.createAttribute(Str(REQUESTED) + Str(" = 1.3.57.0.4.3.3.999.16")) != 0)
         failed = 2;
     if (!failed && jobAttributes && (failed = createAll(job, *jobAttributes)) != 0)
         failed += 2;

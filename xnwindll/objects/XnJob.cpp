@@ -10,15 +10,12 @@
 #include "ThinThread.h"
 #include "TransportTrace.h"
 #include "XnClient.h"
+#include "XnResult.h"
 
 namespace
 {
 
-const char* const JOB_PRINTER = "1.0.10175.1.3.1.43";
 const char* const CANCEL_DETAIL = "1.0.10175.1.3.1.38";
-// A document attribute for which the server sends one message of its own before it asks for
-// a streamed document's content.
-const char* const ANNOUNCED = "1.3.57.0.4.3.3.999.10";
 const char* const PC_DOS = "zS1.0.10175.1.6.41.23\n";
 
 // The data block header carries the length in 4 bytes, behind which 5 header bytes travel.
@@ -109,7 +106,7 @@ int XnJob::appendObjectLines(const XnObject& object, Str& lines, Str& message, i
     for (int i = 1; i <= count; ++i) {
         AttributeString attribute;
         if (object.getNthAttribute(i, attribute) != 0)
-            return 69;
+            return XN_ATTRIBUTE_STORAGE_FAILED;
         Str text;
         int rc = attribute.toString(text);
         if (rc == 0)
@@ -126,7 +123,9 @@ int XnJob::submissionLines(Str& lines, Str& message) const
 {
     lines += "zr1.3.57.0.4.3.3.999.17\n";
     lines += "zg\n";
-    lines += "zs1.3.57.0.4.3.6.999.5\n";
+    lines += "zs";
+    lines += VALUE_ATTRIBUTES;
+    lines += "\n";
     lines += PC_DOS;
     int rc = appendObjectLines(*this, lines, message);
     if (rc != 0)
@@ -135,8 +134,8 @@ int XnJob::submissionLines(Str& lines, Str& message) const
     for (int i = 1; i <= count; ++i) {
         XnDocument document;
         if (documents.getNthElem(i, document) != 0) {
-            getClientMessageText(70, message);
-            return 70;
+            getClientMessageText(XN_OUT_OF_MEMORY, message);
+            return XN_OUT_OF_MEMORY;
         }
         rc = appendObjectLines(document, lines, message);
         if (rc == 0)
@@ -242,8 +241,8 @@ int XnJob::reorder(const Str& target, ScheduleJob_t position, Str& message)
     static const char* const keys[] = {"za", "zb", "zp", "zs", "zu"};
     const int index = static_cast<int>(position);
     if (index < 0 || index > 4) {
-        getClientMessageText(4, message);
-        return 4;
+        getClientMessageText(XN_NOT_SUPPORTED, message);
+        return XN_NOT_SUPPORTED;
     }
     Str extra;
     int rc = appendValueLine(keys[index], target, extra, message);
@@ -349,8 +348,8 @@ int XnJob::openDocument(const XnDocument& document, Str& message)
     ThinBinding target = binding.getBinding().isEmpty() ? getRemoteHostAddress() : binding;
     XnClient* client = new (std::nothrow) XnClient(rc, message, &target, nullptr, nullptr, nullptr);
     if (!client) {
-        getClientMessageText(70, message);
-        return 70;
+        getClientMessageText(XN_OUT_OF_MEMORY, message);
+        return XN_OUT_OF_MEMORY;
     }
     // The streamed request goes as it stands: no context or identity lines are inserted.
     if (rc == 0) {
@@ -386,15 +385,15 @@ int XnJob::writeDocument(char* data, long length, Str& message)
     CTrace trace("XnJob::writeDocument()", "TCJO");
     traceEntry(trace);
     if (!stream || streamState != 1) {
-        getClientMessageText(452, message);
-        return 452;
+        getClientMessageText(XN_CANNOT_CONNECT, message);
+        return XN_CANNOT_CONNECT;
     }
     // A block must fit the 4-byte length of its header, and data must be there to send.
     if (length < 0 || length > maxBlockLength || (length > 0 && !data)) {
         if (trace.logs(CTrace::LOG_VARIABLES))
             trace.writeValue("Invalid document block length:", length);
-        getClientMessageText(452, message);
-        return 452;
+        getClientMessageText(XN_CANNOT_CONNECT, message);
+        return XN_CANNOT_CONNECT;
     }
     const int rc = stream->sendBuffer(data, length, message);
     if (length == 0)

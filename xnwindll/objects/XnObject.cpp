@@ -13,6 +13,7 @@
 #include "XnPrinter.h"
 #include "XnQueue.h"
 #include "XnResContext.h"
+#include "XnResult.h"
 #include "XnServer.h"
 #include "XnTransform.h"
 
@@ -312,13 +313,13 @@ int XnObject::findAttribute(const Str& name, int& index) const
     for (int i = hint == -1 ? 1 : hint; i <= count; ++i) {
         const AttributeString* a = elementAt(i);
         if (!a)
-            return 69;
+            return XN_ATTRIBUTE_STORAGE_FAILED;
         if (a->getName() == name) {
             index = i;
             return 0;
         }
     }
-    return 33;
+    return XN_NO_SUCH_ATTRIBUTE;
 }
 
 int XnObject::setUniqueAttribute(const AttributeString& attribute)
@@ -326,14 +327,14 @@ int XnObject::setUniqueAttribute(const AttributeString& attribute)
     int index = 0;
     int rc = findAttribute(attribute.getName(), index);
     if (rc == 0)
-        return attributes.replaceNthElem(index, attribute) == 0 ? 0 : 69;
+        return attributes.replaceNthElem(index, attribute) == 0 ? 0 : XN_ATTRIBUTE_STORAGE_FAILED;
     // An unreadable store must not grow a second attribute of the name.
-    if (rc != 33)
-        return 69;
+    if (rc != XN_NO_SUCH_ATTRIBUTE)
+        return XN_ATTRIBUTE_STORAGE_FAILED;
     int& hint = hints[bucketOf(attribute.getName())];
     const int count = getNumAttributes();
     if (attributes.add(attribute, nullptr) != 0)
-        return 69;
+        return XN_ATTRIBUTE_STORAGE_FAILED;
     if (hint == -1)
         hint = count + 1;
     return 0;
@@ -382,10 +383,10 @@ int XnObject::getAttribute(const Str& name, AttributeString& out) const
 {
     int index = 0;
     if (findAttribute(name, index) != 0)
-        return 33;
+        return XN_NO_SUCH_ATTRIBUTE;
     const AttributeString* a = elementAt(index);
     if (!a)
-        return 33;
+        return XN_NO_SUCH_ATTRIBUTE;
     out = *a;
     return 0;
 }
@@ -394,7 +395,7 @@ int XnObject::getNthAttribute(int n, AttributeString& out) const
 {
     const AttributeString* a = elementAt(n);
     if (!a)
-        return 69;
+        return XN_ATTRIBUTE_STORAGE_FAILED;
     out = *a;
     return 0;
 }
@@ -419,7 +420,7 @@ int XnObject::appendRequestedAttributes(const AttributeString& requested)
     Str name;
     for (int i = 1; rc == 0 && i <= names.getNumValues(); ++i) {
         if (names.getNthValue(i, name) != 0)
-            return 69;
+            return XN_ATTRIBUTE_STORAGE_FAILED;
         AttributeString empty;
         empty.setName(name);
         rc = setUniqueAttribute(empty);

@@ -47,7 +47,7 @@ public:
         XN_SPACE = 22,
         XN_CONTROL = 23,
         XN_REORDER = 24,
-        XN_LOCALE = 25,
+        XN_LOCALE = ThinBinding::PROBE_LOCALE,
         XN_DISTILL = 26,
         XN_ACCOUNT = 27
     };
@@ -223,6 +223,8 @@ protected:
     int appendAttributeLine(const char* name, unsigned char skipDefault, Str& lines,
                             Str& message) const;
     static int appendValueLine(const char* key, const Str& value, Str& lines, Str& message);
+    // The lines that make a list request a find whose reply carries attributes.
+    static void appendFindLines(Str& lines);
     int sendRequest(command_t code, const Str& lines, Str& out, Str& message);
     int sendAllAttributes(command_t code, Str& message);
     int sendWithOperationMessage(command_t code, const char* tail, Str& message);

@@ -8,6 +8,7 @@
 #include "CTrace.h"
 #include "ThinThread.h"
 #include "TransportTrace.h"
+#include "XnResult.h"
 
 namespace
 {
@@ -51,7 +52,7 @@ int XnObject::startWorker(int (*startFunction)(void*), void* record, unsigned ch
         // Never two workers on one object; the running operation's result stays.
         if (trace.logs(CTrace::LOG_COMMENTS))
             trace.writeComment("An asynchronous operation of this object is still running");
-        return 3;
+        return XN_THREAD_NOT_STARTED;
     }
     workerEnded = 0;
     // The thread's start status goes to a variable of its own: a worker that ends quickly has
@@ -78,7 +79,7 @@ void XnObject::endWorker(int result, const Str& message)
 {
     Str text(message);
     if (result != 0 && ThinThread::stopRequested()) {
-        result = 348; // cancelled: the failure is the stop's, not the server's
+        result = XN_STOPPED_BY_CALLBACK; // cancelled: the failure is the stop's, not the server's
         text = "";
     }
     ThinThread::lock();
@@ -99,7 +100,7 @@ int XnObject::unsupported(const char* function, const char* group)
 {
     CTrace trace(function, group);
     traceEntry(trace);
-    return 4;
+    return XN_NOT_SUPPORTED;
 }
 
 int XnObject::startPause(unsigned char flag, Str& message)

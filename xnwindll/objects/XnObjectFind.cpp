@@ -12,6 +12,7 @@
 #include "SimpleListIterator.h"
 #include "XnClient.h"
 #include "XnJob.h"
+#include "XnResult.h"
 
 namespace
 {
@@ -66,16 +67,18 @@ int XnObject::appendFindLines(unsigned char paged, int chunkSize, unsigned char 
         if (rc != 0)
             return rc;
     }
-    lines += "zx1.3.57.0.4.3.3.999.4=1.3.57.0.4.3.6.999.6\n";
-    lines += "zs1.3.57.0.4.3.6.999.5\n";
+    appendFindLines(lines);
     if (paged) {
         lines += "zVCHUNKSIZE=";
         lines.append(chunkSize);
         lines += "\n";
     }
     lines += "zU\n";
-    if (now == 1)
-        lines += "zx1.3.57.0.4.3.3.999.9=1.2.840.113554.1.1.6.213.0\n";
+    if (now == 1) {
+        lines += "zx";
+        lines += PAUSE_OPTION;
+        lines += "=1.2.840.113554.1.1.6.213.0\n";
+    }
     return 0;
 }
 
@@ -98,11 +101,11 @@ int XnObject::buildFindRequest(unsigned char paged, int chunkSize, unsigned char
         rest.subString(name, 0, at);
         rest.subString(tail, at + 3);
         if (names.insert(name) != 0)
-            return 70;
+            return XN_OUT_OF_MEMORY;
         rest = tail;
     }
     if (names.insert(rest) != 0)
-        return 70;
+        return XN_OUT_OF_MEMORY;
     SimpleListIterator it(names);
     while (const Str* name = static_cast<const Str*>(it.next())) {
         rc = appendValueLine("zO", *name, lines, message);
@@ -124,8 +127,8 @@ int XnObject::readFoundObjects(const Str& reply, SimpleStorage<XnObject*>& out, 
     getAttribute(Str(REQUESTED), requested);
     int rc = classOid == XnJob::CLASS_OID ? appendJobObjects(requested, reply, out)
                                           : appendObjects(requested, reply, out);
-    if (rc == 70)
-        getClientMessageText(70, message);
+    if (rc == XN_OUT_OF_MEMORY)
+        getClientMessageText(XN_OUT_OF_MEMORY, message);
     else if (rc != 0)
         message = "the server's reply cannot be read into objects";
     return rc;
@@ -188,7 +191,7 @@ int XnObject::findObjects(const Str& classOid, const Str& bindingName,
     // On the heap, like every object of the library: the query is gone before the next page.
     XnObject* query = new XnObject;
     if (!query)
-        return 70;
+        return XN_OUT_OF_MEMORY;
     query->setObjectClass(classOid);
     query->setBindingName(bindingName);
     int rc = query->findPageOf(filter, more, requested, out, chunk, total, chunkSize, context,
@@ -208,7 +211,7 @@ int XnObject::findObjects(const Str& classOid, const SimpleList<Str>& names,
         return 0;
     XnObject* query = new XnObject;
     if (!query)
-        return 70;
+        return XN_OUT_OF_MEMORY;
     query->setObjectClass(classOid);
     if (chunk == 1) {
         if (trace.logs(CTrace::LOG_COMMENTS))
@@ -343,7 +346,7 @@ int XnObject::findObjects(SimpleStorage<XnObject*>& out, int chunk, int& total, 
     if (!client) {
         if (trace.logs(CTrace::LOG_COMMENTS))
             trace.writeComment("Programming Error!  Attempting to continue without a context!");
-        return 4;
+        return XN_NOT_SUPPORTED;
     }
     out.clean(); // the pointers only: the previous page's objects are the caller's
     message = "";

@@ -9,6 +9,7 @@
 #include "SimpleListIterator.h"
 #include "XnDocument.h"
 #include "XnJob.h"
+#include "XnResult.h"
 
 namespace
 {
@@ -97,7 +98,7 @@ int XnObject::appendObjects(const AttributeString& requested, const Str& reply,
     while (const Str* piece = static_cast<const Str*>(it.next())) {
         if (hasEquals(*piece)) {
             if (!current && !(current = createObject(classOid))) {
-                rc = 70;
+                rc = XN_OUT_OF_MEMORY;
                 break;
             }
             rc = current->createAttribute(*piece);
@@ -112,7 +113,7 @@ int XnObject::appendObjects(const AttributeString& requested, const Str& reply,
         }
         current = createObject(classOid);
         if (!current) {
-            rc = 70;
+            rc = XN_OUT_OF_MEMORY;
             break;
         }
         current->appendRequestedAttributes(names);
@@ -171,7 +172,7 @@ int XnObject::appendJobObjects(const AttributeString& requested, const Str& repl
             if (!target) {
                 job = new XnJob;
                 if (!job) {
-                    rc = 70;
+                    rc = XN_OUT_OF_MEMORY;
                     break;
                 }
                 target = job;
@@ -192,7 +193,7 @@ int XnObject::appendJobObjects(const AttributeString& requested, const Str& repl
                 break;
             job = new XnJob;
             if (!job) {
-                rc = 70;
+                rc = XN_OUT_OF_MEMORY;
                 break;
             }
             target = job;
@@ -209,7 +210,7 @@ int XnObject::appendJobObjects(const AttributeString& requested, const Str& repl
             }
             document = new XnDocument;
             if (!document) {
-                rc = 70;
+                rc = XN_OUT_OF_MEMORY;
                 break;
             }
             target = document;

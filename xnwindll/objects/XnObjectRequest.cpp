@@ -10,34 +10,13 @@
 #include "Identity.h"
 #include "MessageText.h"
 #include "RequestAttributes.h"
+#include "RequestLines.h"
 #include "Socket.h"
 #include "XnClient.h"
+#include "XnResult.h"
 
 namespace
 {
-
-const char* const DISPLAY_FORM = "1.3.57.0.4.3.3.999.8";
-const char* const PAUSE_OPTION = "1.3.57.0.4.3.3.999.9";
-const char* const PAUSE_OPTION_2 = "1.3.57.0.4.3.3.999.57";
-const char* const VALUE_ATTRIBUTES = "1.3.57.0.4.3.6.999.5";
-const char* const VALUE_COLUMN = "1.3.57.0.4.3.6.999.3";
-
-// A line feed inside a value would end its line early and let the rest pass for request lines
-// of its own.
-const int REFUSED_LINE = 316;
-
-bool holdsLineFeed(const Str& value)
-{
-    return std::memchr(value.ptr(), '\n', value.numBytes()) != nullptr;
-}
-
-int refuse(const char* key, Str& message)
-{
-    message = "request value of ";
-    message += key;
-    message += " holds a line feed";
-    return REFUSED_LINE;
-}
 
 bool writesClassLine(XnObject::command_t code)
 {
@@ -57,14 +36,20 @@ bool writesClassLine(XnObject::command_t code)
 
 } // namespace
 
+void XnObject::appendFindLines(Str& lines)
+{
+    lines += "zx";
+    lines += FIND;
+    lines += "=";
+    lines += TRUE_VALUE;
+    lines += "\nzs";
+    lines += VALUE_ATTRIBUTES;
+    lines += "\n";
+}
+
 int XnObject::appendValueLine(const char* key, const Str& value, Str& lines, Str& message)
 {
-    if (holdsLineFeed(value))
-        return refuse(key, message);
-    lines += key;
-    lines += value;
-    lines += "\n";
-    return 0;
+    return RequestLines::appendLine(key, value, lines, message);
 }
 
 // "zx" and the text of a stored attribute; nothing when it is not stored (or, with
@@ -93,7 +78,7 @@ int XnObject::appendListLines(Str& lines, Str& message) const
     if (getAttribute(Str(FILTER), filter) == 0) {
         Str first;
         if (filter.getNthValue(1, first) != 0)
-            return 69;
+            return XN_ATTRIBUTE_STORAGE_FAILED;
         return appendValueLine("zf", first, lines, message);
     }
     return 0;
@@ -103,20 +88,20 @@ int XnObject::createControlFile(command_t code, const Str& lines, Str& text, Str
 {
     CTrace trace("XnObject::createControlFile()", "TCCF");
     const bool classLine = writesClassLine(code);
-    if (holdsLineFeed(userName))
-        return refuse("zI", message);
-    if (classLine && holdsLineFeed(classOid))
-        return refuse("zc", message);
-    if (holdsLineFeed(pendingAttributes))
-        return refuse("zx", message);
-    if (holdsLineFeed(objectName) || holdsLineFeed(bindingName))
-        return refuse("zO", message);
+    if (RequestLines::holdsLineFeed(userName))
+        return RequestLines::refuse("zI", message);
+    if (classLine && RequestLines::holdsLineFeed(classOid))
+        return RequestLines::refuse("zc", message);
+    if (RequestLines::holdsLineFeed(pendingAttributes))
+        return RequestLines::refuse("zx", message);
+    if (RequestLines::holdsLineFeed(objectName) || RequestLines::holdsLineFeed(bindingName))
+        return RequestLines::refuse("zO", message);
 
     if (userName.isEmpty()) {
         Str host = getLocalHostName();
         if (host.isEmpty() && (Socket::getHostName(host) != 0 || host.isEmpty())) {
-            getClientMessageText(449, message);
-            return 449;
+            getClientMessageText(XN_NO_LOCAL_HOST_NAME, message);
+            return XN_NO_LOCAL_HOST_NAME;
         }
         char user[261];
         DWORD size = sizeof user;
@@ -127,8 +112,8 @@ int XnObject::createControlFile(command_t code, const Str& lines, Str& text, Str
             identity = "DEFAULT";
         identity += "@";
         identity += host;
-        if (holdsLineFeed(identity))
-            return refuse("zI", message);
+        if (RequestLines::holdsLineFeed(identity))
+            return RequestLines::refuse("zI", message);
         userName = identity;
     }
 
@@ -137,23 +122,18 @@ int XnObject::createControlFile(command_t code, const Str& lines, Str& text, Str
 
     Str quoted(userName);
     quoted.enquote('"');
-    Str q1("1.3.57.0.4.3.6.80.1:");
-    q1 += userName;
-    q1.enquote('"');
-    Str q2("1.0.10175.1.6.80.5:");
-    q2 += userName;
-    q2.enquote('"');
-
-    text += "zI";
-    text += quoted;
-    text += "\n";
-    text += "zx1.3.57.0.4.3.7.0.1=";
-    text += quoted;
-    text += " 1.0.10175.1.7.0.2=en_US 1.0.10175.1.7.0.3=";
-    text += q1;
+    int rc = RequestLines::appendLine("zI", quoted, text, message);
+    if (rc != 0)
+        return rc;
+    text += "zx";
+    rc = RequestLines::appendIdentity(userName, Str("en_US"), "=", text, message);
+    if (rc != 0)
+        return rc;
     text += " ";
-    text += q2;
-    text += " 1.3.57.0.4.2.7.0.6=1.3.57.0.4.1.6.563.0:0\n";
+    text += IDENTITY_CLIENT;
+    text += "=";
+    text += IDENTITY_CLIENT_KIND;
+    text += "\n";
 
     if (classLine) {
         text += "zc";
@@ -216,28 +196,18 @@ int XnObject::sendCommand(const Str& text, Str& out, Str& message, XnClient* cli
     Str dceId;
     client->GetImportableContext(context);
     client->GetDceId(dceId);
-    int rc = 0;
+    const char* bytes = text.ptr();
+    const int head = text.numBytes() < 4 ? text.numBytes() : 4;
     Str full;
-    if (holdsLineFeed(context))
-        rc = refuse("zD", message);
-    else if (holdsLineFeed(dceId))
-        rc = refuse("zx", message);
+    full.loadBuffer(bytes, head);
+    int rc = 0;
+    if (!context.isEmpty())
+        rc = RequestLines::appendLine("zD", context, full, message);
     if (rc == 0) {
-        const char* bytes = text.ptr();
-        const int head = text.numBytes() < 4 ? text.numBytes() : 4;
-        full.loadBuffer(bytes, head);
-        if (!context.isEmpty()) {
-            full += "zD";
-            full += context;
-            full += "\n";
-        }
-        full += "zx1.3.57.0.4.2.7.0.5 = ";
-        if (dceId.isEmpty()) {
-            full += "1.3.57.0.4.3.6.999.7";
-        } else {
-            full += "1.3.57.0.4.3.6.999.6 1.3.57.0.4.2.7.0.4 = ";
-            full += dceId;
-        }
+        full += "zx";
+        rc = RequestLines::appendDce(dceId, full, message);
+    }
+    if (rc == 0) {
         full += "\n";
         full += bytes + head;
 
@@ -295,7 +265,7 @@ int XnObject::sendAllAttributes(command_t code, Str& message)
     for (int i = 1; i <= count; ++i) {
         const AttributeString* a = elementAt(i);
         if (!a)
-            return 69;
+            return XN_ATTRIBUTE_STORAGE_FAILED;
         Str text;
         int rc = a->toString(text);
         if (rc == 0)
@@ -480,25 +450,25 @@ int XnObject::account(Str& message)
 // Operations that only some classes offer.
 int XnObject::print(Str&, unsigned char)
 {
-    return 4;
+    return XN_NOT_SUPPORTED;
 }
 
 int XnObject::reorder(const Str&, ScheduleJob_t, Str&)
 {
-    return 4;
+    return XN_NOT_SUPPORTED;
 }
 
 int XnObject::resubmit(const Str&, Str&)
 {
-    return 4;
+    return XN_NOT_SUPPORTED;
 }
 
 int XnObject::shutdown(Str&, unsigned char)
 {
-    return 4;
+    return XN_NOT_SUPPORTED;
 }
 
 int XnObject::space(Str&)
 {
-    return 4;
+    return XN_NOT_SUPPORTED;
 }

@@ -7,12 +7,14 @@
 #include <cstring>
 
 #include "CTrace.h"
+#include "MessageText.h"
 #include "RequestAttributes.h"
 #include "SimpleListIterator.h"
 #include "TransportTrace.h"
 #include "XnClient.h"
 #include "XnDocument.h"
 #include "XnJob.h"
+#include "XnResult.h"
 
 namespace
 {
@@ -125,7 +127,7 @@ int XnPrinter::shutdown(Str& message, unsigned char async)
     if (rc == 0)
         rc = appendAttributeLine("1.3.57.0.4.3.3.999.56", 0, lines, message);
     if (rc == 0)
-        rc = appendAttributeLine("1.3.57.0.4.3.3.999.57", 0, lines, message);
+        rc = appendAttributeLine(PAUSE_OPTION_2, 0, lines, message);
     if (rc != 0)
         return rc;
     Str out; // the reply's attributes are not kept
@@ -147,7 +149,7 @@ int XnPrinter::space(Str& message)
         else if (kind == Str("1.3.57.0.4.3.6.543.1"))
             value = "1.0.57.0.4.2.3.2.21";
         else
-            return 33;
+            return XN_NO_SUCH_ATTRIBUTE;
         AttributeString amount;
         int rc = getAttribute(Str("1.3.57.0.4.3.3.15.37"), amount);
         if (rc != 0)
@@ -164,7 +166,7 @@ int XnPrinter::space(Str& message)
     if (rc == 0)
         rc = appendAttributeLine("1.0.57.0.4.2.3.2.21", 0, lines, message);
     if (rc == 0)
-        rc = appendAttributeLine("1.3.57.0.4.3.3.999.57", 0, lines, message);
+        rc = appendAttributeLine(PAUSE_OPTION_2, 0, lines, message);
     if (rc != 0)
         return rc;
     Str out;
@@ -200,8 +202,7 @@ int XnPrinter::queryRequest(const int* pageSize, Str& text, Str& message)
         rc = appendAttributeLine(FILTER, 0, lines, message);
     if (rc != 0)
         return rc;
-    lines += "zx1.3.57.0.4.3.3.999.4=1.3.57.0.4.3.6.999.6\n";
-    lines += "zs1.3.57.0.4.3.6.999.5\n";
+    appendFindLines(lines);
     lines += "zU\n";
     if (pageSize) {
         char chunk[40];
@@ -250,10 +251,14 @@ int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& rep
         delete document;
         document = nullptr;
     };
+    // A job the list cannot take fails the read: a list cut short is never success.
     auto keep = [&]() {
-        if (job && jobs.add(job, nullptr) != 0)
+        if (job && jobs.add(job, nullptr) != 0) {
             delete job;
+            rc = XN_OUT_OF_MEMORY;
+        }
         job = nullptr;
+        return rc == 0;
     };
 
     SimpleListIterator it(raw);
@@ -271,7 +276,8 @@ int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& rep
             document = new XnDocument;
             current = document;
         } else {
-            keep();
+            if (!keep())
+                break;
             job = new XnJob;
             current = job;
         }
@@ -287,7 +293,7 @@ int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& rep
     }
     handOver();
     keep();
-    return 0;
+    return rc;
 }
 
 int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, Str& message)
@@ -300,8 +306,11 @@ int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, Str& message)
         return rc;
     Str out;
     rc = sendCommand(text, out, message, nullptr);
-    if (rc == 0)
-        readJobs(out, jobs);
+    // Jobs the list could not take are reported, not dropped in silence.
+    if (rc == 0 && readJobs(out, jobs) == XN_OUT_OF_MEMORY) {
+        getClientMessageText(XN_OUT_OF_MEMORY, message);
+        rc = XN_OUT_OF_MEMORY;
+    }
     return rc;
 }
 
@@ -336,7 +345,7 @@ int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, int first, int
         auto* client = static_cast<XnClient*>(context);
         if (!client) {
             traceComment(trace, "Programming Error!  Attempting to continue without a context!");
-            return 4;
+            return XN_NOT_SUPPORTED;
         }
         jobs.clean(); // the caller has taken the previous page's jobs
         int rc = nextPage(client, total, jobs, message);
@@ -407,7 +416,7 @@ int XnPrinter::queryJobs(SimpleStorage<XnJob*>& jobs, Str& message)
         for (int d = 0; rc == 0 && (d == 0 || d < documents); ++d) {
             XnJob* made = new XnJob;
             if (!made) {
-                rc = 70;
+                rc = XN_OUT_OF_MEMORY;
                 break;
             }
             const int count = source ? source->getNumAttributes() : 0;
@@ -427,7 +436,7 @@ int XnPrinter::queryJobs(SimpleStorage<XnJob*>& jobs, Str& message)
             }
             if (jobs.add(made, nullptr) != 0) {
                 delete made;
-                rc = 70;
+                rc = XN_OUT_OF_MEMORY;
             }
         }
         delete source;

@@ -57,7 +57,7 @@ int XnServer::shutdown(Str& message, unsigned char async)
     Str lines;
     int rc = appendAttributeLine(OPERATION_MESSAGE, 1, lines, message);
     if (rc == 0)
-        rc = appendAttributeLine("1.3.57.0.4.3.3.999.9", 0, lines, message);
+        rc = appendAttributeLine(PAUSE_OPTION, 0, lines, message);
     if (rc != 0)
         return rc;
     Str out; // the reply's attributes are not kept

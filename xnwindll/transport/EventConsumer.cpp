@@ -4,6 +4,7 @@
 #include "CTrace.h"
 #include "EventProtocol.h"
 #include "MessageText.h"
+#include "RequestAttributes.h"
 #include "SimpleList.h"
 #include "Socket.h"
 #include "TCPSocket.h"
@@ -11,6 +12,7 @@
 #include "TransportTrace.h"
 #include "XnClient.h"
 #include "XnEvent.h"
+#include "XnResult.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +23,6 @@ namespace
 {
 
 // An entry holding this identifier ends the inserts; the entries after it are attributes.
-const char* const insertsEnd = "1.3.57.0.4.3.3.0.1";
 
 // The first of the environment variables that is set and not empty, else fallback.
 Str firstOfEnvironment(std::initializer_list<const char*> names, const char* fallback)
@@ -54,7 +55,7 @@ EventConsumer::EventConsumer(int& rc, int& descriptor, Str& message, ThinBinding
         portText = binding->getPort();
     } else if (Socket::getHostName(host) != 0) {
         traceError(trace, "Socket::getHostName() failed in EventConsumer::EventConsumer()");
-        rc = fail(449, message);
+        rc = fail(XN_NO_LOCAL_HOST_NAME, message);
         return;
     }
     if (Socket::getHostAddress(host, address, addressBytes, addressLength) != 0) {
@@ -62,7 +63,7 @@ EventConsumer::EventConsumer(int& rc, int& descriptor, Str& message, ThinBinding
                    "Socket::getHostAddress() failed in EventConsumer::EventConsumer(), "
                    "host=",
                    host.ptr());
-        rc = fail(450, message);
+        rc = fail(XN_NO_HOST_ADDRESS, message);
         return;
     }
     if (portText.isEmpty())
@@ -80,7 +81,7 @@ EventConsumer::EventConsumer(int& rc, int& descriptor, Str& message, ThinBinding
         short servicePort = 0;
         if (Socket::getTcpPort(Str("xneventd"), servicePort) != 0) {
             traceError(trace, "service xneventd not found in EventConsumer::EventConsumer()");
-            rc = fail(451, message);
+            rc = fail(XN_NO_EVENT_SERVICE, message);
             return;
         }
         port = static_cast<unsigned short>(servicePort);
@@ -93,7 +94,7 @@ EventConsumer::EventConsumer(int& rc, int& descriptor, Str& message, ThinBinding
     int protocolRc = 0;
     protocol = new (std::nothrow) EventProtocol(protocolRc);
     if (protocol == nullptr) {
-        rc = fail(70, message);
+        rc = fail(XN_OUT_OF_MEMORY, message);
         return;
     }
     descriptor = eventSocket->getDescriptor();
@@ -117,16 +118,16 @@ int EventConsumer::initSocket(TCPSocket*& out, Str& message)
     int rc = -1;
     out = new (std::nothrow) TCPSocket(rc, port, addressBytes, static_cast<int>(addressLength));
     if (out == nullptr)
-        return fail(70, message);
+        return fail(XN_OUT_OF_MEMORY, message);
     if (rc < 0) {
         traceError(trace, "TCPSocket not created in EventConsumer::initSocket(), rc=", rc);
-        rc = fail(314, message);
+        rc = fail(XN_SOCKET_NOT_CREATED, message);
     } else if ((rc = out->connect()) != 0) {
         traceError(trace, "inp_socket->connect() in EventConsumer::initSocket() failed, rc=", rc);
         Str insert;
         insert.append(port);
-        getClientMessageText(452, insert, message);
-        rc = 452;
+        getClientMessageText(XN_CANNOT_CONNECT, insert, message);
+        rc = XN_CANNOT_CONNECT;
     }
     if (rc != 0) {
         out->close();
@@ -217,7 +218,7 @@ int EventConsumer::fillEvent(SimpleList<Str>& texts, XnEvent& event)
     event.setEventOid(*texts.getNext());
     event.setMessageText(*texts.getNext());
     const Str* text = nullptr;
-    while ((text = texts.getNext()) != nullptr && std::strstr(text->ptr(), insertsEnd) == nullptr)
+    while ((text = texts.getNext()) != nullptr && std::strstr(text->ptr(), INSERTS_END) == nullptr)
         if (event.setEventInsert(*text) != 0)
             return -1;
     while (text != nullptr && (text = texts.getNext()) != nullptr) {

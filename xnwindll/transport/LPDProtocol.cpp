@@ -4,19 +4,39 @@
 #include "Socket.h"
 #include "TransportTrace.h"
 #include "WinSock.h"
+#include "XnResult.h"
 
+#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 
+// The time one message (a header, a text, a block of a file) may take as a whole: every receive
+// of it draws on the same budget, so a peer that drips bytes ends like one that stalls.
+struct LPDDeadline {
+    using Clock = std::chrono::steady_clock;
+    LPDDeadline() : end(Clock::now() + std::chrono::milliseconds(Socket::getSelectTimeout())) {}
+    long left() const
+    {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        return ms > 0 ? static_cast<long>(ms) : 0;
+    }
+    Clock::time_point end;
+};
+
 namespace
 {
 
 const int initialBufferSize = 28672;
 const int pieceSize = 1024;
-const int diskChunk = 32767;
+// Sends and receives of bulk data go to the socket in large steps: the pieces and chunks above
+// are units of the exchange, not of the calls that carry it.
+const long sendStep = 48 * 1024;
+const int diskChunk = 256 * 1024;
 const long maxWireLength = INT32_MAX;
 
 void putInt(char* at, long value)
@@ -47,18 +67,21 @@ std::FILE* openFile(const char* path, const char* mode)
     return path != nullptr ? std::fopen(path, mode) : nullptr;
 }
 
-// A heap copy of the name that runs from `from` to the line feed or the end of what arrived.
-char* copyName(const char* from, int available)
+// A heap copy of count bytes as a terminated text.
+char* copyName(const char* from, int count)
 {
-    int end = 0;
-    while (end < available && from[end] != 0x0A)
-        ++end;
-    char* name = new (std::nothrow) char[end + 1];
+    char* name = new (std::nothrow) char[count + 1];
     if (name != nullptr) {
-        std::memcpy(name, from, end);
-        name[end] = '\0';
+        std::memcpy(name, from, count);
+        name[count] = '\0';
     }
     return name;
+}
+
+bool connectionLost(int error)
+{
+    return error == WSAECONNRESET || error == WSAECONNABORTED || error == WSAESHUTDOWN ||
+           error == WSAENOTCONN;
 }
 
 void release(char*& block)
@@ -116,9 +139,81 @@ int LPDProtocol::sendByte(CTrace& trace, char byte, const char* failure)
     const int rc = socket->selectAndSend(&byte, 1);
     if (rc < 1) {
         traceError(trace, failure, rc);
-        return 316;
+        return sendFailed();
     }
     return 0;
+}
+
+// Notes why a receive gave got (below 1); the result is 316.
+int LPDProtocol::receiveFailed(int got)
+{
+    const int error = got == 0 ? 0 : WSAGetLastError();
+    if (got == 0 || connectionLost(error))
+        failure = LPDFailure::closed;
+    else if (error == WSAETIMEDOUT)
+        failure = LPDFailure::timedOut;
+    else
+        failure = LPDFailure::socket;
+    return XN_PROTOCOL_FAILURE;
+}
+
+int LPDProtocol::sendFailed()
+{
+    const int error = WSAGetLastError();
+    failure = connectionLost(error)   ? LPDFailure::closed
+              : error == WSAETIMEDOUT ? LPDFailure::timedOut
+                                      : LPDFailure::socket;
+    return XN_PROTOCOL_FAILURE;
+}
+
+// A frame from the peer that is not valid is refused; the result is 316.
+int LPDProtocol::malformed()
+{
+    sendNak();
+    failure = LPDFailure::malformed;
+    return XN_PROTOCOL_FAILURE;
+}
+
+int LPDProtocol::receiveExactly(char* into, long count, const LPDDeadline& deadline,
+                                long* received)
+{
+    long have = 0;
+    int rc = 0;
+    while (have < count) {
+        const long left = count - have;
+        const int got = socket->receiveWithin(into + have, left < INT_MAX ? static_cast<int>(left)
+                                                                          : INT_MAX,
+                                              deadline.left());
+        if (got < 1) {
+            rc = receiveFailed(got);
+            break;
+        }
+        have += got;
+    }
+    if (received != nullptr)
+        *received = have;
+    return rc;
+}
+
+int LPDProtocol::receiveLine(char* into, int capacity, int& size, const LPDDeadline& deadline)
+{
+    size = 0;
+    while (size < capacity) {
+        // Look first, then take what belongs to the line: bytes after its end stay unread.
+        const int seen = socket->receiveWithin(into + size, capacity - size, deadline.left(), true);
+        if (seen < 1)
+            return receiveFailed(seen);
+        const void* end = std::memchr(into + size, 0x0A, seen);
+        const int take =
+            end != nullptr ? static_cast<int>(static_cast<const char*>(end) - (into + size)) + 1
+                           : seen;
+        if (receiveExactly(into + size, take, deadline) != 0)
+            return XN_PROTOCOL_FAILURE;
+        size += take;
+        if (end != nullptr)
+            return 0;
+    }
+    return malformed();
 }
 
 int LPDProtocol::receiveAck()
@@ -126,18 +221,17 @@ int LPDProtocol::receiveAck()
     CTrace trace("int LPDProtocol::receiveAck()", "LP06");
     traceEntry(trace);
     char byte = 0;
-    const int rc = socket->selectAndReceive(&byte, 1);
-    if (rc < 1) {
-        traceError(trace, "socket->receive() in LPDProtocol::receiveAck() failed, rc=", rc);
-        return 316;
+    if (receiveExactly(&byte, 1, LPDDeadline()) != 0) {
+        traceError(trace, "socket->receive() in LPDProtocol::receiveAck() failed, rc=", -1);
+        return XN_PROTOCOL_FAILURE;
     }
     if (byte != ack) {
         traceError(trace, "Expected 0 in LPDProtocol::receiveAck(), got", byte);
-        return 316;
+        failure = LPDFailure::refused;
+        return XN_PROTOCOL_FAILURE;
     }
     return 0;
 }
-
 // Sends the frame built in the buffer with one send call and waits for its acknowledgement;
 // failures are traced under the caller's scope and name the caller.
 int LPDProtocol::sendFrame(CTrace& trace, const char* function)
@@ -147,7 +241,7 @@ int LPDProtocol::sendFrame(CTrace& trace, const char* function)
     if (sent < 1) {
         traceError(trace, (std::string("socket->send() in ") + function + " failed, rc=").c_str(),
                    sent);
-        return 316;
+        return sendFailed();
     }
     const int rc = receiveAck();
     if (rc != 0)
@@ -172,7 +266,7 @@ int LPDProtocol::sendHeader(CTrace& trace, char command, long size, const char* 
 {
     const long nameLength = name != nullptr ? static_cast<long>(std::strlen(name)) : 0;
     if (nameLength + 7 > bufferSize)
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     buffer[0] = command;
     putInt(buffer + 1, size);
     buffer[5] = 0x20;
@@ -189,7 +283,7 @@ int LPDProtocol::sendReceiveControlFile(long size, const char* name)
     traceEntry(trace);
     if (size < 0 || size > maxWireLength) {
         traceError(trace, "Invalid length in LPDProtocol::sendReceiveControlFile(), len=", size);
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     return sendHeader(trace, 0x02, size, name, "LPDProtocol::sendReceiveControlFile()");
 }
@@ -201,7 +295,7 @@ int LPDProtocol::sendReceiveDataFile(long size, const char* name)
     // The 4-byte length cannot announce such a file; refuse rather than send a wrapped one.
     if (size < 0 || size > maxWireLength) {
         traceError(trace, "File too large in LPDProtocol::sendReceiveDataFile(), len=", size);
-        return 140;
+        return XN_FILE_NOT_ACCESSIBLE;
     }
     return sendHeader(trace, 0x03, size, name, "LPDProtocol::sendReceiveDataFile()");
 }
@@ -212,7 +306,7 @@ int LPDProtocol::sendReceiveDataBlocks(const char* name)
     traceEntry(trace);
     const long nameLength = name != nullptr ? static_cast<long>(std::strlen(name)) : 0;
     if (nameLength + 2 > bufferSize)
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     buffer[0] = 0x04;
     if (nameLength > 0)
         std::memcpy(buffer + 1, name, nameLength);
@@ -226,7 +320,7 @@ int LPDProtocol::sendBuffer(long size, const char* data)
     CTrace trace("int LPDProtocol::sendBuffer(long, char*)", "LP11");
     traceEntry(trace);
     traceSend(trace, data, size);
-    long piece = pieceSize;
+    long piece = sendStep;
     long position = 0;
     long remaining = size;
     while (remaining >= 1) {
@@ -243,7 +337,7 @@ int LPDProtocol::sendBuffer(long size, const char* data)
             continue;
         }
         traceError(trace, "socket->send() in LPDProtocol::sendBuffer() failed bytes=", count);
-        return 316;
+        return sendFailed();
     }
     if (size < 1)
         return 0;
@@ -256,18 +350,18 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
     traceEntry(trace);
     if (fileLength > maxWireLength) {
         traceError(trace, "File too large in LPDProtocol::sendFile(), size=", fileLength);
-        return 140;
+        return XN_FILE_NOT_ACCESSIBLE;
     }
     char* block = new (std::nothrow) char[fileBlockSize];
     if (block == nullptr) {
         traceError(trace, "Out of memory in LPDProtocol::sendFile()");
-        return 70;
+        return XN_OUT_OF_MEMORY;
     }
     std::FILE* file = openFile(path, "rbe");
     if (file == nullptr) {
         traceError(trace, "Unable to open file in LPDProtocol::sendFile(), file=", path);
         delete[] block;
-        return 140;
+        return XN_FILE_NOT_ACCESSIBLE;
     }
     long total = 0;
     int rc = 0;
@@ -282,7 +376,7 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
                 traceError(trace, "Unable to send all bytes in LPDProtocol::sendFile()", path);
                 traceError(trace, " total bytes =", total);
                 traceError(trace, " file size   = ", fileLength);
-                rc = 140;
+                rc = XN_FILE_NOT_ACCESSIBLE;
             }
             break;
         }
@@ -291,7 +385,7 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
             if (n < 1) {
                 traceError(trace,
                            "socket->send() in LPDProtocol::sendFile() failed, bytes:", got - sent);
-                rc = 316;
+                rc = sendFailed();
             }
             sent += n;
         }
@@ -300,7 +394,7 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
         total += got;
         if (statusCallback != nullptr &&
             statusCallback(callbackArgument, static_cast<int>(total)) == 0) {
-            rc = 348;
+            rc = XN_STOPPED_BY_CALLBACK;
             break;
         }
     }
@@ -315,7 +409,7 @@ int LPDProtocol::growBuffer(int size)
         return 0;
     char* bigger = new (std::nothrow) char[size];
     if (bigger == nullptr)
-        return 70;
+        return XN_OUT_OF_MEMORY;
     delete[] buffer;
     buffer = bigger;
     bufferSize = size;
@@ -328,11 +422,11 @@ int LPDProtocol::sendDataBlock(const char* data, long size)
     traceEntry(trace);
     if (size < 0 || size > maxWireLength - 5) {
         traceError(trace, "Invalid length in LPDProtocol::sendDataBlock(), len=", size);
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     if (growBuffer(static_cast<int>(size + 5)) != 0) {
         traceError(trace, "Out of memory in LPDProtocol::sendDataBlock()");
-        return 70;
+        return XN_OUT_OF_MEMORY;
     }
     putInt(buffer, size);
     buffer[4] = 0x20;
@@ -346,148 +440,152 @@ int LPDProtocol::receiveMessage(LPDMessage_t& type, char* out, int outSize)
 {
     CTrace trace("int LPDProtocol::receiveMessage(LPDMessage_t&, char*)", "LP17");
     traceEntry(trace);
-    const int got = socket->selectAndReceive(buffer, bufferSize);
-    if (got < 1) {
-        traceError(trace, "socket->receive() in LPDProtocol::receiveMessage() failed, WSA error=",
-                   WSAGetLastError());
-        return 316;
-    }
-    traceReceive(trace, buffer, got);
-    // The header must have arrived whole; nothing past what was received is read.
+    failure = LPDFailure::none;
+    // Exactly the bytes of the header, whatever segments they come in: the data that follows
+    // may arrive with it and belongs to the next receive.
+    const LPDDeadline deadline;
+    char head[10];
+    long got = 0;
+    int rc = receiveExactly(head, 4, deadline, &got);
+    const std::int32_t kind = rc == 0 ? getInt(head) : -1;
     const char* refusal = nullptr;
-    const std::int32_t kind = got >= 4 ? getInt(buffer) : -1;
-    if (got < 4) {
-        refusal = "Short message header in LPDProtocol::receiveMessage(), bytes=";
-    } else if (kind == WRITE_OUT || kind == WRITE_ERROR || kind == EXECUTE_COMMAND) {
-        const std::int32_t size = got >= 8 ? getInt(buffer + 4) : -1;
-        if (got < 8 || !sane(size) || outSize < 4)
+    if (rc == 0 && (kind == WRITE_OUT || kind == WRITE_ERROR || kind == EXECUTE_COMMAND)) {
+        rc = receiveExactly(head + 4, 6, deadline, &got);
+        const std::int32_t size = rc == 0 ? getInt(head + 4) : -1;
+        if (rc == 0 && (!sane(size) || outSize < 4))
             refusal = "Invalid data length in LPDProtocol::receiveMessage(), bytes=";
-        else
+        else if (rc == 0)
             std::memcpy(out, &size, 4);
-    } else if (kind == READ_FILE || kind == READ_FILE_AS_IS || kind == READ_NAME) {
-        const std::int32_t size = got >= 9 ? getInt(buffer + 4) : -1;
-        if (got < 9 || size < 0 || size > got - 9 || size > outSize - 1) {
+        got += 4;
+    } else if (rc == 0 && (kind == READ_FILE || kind == READ_FILE_AS_IS || kind == READ_NAME)) {
+        rc = receiveExactly(head + 4, 5, deadline, &got);
+        const std::int32_t size = rc == 0 ? getInt(head + 4) : -1;
+        if (rc == 0 && (size < 0 || size > outSize - 1)) {
             refusal = "Invalid name length in LPDProtocol::receiveMessage(), bytes=";
+        } else if (rc == 0) {
+            // The name and its line feed; the line feed's place takes the terminating NUL.
+            long name = 0;
+            rc = receiveExactly(out, size + 1L, deadline, &name);
+            if (rc == 0)
+                out[size] = '\0';
+            got = 9 + name;
         } else {
-            std::memcpy(out, buffer + 9, size);
-            out[size] = '\0';
+            got += 4;
         }
-    } else if (kind != END_OF_RESPONSE) {
+    } else if (rc == 0 && kind != END_OF_RESPONSE) {
         refusal = "Invalid msg received in LPDProtocol::receiveMessage(), msg=";
     }
+    if (rc != 0) {
+        traceError(trace, "socket->receive() in LPDProtocol::receiveMessage() failed, WSA error=",
+                   WSAGetLastError());
+        // A header cut short is refused; nothing at all is simply a failure.
+        if (got > 0) {
+            traceError(trace, "Short message header in LPDProtocol::receiveMessage(), bytes=",
+                       got);
+            sendNak();
+        }
+        return XN_PROTOCOL_FAILURE;
+    }
+    traceReceive(trace, head, kind == WRITE_OUT || kind == WRITE_ERROR || kind == EXECUTE_COMMAND
+                                  ? 10
+                              : kind >= READ_FILE && kind <= READ_NAME ? 9
+                                                                       : 4);
     if (refusal != nullptr) {
-        traceError(trace, refusal, kind == -1 ? got : kind);
-        sendNak();
-        return 316;
+        traceError(trace, refusal, kind);
+        return malformed();
     }
     type = static_cast<LPDMessage_t>(kind);
-    const int rc = sendAck();
+    rc = sendAck();
     if (rc != 0) {
         traceError(trace, "sendAck() in LPDProtocol::receiveMessage() failed, rc=", rc);
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     return 0;
 }
-
-// Receives count bytes into the internal buffer, in as many receives as it takes.
-int LPDProtocol::receiveExactly(char* into, int count)
-{
-    for (int have = 0; have < count;) {
-        const int got = socket->selectAndReceive(into + have, count - have);
-        if (got < 1)
-            return 316;
-        have += got;
-    }
-    return 0;
-}
-
 int LPDProtocol::receiveBuffer(char* out, long size)
 {
     CTrace trace("int LPDProtocol::receiveBuffer(char*, long)", "LP16");
     traceEntry(trace);
     if (size < 0) {
         traceError(trace, "Negative length in LPDProtocol::receiveBuffer(), len=", size);
-        sendNak();
-        return 316;
-    }
-    if (size > bufferSize && bufferSize < pieceSize) {
-        const int replacement = static_cast<int>(size < pieceSize ? size : pieceSize);
-        char* bigger = new (std::nothrow) char[replacement];
-        if (bigger == nullptr) {
-            traceError(trace, "Out of memory in LPDProtocol::receiveBuffer()");
-            return 70;
-        }
-        delete[] buffer;
-        buffer = bigger;
-        bufferSize = replacement;
-    }
-    for (long position = 0; position < size;) {
-        const long left = size - position;
-        const int want = static_cast<int>(left < bufferSize ? left : bufferSize);
-        const int got = socket->selectAndReceive(buffer, want < pieceSize ? want : pieceSize);
-        if (got < 1) {
-            traceError(trace,
-                       "socket->receive() in LPDProtocol::receiveBuffer() failed, len=", size);
-            return 316;
-        }
-        std::memcpy(out + position, buffer, got);
-        position += got;
+        return malformed();
     }
     // The sender awaits no acknowledgement for empty data.
     if (size == 0)
         return 0;
-    return sendAck() == 0 ? 0 : 316;
+    // Straight into the caller's area, in as few receives as the data arrives in.
+    if (receiveExactly(out, size, LPDDeadline()) != 0) {
+        traceError(trace, "socket->receive() in LPDProtocol::receiveBuffer() failed, len=", size);
+        return XN_PROTOCOL_FAILURE;
+    }
+    return sendAck() == 0 ? 0 : XN_PROTOCOL_FAILURE;
 }
-
 int LPDProtocol::receiveLPDCommand(int& command)
 {
     CTrace trace("int LPDProtocol::receiveLPDCommand(int&)", "LP18");
     traceEntry(trace);
-    const int got = socket->selectAndReceive(buffer, bufferSize);
-    if (got < 1) {
-        traceError(trace, "socket->receive() in LPDProtocol::receiveLPDCommand() failed, rc=", got);
-        return 316;
+    const LPDDeadline deadline;
+    char first = 0;
+    if (receiveExactly(&first, 1, deadline) != 0) {
+        traceError(trace, "socket->receive() in LPDProtocol::receiveLPDCommand() failed, rc=", -1);
+        return XN_PROTOCOL_FAILURE;
     }
-    command = static_cast<signed char>(buffer[0]);
-    if (command == 0x02)
-        return sendAck();
-    traceError(trace, "Invalid command received in LPDProtocol::receiveLPDCommand, cmd=", command);
-    return sendNak();
+    command = static_cast<signed char>(first);
+    if (command != 0x02) {
+        traceError(trace, "Invalid command received in LPDProtocol::receiveLPDCommand, cmd=",
+                   command);
+        return sendNak();
+    }
+    int size = 0;
+    if (receiveLine(buffer, bufferSize, size, deadline) != 0)
+        return XN_PROTOCOL_FAILURE;
+    return sendAck();
 }
-
 int LPDProtocol::receiveControlFile(char*& text)
 {
     CTrace trace("int LPDProtocol::receiveControlFile(char*&)", "LP19");
     traceEntry(trace);
     text = nullptr;
-    const int got = socket->selectAndReceive(buffer, bufferSize);
-    if (got < 1) {
-        traceError(trace,
-                   "socket->receive() in LPDProtocol::receiveControlFile() failed, rc=", got);
-        return 316;
-    }
-    const long size = got >= 5 ? getInt(buffer + 1) : -1;
-    if (buffer[0] != 0x02 || !sane(size)) {
+    const LPDDeadline deadline;
+    char head[5];
+    long got = 0;
+    int rc = receiveExactly(head, 1, deadline, &got);
+    if (rc == 0 && head[0] != 0x02) {
         traceError(trace, "Invalid control file header in LPDProtocol::receiveControlFile()");
-        sendNak();
-        return 316;
+        return malformed();
+    }
+    int size = 0;
+    if (rc == 0)
+        rc = receiveExactly(head + 1, 4, deadline, &got);
+    if (rc == 0)
+        rc = receiveLine(buffer, bufferSize, size, deadline);
+    if (rc != 0) {
+        traceError(trace, "socket->receive() in LPDProtocol::receiveControlFile() failed, rc=",
+                   rc);
+        if (got > 0)
+            sendNak();
+        return XN_PROTOCOL_FAILURE;
+    }
+    const long length = getInt(head + 1);
+    if (!sane(length)) {
+        traceError(trace, "Invalid control file header in LPDProtocol::receiveControlFile()");
+        return malformed();
     }
     if (sendAck() != 0)
-        return 316;
-    text = new (std::nothrow) char[size + 1];
+        return XN_PROTOCOL_FAILURE;
+    text = new (std::nothrow) char[length + 1];
     if (text == nullptr) {
         traceError(trace, "Out of memory in LPDProtocol::receiveControlFile()");
-        return 70;
+        return XN_OUT_OF_MEMORY;
     }
-    const int rc = receiveBuffer(text, size);
+    rc = receiveBuffer(text, length);
     if (rc != 0) {
         release(text);
         return rc;
     }
-    text[size] = '\0';
+    text[length] = '\0';
     return 0;
 }
-
 int LPDProtocol::receiveDataFile(const char* path, char*& name, char*& data, long& size)
 {
     CTrace trace("int LPDProtocol::receiveDataFile(char*, char*&, char*&, long&)", "LP20");
@@ -496,8 +594,8 @@ int LPDProtocol::receiveDataFile(const char* path, char*& name, char*& data, lon
     data = nullptr;
     size = 0;
     char command = 0;
-    if (socket->selectAndReceive(&command, 1) < 1)
-        return 316;
+    if (receiveExactly(&command, 1, LPDDeadline()) != 0)
+        return XN_PROTOCOL_FAILURE;
     int rc;
     if (command == 0x03 && path != nullptr) {
         rc = receiveFileToDisk(path, name, size);
@@ -509,7 +607,7 @@ int LPDProtocol::receiveDataFile(const char* path, char*& name, char*& data, lon
         traceError(
             trace,
             "Invalid file transfer requested in LPDProtocol::receiveDataFile(), type=", command);
-        sendNak();
+        malformed();
         rc = 1;
     }
     if (rc != 0) {
@@ -525,25 +623,34 @@ int LPDProtocol::receiveDataFile(const char* path, char*& name, char*& data, lon
 int LPDProtocol::receiveHeader(CTrace& trace, char*& name, long& size, long maxLength,
                                const char* function)
 {
-    const int got = socket->selectAndReceive(buffer, bufferSize);
-    if (got < 1)
-        return 316;
-    size = got >= 5 ? getInt(buffer) : -1;
+    const LPDDeadline deadline;
+    char head[4];
+    long got = 0;
+    int lineSize = 0;
+    int rc = receiveExactly(head, 4, deadline, &got);
+    if (rc == 0)
+        rc = receiveLine(buffer, bufferSize, lineSize, deadline);
+    if (rc != 0) {
+        if (got > 0 && failure != LPDFailure::malformed)
+            sendNak();
+        return XN_PROTOCOL_FAILURE;
+    }
+    size = getInt(head);
     if (size < 0 || size > maxLength) {
         traceError(trace, "Invalid file header in", function);
-        sendNak();
-        return 316;
+        return malformed();
     }
     if (sendAck() != 0)
-        return 316;
-    name = copyName(buffer + 5, got - 5);
+        return XN_PROTOCOL_FAILURE;
+    // A blank, the name, the line feed.
+    const int skip = lineSize > 1 ? 1 : 0;
+    name = copyName(buffer + skip, lineSize - skip - 1);
     if (name == nullptr) {
         traceError(trace, "Out of memory in", function);
-        return 70;
+        return XN_OUT_OF_MEMORY;
     }
     return 0;
 }
-
 int LPDProtocol::receiveFile(char*& name, char*& data, long& size)
 {
     CTrace trace("int LPDProtocol::receiveFile(char*&, char*&, long&)", "LP21");
@@ -554,7 +661,7 @@ int LPDProtocol::receiveFile(char*& name, char*& data, long& size)
     data = new (std::nothrow) char[size + 1];
     if (data == nullptr) {
         traceError(trace, "Out of memory in LPDProtocol::receiveFile()");
-        return 70;
+        return XN_OUT_OF_MEMORY;
     }
     data[0] = '\0';
     if (size < 1)
@@ -571,23 +678,28 @@ int LPDProtocol::receiveFileToDisk(const char* path, char*& name, long& size)
     traceEntry(trace);
     if (growBuffer(diskChunk) != 0) {
         traceError(trace, "Out of memory in LPDProtocol::receiveFileToDisk()");
-        return 70;
+        return XN_OUT_OF_MEMORY;
     }
     int rc = receiveHeader(trace, name, size, maxWireLength, "LPDProtocol::receiveFileToDisk()");
     if (rc != 0)
         return rc;
     std::FILE* file = openFile(path, "wbe");
     if (file == nullptr)
-        return 140;
+        return XN_FILE_NOT_ACCESSIBLE;
+    // Each chunk is written as it stands; the stream's small buffer would only split it.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     long received = 0;
     while (received < size) {
+        // Each block of the content has the time-out to arrive whole.
         const long left = size - received;
-        const int got = socket->selectAndReceive(buffer, left < diskChunk ? left : diskChunk);
-        if (got < 1)
-            break;
-        if (std::fwrite(buffer, 1, got, file) != static_cast<size_t>(got))
+        long got = 0;
+        const int rc =
+            receiveExactly(buffer, left < diskChunk ? left : diskChunk, LPDDeadline(), &got);
+        if (got > 0 && std::fwrite(buffer, 1, got, file) != static_cast<size_t>(got))
             break;
         received += got;
+        if (rc != 0)
+            break;
     }
     // Written bytes may sit in the stream until the close, whose failure loses them as well.
     const bool closed = std::fclose(file) == 0;
@@ -595,12 +707,12 @@ int LPDProtocol::receiveFileToDisk(const char* path, char*& name, long& size)
         traceError(trace, "Unable to receive all bytes in LPDProtocol::receiveFileToDisk()",
                    received);
         sendNak();
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     }
     // The sender awaits no acknowledgement for an empty file.
     if (size == 0)
         return 0;
-    return sendAck() == 0 ? 0 : 316;
+    return sendAck() == 0 ? 0 : XN_PROTOCOL_FAILURE;
 }
 
 int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
@@ -608,34 +720,33 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
     CTrace trace("int LPDProtocol::receiveDataBlocks(char*, char*&, long&)", "LP22");
     traceEntry(trace);
     total = 0;
-    const int got = socket->selectAndReceive(buffer, bufferSize);
-    if (got < 1)
-        return 316;
+    int lineSize = 0;
+    if (receiveLine(buffer, bufferSize, lineSize, LPDDeadline()) != 0)
+        return XN_PROTOCOL_FAILURE;
     if (sendAck() != 0)
-        return 316;
-    name = copyName(buffer, got);
+        return XN_PROTOCOL_FAILURE;
+    name = copyName(buffer, lineSize - 1);
     if (name == nullptr) {
         traceError(trace, "Out of memory in LPDProtocol::receiveDataBlocks()");
-        return 70;
+        return XN_OUT_OF_MEMORY;
     }
     std::FILE* file = openFile(path, "wbe");
     if (file == nullptr)
-        return 140;
+        return XN_FILE_NOT_ACCESSIBLE;
     char* block = nullptr;
     long blockSize = 0;
     int rc = 0;
     for (;;) {
         char head[5];
-        if (receiveExactly(head, 5) != 0) {
-            rc = 316;
+        if (receiveExactly(head, 5, LPDDeadline()) != 0) {
+            rc = XN_PROTOCOL_FAILURE;
             break;
         }
         const long size = getInt(head);
         if (!sane(size)) {
             traceError(trace,
                        "Invalid block length in LPDProtocol::receiveDataBlocks(), len=", size);
-            sendNak();
-            rc = 316;
+            rc = malformed();
             break;
         }
         if (size == 0) {
@@ -647,7 +758,7 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
             char* bigger = new (std::nothrow) char[size];
             if (bigger == nullptr) {
                 traceError(trace, "Out of memory in LPDProtocol::receiveDataBlocks()");
-                rc = 70;
+                rc = XN_OUT_OF_MEMORY;
                 break;
             }
             delete[] block;
@@ -658,7 +769,7 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
         if (rc != 0)
             break;
         if (std::fwrite(block, 1, size, file) != static_cast<size_t>(size)) {
-            rc = 140;
+            rc = XN_FILE_NOT_ACCESSIBLE;
             break;
         }
         total += size;
@@ -666,7 +777,7 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
     delete[] block;
     // Written blocks may sit in the stream until the close, whose failure loses them as well.
     if (std::fclose(file) != 0 && rc == 0)
-        rc = 140;
+        rc = XN_FILE_NOT_ACCESSIBLE;
     return rc;
 }
 
@@ -674,7 +785,7 @@ int LPDProtocol::sendTextMessage(CTrace& trace, LPDMessage_t type, long size, co
                                  const char* function)
 {
     if (!sane(size))
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     putInt(buffer, type);
     putInt(buffer + 4, size);
     buffer[8] = 0x0A;
@@ -721,7 +832,7 @@ int LPDProtocol::sendReadFile(const char* name, LPDMessage_t type)
     traceEntry(trace);
     const long nameLength = name != nullptr ? static_cast<long>(std::strlen(name)) : 0;
     if (nameLength + 10 > bufferSize)
-        return 316;
+        return XN_PROTOCOL_FAILURE;
     putInt(buffer, type);
     putInt(buffer + 4, nameLength);
     buffer[8] = 0x20;

@@ -2,6 +2,7 @@
 
 class CTrace;
 class Socket;
+struct LPDDeadline;
 
 // The server's messages on a request connection; the type leads each message header.
 enum LPDMessage_t {
@@ -12,6 +13,17 @@ enum LPDMessage_t {
     READ_FILE_AS_IS = 4, // a file, its name used unchanged
     READ_NAME = 5,       // the client answers with a file name
     EXECUTE_COMMAND = 6,
+};
+
+// Why the last failing exchange failed, for a message that names the cause; every failure is
+// still returned as its number.
+enum class LPDFailure {
+    none,
+    timedOut,  // the peer sent nothing, or not all of a frame, within the time-out
+    closed,    // the peer closed or reset the connection
+    malformed, // the peer sent a frame that is not valid (refused with 0x01)
+    refused,   // the peer answered a frame with something other than 0x00
+    socket,    // the sockets layer failed otherwise
 };
 
 // Asked after each file block with the bytes sent so far; 0 stops the upload.
@@ -33,6 +45,10 @@ public:
     // The receive area for a file name in a server message (name and terminating NUL).
     static constexpr int nameAreaSize = 8192;
     static constexpr int fileBlockSize = 50000;
+    // What one exchange may gather in memory in total: the texts of one reply together, or
+    // standard input read whole. The largest replies of the system (a list of 100,000 jobs)
+    // stay far below it.
+    static constexpr long maxTotalLength = 256L * 1024 * 1024;
 
     // For code that only needs the callback; it has no buffer and no socket.
     explicit LPDProtocol(LPDStatusCallback callback = nullptr, void* argument = nullptr);
@@ -76,6 +92,9 @@ public:
     int sendExecuteCommand(long length, const char* command);
     int sendReadFile(const char* name, LPDMessage_t type);
 
+    // The cause of the last failure (none after a success of receiveMessage).
+    LPDFailure lastFailure() const { return failure; }
+
 private:
     int sendByte(CTrace& trace, char byte, const char* failure);
     int sendFrame(CTrace& trace, const char* function);
@@ -87,7 +106,16 @@ private:
     // maxLength: what the caller can take; content written to disk may use the whole wire range.
     int receiveHeader(CTrace& trace, char*& name, long& length, long maxLength,
                       const char* function);
-    int receiveExactly(char* into, int count);
+    // Receives exactly count bytes before the deadline, in as few receives as the network
+    // allows; `received` tells how many came before a failure.
+    int receiveExactly(char* into, long count, const LPDDeadline& deadline,
+                       long* received = nullptr);
+    // Receives a line up to and including its line feed, never a byte past it; at most
+    // `capacity` bytes, a longer line is malformed.
+    int receiveLine(char* into, int capacity, int& length, const LPDDeadline& deadline);
+    int receiveFailed(int got);
+    int sendFailed();
+    int malformed();
 
     int bufferSize;
     int length;
@@ -97,4 +125,5 @@ private:
     Socket* socket;
     LPDStatusCallback statusCallback;
     void* callbackArgument;
+    LPDFailure failure = LPDFailure::none;
 };

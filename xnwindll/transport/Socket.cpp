@@ -118,6 +118,18 @@ int Socket::peek(char* buffer, int length)
     return receiveFrom(descriptor, buffer, length, MSG_PEEK);
 }
 
+int Socket::receiveWithin(char* buffer, int length, long milliseconds, bool peekOnly)
+{
+    const int flags = peekOnly ? MSG_PEEK : 0;
+    // Data that is already there costs one call; the wait comes only when nothing is.
+    const int rc = receiveFrom(descriptor, buffer, length, flags | MSG_DONTWAIT);
+    if (rc != SOCKET_ERROR || WSAGetLastError() != WSAEWOULDBLOCK)
+        return rc;
+    if (winsock::select(descriptor, WSAWaitFor::read, milliseconds < 0 ? 0 : milliseconds) != 1)
+        return -1;
+    return receiveFrom(descriptor, buffer, length, flags);
+}
+
 int Socket::close()
 {
     CTrace trace("int Socket::close()", "SK13");

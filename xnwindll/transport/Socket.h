@@ -28,6 +28,10 @@ public:
     // Waits until readable, then one receive; -1 when the wait ends without it.
     int selectAndReceive(char* buffer, int length);
     int peek(char* buffer, int length);
+    // Takes what has arrived, up to length bytes, without waiting when something is there;
+    // otherwise waits up to `milliseconds` for it. 0 when the peer closed; -1 on a failure or
+    // when the wait ends (WSAETIMEDOUT). With `peekOnly` the bytes stay to be received.
+    int receiveWithin(char* buffer, int length, long milliseconds, bool peekOnly = false);
     // Shuts the connection down and closes the descriptor; closing a closed socket gives 0.
     int close();
 

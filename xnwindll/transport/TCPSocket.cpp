@@ -2,7 +2,6 @@
 
 #include "CTrace.h"
 #include "TransportTrace.h"
-#include "xnexport.h"
 
 #include "Threads.h"
 
@@ -44,7 +43,7 @@ int TCPSocket::initWIN32Sockets()
     CTrace trace("int TCPSocket::initWIN32Sockets()", "TSCK");
     traceEntry(trace);
     // A library whose own start failed would not have loaded on Windows: no socket may be made.
-    if (const int startError = libraryStartError()) {
+    if (const int startError = loadStartError) {
         traceError(trace, "WSAStartup error:", startError);
         return -1;
     }

@@ -27,6 +27,12 @@ public:
     static int initWIN32Sockets();
     static void shutdownWIN32Sockets();
 
+    // The library's own start of Windows Sockets when it loaded, set by its load handling: 0,
+    // else the cause. A Linux library cannot refuse to load, so while this is not 0 no socket
+    // is made, as none could be from a library that failed to load. Inline, so the two builds
+    // of the library share it.
+    static inline int loadStartError = 0;
+
 private:
     void useOptions(int& rc, int level, int name, const char* value, int length);
 

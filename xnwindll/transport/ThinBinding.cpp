@@ -15,11 +15,6 @@ namespace
 
 const char* const bindingTypes[] = {"FSTA", "FSTI", "DCEA", "DCEI"};
 
-// Request codes of the probes, each sent as a request of its first line alone.
-const char askLocale = 25;
-const char askDceBinding = 28;
-const char askInterfaceVersion = 29;
-
 // The first address of a resolved name as dotted text; false when it cannot be resolved.
 bool dottedAddress(const char* name, Str& dotted)
 {
@@ -127,7 +122,7 @@ int ThinBinding::isActive(int force)
     if (serverLocale != 0 && !force)
         return 1;
     Str answer;
-    if (ask(askLocale, answer)) {
+    if (ask(PROBE_LOCALE, answer)) {
         int locale = 0;
         if (answer.intVal(locale))
             serverLocale = locale;
@@ -164,7 +159,7 @@ Str ThinBinding::getDceBinding()
         return Str();
     if (dceBinding.isEmpty()) {
         Str answer;
-        if (ask(askDceBinding, answer))
+        if (ask(PROBE_DCE_BINDING, answer))
             answer.stripSyms(Str::BothEnds, ' ');
         dceBinding = answer.isEmpty() ? Str("X") : answer;
     }
@@ -177,7 +172,7 @@ int ThinBinding::getInterfaceVersion()
     traceEntry(trace);
     if (interfaceVersion == -1) {
         Str answer;
-        if (ask(askInterfaceVersion, answer)) {
+        if (ask(PROBE_INTERFACE_VERSION, answer)) {
             answer.stripSyms(Str::BothEnds, ' ');
             int version = -1;
             if (answer.intVal(version))

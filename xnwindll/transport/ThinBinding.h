@@ -10,6 +10,12 @@
 class ThinBinding
 {
 public:
+    // The port of a server whose port nothing names.
+    static constexpr int DEFAULT_PORT = 6874;
+    // Request codes of the probes, each sent as a request of its first line alone; the codes
+    // of the server operations are XnObject::command_t.
+    enum probe_t { PROBE_LOCALE = 25, PROBE_DCE_BINDING = 28, PROBE_INTERFACE_VERSION = 29 };
+
     ThinBinding();
     explicit ThinBinding(const Str& text);
     ThinBinding(const Str& host, const Str& port, int active);

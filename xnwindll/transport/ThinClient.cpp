@@ -7,6 +7,7 @@
 #include "TCPSocket.h"
 #include "ThinBinding.h"
 #include "TransportTrace.h"
+#include "XnResult.h"
 
 #include <cstring>
 #include <new>
@@ -23,7 +24,7 @@ ThinClient::ThinClient(int& rc, ThinBinding& binding) : socket(nullptr), protoco
     if (protocol == nullptr || status != 0) {
         delete protocol;
         protocol = nullptr;
-        rc = 70;
+        rc = XN_OUT_OF_MEMORY;
     }
 }
 
@@ -41,28 +42,28 @@ int ThinClient::initSocket(ThinBinding& binding)
     CTrace trace("int ThinClient::initSocket(ThinBinding&)", "TCLI");
     traceEntry(trace);
     if (!(binding.getType() == "FSTA"))
-        return 452;
+        return XN_CANNOT_CONNECT;
     Str host = binding.getHost();
     const Str portText = binding.getPort();
     HostAddress address;
     char* bytes = nullptr;
     long length = 0;
     if (Socket::getHostAddress(host, address, bytes, length) != 0)
-        return 450;
+        return XN_NO_HOST_ADDRESS;
     int port = 0;
     if (!portText.intVal(port))
         port = 0;
     int rc = -1;
     socket = new (std::nothrow) TCPSocket(rc, port, bytes, length);
     if (socket == nullptr)
-        return 70;
+        return XN_OUT_OF_MEMORY;
     if (rc < 0) {
         delete socket;
         socket = nullptr;
-        return 314;
+        return XN_SOCKET_NOT_CREATED;
     }
     if (socket->connect() != 0)
-        return 452;
+        return XN_CANNOT_CONNECT;
     return 0;
 }
 
@@ -73,7 +74,7 @@ int ThinClient::sendCommand(char* text, long length)
     if (protocol == nullptr || protocol->sendReceiveJob() != 0 ||
         protocol->sendReceiveControlFile(length, "cfa") != 0 ||
         protocol->sendBuffer(length, text) != 0 || protocol->sendAck() != 0)
-        return 452;
+        return XN_CANNOT_CONNECT;
     return 0;
 }
 
@@ -123,6 +124,6 @@ int ThinClient::getResponse(Str& out, Str& error)
 int ThinClient::sendBuffer(char* data, long length)
 {
     if (protocol == nullptr)
-        return 452;
+        return XN_CANNOT_CONNECT;
     return protocol->sendDataBlock(data, length);
 }

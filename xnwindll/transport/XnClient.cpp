@@ -1,14 +1,16 @@
 #include "XnClient.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 
-#include "CTrace.h"
 #include "CallbackData.h"
+#include "CTrace.h"
 #include "DynamicLinkLibrary.h"
 #include "HostAddress.h"
 #include "MessageText.h"
@@ -17,8 +19,9 @@
 #include "TCPSocket.h"
 #include "ThinBinding.h"
 #include "TransportTrace.h"
-#include "WinSock.h"
 #include "WindowsDirectory.h"
+#include "WinSock.h"
+#include "XnResult.h"
 
 namespace
 {
@@ -32,7 +35,8 @@ typedef int (*GetImpersonationContextFn)(const Str& binding, Str& context);
 typedef int (*GetDceIdFn)(Str& identity);
 
 const char defaultPort[] = "6874";
-const int stdinBlockSize = 4096;
+// Standard input is read and sent in steps of this size.
+const long stdinBlockSize = 1L << 20;
 
 bool fileExists(const Str& path)
 {
@@ -88,9 +92,9 @@ XnClient::XnClient(int& rc, Str& message, ThinBinding* binding, XnProgressCallba
     if (!protocol || status != 0) {
         delete protocol;
         protocol = nullptr;
-        rc = 70;
-        setupText(70, Str(), message);
-        traceError(trace, "Out of memory in XnClient::XnClient(), rc=", 70);
+        rc = XN_OUT_OF_MEMORY;
+        setupText(XN_OUT_OF_MEMORY, Str(), message);
+        traceError(trace, "Out of memory in XnClient::XnClient(), rc=", XN_OUT_OF_MEMORY);
     }
 }
 
@@ -136,9 +140,9 @@ int XnClient::initSocket(Str& message, ThinBinding* binding)
     char* addressBytes = nullptr;
     LONG addressLength = 0;
     if (Socket::getHostAddress(host, address, addressBytes, addressLength) != 0) {
-        traceError(trace, "Socket::getHostAddress() failed in XnClient::initSocket(), rc=", 450);
-        setupText(450, host, message);
-        return 450;
+        traceError(trace, "Socket::getHostAddress() failed in XnClient::initSocket(), rc=", XN_NO_HOST_ADDRESS);
+        setupText(XN_NO_HOST_ADDRESS, host, message);
+        return XN_NO_HOST_ADDRESS;
     }
 
     if (givenPort.isEmpty())
@@ -149,35 +153,38 @@ int XnClient::initSocket(Str& message, ThinBinding* binding)
         portText = givenPort;
     }
     if (port < 1) {
-        setupText(452, portText, message);
-        return 452;
+        setupText(XN_CANNOT_CONNECT, portText, message);
+        return XN_CANNOT_CONNECT;
     }
+    serverText = host;
+    serverText += ":";
+    serverText += portText;
 
     traceComment(trace, "Allocating a new TCPSocket object");
     int descriptor = -1;
     socket = new (std::nothrow)
         TCPSocket(descriptor, port, addressBytes, static_cast<int>(addressLength));
     if (!socket) {
-        setupText(70, Str(), message);
-        return 70;
+        setupText(XN_OUT_OF_MEMORY, Str(), message);
+        return XN_OUT_OF_MEMORY;
     }
     if (descriptor < 0) {
         delete socket;
         socket = nullptr;
-        setupText(314, portText, message);
-        return 314;
+        setupText(XN_SOCKET_NOT_CREATED, portText, message);
+        return XN_SOCKET_NOT_CREATED;
     }
     traceComment(trace, "Attempting to connect() socket");
     if (socket->connect() != 0) {
         traceError(trace, "connect() failed in XnClient::initSocket(), port=", port);
-        setupText(452, portText, message);
-        return 452;
+        setupText(XN_CONNECT_FAILED, serverText, message);
+        return XN_CANNOT_CONNECT;
     }
     traceComment(trace, "CONNECTED");
     if (!stateChange(1)) {
         traceComment(trace, "command cancelled by callback");
         message = "";
-        return 348;
+        return XN_STOPPED_BY_CALLBACK;
     }
 
     if (!dcedllexists) {
@@ -255,13 +262,49 @@ void XnClient::failureText(int number, const Str& insert, Str& out)
 {
     char text[1024];
     text[0] = 0;
-    if (writeMsgToBuffer(static_cast<unsigned long>(number), text, insert.ptr()) != 0) {
-        out = insert;
-        out += "?";
-    } else
+    if (writeMsgToBuffer(static_cast<unsigned long>(number), text, insert.ptr()) == 0) {
         out = text;
+        return;
+    }
+    // An upload that failed: the client's own text, and why when the connection knows.
+    if (number == XN_FILE_TRANSFER_FAILED || number == XN_PROTOCOL_FAILURE) {
+        getClientMessageText(XN_UPLOAD_FAILED, insert, out);
+        if (!out.isEmpty() && protocol && protocol->lastFailure() != LPDFailure::none &&
+            protocol->lastFailure() != LPDFailure::socket) {
+            Str cause;
+            exchangeFailure(cause);
+            out += " ";
+            out += cause;
+        }
+        if (!out.isEmpty())
+            return;
+    }
+    out = insert;
+    out += "?";
 }
 
+void XnClient::exchangeFailure(Str& text)
+{
+    const LPDFailure cause = protocol ? protocol->lastFailure() : LPDFailure::socket;
+    unsigned long number = XN_CANNOT_CONNECT;
+    if (cause == LPDFailure::timedOut)
+        number = XN_SERVER_TIMED_OUT;
+    else if (cause == LPDFailure::closed)
+        number = XN_SERVER_CLOSED;
+    else if (cause == LPDFailure::malformed)
+        number = XN_SERVER_MALFORMED;
+    else if (cause == LPDFailure::refused)
+        number = XN_SERVER_REFUSED;
+    char buffer[1024];
+    buffer[0] = 0;
+    const Str& insert = number == XN_CANNOT_CONNECT ? portText : serverText;
+    if (writeMsgToBuffer(number, buffer, insert.ptr()) != 0) {
+        text = insert;
+        text += "?";
+    } else {
+        text = buffer;
+    }
+}
 int XnClient::askCallback()
 {
     return callback(callbackArgument) <= 0;
@@ -309,7 +352,7 @@ int XnClient::sendCommand(char* text, long length, Str& message)
 {
     CTrace trace("XnClient::sendCommand(char*, long, Str&)", "TCO2");
     traceEntry(trace);
-    int rc = protocol ? 0 : 316;
+    int rc = protocol ? 0 : XN_PROTOCOL_FAILURE;
     if (rc == 0)
         rc = protocol->sendReceiveJob();
     if (rc == 0)
@@ -320,12 +363,12 @@ int XnClient::sendCommand(char* text, long length, Str& message)
         rc = protocol->sendAck();
     if (rc != 0) {
         traceError(trace, "XnClient::sendCommand() failed, rc=", rc);
-        failureText(452, portText, message);
-        return 452;
+        exchangeFailure(message);
+        return XN_CANNOT_CONNECT;
     }
     if (!stateChange(2)) {
         traceComment(trace, "Callback cancelled command");
-        return 348;
+        return XN_STOPPED_BY_CALLBACK;
     }
     return 0;
 }
@@ -335,8 +378,8 @@ int XnClient::sendBuffer(char* data, long length, Str& message)
     CTrace trace("XnClient::sendBuffer(char*, long, Str&)", "TC11");
     traceEntry(trace);
     if (!protocol || protocol->sendDataBlock(data, length) != 0) {
-        failureText(452, portText, message);
-        return 452;
+        exchangeFailure(message);
+        return XN_CANNOT_CONNECT;
     }
     return 0;
 }
@@ -345,70 +388,105 @@ int XnClient::sendBuffer(char* data, long length, Str& message)
 // never come: the connection is closed, and later calls fail at once instead of waiting on it.
 int XnClient::stoppedUpload()
 {
+    endConnection();
+    return XN_STOPPED_BY_CALLBACK;
+}
+
+void XnClient::endConnection()
+{
     if (socket)
         socket->close();
     delete protocol;
     protocol = nullptr;
-    return 348;
 }
-
 int XnClient::waitForResponse(Str& out, Str& error)
 {
     CTrace trace("XnClient::waitForResponse(Str&, Str&)", "TCO3");
     traceEntry(trace);
     out = "";
     error = "";
-    char* area = new (std::nothrow) char[LPDProtocol::nameAreaSize];
-    if (!area) {
-        failureText(70, Str(), error);
-        return -1;
-    }
-    std::memset(area, 0, LPDProtocol::nameAreaSize);
-    LPDMessage_t message;
-    int rc;
-    if (!protocol || protocol->receiveMessage(message, area, LPDProtocol::nameAreaSize) != 0) {
-        traceError(trace, "protocol->receiveMessage() rc:", 316);
-        failureText(452, portText, error);
-        rc = -1;
-    } else {
-        int type = static_cast<int>(message);
-        if (type == 0)
-            rc = 0;
-        else if (type == 1 || type == 2 || type == 6)
-            rc = serveText(trace, type, area, out, error);
-        else if (type == 3 || type == 4)
-            rc = serveFile(trace, type, Str(area), error);
-        else
-            rc = serveFileName(trace, Str(area), error);
-    }
-    delete[] area;
+    const int rc = serveMessage(trace, error, LPDProtocol::maxDataLength);
+    if (rc == 1 || rc == 6)
+        out.appendCharArray(textArea.get(), static_cast<int>(textLength));
+    else if (rc == 2)
+        error.appendCharArray(textArea.get(), static_cast<int>(textLength));
     return rc;
 }
 
-int XnClient::serveText(CTrace& trace, int type, const char* header, Str& out, Str& error)
+int XnClient::waitForResponse(std::string& out, std::string& error)
 {
-    // The protocol has refused lengths below 0 or above its limit with a NAK.
-    int rc = 0;
-    int length = 0;
-    std::memcpy(&length, header, sizeof length);
-    char* text = new (std::nothrow) char[static_cast<size_t>(length) + 1];
-    if (!text) {
-        failureText(70, Str(), error);
-        return -1;
-    }
-    // An empty text has no data frame and no acknowledgement.
-    if (length > 0 && (rc = protocol->receiveBuffer(text, length)) != 0) {
-        traceError(trace, "protocol->receiveBuffer() rc:", rc);
-        delete[] text;
-        failureText(452, portText, error);
-        return -1;
-    }
-    text[length] = 0;
-    (type == 2 ? error : out) = text;
-    delete[] text;
-    return type;
+    CTrace trace("XnClient::waitForResponse(std::string&, std::string&)", "TCO3");
+    traceEntry(trace);
+    out.clear();
+    error.clear();
+    Str failure;
+    const int rc = serveMessage(trace, failure, LPDProtocol::maxDataLength);
+    if (rc == 1 || rc == 6)
+        out.assign(textArea.get(), static_cast<size_t>(textLength));
+    else if (rc == 2)
+        error.assign(textArea.get(), static_cast<size_t>(textLength));
+    else
+        error.assign(failure.ptr(), static_cast<size_t>(failure.numBytes()));
+    return rc;
 }
 
+int XnClient::serveMessage(CTrace& trace, Str& error, long room)
+{
+    textLength = 0;
+    if (!nameArea) {
+        nameArea.reset(new (std::nothrow) char[LPDProtocol::nameAreaSize]);
+        if (!nameArea) {
+            failureText(XN_OUT_OF_MEMORY, Str(), error);
+            return -1;
+        }
+    }
+    char* area = nameArea.get();
+    area[0] = 0;
+    LPDMessage_t message;
+    if (!protocol || protocol->receiveMessage(message, area, LPDProtocol::nameAreaSize) != 0) {
+        traceError(trace, "protocol->receiveMessage() rc:", XN_PROTOCOL_FAILURE);
+        exchangeFailure(error);
+        return -1;
+    }
+    const int type = static_cast<int>(message);
+    if (type == 0)
+        return 0;
+    if (type == 1 || type == 2 || type == 6)
+        return serveText(trace, type, area, error, room);
+    if (type == 3 || type == 4)
+        return serveFile(trace, type, Str(area), error);
+    return serveFileName(trace, Str(area), error);
+}
+int XnClient::serveText(CTrace& trace, int type, const char* header, Str& error, long room)
+{
+    // The protocol has refused lengths below 0 or above its limit with a NAK.
+    int length = 0;
+    std::memcpy(&length, header, sizeof length);
+    if (length > room) {
+        traceError(trace, "Reply too long in XnClient::serveText(), len=", length);
+        failureText(XN_REPLY_TOO_LONG, serverText, error);
+        // The text is not read: nothing further can be served on this connection.
+        endConnection();
+        return -1;
+    }
+    if (length + 1L > textCapacity) {
+        textArea.reset(new (std::nothrow) char[static_cast<size_t>(length) + 1]);
+        textCapacity = textArea ? length + 1L : 0;
+        if (!textArea) {
+            failureText(XN_OUT_OF_MEMORY, Str(), error);
+            return -1;
+        }
+    }
+    // An empty text has no data frame and no acknowledgement.
+    if (int rc = length > 0 ? protocol->receiveBuffer(textArea.get(), length) : 0) {
+        traceError(trace, "protocol->receiveBuffer() rc:", rc);
+        exchangeFailure(error);
+        return -1;
+    }
+    textArea[length] = 0;
+    textLength = length;
+    return type;
+}
 int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
 {
     if (name.ptr()[0] == '-')
@@ -416,7 +494,7 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
     if (fileTransferType == BLOCK && type == 4) {
         if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
             traceError(trace, "protocol->sendReceiveDataBlocks() rc:", rc);
-            failureText(617, name, error);
+            failureText(XN_FILE_TRANSFER_FAILED, name, error);
             return -1;
         }
         return type;
@@ -436,7 +514,7 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
     if (rc != 0) {
         traceError(trace, "protocol->sendReceiveDataFile() rc:", rc);
         delete[] data;
-        failureText(617, path, error);
+        failureText(XN_FILE_TRANSFER_FAILED, path, error);
         return -1;
     }
     if (!advanceToNextFile(static_cast<int>(length))) {
@@ -445,39 +523,44 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
     }
     // Content read into memory (standard input) is sent as it is; a file goes from disk.
     if (data)
-        rc = protocol->sendBuffer(length, data) == 0 ? 0 : 617;
+        rc = protocol->sendBuffer(length, data) == 0 ? 0 : XN_FILE_TRANSFER_FAILED;
     else
         rc = protocol->sendFile(length, path.ptr());
     delete[] data;
-    if (rc == 348)
+    if (rc == XN_STOPPED_BY_CALLBACK)
         return stoppedUpload();
     if (rc != 0) {
         traceError(trace, "protocol->sendFile() rc:", rc);
-        failureText(rc == 316 ? 316 : 617, path, error);
+        failureText(rc == XN_PROTOCOL_FAILURE ? XN_PROTOCOL_FAILURE : XN_FILE_TRANSFER_FAILED, path, error);
         return -1;
     }
     return type;
 }
 
-// Standard input goes up in blocks of 4096 bytes, read to its true end.
+// Standard input goes up in data blocks, read to its true end. Each block is acknowledged, so
+// blocks are large: the round trips, not the bytes, would otherwise set the pace.
 int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
 {
     if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
         traceError(trace, "protocol->sendReceiveDataBlocks() rc:", rc);
-        failureText(617, name, error);
+        failureText(XN_FILE_TRANSFER_FAILED, name, error);
         return -1;
     }
-    char block[stdinBlockSize];
+    std::unique_ptr<char[]> block(new (std::nothrow) char[stdinBlockSize]);
+    if (!block) {
+        failureText(XN_OUT_OF_MEMORY, Str(), error);
+        return -1;
+    }
     Str ignored;
     size_t got;
-    while ((got = std::fread(block, 1, sizeof block, stdin)) > 0) {
-        if (sendBuffer(block, static_cast<long>(got), ignored) != 0) {
-            failureText(617, name, error);
+    while ((got = std::fread(block.get(), 1, stdinBlockSize, stdin)) > 0) {
+        if (sendBuffer(block.get(), static_cast<long>(got), ignored) != 0) {
+            failureText(XN_FILE_TRANSFER_FAILED, name, error);
             return -1;
         }
     }
     if (sendBuffer(nullptr, 0, ignored) != 0) {
-        failureText(617, name, error);
+        failureText(XN_FILE_TRANSFER_FAILED, name, error);
         return -1;
     }
     return 4;
@@ -488,7 +571,7 @@ int XnClient::serveFileName(CTrace& trace, const Str& name, Str& error)
     if (fileTransferType == BLOCK) {
         if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
             traceError(trace, "protocol->sendReceiveDataBlocks() rc:", rc);
-            failureText(617, name, error);
+            failureText(XN_FILE_TRANSFER_FAILED, name, error);
             return -1;
         }
         return 5;
@@ -499,13 +582,13 @@ int XnClient::serveFileName(CTrace& trace, const Str& name, Str& error)
     getFileName(name, absolute);
     if (!fileExists(absolute)) {
         traceError(trace, "return from access:", -1);
-        failureText(140, name, error);
+        failureText(XN_FILE_NOT_ACCESSIBLE, name, error);
         return -1;
     }
     long length = static_cast<long>(absolute.numBytes());
     if (protocol->sendReceiveDataFile(length, absolute.ptr()) != 0 ||
         protocol->sendBuffer(length, absolute.ptr()) != 0) {
-        failureText(617, name, error);
+        failureText(XN_FILE_TRANSFER_FAILED, name, error);
         return -1;
     }
     return 5;
@@ -516,21 +599,28 @@ int XnClient::getResponse(Str& out, Str& error)
     CTrace trace("XnClient::getResponse(Str&, Str&)", "TCO4");
     traceEntry(trace);
     // Judged by what this reply brought, not by text the caller's string already held; a loop
-    // that ends in failure is never success.
+    // that ends in failure is never success. The texts go straight from the receive area to
+    // the caller's strings.
     int rc;
     bool errorText = false;
+    long total = 0;
     do {
-        Str callOut, callError;
-        rc = waitForResponse(callOut, callError);
-        out += callOut;
-        error += callError;
-        errorText = errorText || !callError.isEmpty();
-    } while (rc > 0 && rc != 348);
-    if (rc == 348)
-        return 348;
+        Str callError;
+        rc = serveMessage(trace, callError, maxReplyLength - total);
+        if (rc == 1 || rc == 6 || rc == 2) {
+            (rc == 2 ? error : out).appendCharArray(textArea.get(), static_cast<int>(textLength));
+            errorText = errorText || (rc == 2 && textLength > 0);
+            total += textLength;
+        }
+        if (!callError.isEmpty()) {
+            error += callError;
+            errorText = true;
+        }
+    } while (rc > 0 && rc != XN_STOPPED_BY_CALLBACK);
+    if (rc == XN_STOPPED_BY_CALLBACK)
+        return XN_STOPPED_BY_CALLBACK;
     return errorText || rc < 0 ? 1 : 0;
 }
-
 int XnClient::readFile(const Str& name, LPDMessage_t type, Str& path, char*& data, long& length,
                        Str& message)
 {
@@ -548,8 +638,8 @@ int XnClient::readFile(const Str& name, LPDMessage_t type, Str& path, char*& dat
         path = "";
         data = new (std::nothrow) char[1];
         if (!data) {
-            setupText(70, Str(), message);
-            return 70;
+            setupText(XN_OUT_OF_MEMORY, Str(), message);
+            return XN_OUT_OF_MEMORY;
         }
         int c = std::fgetc(stdin);
         if (c != EOF) {
@@ -575,8 +665,8 @@ int XnClient::readFile(const Str& name, LPDMessage_t type, Str& path, char*& dat
     // The wire carries lengths in 4 bytes.
     if (size < 0 || size > 0x7fffffffL) {
         traceError(trace, "return from access:", -1);
-        failureText(140, name, message);
-        return 140;
+        failureText(XN_FILE_NOT_ACCESSIBLE, name, message);
+        return XN_FILE_NOT_ACCESSIBLE;
     }
     length = size;
     return 0;
@@ -588,27 +678,35 @@ int XnClient::readStdin(char*& data, long& length, Str& message)
     traceEntry(trace);
     data = nullptr;
     length = 0;
-    char block[stdinBlockSize];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, stdin)) > 0) {
-        char* grown = new (std::nothrow) char[static_cast<size_t>(length) + got];
-        if (!grown) {
-            delete[] data;
-            data = nullptr;
-            length = 0;
-            setupText(70, Str(), message);
-            return 70;
+    // One block that doubles as it fills, read straight into; no more than one text may carry
+    // (the cap of every text on the connection), so a stream without end cannot take all memory.
+    const long cap = LPDProtocol::maxDataLength;
+    long capacity = 0;
+    for (;;) {
+        if (capacity == cap + 1) {
+            traceError(trace, "Standard input longer than one text may be, bytes >", cap);
+            break;
         }
+        const long grownSize = capacity == 0 ? stdinBlockSize : std::min(capacity * 2, cap + 1);
+        char* grown = new (std::nothrow) char[grownSize];
+        if (!grown)
+            break;
         if (data)
             std::memcpy(grown, data, static_cast<size_t>(length));
-        std::memcpy(grown + length, block, got);
         delete[] data;
         data = grown;
-        length += static_cast<long>(got);
+        capacity = grownSize;
+        // A short read is the end of the input (or its failure).
+        length += static_cast<long>(
+            std::fread(data + length, 1, static_cast<size_t>(capacity - length), stdin));
+        if (length < capacity)
+            return 0;
     }
-    if (!data)
-        data = new (std::nothrow) char[1];
-    return 0;
+    delete[] data;
+    data = nullptr;
+    length = 0;
+    setupText(XN_OUT_OF_MEMORY, Str(), message);
+    return XN_OUT_OF_MEMORY;
 }
 
 int XnClient::getFilePath(const Str& name, Str& path)

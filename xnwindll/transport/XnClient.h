@@ -7,6 +7,9 @@
 #include "LPDProtocol.h"
 #include "Str.h"
 
+#include <memory>
+#include <string>
+
 class CTrace;
 class CallbackData;
 class TCPSocket;
@@ -40,6 +43,10 @@ public:
 
     int sendCommand(char* text, long length, Str& message);
     int waitForResponse(Str& out, Str& error);
+    // The same with the texts exactly as the server sent them, NUL bytes included.
+    int waitForResponse(std::string& out, std::string& error);
+    // Serves the messages of one reply; its texts together may hold at most
+    // LPDProtocol::maxTotalLength bytes, a longer reply fails.
     int getResponse(Str& out, Str& error);
     int sendBuffer(char* data, long length, Str& message);
     void setFileTransferType(FileTransferType_t type);
@@ -55,12 +62,21 @@ public:
     int stateChange(int state);
     int advanceToNextFile(int fileLength);
 
+    // The bound of one reply's texts in getResponse; tests make it smaller.
+    static inline long maxReplyLength = LPDProtocol::maxTotalLength;
+
     // 1 until the DCE glue library was once found missing; then no connection tries it again.
     static inline int dcedllexists = 1;
 
 private:
     int askCallback();
-    int serveText(CTrace& trace, int type, const char* header, Str& out, Str& error);
+    // Serves one message; a text of types 1, 2 and 6 is left in the text area. A text longer
+    // than room bytes fails the message.
+    int serveMessage(CTrace& trace, Str& error, long room);
+    int serveText(CTrace& trace, int type, const char* header, Str& error, long room);
+    // The text for a failed exchange: what went wrong, with which server.
+    void exchangeFailure(Str& text);
+    void endConnection();
     int serveFile(CTrace& trace, int type, const Str& name, Str& error);
     int serveFileName(CTrace& trace, const Str& name, Str& error);
     int uploadStdin(CTrace& trace, const Str& name, Str& error);
@@ -72,6 +88,13 @@ private:
     FileTransferType_t fileTransferType = WHOLE_FILES;
     int port = -1;
     Str portText;
+    Str serverText; // host and port, for messages
+    // The received text of the last message, and the area for the name of a file request;
+    // both kept for the connection's life.
+    std::unique_ptr<char[]> textArea;
+    long textCapacity = 0;
+    long textLength = 0;
+    std::unique_ptr<char[]> nameArea;
     XnProgressCallback callback;
     void* callbackArgument;
     CallbackData* callbackData;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace
 {
 
@@ -46,6 +49,33 @@ TEST(ThinLocaleTest, ComputedOnceFromTheSystemLocale)
         env.setEnv("LANG", "de_DE.UTF-8"); // later changes are not seen
         ThinLocale second;
         EXPECT_EQ(ThinLocale::getLocale(), row.code);
+    }
+    ThinLocale::locale_id = 0;
+}
+
+// Threads that make the first ThinLocale of the process together get one computation: the
+// same code and text in every thread, and no torn text.
+TEST(ThinLocaleTest, FirstComputationIsSharedByRacingThreads)
+{
+    TempWorkspace env;
+    env.setEnv("LC_ALL", nullptr);
+    env.setEnv("LC_MESSAGES", nullptr);
+    env.setEnv("LANG", "de_DE.UTF-8");
+    for (int round = 0; round < 200; ++round) {
+        ThinLocale::locale_id = 0;
+        ThinLocale::localeText = Str();
+        std::vector<int> codes(8, 0);
+        std::vector<std::thread> threads;
+        for (int& code : codes)
+            threads.emplace_back([&code] {
+                ThinLocale locale;
+                code = ThinLocale::getLocale();
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (int code : codes)
+            EXPECT_EQ(code, 2);
+        EXPECT_EQ(ThinLocale::localeText, "de_DE");
     }
     ThinLocale::locale_id = 0;
 }

@@ -21,12 +21,15 @@ const struct {
 
 ThinLocale::ThinLocale()
 {
-    if (locale_id != 0)
+    if (locale_id.load(std::memory_order_acquire) != 0)
+        return;
+    std::lock_guard<std::mutex> hold(computing);
+    if (locale_id.load(std::memory_order_relaxed) != 0)
         return;
     char buf[6] = "En_US";
     GetWinLocale(buf, sizeof buf);
     localeText = buf;
-    locale_id = localeCode(buf);
+    locale_id.store(localeCode(buf), std::memory_order_release);
 }
 
 ThinLocale::ThinLocale(const ThinLocale&) {}
@@ -40,7 +43,7 @@ ThinLocale::~ThinLocale() {}
 
 int ThinLocale::getLocale()
 {
-    return locale_id;
+    return locale_id.load(std::memory_order_acquire);
 }
 
 int ThinLocale::localeCode(const char* text)

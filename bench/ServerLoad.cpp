@@ -1,0 +1,642 @@
+// xnbench: the client and the server simulator under a real server's load, each figure next to
+// its baseline measured in the same run, the ratio last:
+//
+//   - the library reading a job list (XnPrinter::queryJobsAndDocuments) against a bare client
+//     that receives the same reply from the same simulator, with the library's peak memory;
+//   - xnls -P p1 against the same bare receive of its reply;
+//   - the simulator answering the job list against a plain loopback copy of the reply's bytes;
+//   - xnpr of a large file against the best plain loopback copy of the file, with the peak
+//     memory of xnpr and of the simulator;
+//   - xnpr -P p1 - reading the same bytes from standard input against xnpr of the file.
+//
+//   xnbench [--jobs N[,N...]] [--file-mib N] [--stdin-mib N] [--rounds N]
+//
+// Defaults: --jobs 10000,100000 --file-mib 1024 --stdin-mib 64 --rounds 3. Every figure is
+// the best of the rounds. Exits non-zero when a transfer fails or a count does not match; it
+// asserts nothing about time.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SimpleStorage.h"
+#include "Str.h"
+#include "XnJob.h"
+#include "XnObject.h"
+#include "XnPrinter.h"
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point from)
+{
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+std::string self;
+
+long statusKiB(pid_t pid, const char* field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    const std::size_t length = std::strlen(field);
+    while (std::getline(status, line)) {
+        if (line.compare(0, length, field) == 0)
+            return std::atol(line.c_str() + length);
+    }
+    return -1;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool readAll(int fd, char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::recv(fd, data, size, 0);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool writeFile(const std::string& path, long long size)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    std::vector<char> block(1 << 20);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>(i * 131 + 7);
+    for (long long left = size; left > 0;) {
+        const size_t n = static_cast<size_t>(std::min<long long>(left, block.size()));
+        if (std::fwrite(block.data(), 1, n, f) != n) {
+            std::fclose(f);
+            return false;
+        }
+        left -= static_cast<long long>(n);
+    }
+    return std::fclose(f) == 0;
+}
+
+// The simulator's objects: its bundled set plus `jobs` jobs of one document each on p1.
+bool writeObjects(const std::string& path, int jobs)
+{
+    std::ifstream bundled(XN_SOURCE_DIR "/standins/server/data/objects.txt");
+    std::ofstream out(path);
+    std::string line;
+    // Only the server and the printers: the bundled jobs would make the count differ.
+    bool keep = true;
+    while (std::getline(bundled, line)) {
+        if (line.rfind("object ", 0) == 0)
+            keep = line.find("id-oc-job") == std::string::npos;
+        if (keep)
+            out << line << '\n';
+    }
+    for (int i = 1; i <= jobs; ++i) {
+        out << "object id-oc-job " << i << " p1\n"
+            << "    1.0.10175.1.3.1.0 = " << i << "\n"
+            << "    1.0.10175.1.3.1.1 = \"report " << i << " of the quarter\"\n"
+            << "    1.0.10175.1.3.1.2 = user" << i % 97 << "@ws" << i % 13 << "\n"
+            << "    1.0.10175.1.3.1.43 = p1\n"
+            << "    1.0.10175.1.3.1.200 = pending\n"
+            << "    1.0.10175.1.3.1.31 = " << 10 + i % 90 << "\n"
+            << "    document 1\n"
+            << "        1.0.10175.1.3.15.0 = 1\n"
+            << "        1.0.10175.1.3.1.107 = " << 1 + i % 40 << "\n";
+    }
+    return static_cast<bool>(out.flush());
+}
+
+struct Simulator {
+    pid_t pid = -1;
+    int port = -1;
+
+    bool start(const std::string& objects)
+    {
+        int out[2];
+        if (pipe(out) != 0)
+            return false;
+        const std::string program = XN_BINARY_DIR "/xnsim";
+        pid = fork();
+        if (pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            close(out[1]);
+            execl(program.c_str(), "xnsim", "--port", "0", "--objects", objects.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        std::string line;
+        char c;
+        while (read(out[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        close(out[0]);
+        if (line.rfind("listening ", 0) != 0)
+            return false;
+        port = std::atoi(line.c_str() + 10);
+        return true;
+    }
+
+    long peakKiB() const { return statusKiB(pid, "VmHWM:"); }
+
+    void stop()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        pid = -1;
+    }
+};
+
+int connectTo(int port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
+// A bare client: sends one request text with the request frames and receives the server's
+// messages until the end message, acknowledging each, keeping only the output bytes' count and
+// the number of job name lines in them. False when the exchange breaks.
+struct BareReply {
+    long long bytes = 0;
+    long long jobs = 0;
+};
+
+bool bareRequest(int port, const std::string& request, BareReply& reply)
+{
+    const int fd = connectTo(port);
+    if (fd < 0)
+        return false;
+    const char zero = 0;
+    char ack = 1;
+    std::string text = request;
+    text.push_back('\0');
+    char header[10] = {0x02};
+    const uint32_t length = htonl(static_cast<uint32_t>(text.size()));
+    std::memcpy(header + 1, &length, 4);
+    std::memcpy(header + 5, " cfa\n", 5);
+    bool ok = writeAll(fd, "\x02\x0a", 2) && readAll(fd, &ack, 1) && ack == 0 &&
+              writeAll(fd, header, 10) && readAll(fd, &ack, 1) && ack == 0 &&
+              writeAll(fd, text.data(), text.size()) && readAll(fd, &ack, 1) && ack == 0 &&
+              writeAll(fd, &zero, 1);
+    std::vector<char> buffer(1 << 18);
+    // The line being read, to find name lines across pieces.
+    std::string line;
+    while (ok) {
+        char message[10];
+        if (!readAll(fd, message, 4)) {
+            ok = false;
+            break;
+        }
+        uint32_t type;
+        std::memcpy(&type, message, 4);
+        type = ntohl(type);
+        if (type == 0) {
+            ok = writeAll(fd, &zero, 1);
+            break;
+        }
+        if (type != 1 && type != 2) {
+            ok = false;
+            break;
+        }
+        uint32_t size;
+        ok = readAll(fd, message + 4, 6) && writeAll(fd, &zero, 1);
+        std::memcpy(&size, message + 4, 4);
+        size = ntohl(size);
+        for (uint32_t left = size; ok && left > 0;) {
+            const ssize_t n = ::recv(fd, buffer.data(), std::min<size_t>(left, buffer.size()), 0);
+            if (n <= 0) {
+                ok = false;
+                break;
+            }
+            left -= static_cast<uint32_t>(n);
+            if (type == 1) {
+                reply.bytes += n;
+                // A job's name line is "p1:" and its number (a document's has a "." too).
+                for (ssize_t i = 0; i < n; ++i) {
+                    if (buffer[i] != '\n') {
+                        if (line.size() < 3 || buffer[i] == '.')
+                            line.push_back(buffer[i]);
+                        continue;
+                    }
+                    if (line.rfind("p1:", 0) == 0 && line.find('.') == std::string::npos)
+                        ++reply.jobs;
+                    line.clear();
+                }
+            }
+        }
+        if (ok && size > 0)
+            ok = writeAll(fd, &zero, 1);
+        if (type == 2)
+            ok = false;
+    }
+    close(fd);
+    return ok;
+}
+
+// Sends `size` bytes from a file (or generated bytes when path is empty) over a loopback
+// connection in blocks of `block` bytes to a thread that reads and drops them.
+double plainCopy(const std::string& path, long long size, size_t block)
+{
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return -1;
+    long long received = 0;
+    std::thread sink([&] {
+        int peer = accept(listener, nullptr, nullptr);
+        std::vector<char> buffer(1 << 18);
+        ssize_t n;
+        while ((n = recv(peer, buffer.data(), buffer.size(), 0)) > 0)
+            received += n;
+        close(peer);
+    });
+    std::vector<char> data(block, 'x');
+    const auto start = Clock::now();
+    const int client = connectTo(ntohs(address.sin_port));
+    const int file = path.empty() ? -1 : open(path.c_str(), O_RDONLY);
+    for (long long left = size; left > 0;) {
+        const size_t want = static_cast<size_t>(std::min<long long>(left, block));
+        const ssize_t n = file >= 0 ? read(file, data.data(), want) : static_cast<ssize_t>(want);
+        if (n <= 0 || !writeAll(client, data.data(), static_cast<size_t>(n)))
+            break;
+        left -= n;
+    }
+    if (file >= 0)
+        close(file);
+    shutdown(client, SHUT_WR);
+    sink.join();
+    const double elapsed = seconds(start);
+    close(client);
+    close(listener);
+    return received == size ? elapsed : -1;
+}
+
+// The best plain copy over several block sizes: which one wins depends on the machine.
+double bestPlainCopy(const std::string& path, long long size, int rounds, size_t* bestBlock)
+{
+    double best = 1e30;
+    for (size_t block : {16u << 10, 32u << 10, 48u << 10, 64u << 10, 128u << 10, 256u << 10}) {
+        for (int round = 0; round < rounds; ++round) {
+            const double t = plainCopy(path, size, block);
+            if (t < 0)
+                return -1;
+            if (t < best) {
+                best = t;
+                if (bestBlock)
+                    *bestBlock = block;
+            }
+        }
+    }
+    return best;
+}
+
+struct Run {
+    double seconds = -1;
+    long peakKiB = -1;
+    int status = -1;
+    long long outBytes = 0;
+};
+
+// Runs a program with its environment pointing at the simulator, standard input from a file
+// (or /dev/null), standard output counted.
+Run runProgram(const std::vector<std::string>& args, int port, const std::string& input)
+{
+    Run run;
+    int out[2];
+    if (pipe(out) != 0)
+        return run;
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
+        dup2(in, 0);
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        setenv("XNHOST", "127.0.0.1", 1);
+        setenv("XN_SOCKET", std::to_string(port).c_str(), 1);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::vector<char> buffer(1 << 16);
+    ssize_t n;
+    long long bytes = 0;
+    while ((n = read(out[0], buffer.data(), buffer.size())) > 0)
+        bytes += n;
+    close(out[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.seconds = seconds(start);
+    run.peakKiB = usage.ru_maxrss;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    run.outBytes = bytes;
+    return run;
+}
+
+// The library's job query in a process of its own, so that its peak memory is its own:
+// prints seconds, jobs and the peak growth in KiB.
+int childQuery(int port)
+{
+    XnObject::setRemoteHostAddress(Str("127.0.0.1"), port);
+    const long before = statusKiB(getpid(), "VmRSS:");
+    const auto start = Clock::now();
+    long long jobs = 0;
+    {
+        XnPrinter printer;
+        printer.setObjectName(Str("p1"));
+        SimpleStorage<XnJob*> list(10, 10);
+        Str message;
+        const int rc = printer.queryJobsAndDocuments(list, message);
+        if (rc != 0) {
+            std::fprintf(stderr, "job query failed: %d %s\n", rc, message.ptr());
+            return 1;
+        }
+        jobs = list.getNumElems();
+        for (int i = 1; i <= list.getNumElems(); ++i) {
+            XnJob* job = nullptr;
+            list.getNthElem(i, job);
+            delete job;
+        }
+    }
+    const double elapsed = seconds(start);
+    std::printf("%f %lld %ld\n", elapsed, jobs, statusKiB(getpid(), "VmHWM:") - before);
+    return 0;
+}
+
+struct QueryRun {
+    double seconds = -1;
+    long long jobs = 0;
+    long growthKiB = 0;
+};
+
+QueryRun libraryQuery(int port)
+{
+    QueryRun q;
+    int out[2];
+    if (pipe(out) != 0)
+        return q;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        execl(self.c_str(), "xnbench", "--child-query", std::to_string(port).c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        std::sscanf(text.c_str(), "%lf %lld %ld", &q.seconds, &q.jobs, &q.growthKiB);
+    return q;
+}
+
+void row(const char* work, const std::string& figure, const std::string& baseline, double ratio)
+{
+    std::printf("%-44s %-34s %-34s %8.2fx\n", work, figure.c_str(), baseline.c_str(), ratio);
+}
+
+std::string secs(double s)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f s", s);
+    return text;
+}
+
+bool failed(const char* what)
+{
+    std::fprintf(stderr, "xnbench: %s failed\n", what);
+    return false;
+}
+
+bool jobListRows(int jobs, int rounds, const std::string& directory)
+{
+    const std::string objects = directory + "/objects-" + std::to_string(jobs) + ".txt";
+    if (!writeObjects(objects, jobs))
+        return failed("writing the objects");
+    Simulator simulator;
+    if (!simulator.start(objects))
+        return failed("starting the simulator");
+    const std::string query = "zC\x0c\nzpp1";
+    const std::string list = "zC\x07\nzPp1\n";
+    double bareQuery = 1e30, bareList = 1e30, library = 1e30, xnls = 1e30;
+    long growth = 0;
+    BareReply queryReply, listReply;
+    long long libraryJobs = 0, xnlsBytes = 0;
+    bool ok = true;
+    for (int round = 0; round < rounds && ok; ++round) {
+        BareReply a, b;
+        auto start = Clock::now();
+        ok = bareRequest(simulator.port, query, a);
+        bareQuery = std::min(bareQuery, seconds(start));
+        start = Clock::now();
+        ok = ok && bareRequest(simulator.port, list, b);
+        bareList = std::min(bareList, seconds(start));
+        queryReply = a;
+        listReply = b;
+        const QueryRun q = libraryQuery(simulator.port);
+        ok = ok && q.seconds >= 0;
+        library = std::min(library, q.seconds);
+        growth = std::max(growth, q.growthKiB);
+        libraryJobs = q.jobs;
+        const Run ls = runProgram({XN_BINARY_DIR "/xnls", "-P", "p1"}, simulator.port, "");
+        ok = ok && ls.status == 0;
+        xnls = std::min(xnls, ls.seconds);
+        xnlsBytes = ls.outBytes;
+    }
+    simulator.stop();
+    if (!ok)
+        return failed("a job list");
+    if (queryReply.jobs != jobs || libraryJobs != jobs) {
+        std::fprintf(stderr, "xnbench: %d jobs held, the reply names %lld, the library read %lld\n",
+                     jobs, queryReply.jobs, libraryJobs);
+        return false;
+    }
+    if (xnlsBytes != listReply.bytes) {
+        std::fprintf(stderr, "xnbench: xnls wrote %lld bytes of a %lld-byte reply\n", xnlsBytes,
+                     listReply.bytes);
+        return false;
+    }
+    const double plain = bestPlainCopy("", queryReply.bytes, rounds, nullptr);
+    const double mib = static_cast<double>(queryReply.bytes) / (1 << 20);
+    char work[96], figure[96], baseline[96];
+    std::snprintf(work, sizeof work, "job query, %d jobs (%.1f MiB reply)", jobs, mib);
+    row(work, "library " + secs(library), "bare receive " + secs(bareQuery), library / bareQuery);
+    std::snprintf(figure, sizeof figure, "library peak +%.1f MiB", growth / 1024.0);
+    std::snprintf(baseline, sizeof baseline, "reply %.1f MiB", mib);
+    std::snprintf(work, sizeof work, "job query memory, %d jobs", jobs);
+    row(work, figure, baseline, growth / 1024.0 / mib);
+    std::snprintf(work, sizeof work, "xnls -P p1, %d jobs (%.1f MiB)", jobs,
+                  static_cast<double>(listReply.bytes) / (1 << 20));
+    row(work, "xnls " + secs(xnls), "bare receive " + secs(bareList), xnls / bareList);
+    std::snprintf(work, sizeof work, "simulator answering %d jobs", jobs);
+    row(work, "answer " + secs(bareQuery), "plain copy " + secs(plain), bareQuery / plain);
+    return true;
+}
+
+bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::string& directory)
+{
+    const std::string objects = directory + "/objects-print.txt";
+    const std::string big = directory + "/payload.bin";
+    const std::string small = directory + "/stdin.bin";
+    if (!writeObjects(objects, 0) || !writeFile(big, fileMiB << 20) ||
+        !writeFile(small, stdinMiB << 20))
+        return failed("writing the payloads");
+    Simulator simulator;
+    if (!simulator.start(objects))
+        return failed("starting the simulator");
+    const std::string xnpr = XN_BINARY_DIR "/xnpr";
+    double printed = 1e30, fromFile = 1e30, fromStdin = 1e30;
+    long clientPeak = 0;
+    bool ok = true;
+    for (int round = 0; round < rounds && ok; ++round) {
+        const Run a = runProgram({xnpr, "-P", "p1", big}, simulator.port, "");
+        const Run b = runProgram({xnpr, "-P", "p1", small}, simulator.port, "");
+        const Run c = runProgram({xnpr, "-P", "p1", "-"}, simulator.port, small);
+        ok = a.status == 0 && b.status == 0 && c.status == 0;
+        printed = std::min(printed, a.seconds);
+        fromFile = std::min(fromFile, b.seconds);
+        fromStdin = std::min(fromStdin, c.seconds);
+        clientPeak = std::max(clientPeak, a.peakKiB);
+    }
+    const long simulatorPeak = simulator.peakKiB();
+    simulator.stop();
+    std::remove(big.c_str());
+    std::remove(small.c_str());
+    if (!ok)
+        return failed("xnpr");
+    // The copy reads a file of the same size again: the payload is gone, so use the bytes
+    // from memory, as the page cache would give them.
+    size_t block = 0;
+    const double plain = bestPlainCopy("", fileMiB << 20, rounds, &block);
+    char work[96], figure[96], baseline[96];
+    std::snprintf(work, sizeof work, "xnpr of a %lld MiB file", fileMiB);
+    std::snprintf(baseline, sizeof baseline, "plain copy %s (%zu KiB sends)",
+                  secs(plain).c_str(), block >> 10);
+    // A rate: the plain copy's time over xnpr's, so that 1 is the wire's speed.
+    row(work, "xnpr " + secs(printed), baseline, plain / printed);
+    std::snprintf(figure, sizeof figure, "xnpr %.1f MiB, xnsim %.1f MiB", clientPeak / 1024.0,
+                  simulatorPeak / 1024.0);
+    std::snprintf(work, sizeof work, "peak memory printing %lld MiB", fileMiB);
+    row(work, figure, "limit 32 MiB", std::max(clientPeak, simulatorPeak) / 1024.0 / 32);
+    std::snprintf(work, sizeof work, "xnpr -P p1 - of %lld MiB", stdinMiB);
+    row(work, "standard input " + secs(fromStdin), "the file " + secs(fromFile),
+        fromStdin / fromFile);
+    return true;
+}
+
+std::vector<int> parseList(const char* text)
+{
+    std::vector<int> out;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ','))
+        if (std::atoi(item.c_str()) > 0)
+            out.push_back(std::atoi(item.c_str()));
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    self = argv[0];
+    if (argc == 3 && std::strcmp(argv[1], "--child-query") == 0)
+        return childQuery(std::atoi(argv[2]));
+    std::vector<int> jobCounts{10000, 100000};
+    long long fileMiB = 1024, stdinMiB = 64;
+    int rounds = 3;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--jobs")
+            jobCounts = parseList(argv[i + 1]);
+        else if (option == "--file-mib")
+            fileMiB = std::atoll(argv[i + 1]);
+        else if (option == "--stdin-mib")
+            stdinMiB = std::atoll(argv[i + 1]);
+        else if (option == "--rounds")
+            rounds = std::max(1, std::atoi(argv[i + 1]));
+        else {
+            std::fprintf(stderr, "xnbench: unknown option %s\n", option.c_str());
+            return 2;
+        }
+    }
+    if (argc % 2 == 0) {
+        std::fprintf(stderr,
+                     "usage: xnbench [--jobs N[,N...]] [--file-mib N] [--stdin-mib N] "
+                     "[--rounds N]\n");
+        return 2;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    char directory[] = "/tmp/xnbench.XXXXXX";
+    if (!mkdtemp(directory))
+        return 1;
+    std::printf("%-44s %-34s %-34s %9s\n", "work", "figure", "baseline", "ratio");
+    bool ok = true;
+    for (int jobs : jobCounts)
+        ok = ok && jobListRows(jobs, rounds, directory);
+    ok = ok && printRows(fileMiB, stdinMiB, rounds, directory);
+    std::system((std::string("rm -rf ") + directory).c_str());
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,106 @@
+#include "Messages.h"
+
+#include "CTrace.h"
+#include "CodePage.h"
+#include "Library.h"
+#include "MonitorBox.h"
+#include "MonitorMain.h"
+
+namespace
+{
+
+const char* const SUBMISSION_CAPTION = "Lumaset Vuzedi";
+const int TEXT_BYTES = 512;
+
+bool loadText(unsigned id, std::string& text)
+{
+    char buf[TEXT_BYTES + 1] = {};
+    if (!resourceModule || LoadString(resourceModule, id, buf, sizeof buf) <= 0)
+        return false;
+    text = buf;
+    return true;
+}
+
+// The NT build's round trip of a loaded text through the ANSI and the OEM code page.
+[[maybe_unused]] std::string throughCodePages(const std::string& text)
+{
+    int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    if (n <= 0)
+        return text;
+    std::u16string wide(static_cast<size_t>(n), u'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), n);
+    int m = WideCharToMultiByte(CP_OEMCP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (m <= 0)
+        return text;
+    std::string out(static_cast<size_t>(m), '\0');
+    WideCharToMultiByte(CP_OEMCP, 0, wide.c_str(), -1, out.data(), m, nullptr, nullptr);
+    out.resize(std::char_traits<char>::length(out.c_str()));
+    return out;
+}
+
+} // namespace
+
+std::string formatMessage(const std::string& format, const std::vector<std::string>& inserts)
+{
+    std::string out;
+    size_t next = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%' || i + 1 == format.size()) {
+            out += format[i];
+            continue;
+        }
+        size_t j = i + 1;
+        if (format[j] == '%') {
+            out += '%';
+            i = j;
+            continue;
+        }
+        if ((format[j] == 'h' || format[j] == 'l') && j + 1 < format.size())
+            ++j;
+        if (format[j] == 's' || format[j] == 'd') {
+            if (next < inserts.size())
+                out += inserts[next];
+            ++next;
+            i = j;
+            continue;
+        }
+        out += format[i];
+    }
+    return out;
+}
+
+void DisplayMessage(HWND owner, unsigned id, const std::vector<std::string>& inserts)
+{
+    CTrace trace("DisplayMessage", "LUMN");
+    if (trace.logs(CTrace::LOG_VARIABLES))
+        trace.writeValue("id:", id);
+    std::string format, caption;
+    if (!loadText(id, format) || !loadText(100, caption))
+        return;
+    showMonitorBox(owner, formatMessage(format, inserts), caption, PortDialogBox);
+}
+
+void DisplaySubmissionMessage(unsigned id, const char* insert1, const char* insert2)
+{
+    CTrace trace("DisplayMessage", "LUMN");
+    if (trace.logs(CTrace::LOG_VARIABLES))
+        trace.writeValue("id:", id);
+    std::string format;
+    if (!loadText(id, format))
+        return;
+#ifdef XN_WIDE_MONITOR
+    format = throughCodePages(format);
+#endif
+    std::vector<std::string> inserts;
+    for (const char* insert : {insert1, insert2})
+        inserts.emplace_back(insert ? insert : "");
+    std::string text = formatMessage(format, inserts);
+    if (text.size() > TEXT_BYTES)
+        text.resize(TEXT_BYTES);
+    DisplaySubmissionText(text);
+}
+
+void DisplaySubmissionText(const std::string& text)
+{
+    showMonitorBox(nullptr, text, SUBMISSION_CAPTION, SubmissionBox);
+}

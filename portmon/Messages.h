@@ -1,0 +1,23 @@
+// The monitor's two ways of showing a message, both with texts of the resource library:
+// port-dialog style (caption string 100, stop icon, owned by the dialog's window) and
+// submission style (caption "Lumaset Vuzedi", system-modal, topmost, no owner).
+#pragma once
+
+#include "PortMonitor.h"
+
+#include <string>
+#include <vector>
+
+// The text of a message format with its inserts: "%s", "%hs", "%ls" and "%d" each take the
+// next insert (an empty text when there are no more), "%%" is one "%".
+std::string formatMessage(const std::string& format, const std::vector<std::string>& inserts);
+
+// Nothing is shown when the text or the caption cannot be loaded.
+void DisplayMessage(HWND owner, unsigned id, const std::vector<std::string>& inserts = {});
+
+// The text is cut to 512 characters; at most two inserts.
+void DisplaySubmissionMessage(unsigned id, const char* insert1 = nullptr,
+                              const char* insert2 = nullptr);
+
+// A message box of the submission style with a text of its own ("Printer not found").
+void DisplaySubmissionText(const std::string& text);

@@ -1,0 +1,41 @@
+// The monitor's registry: one key per port below the Ports key, each with the five string
+// values of the port, and the monitor's configuration key ("SpoolDir", "InstallPath"). Names
+// and values are 8-bit text here; the entry points convert.
+#pragma once
+
+#include "WinTypes.h"
+
+#include <string>
+#include <vector>
+
+extern const char* const PORTS_KEY;
+extern const char* const CONFIGURATION_KEY;
+
+// The five values of a port; a value that is missing reads as empty ("Device" is missing on a
+// new port).
+struct PortValues {
+    std::string host;
+    std::string port;
+    std::string printer;
+    std::string server;
+    std::string device;
+};
+
+// The port names in key order from one enumeration. ERROR_SUCCESS, or the error of opening the
+// Ports key or of the enumeration.
+LONG enumPortNames(std::vector<std::string>& names);
+
+// The port's values, each read into 512 bytes; the error of opening the port's key.
+LONG readPortValues(const std::string& portName, PortValues& values);
+
+// Creates the Ports key and the port's key with "Host", "Port", "Printer" and "Server" empty:
+// 0, or the message id of the failure (318 the Ports key, 319 the port's key).
+int createPortKey(const std::string& portName);
+
+// Writes the port's five values; ERROR_SUCCESS or the first error.
+LONG writePortValues(const std::string& portName, const PortValues& values);
+
+LONG deletePortKey(const std::string& portName);
+
+// A value of the configuration key; empty when it cannot be read.
+std::string readConfiguration(const char* name);

@@ -1,0 +1,220 @@
+#include "Spooling.h"
+
+#include "CTrace.h"
+#include "Identity.h"
+#include "LastError.h"
+#include "Messages.h"
+#include "PortMonitor.h"
+#include "Spooler.h"
+#include "Submission.h"
+
+#include <cerrno>
+#include <ctime>
+#include <vector>
+
+namespace
+{
+
+const char* const GROUP = "LUMN";
+const DWORD NAME_CHARACTERS = 512;
+const int MOST_SUFFIXES = 10000;
+
+// The spooler's calls in the form of the build's characters.
+[[maybe_unused]] BOOL openPrinter(WCHAR* name, HANDLE* printer)
+{
+    return OpenPrinterW(name, printer, nullptr);
+}
+[[maybe_unused]] BOOL openPrinter(char* name, HANDLE* printer)
+{
+    return OpenPrinterA(name, printer, nullptr);
+}
+[[maybe_unused]] BOOL getJob(HANDLE printer, DWORD id, DWORD level, BYTE* buf, DWORD size,
+                             DWORD* needed, WCHAR)
+{
+    return GetJobW(printer, id, level, buf, size, needed);
+}
+[[maybe_unused]] BOOL getJob(HANDLE printer, DWORD id, DWORD level, BYTE* buf, DWORD size,
+                             DWORD* needed, char)
+{
+    return GetJobA(printer, id, level, buf, size, needed);
+}
+[[maybe_unused]] BOOL cancelJob(HANDLE printer, DWORD id, WCHAR)
+{
+    return SetJobW(printer, id, 0, nullptr, JOB_CONTROL_CANCEL);
+}
+[[maybe_unused]] BOOL cancelJob(HANDLE printer, DWORD id, char)
+{
+    return SetJobA(printer, id, 0, nullptr, JOB_CONTROL_CANCEL);
+}
+
+// The user name of the job, asked at the level the document information came with (1 when it
+// came at level 1), into a buffer of the size the spooler says it needs.
+bool queryJobOwner(PortRecord* record, DWORD level, TString& owner)
+{
+    const DWORD jobLevel = level == 1 ? 1 : level;
+    DWORD needed = 0;
+    getJob(record->printer, record->jobId, jobLevel, nullptr, 0, &needed, TCHAR());
+    if (needed == 0)
+        return false;
+    std::vector<std::max_align_t> buffer(needed / sizeof(std::max_align_t) + 1);
+    auto* bytes = reinterpret_cast<BYTE*>(buffer.data());
+    if (!getJob(record->printer, record->jobId, jobLevel, bytes,
+                static_cast<DWORD>(buffer.size() * sizeof(std::max_align_t)), &needed, TCHAR()))
+        return false;
+    const TCHAR* user = nullptr;
+    if (jobLevel == 1)
+        user = reinterpret_cast<JobInfo1<TCHAR>*>(bytes)->pUserName;
+    else if (jobLevel == 2)
+        user = reinterpret_cast<JobInfo2<TCHAR>*>(bytes)->pUserName;
+    if (!user || !*user)
+        return false;
+    owner = user;
+    return true;
+}
+
+// Asks for the Windows user name as the spooler's monitor does; the name is not kept.
+void askUserName()
+{
+    char name[NAME_CHARACTERS] = {};
+    DWORD size = sizeof name;
+    if (GetUserNameA(name, &size))
+        return;
+    char insert[64];
+    std::snprintf(insert, sizeof insert, "Error code = %lu.",
+                  static_cast<unsigned long>(GetLastError()));
+    DisplaySubmissionMessage(309, insert);
+    size = sizeof name;
+    GetComputerNameA(name, &size);
+}
+
+} // namespace
+
+std::FILE* createSpoolFile(const std::string& directory, std::string& path)
+{
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%lx", static_cast<unsigned long>(std::time(nullptr)));
+    for (int suffix = 0; suffix < MOST_SUFFIXES; ++suffix) {
+        path = directory + "/" + stamp;
+        if (suffix > 0)
+            path += "_" + std::to_string(suffix);
+        path += ".SPL";
+        if (std::FILE* file = std::fopen(path.c_str(), "wbx"))
+            return file;
+        if (errno != EEXIST)
+            return nullptr;
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
+BOOL StartDocPortT(PortRecord* record, const TCHAR* printerName, DWORD jobId, DWORD level,
+                   BYTE* docInfo)
+{
+    CTrace trace("StartDocPort", GROUP);
+    if (trace.logs(CTrace::LOG_FUNCTIONS))
+        trace.writeValue(">", "StartDocPort");
+    if (!record)
+        return FALSE;
+    record->printerName = std::make_unique<TString>(printerName ? printerName : TString());
+    if (!openPrinter(record->printerName->data(), &record->printer)) {
+        FreePortRecord(record, true);
+        return FALSE;
+    }
+    record->jobId = jobId;
+    const auto* document = reinterpret_cast<const DocInfo1<TCHAR>*>(docInfo);
+    record->documentName = std::make_unique<TString>(
+        document && document->pDocName ? document->pDocName : TString());
+
+    askUserName();
+
+    TString owner;
+    if (!queryJobOwner(record, level, owner)) {
+        if (trace.logs(CTrace::LOG_COMMENTS))
+            trace.writeComment("The job or its user name cannot be read.");
+        FreePortRecord(record, true);
+        return FALSE;
+    }
+    record->jobOwner = std::make_unique<TString>(owner);
+
+    std::string path;
+    record->spoolFile = createSpoolFile(record->spoolDirectory ? *record->spoolDirectory : "", path);
+    if (!record->spoolFile) {
+        const DWORD error = ErrorFromErrno(errno);
+        trace.writeError(("The spool file cannot be created: " + path).c_str());
+        FreePortRecord(record, true);
+        SetLastError(error);
+        return FALSE;
+    }
+    record->spoolFilePath = std::make_unique<std::string>(path);
+    if (trace.logs(CTrace::LOG_VARIABLES))
+        trace.writeValue("spool file:", path.c_str());
+    return TRUE;
+}
+
+BOOL WritePortT(PortRecord* record, const BYTE* bytes, DWORD count, DWORD* written)
+{
+    if (!record)
+        return FALSE;
+    if (written)
+        *written = 0;
+    if (!record->spoolFile || (!bytes && count > 0)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    const size_t n = count ? std::fwrite(bytes, 1, count, record->spoolFile) : 0;
+    const bool ok = n == count && std::fflush(record->spoolFile) == 0;
+    const int err = errno;
+    if (written)
+        *written = static_cast<DWORD>(n);
+    if (!ok) {
+        SetLastError(ErrorFromErrno(err));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL ReadPortT(PortRecord* record, BYTE*, DWORD, DWORD* read)
+{
+    if (!record)
+        return FALSE;
+    if (read)
+        *read = 0;
+    return TRUE;
+}
+
+BOOL EndDocPortT(PortRecord* record)
+{
+    if (!record)
+        return FALSE;
+    bool closed = true;
+    int err = 0;
+    if (record->spoolFile) {
+        closed = std::fclose(record->spoolFile) == 0;
+        err = errno;
+        record->spoolFile = nullptr;
+    }
+    const int submitted = SubmitJob(record);
+    if (record->printer) {
+        cancelJob(record->printer, record->jobId, TCHAR());
+        ClosePrinter(record->printer);
+        record->printer = nullptr;
+    }
+    FreePortRecord(record, true);
+    if (!closed) {
+        SetLastError(ErrorFromErrno(err));
+        return FALSE;
+    }
+    if (submitted == SUBMISSION_NOT_BUILT) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL ClosePortT(PortRecord* record)
+{
+    if (!record)
+        return FALSE;
+    FreePortRecord(record, false);
+    return TRUE;
+}

@@ -1,0 +1,459 @@
+// The print spooler stand-in: loads a port monitor library the way the Windows spooler does and
+// prints files through one of its ports, or lists, adds, configures and deletes its ports.
+//
+//   xnspool [--build nt|95] ports
+//   xnspool [--build nt|95] add-port
+//   xnspool [--build nt|95] configure-port NAME
+//   xnspool [--build nt|95] delete-port NAME
+//   xnspool [--build nt|95] print --port NAME [--printer P] [--user U] [--document T] FILE...|-
+//
+// "nt" (the default) loads RQMMONNT, whose port functions are exported by name and take 16-bit
+// text; "95" loads RQMMON95 and works through the table its InitializeMonitorEx fills. Ports
+// live in the registry store ("XN_REGISTRY"); the monitor's dialogs ask a person, or follow
+// "XN_UI_SCRIPT". Exit 0 only when every call into the monitor succeeded.
+#include "CodePage.h"
+#include "Identity.h"
+#include "LastError.h"
+#include "Library.h"
+#include "PortMonitor.h"
+#include "Spooler.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const char* const MONITOR_NAME = "Lumaset Vuzedi";
+const char* const REGISTRY_ROOT = "System\\CurrentControlSet\\Control\\Print\\Monitors\\Lumaset Vuzedi";
+const size_t CHUNK = 16384;
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: xnspool [--build nt|95] ports\n"
+                 "       xnspool [--build nt|95] add-port\n"
+                 "       xnspool [--build nt|95] configure-port NAME\n"
+                 "       xnspool [--build nt|95] delete-port NAME\n"
+                 "       xnspool [--build nt|95] print --port NAME [--printer P] [--user U]"
+                 " [--document T] FILE...|-\n");
+    return 2;
+}
+
+bool failed(const char* call)
+{
+    std::fprintf(stderr, "xnspool: %s failed (error %lu)\n", call,
+                 static_cast<unsigned long>(GetLastError()));
+    return false;
+}
+
+std::u16string wide(const std::string& text)
+{
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::u16string out(static_cast<size_t>(n > 0 ? n : 1), u'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), n);
+    out.resize(std::char_traits<char16_t>::length(out.c_str()));
+    return out;
+}
+
+std::string narrow(const WCHAR* text)
+{
+    if (!text)
+        return "";
+    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n > 0 ? n : 1), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+    out.resize(std::strlen(out.c_str()));
+    return out;
+}
+
+std::string narrow(const char* text)
+{
+    return text ? text : "";
+}
+
+// A port as EnumPorts level 2 describes it.
+struct PortLine {
+    std::string name, monitor, description;
+    DWORD type = 0;
+};
+
+// The monitor's functions, whichever way the build hands them out, in 8-bit text.
+class Monitor
+{
+public:
+    virtual ~Monitor() = default;
+    virtual BOOL enumPorts(DWORD level, BYTE* buffer, DWORD size, DWORD* needed,
+                           DWORD* returned) = 0;
+    // The names or lines from a filled buffer of that level.
+    virtual std::vector<PortLine> readPorts(DWORD level, const BYTE* buffer, DWORD count) = 0;
+    virtual BOOL openPort(const std::string& name, HANDLE* port) = 0;
+    virtual BOOL startDocPort(HANDLE port, const std::string& printer, DWORD jobId,
+                              const std::string& document) = 0;
+    virtual BOOL writePort(HANDLE port, BYTE* bytes, DWORD size, DWORD* written) = 0;
+    virtual BOOL endDocPort(HANDLE port) = 0;
+    virtual BOOL closePort(HANDLE port) = 0;
+    virtual BOOL addPort() = 0;
+    virtual BOOL configurePort(const std::string& name) = 0;
+    virtual BOOL deletePort(const std::string& name) = 0;
+};
+
+template <class C> std::vector<PortLine> portLines(DWORD level, const BYTE* buffer, DWORD count)
+{
+    std::vector<PortLine> lines;
+    for (DWORD i = 0; i < count; ++i) {
+        PortLine line;
+        if (level == 1) {
+            line.name = narrow(reinterpret_cast<const PortInfo1<C>*>(buffer)[i].pName);
+        } else {
+            const auto& info = reinterpret_cast<const PortInfo2<C>*>(buffer)[i];
+            line = {narrow(info.pPortName), narrow(info.pMonitorName),
+                    narrow(info.pDescription), info.fPortType};
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+template <class F> bool bind(HMODULE module, const char* name, F& function)
+{
+    function = reinterpret_cast<F>(GetProcAddress(module, name));
+    if (!function)
+        std::fprintf(stderr, "xnspool: the monitor does not export %s\n", name);
+    return function != nullptr;
+}
+
+// RQMMONNT: the port functions by name, 16-bit text.
+class WideMonitor : public Monitor
+{
+public:
+    bool load(HMODULE module)
+    {
+        InitializeMonitorFn initialize = nullptr;
+        if (!bind(module, "InitializeMonitor", initialize))
+            return false;
+        std::u16string root = wide(REGISTRY_ROOT);
+        if (!initialize(root.data()))
+            return failed("InitializeMonitor");
+        return bind(module, "EnumPortsW", enumPortsW) && bind(module, "OpenPort", openPortW) &&
+               bind(module, "StartDocPort", startDocPortW) &&
+               bind(module, "WritePort", writePortW) && bind(module, "ReadPort", readPortW) &&
+               bind(module, "EndDocPort", endDocPortW) && bind(module, "ClosePort", closePortW) &&
+               bind(module, "AddPortW", addPortW) &&
+               bind(module, "ConfigurePortW", configurePortW) &&
+               bind(module, "DeletePortW", deletePortW);
+    }
+
+    BOOL enumPorts(DWORD level, BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned) override
+    {
+        return enumPortsW(nullptr, level, buffer, size, needed, returned);
+    }
+    std::vector<PortLine> readPorts(DWORD level, const BYTE* buffer, DWORD count) override
+    {
+        return portLines<WCHAR>(level, buffer, count);
+    }
+    BOOL openPort(const std::string& name, HANDLE* port) override
+    {
+        std::u16string w = wide(name);
+        return openPortW(w.data(), port);
+    }
+    BOOL startDocPort(HANDLE port, const std::string& printer, DWORD jobId,
+                      const std::string& document) override
+    {
+        std::u16string p = wide(printer), d = wide(document), type = u"RAW";
+        DOC_INFO_1W info{d.data(), nullptr, type.data()};
+        return startDocPortW(port, p.data(), jobId, 1, reinterpret_cast<BYTE*>(&info));
+    }
+    BOOL writePort(HANDLE port, BYTE* bytes, DWORD size, DWORD* written) override
+    {
+        return writePortW(port, bytes, size, written);
+    }
+    BOOL endDocPort(HANDLE port) override { return endDocPortW(port); }
+    BOOL closePort(HANDLE port) override { return closePortW(port); }
+    BOOL addPort() override
+    {
+        std::u16string monitor = wide(MONITOR_NAME);
+        return addPortW(nullptr, nullptr, monitor.data());
+    }
+    BOOL configurePort(const std::string& name) override
+    {
+        std::u16string w = wide(name);
+        return configurePortW(nullptr, nullptr, w.data());
+    }
+    BOOL deletePort(const std::string& name) override
+    {
+        std::u16string w = wide(name);
+        return deletePortW(nullptr, nullptr, w.data());
+    }
+
+private:
+    EnumPortsWFn enumPortsW = nullptr;
+    OpenPortWFn openPortW = nullptr;
+    StartDocPortWFn startDocPortW = nullptr;
+    WritePortFn writePortW = nullptr;
+    ReadPortFn readPortW = nullptr;
+    EndDocPortFn endDocPortW = nullptr;
+    ClosePortFn closePortW = nullptr;
+    AddPortWFn addPortW = nullptr;
+    ConfigurePortWFn configurePortW = nullptr;
+    DeletePortWFn deletePortW = nullptr;
+};
+
+// RQMMON95: the table of InitializeMonitorEx, 8-bit text.
+class TableMonitor : public Monitor
+{
+public:
+    bool load(HMODULE module)
+    {
+        InitializeMonitorExFn initialize = nullptr;
+        if (!bind(module, "InitializeMonitorEx", initialize))
+            return false;
+        std::string root = REGISTRY_ROOT;
+        if (!initialize(root.data(), &table))
+            return failed("InitializeMonitorEx");
+        const void* entries[] = {
+            reinterpret_cast<const void*>(table.pfnEnumPorts),
+            reinterpret_cast<const void*>(table.pfnOpenPort),
+            reinterpret_cast<const void*>(table.pfnStartDocPort),
+            reinterpret_cast<const void*>(table.pfnWritePort),
+            reinterpret_cast<const void*>(table.pfnReadPort),
+            reinterpret_cast<const void*>(table.pfnEndDocPort),
+            reinterpret_cast<const void*>(table.pfnClosePort),
+            reinterpret_cast<const void*>(table.pfnAddPort),
+            reinterpret_cast<const void*>(table.pfnConfigurePort),
+            reinterpret_cast<const void*>(table.pfnDeletePort)};
+        for (const void* entry : entries) {
+            if (!entry) {
+                std::fprintf(stderr, "xnspool: the monitor table is incomplete\n");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    BOOL enumPorts(DWORD level, BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned) override
+    {
+        return table.pfnEnumPorts(nullptr, level, buffer, size, needed, returned);
+    }
+    std::vector<PortLine> readPorts(DWORD level, const BYTE* buffer, DWORD count) override
+    {
+        return portLines<char>(level, buffer, count);
+    }
+    BOOL openPort(const std::string& name, HANDLE* port) override
+    {
+        std::string n = name;
+        return table.pfnOpenPort(n.data(), port);
+    }
+    BOOL startDocPort(HANDLE port, const std::string& printer, DWORD jobId,
+                      const std::string& document) override
+    {
+        std::string p = printer, d = document, type = "RAW";
+        DOC_INFO_1A info{d.data(), nullptr, type.data()};
+        return table.pfnStartDocPort(port, p.data(), jobId, 1, reinterpret_cast<BYTE*>(&info));
+    }
+    BOOL writePort(HANDLE port, BYTE* bytes, DWORD size, DWORD* written) override
+    {
+        return table.pfnWritePort(port, bytes, size, written);
+    }
+    BOOL endDocPort(HANDLE port) override { return table.pfnEndDocPort(port); }
+    BOOL closePort(HANDLE port) override { return table.pfnClosePort(port); }
+    BOOL addPort() override
+    {
+        std::string monitor = MONITOR_NAME;
+        return table.pfnAddPort(nullptr, nullptr, monitor.data());
+    }
+    BOOL configurePort(const std::string& name) override
+    {
+        std::string n = name;
+        return table.pfnConfigurePort(nullptr, nullptr, n.data());
+    }
+    BOOL deletePort(const std::string& name) override
+    {
+        std::string n = name;
+        return table.pfnDeletePort(nullptr, nullptr, n.data());
+    }
+
+private:
+    MONITOR table{};
+};
+
+// Size, then fill: the buffer is as large as the monitor says it needs.
+bool enumPorts(Monitor& monitor, DWORD level, std::vector<PortLine>& lines)
+{
+    DWORD needed = 0, returned = 0;
+    if (!monitor.enumPorts(level, nullptr, 0, &needed, &returned) &&
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        return failed("EnumPorts");
+    std::vector<std::max_align_t> buffer(needed / sizeof(std::max_align_t) + 1);
+    auto* bytes = reinterpret_cast<BYTE*>(buffer.data());
+    if (!monitor.enumPorts(level, bytes, needed, &needed, &returned))
+        return failed("EnumPorts");
+    lines = monitor.readPorts(level, bytes, returned);
+    return true;
+}
+
+int listPorts(Monitor& monitor)
+{
+    std::vector<PortLine> names, lines;
+    if (!enumPorts(monitor, 1, names) || !enumPorts(monitor, 2, lines))
+        return 1;
+    for (const PortLine& line : lines)
+        std::printf("%s\t%s\t%s\n", line.name.c_str(), line.monitor.c_str(),
+                    line.description.c_str());
+    if (names.size() != lines.size()) {
+        std::fprintf(stderr, "xnspool: the port list changed while it was read\n");
+        return 1;
+    }
+    return 0;
+}
+
+struct PrintRequest {
+    std::string port, printer, user, document;
+    std::vector<std::string> files;
+};
+
+// Sends one file through the port as one job; EndDocPort follows every StartDocPort.
+bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request,
+               const std::string& file)
+{
+    std::FILE* in = file == "-" ? stdin : std::fopen(file.c_str(), "rb");
+    if (!in) {
+        std::fprintf(stderr, "xnspool: %s cannot be opened\n", file.c_str());
+        return false;
+    }
+    const std::string document =
+        !request.document.empty() ? request.document : file == "-" ? "Standard input" : file;
+    char machine[256] = {};
+    DWORD machineSize = sizeof machine;
+    GetComputerNameA(machine, &machineSize);
+    const DWORD job =
+        SpoolerAddJob(request.printer.c_str(), request.user.c_str(), document.c_str(), machine);
+    bool ok = job != 0 || failed("adding the job");
+    if (ok && !monitor.startDocPort(port, request.printer, job, document))
+        ok = failed("StartDocPort");
+    if (ok) {
+        std::vector<BYTE> chunk(CHUNK);
+        size_t n = 0;
+        while (ok && (n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
+            for (size_t at = 0; ok && at < n;) {
+                DWORD written = 0;
+                if (!monitor.writePort(port, chunk.data() + at, static_cast<DWORD>(n - at),
+                                       &written))
+                    ok = failed("WritePort");
+                else if (written == 0)
+                    ok = failed("WritePort (nothing written)");
+                at += written;
+            }
+        }
+        if (ok && std::ferror(in)) {
+            std::fprintf(stderr, "xnspool: %s cannot be read\n", file.c_str());
+            ok = false;
+        }
+        if (!monitor.endDocPort(port))
+            ok = failed("EndDocPort");
+    }
+    // The spooler drops a job that the monitor left in its queue.
+    if (job != 0 && SpoolerHasJob(job))
+        SpoolerRemoveJob(job);
+    if (in != stdin)
+        std::fclose(in);
+    return ok;
+}
+
+int print(Monitor& monitor, PrintRequest request)
+{
+    if (request.printer.empty())
+        request.printer = request.port;
+    if (request.user.empty()) {
+        char user[256] = {};
+        DWORD size = sizeof user;
+        if (GetUserNameA(user, &size))
+            request.user = user;
+    }
+    HANDLE port = nullptr;
+    if (!monitor.openPort(request.port, &port)) {
+        failed("OpenPort");
+        return 1;
+    }
+    bool ok = true;
+    for (const std::string& file : request.files)
+        ok = printFile(monitor, port, request, file) && ok;
+    if (!monitor.closePort(port))
+        ok = failed("ClosePort");
+    return ok ? 0 : 1;
+}
+
+int run(Monitor& monitor, const std::vector<std::string>& args)
+{
+    const std::string& command = args[0];
+    if (command == "ports" && args.size() == 1)
+        return listPorts(monitor);
+    if (command == "add-port" && args.size() == 1)
+        return monitor.addPort() ? 0 : (failed("AddPort"), 1);
+    if (command == "configure-port" && args.size() == 2)
+        return monitor.configurePort(args[1]) ? 0 : (failed("ConfigurePort"), 1);
+    if (command == "delete-port" && args.size() == 2)
+        return monitor.deletePort(args[1]) ? 0 : (failed("DeletePort"), 1);
+    if (command != "print")
+        return usage();
+    PrintRequest request;
+    size_t i = 1;
+    for (; i + 1 < args.size() && args[i].rfind("--", 0) == 0; i += 2) {
+        const std::string& option = args[i];
+        std::string* field = option == "--port"       ? &request.port
+                             : option == "--printer"  ? &request.printer
+                             : option == "--user"     ? &request.user
+                             : option == "--document" ? &request.document
+                                                      : nullptr;
+        if (!field)
+            return usage();
+        *field = args[i + 1];
+    }
+    request.files.assign(args.begin() + static_cast<long>(i), args.end());
+    if (request.port.empty() || request.files.empty())
+        return usage();
+    return print(monitor, request);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string build = "nt";
+    if (args.size() >= 2 && args[0] == "--build") {
+        build = args[1];
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.empty() || (build != "nt" && build != "95"))
+        return usage();
+    const char* library = build == "nt" ? "RQMMONNT.dll" : "RQMMON95.dll";
+    HMODULE module = LoadLibrary(library);
+    if (!module) {
+        std::fprintf(stderr, "xnspool: the monitor %s cannot be loaded (error %lu)\n", library,
+                     static_cast<unsigned long>(GetLastError()));
+        return 1;
+    }
+    int rc = 1;
+    {
+        std::unique_ptr<Monitor> monitor;
+        if (build == "nt") {
+            auto wideMonitor = std::make_unique<WideMonitor>();
+            if (wideMonitor->load(module))
+                monitor = std::move(wideMonitor);
+        } else {
+            auto tableMonitor = std::make_unique<TableMonitor>();
+            if (tableMonitor->load(module))
+                monitor = std::move(tableMonitor);
+        }
+        if (monitor)
+            rc = run(*monitor, args);
+    }
+    FreeLibrary(module);
+    return rc;
+}
