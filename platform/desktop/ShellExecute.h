@@ -7,10 +7,9 @@
 
 #include "WinTypes.h"
 
-#ifndef SW_HIDE
-#define SW_HIDE 0
+#include "DeskTypes.h"
+
 #define SW_SHOWNORMAL 1
-#endif
 
 #define SE_ERR_FNF 2
 #define SE_ERR_PNF 3

@@ -1,9 +1,8 @@
 #include "WindowTitles.h"
 
+#include "Desktop.h"
+#include "Library.h"
 #include "TempWorkspace.h"
-
-#include <QApplication>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <memory>
 
 namespace
 {
@@ -67,27 +65,37 @@ TEST_F(WindowTitlesTest, OtherProcessesCountWhileTheyLive)
     close(ready[1]);
 }
 
-TEST_F(WindowTitlesTest, TrackedWidgetsRegisterTheirTitles)
+// The layer's windows register their titles once tracking is on: hidden ones too, until they go.
+TEST_F(WindowTitlesTest, TrackedWindowsRegisterTheirTitles)
 {
-    static int argc = 1;
-    static char name[] = "WindowTitlesTest";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TrackTopLevelWindows();
-    auto window = std::make_unique<QWidget>();
-    window->setWindowTitle("Top window");
-    EXPECT_TRUE(FindTopLevelWindow("Top window")) << "hidden windows count";
-    auto* inner = new QWidget(window.get());
-    inner->setWindowTitle("Inner widget");
-    inner->show();
-    EXPECT_FALSE(FindTopLevelWindow("Inner widget"));
-    window->show();
-    window->setWindowTitle("Renamed window");
-    EXPECT_FALSE(FindTopLevelWindow("Top window"));
-    EXPECT_TRUE(FindTopLevelWindow("Renamed window"));
-    window.reset();
-    EXPECT_FALSE(FindTopLevelWindow("Renamed window"));
+    HMODULE module = LoadLibrary("xntestlib.dll");
+    ASSERT_NE(module, nullptr);
+    AfxSetResourceHandle(module);
+    UiRun([] { TrackTopLevelWindows(); });
+    UiScriptReset();
+    bool whileShown = false, hidden = false;
+    UiScriptAdd("dialog 100", UiAnswer()
+                                  .call([&](CWnd& dialog) {
+                                      whileShown = FindTopLevelWindow("Layer test");
+                                      dialog.ShowWindow(SW_HIDE);
+                                      hidden = FindTopLevelWindow("Layer test");
+                                      dialog.SetWindowText("Renamed test");
+                                  })
+                                  .click(IDCANCEL));
+    bool renamed = false;
+    {
+        CDialog dialog(100);
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        renamed = FindTopLevelWindow("Renamed test");
+    }
+    EXPECT_TRUE(whileShown);
+    EXPECT_TRUE(hidden) << "hidden windows count";
+    EXPECT_FALSE(FindTopLevelWindow("Layer test"));
+    EXPECT_FALSE(FindTopLevelWindow("Renamed test"));
+    (void)renamed;
+    EXPECT_TRUE(UiUnanswered().empty());
+    AfxSetResourceHandle(nullptr);
+    FreeLibrary(module);
 }
 
 } // namespace

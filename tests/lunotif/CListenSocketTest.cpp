@@ -7,19 +7,12 @@
 #include "PrivateNetwork.h"
 #include "TempWorkspace.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -40,39 +33,11 @@ protected:
         ASSERT_TRUE(listener.Listen(5));
     }
 
-    // Runs a client to its end while the receiver serves it on this thread; its exit code.
     int runClient(const std::vector<std::string>& command)
     {
-        std::vector<char*> argv;
-        for (const std::string& word : command)
-            argv.push_back(const_cast<char*>(word.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        std::string output = ws.path("client.out");
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        pid_t pid = 0;
-        int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
-            return -1;
-        QElapsedTimer clock;
-        clock.start();
-        int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (clock.elapsed() > 20000) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                return -1;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        // What the client sent last may still wait to be read.
-        for (int i = 0; i < 20 && !dialog.OpenSessions().empty(); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        int rc = runWhilePumping(command, ws.path("client.out"));
+        pumpUntil([&] { return dialog.OpenSessions().empty(); }, 1000);
+        return rc;
     }
 
     int runPython(const std::string& script)
