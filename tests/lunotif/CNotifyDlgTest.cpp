@@ -201,6 +201,8 @@ TEST_F(NotifyDlgTest, OpensSilentlyWhenThePortIsTaken)
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_port = htons(25);
+    int on = 1; // earlier tests' connections may linger on the port
+    setsockopt(taken, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
     ASSERT_EQ(listen(taken, 1), 0);
     UiScriptAdd("dialog 102", UiAnswer().state().call(closeBox));
