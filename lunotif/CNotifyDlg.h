@@ -25,7 +25,7 @@ public:
     // A system menu command: item 16 and the others up to 31 clear the text and hide the window.
     void OnSysCommand(UINT id);
 
-    std::string m_strMessage; // the text of control 1000, line ends "\r\n"
+    std::string m_strMessage;  // the text of control 1000, line ends "\r\n"
     std::string m_strHideItem; // the text of system menu item 16
 
 protected:

@@ -7,9 +7,7 @@
 #include "PrivateNetwork.h"
 #include "TempWorkspace.h"
 
-
 #include <gtest/gtest.h>
-
 
 #include <string>
 #include <vector>

@@ -50,7 +50,8 @@ protected:
 
     static std::string shown(CWnd& dialog)
     {
-        return static_cast<CDialog&>(dialog).GetDlgItem(CNotifyDlg::IDC_MESSAGE)
+        return static_cast<CDialog&>(dialog)
+            .GetDlgItem(CNotifyDlg::IDC_MESSAGE)
             ->GetWindowTextUtf8();
     }
 
@@ -67,43 +68,43 @@ TEST_F(NotifyDlgTest, ShowsEachMailOnTopOfTheEarlierOnes)
 {
     std::vector<std::string> texts;
     bool minimised = false, hidden = false, shownAgain = false;
-    UiScriptAdd("dialog 102",
-                UiAnswer()
-                    .call([&](CWnd& dialog) {
-                        texts.push_back(shown(dialog));
-                        EXPECT_EQ(mail("Subject: 1\r\n\r\nJob 1 printed.\r\n"), 0);
-                        texts.push_back(shown(dialog));
-                        ws.write("mail.txt", "Subject: 2\r\n\r\nJob 2 held.\r\n");
-                        EXPECT_EQ(runWhilePumping({"curl", "-sS", "smtp://127.0.0.1", "--mail-from",
-                                                   "a@b", "--mail-rcpt", "c@d", "-T",
-                                                   ws.path("mail.txt")},
-                                                  ws.path("curl.out")),
-                                  0)
-                            << ws.read("curl.out");
-                        texts.push_back(shown(dialog));
-                        UiGrabWindow(dialog, artefact("lunotif-messages.png"));
-                    })
-                    .click(IDOK)
-                    .call([&](CWnd& dialog) {
-                        minimised = dialog.widget()->isMinimized();
-                        texts.push_back(shown(dialog));
-                        EXPECT_EQ(mail("Subject: 3\r\n\r\nJob 3 done.\r\n"), 0);
-                        texts.push_back(shown(dialog));
-                        static_cast<CNotifyDlg&>(dialog).OnSysCommand(CNotifyDlg::IDM_HIDE);
-                        hidden = !dialog.widget()->isVisible();
-                        texts.push_back(shown(dialog));
-                        EXPECT_EQ(mail("Subject: 4\r\n\r\nJob 4 done.\r\n"), 0);
-                        shownAgain = dialog.widget()->isVisible();
-                        texts.push_back(shown(dialog));
-                    })
-                    .click(IDHELP)
-                    .call(closeBox)
-                    .call([&](CWnd& dialog) {
-                        // Still listening after the user said No.
-                        EXPECT_EQ(mail("Subject: 5\r\n\r\nJob 5 done.\r\n"), 0);
-                        texts.push_back(shown(dialog));
-                    })
-                    .call(closeBox));
+    UiScriptAdd(
+        "dialog 102",
+        UiAnswer()
+            .call([&](CWnd& dialog) {
+                texts.push_back(shown(dialog));
+                EXPECT_EQ(mail("Subject: 1\r\n\r\nJob 1 printed.\r\n"), 0);
+                texts.push_back(shown(dialog));
+                ws.write("mail.txt", "Subject: 2\r\n\r\nJob 2 held.\r\n");
+                EXPECT_EQ(runWhilePumping({"curl", "-sS", "smtp://127.0.0.1", "--mail-from", "a@b",
+                                           "--mail-rcpt", "c@d", "-T", ws.path("mail.txt")},
+                                          ws.path("curl.out")),
+                          0)
+                    << ws.read("curl.out");
+                texts.push_back(shown(dialog));
+                UiGrabWindow(dialog, artefact("lunotif-messages.png"));
+            })
+            .click(IDOK)
+            .call([&](CWnd& dialog) {
+                minimised = dialog.widget()->isMinimized();
+                texts.push_back(shown(dialog));
+                EXPECT_EQ(mail("Subject: 3\r\n\r\nJob 3 done.\r\n"), 0);
+                texts.push_back(shown(dialog));
+                static_cast<CNotifyDlg&>(dialog).OnSysCommand(CNotifyDlg::IDM_HIDE);
+                hidden = !dialog.widget()->isVisible();
+                texts.push_back(shown(dialog));
+                EXPECT_EQ(mail("Subject: 4\r\n\r\nJob 4 done.\r\n"), 0);
+                shownAgain = dialog.widget()->isVisible();
+                texts.push_back(shown(dialog));
+            })
+            .click(IDHELP)
+            .call(closeBox)
+            .call([&](CWnd& dialog) {
+                // Still listening after the user said No.
+                EXPECT_EQ(mail("Subject: 5\r\n\r\nJob 5 done.\r\n"), 0);
+                texts.push_back(shown(dialog));
+            })
+            .call(closeBox));
     UiScriptAdd("msgbox 223", UiAnswer().answer(IDNO));
     UiScriptAdd("msgbox 223", UiAnswer().answer(IDYES));
     {
@@ -129,9 +130,8 @@ TEST_F(NotifyDlgTest, ShowsEachMailOnTopOfTheEarlierOnes)
     EXPECT_EQ(help.file, "/sys/helpto~1.hlp");
     EXPECT_EQ(help.command, static_cast<UINT>(HELP_CONTEXT));
     EXPECT_EQ(help.data, 17u);
-    EXPECT_THAT(logged("msgbox 223"),
-                ::testing::ElementsAre(::testing::HasSubstr("answer 7"),
-                                       ::testing::HasSubstr("answer 6")));
+    EXPECT_THAT(logged("msgbox 223"), ::testing::ElementsAre(::testing::HasSubstr("answer 7"),
+                                                             ::testing::HasSubstr("answer 6")));
 
     // The port is free again once the dialog has gone.
     int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -162,11 +162,10 @@ TEST_F(NotifyDlgTest, OneReceiverPerDesktop)
         return Run{rc, ws.read("log")};
     };
     std::vector<Run> runs;
-    UiScriptAdd("dialog 102", UiAnswer()
-                                  .call([&](CWnd&) {
-                                      runs.push_back(runProgram("msgbox 219: answer 1\n"));
-                                  })
-                                  .call(closeBox));
+    UiScriptAdd("dialog 102",
+                UiAnswer()
+                    .call([&](CWnd&) { runs.push_back(runProgram("msgbox 219: answer 1\n")); })
+                    .call(closeBox));
     UiScriptAdd("msgbox 223", UiAnswer().answer(IDYES));
     {
         CNotifyDlg dialog("help");
