@@ -106,8 +106,9 @@ void CNotifyDlg::OnSysCommand(UINT id)
     if (id > 31)
         return;
     clearText();
+    // Hidden, not ended: QDialog's own hide would end the dialog's run.
     if (QWidget* window = widget())
-        window->hide();
+        window->QWidget::setVisible(false);
 }
 
 void CNotifyDlg::AddMessage(const std::string& body)

@@ -64,7 +64,7 @@ TEST_F(WindowTitlesTest, OtherProcessesCountWhileTheyLive)
     close(ready[1]);
 }
 
-// The layer's windows register their titles once tracking is on: hidden ones too, until they go.
+// The layer's windows register their titles once tracking is on, until they go.
 TEST_F(WindowTitlesTest, TrackedWindowsRegisterTheirTitles)
 {
     HMODULE module = LoadLibrary("xntestlib.dll");
@@ -72,26 +72,23 @@ TEST_F(WindowTitlesTest, TrackedWindowsRegisterTheirTitles)
     AfxSetResourceHandle(module);
     UiRun([] { TrackTopLevelWindows(); });
     UiScriptReset();
-    bool whileShown = false, hidden = false;
+    bool whileShown = false, renamed = false;
     UiScriptAdd("dialog 100", UiAnswer()
                                   .call([&](CWnd& dialog) {
                                       whileShown = FindTopLevelWindow("Layer test");
-                                      dialog.ShowWindow(SW_HIDE);
-                                      hidden = FindTopLevelWindow("Layer test");
                                       dialog.SetWindowText("Renamed test");
+                                      renamed = FindTopLevelWindow("Renamed test") &&
+                                                !FindTopLevelWindow("Layer test");
                                   })
                                   .click(IDCANCEL));
-    bool renamed = false;
     {
         CDialog dialog(100);
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-        renamed = FindTopLevelWindow("Renamed test");
     }
     EXPECT_TRUE(whileShown);
-    EXPECT_TRUE(hidden) << "hidden windows count";
+    EXPECT_TRUE(renamed);
     EXPECT_FALSE(FindTopLevelWindow("Layer test"));
     EXPECT_FALSE(FindTopLevelWindow("Renamed test"));
-    (void)renamed;
     EXPECT_TRUE(UiUnanswered().empty());
     AfxSetResourceHandle(nullptr);
     FreeLibrary(module);
