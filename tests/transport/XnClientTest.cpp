@@ -16,6 +16,7 @@
 
 #include "CallbackData.h"
 #include "LpdTestPeer.h"
+#include "PrintHost.h"
 #include "SimulatorProcess.h"
 #include "Socket.h"
 #include "Str.h"
@@ -659,9 +660,10 @@ TEST_F(XnClientTest, ConnectionFailuresNameTheirCause)
 
 TEST_F(XnClientTest, WithoutAPortTheServerIsOnPort6874)
 {
+    // In a network of its own the port is this test's, whatever else runs on the machine.
+    ASSERT_TRUE(enterPrivateNetwork()) << "no private network namespace";
     SimulatorProcess standard;
-    if (!standard.start(6874))
-        GTEST_SKIP() << "port 6874 is taken on this machine";
+    ASSERT_TRUE(standard.start(6874));
     scratch.setEnv("XNHOST", "127.0.0.1");
     // An empty port text, and a DCE binding, which gives neither host nor port.
     for (const char* text : {"FSTA127.0.0.1:", "DCEAsomewhere:1234"}) {
