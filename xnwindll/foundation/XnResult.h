@@ -33,6 +33,8 @@ enum XnResult : int {
     XN_NOT_REGULAR_FILE = 459,  // a file to send is a pipe, device or directory
     XN_UPLOAD_FAILED = 460,     // a file could not be sent
     XN_NO_JOB_NAMED = 461,      // a job was printed but the reply names no job
+    XN_NO_SERVER_HOST = 462,    // no setting names the server's host
+    XN_BAD_PORT = 463,          // a port setting that is no port number
     XN_FILE_TRANSFER_FAILED = 617,
     XN_REQUEST_NOT_COMPLETED = 629,
     XN_NO_WORKER_THREAD = -1,
@@ -80,6 +82,10 @@ constexpr int clientTextResource(XnResult result)
         return 226;
     case XN_NO_JOB_NAMED:
         return 227;
+    case XN_NO_SERVER_HOST:
+        return 228;
+    case XN_BAD_PORT:
+        return 229;
     case XN_OK:
     case XN_NO_CONNECTION:
     case XN_THREAD_NOT_STARTED:
