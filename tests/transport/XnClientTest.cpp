@@ -354,8 +354,8 @@ TEST_F(XnClientTest, StandardInputBeyondOneBlockArrivesWholeInOrder)
     Str out, error;
     EXPECT_EQ(client->waitForResponse(out, error), 4) << error.ptr();
     EXPECT_EQ(client->waitForResponse(out, error), 0) << error.ptr();
-    const std::string expected = "upload 1 kind=blocks name=- length=" +
-                                 std::to_string(content.size()) + " file=1-1.upload";
+    const std::string expected =
+        "upload 1 kind=blocks name=- length=" + std::to_string(content.size()) + " file=1-1.upload";
     EXPECT_EQ(sim.waitForLog("upload 1"), expected);
     EXPECT_TRUE(sim.readRecord("1-1.upload") == content);
 }
