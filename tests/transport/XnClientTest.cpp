@@ -346,6 +346,22 @@ TEST_F(XnClientTest, StandardInputAsAWholeFileIsReadOnceWithinTheTextCap)
     EXPECT_FALSE(message.isEmpty());
 }
 
+TEST_F(XnClientTest, StandardInputBeyondOneBlockArrivesWholeInOrder)
+{
+    // More than one block of the upload, each larger than the protocol's own buffer.
+    const std::string content = patternBytes((9u << 20) + 77);
+    ScopedStdin input(openForReading(put(scratch, "big", content)));
+    sim.setScript("rule any\nfile 4 -\n");
+    auto client = request();
+    Str out, error;
+    EXPECT_EQ(client->waitForResponse(out, error), 4) << error.ptr();
+    EXPECT_EQ(client->waitForResponse(out, error), 0) << error.ptr();
+    const std::string expected =
+        "upload 1 kind=blocks name=- length=" + std::to_string(content.size()) + " file=1-1.upload";
+    EXPECT_EQ(sim.waitForLog("upload 1"), expected);
+    EXPECT_TRUE(sim.readRecord("1-1.upload") == content);
+}
+
 TEST_F(XnClientTest, AFailedSendOfStandardInputIsReported)
 {
     // The server accepts the blocks header and then goes away: the blocks cannot be sent.

@@ -106,6 +106,9 @@ public:
 private:
     int sendByte(CTrace& trace, char byte, const char* failure);
     int sendFrame(CTrace& trace, const char* function);
+    // sendBuffer of head (headLength bytes) followed by data, as if they stood in one block.
+    int sendJoined(const char* head, long headLength, const char* data, long size);
+    int sendPieces(CTrace& trace, const char* data, long size);
     int sendTextMessage(CTrace& trace, LPDMessage_t type, long length, const char* data,
                         const char* function);
     int sendHeader(CTrace& trace, char command, long length, const char* name,
