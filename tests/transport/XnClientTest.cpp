@@ -358,7 +358,9 @@ TEST_F(XnClientTest, StandardInputBeyondOneBlockArrivesWholeInOrder)
     EXPECT_EQ(client->waitForResponse(out, error), 0) << error.ptr();
     const std::string expected =
         "upload 1 kind=blocks name=- length=" + std::to_string(content.size()) + " file=1-1.upload";
-    EXPECT_EQ(sim.waitForLog("upload 1"), expected);
+    const std::string upload = sim.waitForLog("upload 1");
+    EXPECT_EQ(upload.rfind(expected + " blocks=", 0), 0u) << upload;
+    EXPECT_NE(upload.find(',', expected.size()), std::string::npos) << "one block: " << upload;
     EXPECT_TRUE(sim.readRecord("1-1.upload") == content);
 }
 
