@@ -1,5 +1,6 @@
 import com.norvel.luc.communication.OAttribute;
 import com.norvel.luc.communication.OCommDestination;
+import com.norvel.luc.communication.OCommDoc;
 import com.norvel.luc.communication.OCommJob;
 import com.norvel.luc.communication.OCommMedium;
 import com.norvel.luc.communication.OCommObject;
@@ -26,6 +27,8 @@ public class Scenarios {
     static final String JOB_ID = "1.0.10175.1.3.1.0";
     static final String JOB_NAME = "1.0.10175.1.3.1.1";
     static final String MESSAGE = "1.0.10175.1.3.0.5";
+    static final String PRINTER_CLASS = "1.0.10175.1.3.2";
+    static final String JOB_CLASS = "1.0.10175.1.3.1";
 
     interface Step {
         Object run() throws Exception;
@@ -125,6 +128,9 @@ public class Scenarios {
             break;
         case "print":
             print(args);
+            break;
+        case "find":
+            find(args);
             break;
         default:
             System.out.println("unknown scenario " + args[0]);
@@ -443,5 +449,55 @@ public class Scenarios {
                     attribute(JOB_NAME, name)), null));
             step("kept " + name, () -> odd._localJobID);
         }
+    }
+
+    // find HOST PORT: five printers of s1 in pages, the jobs of pa with their documents, and
+    // the scripted answers named by the filters "boom", "grow" and "overflow"
+    static void find(String[] a) {
+        OCommObject comm = new OCommObject();
+        step("connect", () -> {
+            comm.connectToServer(a[1], a[2]);
+            return null;
+        });
+        comm.saveNativeDocAttrs(new String[] {"1.0.10175.1.3.15.0", "1.0.10175.1.3.1.107"});
+        OAttribute[] printerWanted = attributes(new OAttribute("1.0.10175.1.3.2.0"),
+                new OAttribute(DESCRIPTION));
+        for (String filter : new String[] {"", "boom", "grow", "overflow"}) {
+            StringBuffer errors = new StringBuffer();
+            step("printers " + filter, () -> showFound(comm.findObjects("s1", null, "",
+                    PRINTER_CLASS, printerWanted, filter, errors)) + " errors=" + text(
+                            errors.toString()));
+        }
+        StringBuffer errors = new StringBuffer();
+        step("jobs", () -> showFound(comm.findObjects("", null, "pa", JOB_CLASS,
+                attributes(new OAttribute(JOB_NAME), new OAttribute("1.0.10175.1.3.15.0"),
+                        new OAttribute("1.0.10175.1.3.1.107")), "", errors)));
+        StringBuffer unknownErrors = new StringBuffer();
+        step("jobs unknown", () -> showFound(comm.findObjects("", null, "nosuch", JOB_CLASS, NONE,
+                "", unknownErrors)) + " errors=" + text(unknownErrors.toString()));
+        step("named", () -> showFound(comm.findObjects2("", new String[] {"pc", "pa"}, "",
+                PRINTER_CLASS, NONE, attributes(attribute(DESCRIPTION, "printer c")), "",
+                errors)));
+        step("none", () -> showFound(comm.findObjects("", new String[] {"nosuch"}, "",
+                PRINTER_CLASS, NONE, "", errors)));
+        step("bad class", () -> comm.findObjects("s1", null, "", PRINTER_CLASS + " ", NONE, "",
+                errors));
+    }
+
+    static String showFound(OCommObject[] found) {
+        StringBuilder b = new StringBuilder(found.length + ":");
+        for (OCommObject o : found) {
+            if (o == null) {
+                b.append(" null");
+                continue;
+            }
+            b.append(' ').append(o.getClass().getSimpleName()).append('(').append(text(o.name))
+                    .append('@').append(text(o.server)).append(')').append(showAttributes(
+                            o.attributes));
+            if (o instanceof OCommJob)
+                for (OCommDoc d : ((OCommJob) o).documents)
+                    b.append(" doc").append(showAttributes(d.attributes));
+        }
+        return b.toString();
     }
 }
