@@ -15,7 +15,12 @@ namespace
 std::mutex startLock;
 std::thread* ownThread = nullptr;
 std::mutex foreignCallers;
+int exitRegistrations = 0; // under foreignCallers
 
+// Ends the layer's own application at process exit, on its thread. Qt's global objects that
+// the UI thread makes on first use register their own exit-time destruction; this must run
+// before theirs (exit handlers run last registered first), so it is registered again after
+// the first calls (by then every such object exists).
 void stopOwnApplication()
 {
     if (!ownThread)
@@ -29,6 +34,17 @@ void stopOwnApplication()
     }
     delete ownThread;
     ownThread = nullptr;
+}
+
+QtMessageHandler qtHandler = nullptr;
+
+// The offscreen platform's remark on every dialog it sizes says nothing to anyone.
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.startsWith("This plugin does not support propagateSizeHints"))
+        return;
+    if (qtHandler)
+        qtHandler(type, context, text);
 }
 
 bool haveDisplay()
@@ -54,6 +70,7 @@ QCoreApplication* application()
         static char platformName[] = "offscreen";
         static char* argv[] = {name, platformOption, platformName, nullptr};
         static int argc = offscreen ? 3 : 1;
+        qtHandler = qInstallMessageHandler(quietHandler);
         QApplication app(argc, argv);
         app.setQuitOnLastWindowClosed(false);
         ready.set_value();
@@ -80,6 +97,10 @@ void UiRun(const std::function<void()>& fn)
     }
     std::lock_guard<std::mutex> serve(foreignCallers);
     QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+    if (ownThread && exitRegistrations < 64) {
+        ++exitRegistrations;
+        std::atexit(stopOwnApplication);
+    }
 }
 
 bool UiIsOffscreen()
