@@ -49,10 +49,11 @@ protected:
     {
         // The focus going with its window (another window activated, the dialog closing) is
         // not a move between controls.
-        auto* focus = static_cast<QFocusEvent*>(event);
-        bool between = (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
-                       focus->reason() != Qt::ActiveWindowFocusReason &&
-                       focus->reason() != Qt::PopupFocusReason;
+        bool focusEvent = event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut;
+        Qt::FocusReason reason =
+            focusEvent ? static_cast<QFocusEvent*>(event)->reason() : Qt::OtherFocusReason;
+        bool between = focusEvent && reason != Qt::ActiveWindowFocusReason &&
+                       reason != Qt::PopupFocusReason;
         if (between && event->type() == QEvent::FocusIn)
             send(m_id, m_combo ? CBN_SETFOCUS : EN_SETFOCUS);
         else if (between)

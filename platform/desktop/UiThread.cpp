@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <atomic>
 #include <cstdlib>
 #include <future>
 #include <mutex>
@@ -16,6 +17,10 @@ std::mutex startLock;
 std::thread* ownThread = nullptr;
 std::mutex foreignCallers;
 int exitRegistrations = 0; // under foreignCallers
+// The layer's own UI thread, when it started one. Other threads are told from it by their id:
+// asking Qt which thread runs would make each caller's thread known to Qt for good.
+std::atomic<bool> ownApplication{false};
+std::atomic<std::thread::id> ownThreadId;
 
 // Ends the layer's own application at process exit, on its thread. Qt's global objects that
 // the UI thread makes on first use register their own exit-time destruction; this must run
@@ -65,6 +70,8 @@ QCoreApplication* application()
     std::future<void> started = ready.get_future();
     bool offscreen = !haveDisplay();
     ownThread = new std::thread([ready = std::move(ready), offscreen]() mutable {
+        ownThreadId = std::this_thread::get_id();
+        ownApplication = true;
         static char name[] = "xndesktop";
         static char platformOption[] = "-platform";
         static char platformName[] = "offscreen";
@@ -81,17 +88,24 @@ QCoreApplication* application()
     return QCoreApplication::instance();
 }
 
+bool onUiThread(QCoreApplication* app)
+{
+    if (ownApplication)
+        return std::this_thread::get_id() == ownThreadId.load();
+    return QThread::currentThread() == app->thread();
+}
+
 } // namespace
 
 bool UiIsUiThread()
 {
-    return QThread::currentThread() == application()->thread();
+    return onUiThread(application());
 }
 
 void UiRun(const std::function<void()>& fn)
 {
     QCoreApplication* app = application();
-    if (QThread::currentThread() == app->thread()) {
+    if (onUiThread(app)) {
         fn();
         return;
     }
