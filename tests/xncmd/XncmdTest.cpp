@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ClosedPort.h"
+#include "PrintHost.h"
 #include "ProgramRun.h"
 #include "SimulatorProcess.h"
 
@@ -550,9 +551,10 @@ TEST_F(XncmdTest, FailuresAfterTheConnectionExitWithOne)
 
 TEST_F(XncmdTest, DefaultPortIs6874)
 {
+    // In a network of its own the port is this test's, whatever else runs on the machine.
+    ASSERT_TRUE(enterPrivateNetwork()) << "no private network namespace";
     SimulatorProcess standard;
-    if (!standard.start(6874))
-        GTEST_SKIP() << "port 6874 is in use";
+    ASSERT_TRUE(standard.start(6874));
     standard.setScript("rule any\n  out standard port\n");
     ProgramRun run = program("xnls");
     run.environment["XN_SOCKET"] = std::nullopt;

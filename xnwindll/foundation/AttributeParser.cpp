@@ -188,6 +188,12 @@ bool AttributeTextParser::parseAttributeName()
     for (;;) {
         if (pos >= length)
             return takeName() && bareName(work.getName());
+        // Every operator begins with "=", "+" or "-": other name symbols need no look.
+        const unsigned short sym = at(pos);
+        if (sym != '=' && sym != '+' && sym != '-' && !isWhite(pos)) {
+            ++pos;
+            continue;
+        }
         if (const TokenRow* row = match(NameOperators, last)) {
             if (!takeName())
                 return false;
@@ -437,11 +443,21 @@ int copyQuotedToken(const Str& src, int& pos, Str& out, unsigned short delim)
     for (; pos < length; ++pos) {
         unsigned short sym = src[pos];
         if (quote) {
-            // Inside a run a backslash escapes the symbol after it, so "a\\" ends at its quote.
-            if (sym == '\\' && pos + 1 < length)
+            // Inside a run a backslash escapes the symbol after it, so "a\\" ends at its quote;
+            // before a backslash or "#" it goes, as outside quotes. A pair right before the
+            // closing quote stays a pair: alone, the backslash would escape that quote for the
+            // reader of the copy, which would then take the rest of the text as the value.
+            const bool beforeClose = pos + 2 < length && src[pos + 2] == quote;
+            if (sym == '\\' && pos + 1 < length &&
+                ((src[pos + 1] == '\\' && !beforeClose) || src[pos + 1] == '#')) {
+                if (!appendSymbols(out, src, run, pos - run))
+                    return 0;
+                run = ++pos;
+            } else if (sym == '\\' && pos + 1 < length) {
                 ++pos;
-            else if (sym == quote)
+            } else if (sym == quote) {
                 quote = 0;
+            }
         } else if (sym == delim) {
             return appendSymbols(out, src, run, pos - run) ? 1 : 0;
         } else if (sym == '"' || sym == '\'') {

@@ -65,27 +65,27 @@ constexpr int clientTextResource(XnResult result)
     case XN_REQUEST_NOT_COMPLETED:
         return 218;
     case XN_SERVER_TIMED_OUT:
-        return 219;
+        return 230;
     case XN_SERVER_CLOSED:
-        return 220;
+        return 231;
     case XN_SERVER_MALFORMED:
-        return 221;
+        return 232;
     case XN_SERVER_REFUSED:
-        return 222;
+        return 233;
     case XN_CONNECT_FAILED:
-        return 223;
+        return 234;
     case XN_REPLY_TOO_LONG:
-        return 224;
+        return 235;
     case XN_NOT_REGULAR_FILE:
-        return 225;
+        return 236;
     case XN_UPLOAD_FAILED:
-        return 226;
+        return 237;
     case XN_NO_JOB_NAMED:
-        return 227;
+        return 238;
     case XN_NO_SERVER_HOST:
-        return 228;
+        return 239;
     case XN_BAD_PORT:
-        return 229;
+        return 240;
     case XN_OK:
     case XN_NO_CONNECTION:
     case XN_THREAD_NOT_STARTED:
