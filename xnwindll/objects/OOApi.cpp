@@ -6,7 +6,6 @@
 #include "CTrace.h"
 #include "RequestAttributes.h"
 #include "SimpleListIterator.h"
-#include "TransportTrace.h"
 #include "XnDocument.h"
 #include "XnJob.h"
 
@@ -67,7 +66,7 @@ Str displayed(XnObject* object, Str& message)
 OOApi::OOApi(const Str& host, const Str& port) : host(host), port(port)
 {
     CTrace trace("OOApi::OOApi()", "TCNT");
-    traceEntry(trace);
+    trace.entry();
     XnObject::setRemoteHostAddress(host, port);
     bindTo(server, host, port);
     bindTo(queue, host, port);
@@ -106,7 +105,7 @@ void OOApi::setPrinterKind(XnPrinter& printer, int physical)
 int OOApi::getObjectNames(const Str& classOid, int printerKind, Str* names, int& count)
 {
     CTrace trace("OOApi::getObjectNames()", "TCNT");
-    traceEntry(trace);
+    trace.entry();
     const int capacity = count;
     count = -1;
     // The search runs on a copy: the reply reader takes the query's options off the object it
@@ -158,7 +157,7 @@ Str OOApi::createObject(const Str& classOid, const Str& name, const SimpleStorag
                         int enable)
 {
     CTrace trace("OOApi::createObject(", "TCNT");
-    traceEntry(trace);
+    trace.entry();
     XnQueue newQueue;
     XnPrinter newPrinter;
     XnObject* object = nullptr;
@@ -190,7 +189,7 @@ Str OOApi::createObject(const Str& classOid, const Str& name, const SimpleStorag
 Str OOApi::deleteObject(const Str& classOid, const Str& name)
 {
     CTrace trace("OOApi::deleteObject()", "TCNT");
-    traceEntry(trace);
+    trace.entry();
     XnObject* proxy = nullptr;
     if (classOid == Str(XnQueue::CLASS_OID))
         proxy = &queue;
@@ -242,7 +241,7 @@ XnObject* OOApi::requestedProxy(const Str& classOid, const Str& name, const Str*
 Str OOApi::getAttributes(const Str& classOid, const Str& name, Str& message)
 {
     CTrace trace("OOApi::getAttributes(all)", "TCNT");
-    traceEntry(trace);
+    trace.entry();
     const Str all(ALL_ATTRIBUTES);
     Copies copies;
     return displayed(requestedProxy(classOid, name, &all, 1, copies, message), message);
@@ -252,7 +251,7 @@ Str OOApi::getAttributes(const Str& classOid, const Str& name, const Str* reques
                          Str& message)
 {
     CTrace trace("OOApi::getAttributes(req_attrs)", "TCNT");
-    traceEntry(trace);
+    trace.entry();
     Copies copies;
     return displayed(requestedProxy(classOid, name, requested, count, copies, message), message);
 }
@@ -261,7 +260,7 @@ Str OOApi::getDecimalOIDAttributes(const Str& classOid, const Str& name, const S
                                    int count, Str& message)
 {
     CTrace trace("OOApi::getDecimalOIDAttributes(req_attrs)", "TCNT");
-    traceEntry(trace);
+    trace.entry();
     Copies copies;
     XnObject* object = requestedProxy(classOid, name, requested, count, copies, message);
     Str result;
@@ -291,7 +290,7 @@ Str OOApi::getDecimalOIDAttributes(const Str& classOid, const Str& name, const S
 int OOApi::printJob(const Str& printer, const Str& file, Str& jobId, Str& message)
 {
     CTrace trace("OOApi::printJob()", "TCNT");
-    traceEntry(trace);
+    trace.entry();
     return printJob(printer, file, jobId, message, nullptr, nullptr);
 }
 
@@ -299,7 +298,7 @@ int OOApi::printJob(const Str& printer, const Str& file, Str& jobId, Str& messag
                     const SimpleList<Str>& jobAttributes, const SimpleList<Str>& documentAttributes)
 {
     CTrace trace("OOApi::printJob(attrs)", "TCNT");
-    traceEntry(trace);
+    trace.entry();
     return printJob(printer, file, jobId, message, &jobAttributes, &documentAttributes);
 }
 

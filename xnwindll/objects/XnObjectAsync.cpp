@@ -7,7 +7,6 @@
 
 #include "CTrace.h"
 #include "ThinThread.h"
-#include "TransportTrace.h"
 #include "XnResult.h"
 
 namespace
@@ -99,7 +98,7 @@ void XnObject::endCommandWorker(int result, const Str& message)
 int XnObject::unsupported(const char* function, const char* group)
 {
     CTrace trace(function, group);
-    traceEntry(trace);
+    trace.entry();
     return XN_NOT_SUPPORTED;
 }
 
