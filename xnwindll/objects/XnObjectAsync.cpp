@@ -4,6 +4,7 @@
 #include "XnObject.h"
 
 #include <new>
+#include <string>
 
 #include "CTrace.h"
 #include "ThinThread.h"
@@ -93,6 +94,13 @@ void XnObject::endCommandWorker(int result, const Str& message)
     endWorker(result, message);
     if (commandCallback)
         commandCallback(callbackData, 3);
+}
+
+int XnObject::refuse(const char* operation) const
+{
+    // The scope keeps a pointer to its signature, so the text lives until it closes.
+    const std::string function = std::string(recordClass->name) + "::" + operation;
+    return unsupported(function.c_str(), recordClass->group);
 }
 
 int XnObject::unsupported(const char* function, const char* group)
