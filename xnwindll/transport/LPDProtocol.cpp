@@ -13,6 +13,10 @@
 #include <new>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // The time one message (a header, a text, a block of a file) may take as a whole: every receive
 // of it draws on the same budget, so a peer that drips bytes ends like one that stalls.
 struct LPDDeadline {
@@ -356,12 +360,16 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
         trace.writeError("Out of memory in LPDProtocol::sendFile()");
         return XN_OUT_OF_MEMORY;
     }
-    std::FILE* file = openFile(path, "rbe");
+    bool notRegular = false;
+    std::FILE* file = openUpload(path, notRegular);
     if (file == nullptr) {
         trace.writeError("Unable to open file in LPDProtocol::sendFile(), file=", path);
         delete[] block;
         return XN_FILE_NOT_ACCESSIBLE;
     }
+    // Each block is read straight into place with one read; the stream's own small buffer
+    // would split it and copy it once more.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     long total = 0;
     int rc = 0;
     for (;;) {
@@ -399,6 +407,26 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
     std::fclose(file);
     delete[] block;
     return rc;
+}
+
+std::FILE* LPDProtocol::openUpload(const char* path, bool& notRegular)
+{
+    notRegular = false;
+    if (path == nullptr)
+        return nullptr;
+    const int descriptor = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        notRegular = true;
+        ::close(descriptor);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(descriptor, "rb");
+    if (file == nullptr)
+        ::close(descriptor);
+    return file;
 }
 
 int LPDProtocol::growBuffer(int size)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+
 class CTrace;
 class Socket;
 struct LPDDeadline;
@@ -91,6 +93,11 @@ public:
     int sendWriteFile(long length, const char* data);
     int sendExecuteCommand(long length, const char* command);
     int sendReadFile(const char* name, LPDMessage_t type);
+
+    // Opens a file to upload for reading: a regular file only, opened without blocking (a named
+    // pipe would wait for a writer), not inherited by commands the client runs. Null with
+    // `notRegular` set for a pipe, device or directory; null alone when it cannot be opened.
+    static std::FILE* openUpload(const char* path, bool& notRegular);
 
     // The cause of the last failure (none after a success of receiveMessage).
     LPDFailure lastFailure() const { return failure; }
