@@ -320,9 +320,28 @@ int LPDProtocol::sendReceiveDataBlocks(const char* name)
 
 int LPDProtocol::sendBuffer(long size, const char* data)
 {
+    return sendJoined(nullptr, 0, data, size);
+}
+
+int LPDProtocol::sendJoined(const char* head, long headLength, const char* data, long size)
+{
     CTrace trace("int LPDProtocol::sendBuffer(long, char*)", "LP11");
     trace.entry();
+    if (headLength > 0)
+        trace.sent(head, headLength);
     trace.sent(data, size);
+    int rc = headLength > 0 ? sendPieces(trace, head, headLength) : 0;
+    if (rc == 0)
+        rc = sendPieces(trace, data, size);
+    if (rc != 0)
+        return rc;
+    if (headLength + size < 1)
+        return 0;
+    return receiveAck();
+}
+
+int LPDProtocol::sendPieces(CTrace& trace, const char* data, long size)
+{
     long piece = sendStep;
     long position = 0;
     long remaining = size;
@@ -342,9 +361,7 @@ int LPDProtocol::sendBuffer(long size, const char* data)
         trace.writeError("socket->send() in LPDProtocol::sendBuffer() failed bytes=", count);
         return sendFailed();
     }
-    if (size < 1)
-        return 0;
-    return receiveAck();
+    return 0;
 }
 
 int LPDProtocol::sendFile(long fileLength, const char* path)
@@ -450,9 +467,13 @@ int LPDProtocol::sendDataBlock(const char* data, long size)
         trace.writeError("Invalid length in LPDProtocol::sendDataBlock(), len=", size);
         return XN_PROTOCOL_FAILURE;
     }
-    if (growBuffer(static_cast<int>(size + 5)) != 0) {
-        trace.writeError("Out of memory in LPDProtocol::sendDataBlock()");
-        return XN_OUT_OF_MEMORY;
+    // A block larger than the buffer goes out behind its head where it stands: the bytes on
+    // the wire are the same, without a copy of the block.
+    if (size + 5 > bufferSize) {
+        char head[5];
+        putInt(head, size);
+        head[4] = 0x20;
+        return sendJoined(head, 5, data, size);
     }
     putInt(buffer, size);
     buffer[4] = 0x20;
@@ -797,6 +818,11 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
             break;
         }
         total += size;
+        if (statusCallback != nullptr &&
+            statusCallback(callbackArgument, static_cast<int>(total)) == 0) {
+            rc = 348;
+            break;
+        }
     }
     delete[] block;
     // Written blocks may sit in the stream until the close, whose failure loses them as well.

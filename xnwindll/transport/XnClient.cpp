@@ -35,7 +35,7 @@ typedef int (*GetImpersonationContextFn)(const Str& binding, Str& context);
 typedef int (*GetDceIdFn)(Str& identity);
 
 // Standard input is read and sent in steps of this size.
-const long stdinBlockSize = 1L << 20;
+const long stdinBlockSize = 4L << 20;
 
 bool fileExists(const Str& path)
 {
