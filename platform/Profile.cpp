@@ -1,8 +1,8 @@
 #include "Profile.h"
 
-#include <fcntl.h>
+#include "StoreFile.h"
+
 #include <strings.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -31,23 +31,19 @@ bool sameText(const std::string& a, const char* b)
 // 0, or the errno of a file that cannot be read whole (ENOENT when there is none).
 int readLines(const char* fileName, std::vector<std::string>& lines)
 {
-    std::FILE* file = fileName ? std::fopen(fileName, "rb") : nullptr;
-    if (!file)
-        return fileName ? errno : EINVAL;
-    std::string line;
-    for (int c; (c = std::fgetc(file)) != EOF;) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line += static_cast<char>(c);
-        }
+    std::string content;
+    if (!fileName)
+        return EINVAL;
+    if (int err = readStoreFile(fileName, content))
+        return err;
+    std::string::size_type start = 0, end;
+    while ((end = content.find('\n', start)) != std::string::npos) {
+        lines.push_back(content.substr(start, end - start));
+        start = end + 1;
     }
-    if (!line.empty())
-        lines.push_back(line);
-    const int err = std::ferror(file) ? (errno ? errno : EIO) : 0;
-    std::fclose(file);
-    return err;
+    if (start < content.size())
+        lines.push_back(content.substr(start));
+    return 0;
 }
 
 // The section name of a "[name]" line; false for any other line.
@@ -139,6 +135,19 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    // A line break in a name or value would end its line early and start another.
+    for (const char* text : {section, key, value}) {
+        if (text && std::strpbrk(text, "\r\n")) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+    }
+    // Writers queue on the lock, so none loses another's change.
+    StoreFileLock lock(fileName);
+    if (lock.error) {
+        SetLastError(ErrorFromErrno(lock.error));
+        return FALSE;
+    }
     std::vector<std::string> lines;
     // Rewriting a file we could not read would drop every line we did not see.
     if (int err = readLines(fileName, lines); err && err != ENOENT) {
@@ -177,24 +186,8 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     std::string text;
     for (const std::string& line : out)
         text += line + "\n";
-    std::string fresh = std::string(fileName) + ".new";
-    std::FILE* file = std::fopen(fresh.c_str(), "wb");
-    if (!file) {
-        SetLastError(ErrorFromErrno(errno));
-        return FALSE;
-    }
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = ::fsync(::fileno(file)) == 0 && ok;
-    int err = errno;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok && std::rename(fresh.c_str(), fileName) != 0) {
-        err = errno;
-        ok = false;
-    }
-    if (!ok) {
-        std::remove(fresh.c_str());
-        SetLastError(ErrorFromErrno(err ? err : EIO));
+    if (int err = replaceStoreFile(fileName, text)) {
+        SetLastError(ErrorFromErrno(err));
         return FALSE;
     }
     return TRUE;

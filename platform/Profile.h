@@ -1,6 +1,7 @@
 // Stands in for Windows profile (INI) files: "[section]" lines and "key=value" lines, section
-// and key names compared without regard to case. A write rewrites the file into a new one and
-// renames it over the old, so a reader never sees half a file.
+// and key names compared without regard to case. A write takes a lock file beside the file,
+// rewrites it into a new one and renames that over the old (StoreFile.h), so a reader never
+// sees half a file and concurrent writers lose nothing.
 #pragma once
 
 #include "LastError.h"
@@ -13,5 +14,6 @@ DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, L
                               DWORD size, LPCSTR fileName);
 
 // Sets key=value in section, creating file and section as needed; a null value removes the
-// key, a null key the whole section. FALSE with GetLastError when the file cannot be written.
+// key, a null key the whole section. FALSE with GetLastError when the file cannot be written,
+// and ERROR_INVALID_PARAMETER for a name or value holding a line break.
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);

@@ -1,9 +1,8 @@
 #include "Registry.h"
 
-#include <fcntl.h>
+#include "StoreFile.h"
+
 #include <strings.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -225,19 +224,17 @@ LONG loadStore(const std::string& path, Store& store)
         if (LONG rc = RegistryFaultHook("read"))
             return rc;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        // No store yet is an empty registry; any other cause is an error of its own.
-        return errno == ENOENT ? ERROR_SUCCESS : static_cast<LONG>(ErrorFromErrno(errno));
-    }
     std::string content;
-    char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        content.append(chunk, n);
-    bool readFailed = std::ferror(file);
-    std::fclose(file);
-    if (readFailed)
-        return ERROR_ACCESS_DENIED;
+    if (int err = readStoreFile(path, content)) {
+        // No store yet is an empty registry; any other cause is an error of its own.
+        if (err == ENOENT)
+            return ERROR_SUCCESS;
+        if (err != EINVAL && err != EFBIG)
+            return static_cast<LONG>(ErrorFromErrno(err));
+        std::fprintf(stderr, "registry %s: %s; store left unchanged\n", path.c_str(),
+                     err == EINVAL ? "not a regular file" : "larger than a registry can be");
+        return ERROR_BADDB;
+    }
     std::istringstream in(content);
     std::string raw;
     int lineNo = 0;
@@ -283,69 +280,18 @@ LONG saveStore(const std::string& path, const Store& store)
             text += formatValue(value) + "\n";
         text += "\n";
     }
-    std::string fresh = path + ".new";
-    int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return static_cast<LONG>(ErrorFromErrno(errno));
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            int err = errno;
-            ::close(fd);
-            ::unlink(fresh.c_str());
-            return static_cast<LONG>(ErrorFromErrno(err));
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(fresh.c_str(), path.c_str()) != 0) {
-        int err = errno;
-        ::unlink(fresh.c_str());
+    if (int err = replaceStoreFile(path, text))
         return static_cast<LONG>(ErrorFromErrno(err));
-    }
     return ERROR_SUCCESS;
 }
-
-// Holds the store's lock file for one read-modify-write.
-class StoreLock
-{
-public:
-    explicit StoreLock(const std::string& path)
-    {
-        fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            error = static_cast<LONG>(ErrorFromErrno(errno));
-            return;
-        }
-        while (::flock(fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                error = static_cast<LONG>(ErrorFromErrno(errno));
-                break;
-            }
-        }
-    }
-    ~StoreLock()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    StoreLock(const StoreLock&) = delete;
-    StoreLock& operator=(const StoreLock&) = delete;
-    LONG error = ERROR_SUCCESS;
-
-private:
-    int fd = -1;
-};
 
 // Runs one change of the store under its lock; change returns an error number.
 template <class Change> LONG updateStore(Change change)
 {
     std::string path = storePath();
-    StoreLock lock(path);
+    StoreFileLock lock(path);
     if (lock.error)
-        return lock.error;
+        return static_cast<LONG>(ErrorFromErrno(lock.error));
     Store store;
     LONG rc = loadStore(path, store);
     if (rc)
@@ -419,6 +365,9 @@ LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access,
     *result = nullptr;
     if (!keyPath(key, parent, parentAccess))
         return ERROR_INVALID_HANDLE;
+    // A key path is one "[...]" line of the store: a line break in it would end the line.
+    if (subKey && std::strpbrk(subKey, "\r\n"))
+        return ERROR_INVALID_PARAMETER;
     std::string path = joinPath(parent, subKey);
     DWORD how = REG_OPENED_EXISTING_KEY;
     LONG rc = updateStore([&](Store& store, bool& dirty) {

@@ -5,7 +5,9 @@
 // lock file beside the store, rewrites the whole store into a new file, syncs it and renames
 // it over the old one, so concurrent writers never lose each other's values. A store that
 // does not parse is reported (ERROR_BADDB and a line on standard error) and never rewritten.
-// Key paths compare without regard to case, as on Windows.
+// Key paths compare without regard to case, as on Windows. The store must be a regular file of
+// at most StoreFileLimit bytes, else it is reported as a store that does not parse; a key path
+// holding a line break is refused with ERROR_INVALID_PARAMETER.
 #pragma once
 
 #include "LastError.h"

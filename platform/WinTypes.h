@@ -23,6 +23,17 @@ using HMODULE = void*;
 using HINSTANCE = void*;
 using FARPROC = void (*)();
 
+// A window handle: opaque outside the desktop layer, which maps it to its window objects.
+struct HWND__;
+using HWND = HWND__*;
+
+// The character of a build: wide builds (defined UNICODE) use WCHAR, 8-bit builds char.
+#ifdef UNICODE
+using TCHAR = WCHAR;
+#else
+using TCHAR = char;
+#endif
+
 #ifndef TRUE
 #define TRUE 1
 #endif

@@ -33,6 +33,11 @@ int libraryStartError()
     return startError;
 }
 
+HINSTANCE libraryModule()
+{
+    return libraryInstance;
+}
+
 static BOOL DllMain(HINSTANCE hInstDll, DWORD reason, LPVOID)
 {
     CTrace trace("DllMain()", "LE02");

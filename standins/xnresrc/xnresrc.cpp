@@ -1,5 +1,5 @@
-// The resource library's strings. Add a string by adding its row; the port monitor's messages
-// come from their own table.
+// The resource library's strings and dialog templates. Add one by adding its row; the port
+// monitor's messages come from their own table.
 #include "MonitorMessages.h"
 #include "StringTable.h"
 
@@ -31,8 +31,69 @@ const StringResource strings[] = {
     {4003, "The option -%s is not valid."},
     {4146, "The command or argument %s is not valid."},
     {4167, "The argument file %s cannot be opened."},
+    // The job settings sheet: its button texts and the priority check's message.
+    {345, "OK"},
+    {346, "Cancel"},
+    {347, "Help"},
+    {2052, "The priority must be a whole number from 1 to 100."},
+};
+
+// Dialog templates in the desktop layer's text (platform/desktop/DialogTemplate.h).
+const DialogResource dialogs[] = {
+    // The job settings sheet's pages: General, Schedule, Messages, Miscellaneous.
+    {2000, R"tpl(caption "General"
+size 250 150
+static  -1    7  10  70 10 "&Job name:"
+edit  2017   80   8 163 12 "" limit=255
+static  -1    7  28  70 10 "&Originator:"
+edit  2018   80  26 163 12 "" limit=255
+check 2051    7 130 236 10 "&Do not show this dialog again"
+)tpl"},
+    {2001, R"tpl(caption "Schedule"
+size 250 150
+group   -1    5   3 240 48 "Time window"
+check 2040   10  14  52 10 "&Start:"
+edit  2036   64  13  84 12 "" limit=63
+static 2042 152  15  18 10 "by"
+combo 2037  170  13  38 80 "" items="year|30 days|day|hour|minute"
+button 2045 211  13  14 12 "+"
+button 2046 227  13  14 12 "-"
+check 2041   10  32  52 10 "&End:"
+edit  2038   64  31  84 12 "" limit=63
+static 2043 152  33  18 10 "by"
+combo 2039  170  31  38 80 "" items="year|30 days|day|hour|minute"
+button 2047 211  31  14 12 "+"
+button 2048 227  31  14 12 "-"
+static  -1   10  62  52 10 "D&uration:"
+edit  2012   64  60  40 12 "" limit=19
+static  -1  108  62  18 10 "by"
+combo 2044  126  60  60 80 "" items="60 minutes|10 minutes|1 minute"
+button 2049 190  60  14 12 "+"
+button 2050 206  60  14 12 "-"
+static  -1   10  82  52 10 "&Priority:"
+edit  2014   64  80  24 12 "" limit=3
+static  -1   92  82  60 10 "(1 to 100)"
+check 2015   10 100 120 10 "&Hold the job"
+)tpl"},
+    {2002, R"tpl(caption "Messages"
+size 250 150
+static  -1    7   5 236 10 "Message &1:"
+medit 2020    7  16 236 56 "" limit=4094
+static  -1    7  76 236 10 "Message &2:"
+medit 2021    7  87 236 56 "" limit=4094
+)tpl"},
+    {2003, R"tpl(caption "Miscellaneous"
+size 250 150
+static  -1    7   8 236 10 "Attribute &file:"
+edit  2024    7  19 180 12 "" limit=255
+button 2022 191  18  52 14 "&Browse..."
+static  -1    7  40 236 10 "&Attributes:"
+edit  2025    7  51 236 12 "" limit=511
+static  -1    7  72 236 10 "F&urther text:"
+edit  2026    7  83 236 12 "" limit=255
+)tpl"},
 };
 
 } // namespace
 
-XN_STRING_TABLE_ENTRY(strings, monitorMessages)
+XN_DIALOG_AND_STRING_TABLES_ENTRY(dialogs, strings, monitorMessages)

@@ -83,4 +83,68 @@ TEST(ProfileTest, UnreadableFileIsLeftAsItWas)
     EXPECT_EQ(ws.read("Vuzedi.ini"), "[LUM Queue]\nShowAllUsersJobs=1\n");
 }
 
+// Writers in several processes, each setting keys of its own in one file at once, lose none of
+// each other's keys.
+TEST(ProfileTest, ConcurrentWritersLoseNothing)
+{
+    TempWorkspace ws;
+    std::string ini = ws.path("Vuzedi.ini");
+    const int writers = 4, perWriter = 25;
+    pid_t children[writers];
+    for (int w = 0; w < writers; ++w) {
+        children[w] = ::fork();
+        ASSERT_GE(children[w], 0);
+        if (children[w] == 0) {
+            int failures = 0;
+            for (int i = 0; i < perWriter; ++i) {
+                std::string key = "w" + std::to_string(w) + "-" + std::to_string(i);
+                failures += !WritePrivateProfileString("LUM Queue", key.c_str(), key.c_str(),
+                                                       ini.c_str());
+            }
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int w = 0; w < writers; ++w) {
+        for (int i = 0; i < perWriter; ++i) {
+            std::string key = "w" + std::to_string(w) + "-" + std::to_string(i);
+            EXPECT_EQ(get("LUM Queue", key.c_str(), ini), key);
+        }
+    }
+}
+
+// The new file of a write is its own: a file or link that already stands where a writer might
+// put its new file is neither written through nor taken over.
+TEST(ProfileTest, NewFileOfAWriteIsItsOwn)
+{
+    TempWorkspace ws;
+    ws.write("victim", "untouched\n");
+    std::string ini = ws.path("Vuzedi.ini");
+    ASSERT_EQ(::symlink(ws.path("victim").c_str(), (ini + ".new").c_str()), 0);
+    EXPECT_TRUE(WritePrivateProfileString("LUM Queue", "ShowAllUsersJobs", "1", ini.c_str()));
+    EXPECT_EQ(ws.read("victim"), "untouched\n");
+    EXPECT_EQ(ws.read("Vuzedi.ini"), "[LUM Queue]\nShowAllUsersJobs=1\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat((ini + ".new").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST(ProfileTest, LineBreaksInNamesAndValuesAreRefused)
+{
+    TempWorkspace ws;
+    std::string ini = ws.path("Vuzedi.ini");
+    ASSERT_TRUE(WritePrivateProfileString("S", "K", "V", ini.c_str()));
+    const char* rows[][3] = {{"S\n[T]", "K", "V"}, {"S", "K\nX=1", "V"}, {"S", "K", "V\r\n[U]"}};
+    for (const auto& row : rows) {
+        SetLastError(0);
+        EXPECT_FALSE(WritePrivateProfileString(row[0], row[1], row[2], ini.c_str()));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+    EXPECT_EQ(ws.read("Vuzedi.ini"), "[S]\nK=V\n");
+}
+
 } // namespace

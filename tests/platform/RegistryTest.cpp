@@ -2,6 +2,7 @@
 
 #include "TempWorkspace.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -227,6 +228,50 @@ TEST_F(RegistryTest, InjectedFailuresLeaveTheStoreAsItWas)
                              &key, nullptr),
               ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(key, nullptr);
+}
+
+// A store that is no regular file of bounded size is refused at once, never read without end.
+TEST_F(RegistryTest, StoreMustBeABoundedRegularFile)
+{
+    ASSERT_EQ(::truncate(ws.path("large").c_str(), 0), -1); // not there yet
+    ws.write("large", "");
+    ASSERT_EQ(::truncate(ws.path("large").c_str(), 17 << 20), 0);
+    ASSERT_EQ(::mkdir(ws.path("folder").c_str(), 0755), 0);
+    for (const std::string& store : {std::string("/dev/zero"), ws.path("large"), ws.path("folder")}) {
+        ws.setEnv("XN_REGISTRY", store.c_str());
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &key), ERROR_BADDB)
+            << store;
+        EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\New", 0, nullptr, 0,
+                                 KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_BADDB)
+            << store;
+        EXPECT_EQ(key, nullptr);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(ws.path("large").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 17 << 20);
+}
+
+// A key path with a line break cannot be one line of the store: it is refused and the store
+// stays readable. Value names and texts are escaped, so they may hold line breaks.
+TEST_F(RegistryTest, KeyNamesWithLineBreaksAreRefused)
+{
+    HKEY key = create(configKey);
+    setText(key, "Kept", "1");
+    for (const char* name : {"SOFTWARE\\a\nb", "SOFTWARE\\a\rb", "x\n[HKEY_LOCAL_MACHINE\\y]"}) {
+        HKEY made = nullptr;
+        EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                 &made, nullptr),
+                  ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(made, nullptr);
+        EXPECT_EQ(RegCreateKeyEx(key, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr),
+                  ERROR_INVALID_PARAMETER);
+    }
+    EXPECT_EQ(setText(key, "two\nlines", "a\nb\r"), ERROR_SUCCESS);
+    EXPECT_EQ(text(key, "two\nlines"), "a\nb\r");
+    EXPECT_EQ(text(key, "Kept"), "1");
+    RegCloseKey(key);
 }
 
 } // namespace

@@ -41,7 +41,7 @@ TEST(LibraryStartTest, AttachAndDetachAreTraced)
     }
     EXPECT_EXIT(
         {
-            bool ok = libraryStartError() == 0 && libraryInstance != nullptr;
+            bool ok = libraryStartError() == 0 && libraryModule() != nullptr;
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

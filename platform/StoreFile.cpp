@@ -1,0 +1,103 @@
+#include "StoreFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+int readStoreFile(const std::string& path, std::string& content)
+{
+    content.clear();
+    // Non-blocking, so that opening a FIFO without a writer cannot hang; cleared below.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    struct stat st {};
+    int err = 0;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = EINVAL;
+    else if (static_cast<unsigned long long>(st.st_size) > StoreFileLimit)
+        err = EFBIG;
+    else if (::fcntl(fd, F_SETFL, 0) != 0)
+        err = errno;
+    char chunk[4096];
+    while (!err) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            err = errno;
+        else if (n == 0)
+            break;
+        else if (content.size() + static_cast<size_t>(n) > StoreFileLimit)
+            err = EFBIG; // grew while being read
+        else
+            content.append(chunk, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (err)
+        content.clear();
+    return err;
+}
+
+int replaceStoreFile(const std::string& path, const std::string& text)
+{
+    std::vector<char> fresh(path.begin(), path.end());
+    for (char c : std::string(".XXXXXX"))
+        fresh.push_back(c);
+    fresh.push_back('\0');
+    int fd = ::mkostemp(fresh.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int err = 0;
+    for (size_t done = 0; done < text.size() && !err;) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            err = n < 0 ? errno : EIO;
+        else
+            done += static_cast<size_t>(n);
+    }
+    // The new file takes the mode of the one it replaces, else 0644 (not mkstemp's 0600).
+    struct stat old {};
+    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    if (!err && ::fchmod(fd, mode) != 0)
+        err = errno;
+    if (!err && ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && !err)
+        err = errno;
+    if (!err && ::rename(fresh.data(), path.c_str()) != 0)
+        err = errno;
+    if (err)
+        ::unlink(fresh.data());
+    return err;
+}
+
+StoreFileLock::StoreFileLock(const std::string& path)
+{
+    fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = errno;
+        return;
+    }
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            error = errno;
+            break;
+        }
+    }
+}
+
+StoreFileLock::~StoreFileLock()
+{
+    if (fd >= 0)
+        ::close(fd);
+}

@@ -1,0 +1,34 @@
+// The text files that stand in for stores of Windows (the registry, profile files): read whole
+// from a regular file of bounded size, and replaced whole under a lock file beside them. A
+// replacement writes a new file of its own (created exclusively, so no other writer shares
+// it), syncs it and renames it over the old, so a reader never sees half a file; writers in
+// several processes that each hold the lock for their read-modify-write lose nothing.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The most a store may hold; a larger file is refused rather than read.
+constexpr std::size_t StoreFileLimit = 16u << 20;
+
+// 0, or an errno: ENOENT when there is no file, EINVAL when the path names no regular file (a
+// device, a pipe, a folder), EFBIG when the file holds more than StoreFileLimit bytes.
+int readStoreFile(const std::string& path, std::string& content);
+
+// Replaces the file's content with text; 0 or an errno. The old content stays on failure.
+int replaceStoreFile(const std::string& path, const std::string& text);
+
+// Holds path + ".lock" locked for one read-modify-write; error is 0 or an errno.
+class StoreFileLock
+{
+public:
+    explicit StoreFileLock(const std::string& path);
+    ~StoreFileLock();
+    StoreFileLock(const StoreFileLock&) = delete;
+    StoreFileLock& operator=(const StoreFileLock&) = delete;
+
+    int error = 0;
+
+private:
+    int fd = -1;
+};

@@ -1,0 +1,45 @@
+#include "TempFile.h"
+
+#include "CodePage.h"
+#include "LastError.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <vector>
+
+BOOL CreateTempFile(LPCSTR prefix, std::string& name)
+{
+    const char* dir = std::getenv("TMP");
+    name = std::string(dir && *dir ? dir : P_tmpdir) + "/" + (prefix ? prefix : "") + "XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return FALSE;
+    }
+    ::close(fd);
+    return TRUE;
+}
+
+BOOL DeleteFileA(LPCSTR path)
+{
+    if (!path || ::unlink(path) != 0) {
+        SetLastError(path ? ErrorFromErrno(errno) : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL DeleteFileW(LPCWSTR path)
+{
+    const int needed =
+        path ? WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr) : 0;
+    if (needed <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<char> narrow(static_cast<std::size_t>(needed));
+    WideCharToMultiByte(CP_UTF8, 0, path, -1, narrow.data(), needed, nullptr, nullptr);
+    return DeleteFileA(narrow.data());
+}

@@ -1,0 +1,55 @@
+// A list view in report style: columns, rows of texts with item data and a small icon, the
+// selection, sorting by the owner's comparator and label editing (template option
+// "editlabels"; "single" allows one selected row). It notifies its dialog's OnNotify with
+// NM_CLICK, NM_DBLCLK, NM_RCLICK, LVN_ITEMCHANGED (a row's LVIS_SELECTED state changed, by the
+// user or by code), LVN_COLUMNCLICK (iSubItem is the column), LVN_ENDLABELEDIT (pszText the
+// new text, null when the edit was cancelled; result TRUE keeps it) and LVN_GETDISPINFO for
+// texts set as LPSTR_TEXTCALLBACK (the owner writes into pszText, cchTextMax bytes).
+#pragma once
+
+#include "CWnd.h"
+
+#include <string>
+
+struct NMLISTVIEW {
+    int iItem = -1;
+    int iSubItem = 0;
+    UINT uNewState = 0;
+    UINT uOldState = 0;
+    LPARAM lParam = 0;
+    LPSTR pszText = nullptr;
+    int cchTextMax = 0;
+    BOOL result = FALSE;
+};
+
+using PFNLVCOMPARE = int (*)(LPARAM item1, LPARAM item2, LPARAM sortData);
+
+class CListCtrl : public CWnd
+{
+public:
+    int InsertColumn(int column, const char* heading, int format = LVCFMT_LEFT, int width = -1);
+    int InsertItem(int index, const char* text, int image = -1);
+    BOOL SetItemText(int item, int subItem, const char* text);
+    std::string GetItemTextUtf8(int item, int subItem) const;
+    BOOL SetItemData(int item, DWORD_PTR data);
+    DWORD_PTR GetItemData(int item) const;
+    int GetItemCount() const;
+    BOOL DeleteItem(int item);
+    BOOL DeleteAllItems();
+    // The next item after start (-1: from the first) with the flags' state (LVNI_SELECTED).
+    int GetNextItem(int start, UINT flags) const;
+    UINT GetSelectedCount() const;
+    BOOL SetItemState(int item, UINT state, UINT mask);
+    UINT GetItemState(int item, UINT mask) const;
+    BOOL SortItems(PFNLVCOMPARE compare, DWORD_PTR data);
+    // Adds a small icon (a resource icon number) and returns its image index.
+    int AddSmallIcon(UINT iconId);
+    BOOL EnsureVisible(int item, BOOL partialOk);
+    // Starts editing the label of item, as a user's slow click does.
+    void EditLabel(int item);
+
+    // For the layer: a user's selection of item (the script's "select"), and the view made
+    // for a template's "list" control.
+    void userSelect(int item);
+    QWidget* createView(const ControlTemplate& control, QWidget* container);
+};

@@ -1,0 +1,213 @@
+// xnprinthost: an outside print host of our own. It loads the plug-in library by name, the way
+// a print host does, links nothing of the system and calls the plug-in's entry points with
+// wide (UTF-16) text made from its UTF-8 arguments.
+//
+//   xnprinthost [-l LIBRARY] [-n] enum HOST PORT COUNT
+//   xnprinthost [-l LIBRARY] [-n] print HOST PORT PRINTER MODE FILE [TITLE [USER]]
+//   xnprinthost [-l LIBRARY] dummy
+//
+// LIBRARY is "libluzeph.so" unless given, looked for along the library search path, then
+// beside this program and in ../lib of it. -n passes a null record array (enum) or job record
+// (print). enum offers COUNT records, each preset to "-" texts and state -1, and prints the
+// result, count and needed, then every record; print prints the result and out (MODE 1 fax,
+// 2 e-mail, other print; FILE is deleted by the plug-in); dummy prints DummyFunction's result.
+// Exit 0 when the entry point was called, 1 when the library or entry point is missing, 2 for
+// a usage error.
+#include "../../xnwindll/plugin/PluginEntry.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cuchar>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+int usage()
+{
+    std::fprintf(stderr, "usage: xnprinthost [-l LIBRARY] [-n] enum HOST PORT COUNT\n"
+                         "       xnprinthost [-l LIBRARY] [-n] print HOST PORT PRINTER MODE FILE "
+                         "[TITLE [USER]]\n"
+                         "       xnprinthost [-l LIBRARY] dummy\n");
+    return 2;
+}
+
+std::u16string wide(const char* text)
+{
+    std::u16string out;
+    std::mbstate_t state{};
+    const char* end = text + std::strlen(text);
+    while (text < end) {
+        char16_t c = 0;
+        const std::size_t used =
+            std::mbrtoc16(&c, text, static_cast<std::size_t>(end - text), &state);
+        if (used == static_cast<std::size_t>(-3)) {
+            out += c; // the second half of a surrogate pair
+            continue;
+        }
+        if (used == 0 || used > static_cast<std::size_t>(end - text)) {
+            out += u'\uFFFD';
+            ++text;
+            state = std::mbstate_t{};
+            continue;
+        }
+        out += c;
+        text += used;
+    }
+    return out;
+}
+
+// A field's text as UTF-8 in double quotes; "<unterminated>" when no zero ends it in the field.
+std::string shown(const WCHAR* field, std::size_t size)
+{
+    std::size_t n = 0;
+    while (n < size && field[n] != 0)
+        ++n;
+    if (n == size)
+        return "<unterminated>";
+    std::string out = "\"";
+    std::mbstate_t state{};
+    for (std::size_t i = 0; i < n; ++i) {
+        char bytes[MB_LEN_MAX];
+        const std::size_t length = std::c16rtomb(bytes, field[i], &state);
+        if (length != static_cast<std::size_t>(-1))
+            out.append(bytes, length);
+    }
+    return out + "\"";
+}
+
+template <typename Function> Function* entry(void* library, const char* name)
+{
+    auto* function = reinterpret_cast<Function*>(dlsym(library, name));
+    if (!function)
+        std::fprintf(stderr, "xnprinthost: %s\n", dlerror());
+    return function;
+}
+
+int listPrinters(void* library, char** args, bool nullRecords)
+{
+    auto* enumPrinters = entry<decltype(EnumPrinters)>(library, "EnumPrinters");
+    if (!enumPrinters)
+        return 1;
+    const std::u16string host = wide(args[0]), port = wide(args[1]);
+    const WCHAR* hostText = host.c_str();
+    const WCHAR* portText = port.c_str();
+    int count = std::atoi(args[2]);
+    std::vector<PrinterRecord> records(count > 0 ? static_cast<std::size_t>(count) : 0);
+    for (PrinterRecord& r : records) {
+        r.name[0] = r.location[0] = r.description[0] = u'-';
+        r.name[1] = r.location[1] = r.description[1] = 0;
+        r.state = -1;
+    }
+    PrinterRecord* array = records.data();
+    int needed = -7;
+    const int rc =
+        enumPrinters(&hostText, &portText, nullRecords ? nullptr : &array, &count, &needed);
+    std::printf("result=%d count=%d needed=%d\n", rc, count, needed);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const PrinterRecord& r = records[i];
+        std::printf("record %zu name=%s location=%s description=%s state=%d\n", i,
+                    shown(r.name, std::size(r.name)).c_str(),
+                    shown(r.location, std::size(r.location)).c_str(),
+                    shown(r.description, std::size(r.description)).c_str(), r.state);
+    }
+    return 0;
+}
+
+int printFile(void* library, char** args, int n, bool nullRecord)
+{
+    auto* printJob = entry<decltype(PrintJob)>(library, "PrintJob");
+    if (!printJob)
+        return 1;
+    const std::u16string host = wide(args[0]), port = wide(args[1]), printer = wide(args[2]);
+    const std::u16string file = wide(args[4]);
+    const std::u16string title = wide(n > 5 ? args[5] : "");
+    const std::u16string user = wide(n > 6 ? args[6] : "");
+    const WCHAR* hostText = host.c_str();
+    const WCHAR* portText = port.c_str();
+    const WCHAR* printerText = printer.c_str();
+    // The words the plug-in does not read carry a pattern, as a host's other fields would.
+    JobRecordWord record[12];
+    for (JobRecordWord& word : record)
+        word = 0x5A5A5A5A;
+    record[JOB_FILE_WORD] = reinterpret_cast<JobRecordWord>(file.c_str());
+    record[JOB_TITLE_WORD] = reinterpret_cast<JobRecordWord>(title.c_str());
+    record[JOB_USER_WORD] = reinterpret_cast<JobRecordWord>(user.c_str());
+    int out = -7;
+    const int rc = printJob(&hostText, &portText, &printerText, std::atoi(args[3]),
+                            nullRecord ? nullptr : record, &out);
+    std::printf("result=%d out=%d\n", rc, out);
+    return 0;
+}
+
+// The library by name through the search path, else beside this program or in ../lib of it
+// (an installed tree), as a host finds the plug-in it ships with.
+void* openLibrary(const std::string& name)
+{
+    void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library || name.find('/') != std::string::npos)
+        return library;
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return nullptr;
+    std::string dir(self, static_cast<std::size_t>(n));
+    dir.erase(dir.rfind('/') + 1);
+    for (const std::string& path : {dir + name, dir + "../lib/" + name})
+        if ((library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)))
+            return library;
+    dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL); // for dlerror
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    const char* libraryName = "libluzeph.so";
+    bool nullRecord = false;
+    int next = 1;
+    for (; next < argc && argv[next][0] == '-'; ++next) {
+        if (std::strcmp(argv[next], "-l") == 0 && next + 1 < argc)
+            libraryName = argv[++next];
+        else if (std::strcmp(argv[next], "-n") == 0)
+            nullRecord = true;
+        else
+            return usage();
+    }
+    if (next == argc)
+        return usage();
+    const std::string command = argv[next++];
+    const int n = argc - next;
+    if (!(command == "enum" && n == 3) && !(command == "print" && n >= 5 && n <= 7) &&
+        !(command == "dummy" && n == 0))
+        return usage();
+
+    void* library = openLibrary(libraryName);
+    if (!library) {
+        std::fprintf(stderr, "xnprinthost: %s\n", dlerror());
+        return 1;
+    }
+    int rc = 0;
+    if (command == "enum") {
+        rc = listPrinters(library, argv + next, nullRecord);
+    } else if (command == "print") {
+        rc = printFile(library, argv + next, n, nullRecord);
+    } else {
+        auto* dummy = entry<decltype(DummyFunction)>(library, "DummyFunction");
+        if (dummy)
+            std::printf("result=%d\n", dummy(0, 0, 0));
+        rc = dummy ? 0 : 1;
+    }
+    std::fflush(stdout);
+    dlclose(library);
+    return rc;
+}

@@ -1,0 +1,126 @@
+#include "PluginShared.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "CodePage.h"
+#include "Library.h"
+#include "PluginDesktop.h"
+#include "TCPSocket.h"
+#include "xnexport.h"
+
+namespace
+{
+
+// A resource string is loaded with at most this many characters, its terminator included.
+constexpr int StringLimit = 512;
+// Longest text a box shows, as the system's formatting into a 1024-character buffer allowed.
+constexpr std::size_t BoxLimit = 1023;
+
+// text with its "%hs" and "%s" conversions replaced by the 8-bit inserts in order and "%%" by
+// "%"; without inserts the text stays as it is.
+std::u16string withInserts(const std::u16string& text, const char* first, const char* second)
+{
+    if (!first)
+        return text;
+    const char* inserts[2] = {first, second};
+    int next = 0;
+    std::u16string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != u'%' || i + 1 == text.size()) {
+            out += text[i];
+        } else if (text[i + 1] == u'%') {
+            out += u'%';
+            ++i;
+        } else {
+            const std::size_t length = text.compare(i + 1, 2, u"hs") == 0 ? 3
+                                       : text[i + 1] == u's'              ? 2
+                                                                          : 0;
+            if (length == 0 || next == 2 || !inserts[next]) {
+                out += text[i];
+                continue;
+            }
+            out += wideText(inserts[next++], BoxLimit);
+            i += length - 1;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void NarrowWideString(const WCHAR* source, char* target)
+{
+    do
+        *target++ = static_cast<char>(*source & 0xFF);
+    while (*source++ != 0);
+}
+
+int IsPort25InUse()
+{
+    int rc = 0;
+    auto socket = std::make_unique<TCPSocket>(rc, 25, 0);
+    int inUse = 0;
+    if (rc >= 0 && socket->bind() != 0 && WSAGetLastError() == WSAEADDRINUSE)
+        inUse = 1;
+    socket->close();
+    return inUse;
+}
+
+void ShowResourceMessage(UINT id, const char* first, const char* second)
+{
+    // Room for 511 characters of UTF-8 text.
+    char loaded[StringLimit * 4];
+    if (LoadString(libraryInstance, id, loaded, sizeof loaded) <= 0)
+        return;
+    std::u16string text = withInserts(wideText(loaded, StringLimit - 1), first, second);
+    if (text.size() > BoxLimit)
+        text.resize(BoxLimit);
+    pluginMessageBox(text);
+}
+
+Str narrowedHostText(const WCHAR* text)
+{
+    WCHAR copy[512];
+    std::size_t n = 0;
+    if (text)
+        for (; n < 511 && text[n] != 0; ++n)
+            copy[n] = text[n];
+    copy[n] = 0;
+    char narrow[512];
+    NarrowWideString(copy, narrow);
+    return Str(narrow);
+}
+
+Str narrowedHostText(const WCHAR* const* text)
+{
+    return narrowedHostText(text ? *text : nullptr);
+}
+
+std::u16string wideText(const char* text, std::size_t limit)
+{
+    const int needed = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (needed <= 0)
+        return {};
+    std::vector<WCHAR> wide(static_cast<std::size_t>(needed));
+    MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), needed);
+    std::u16string out(wide.data());
+    if (out.size() > limit) {
+        // A character outside the basic plane is not split.
+        const bool splitsPair = out[limit - 1] >= 0xD800 && out[limit - 1] <= 0xDBFF;
+        out.resize(splitsPair ? limit - 1 : limit);
+    }
+    return out;
+}
+
+std::string utf8Text(const WCHAR* text)
+{
+    const int needed = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0)
+        return {};
+    std::vector<char> out(static_cast<std::size_t>(needed));
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), needed, nullptr, nullptr);
+    return std::string(out.data());
+}

@@ -1,0 +1,205 @@
+// PrintJob: one file of the host submitted as a print, fax or e-mail job.
+#include "PluginEntry.h"
+
+#include <cstdio>
+#include <string>
+
+#include "AttributeString.h"
+#include "PluginDesktop.h"
+#include "PluginShared.h"
+#include "RequestAttributes.h"
+#include "Socket.h"
+#include "TempFile.h"
+#include "WinSock.h"
+#include "XnDocument.h"
+#include "XnJob.h"
+
+namespace
+{
+
+// Document kind attribute and its values for the submitted file and an e-mail's text.
+const char* const DocumentKindOid = "1.0.10175.1.3.1.85";
+const char* const PrintableValue = "1.0.10175.1.6.22.0";
+const char* const MailTextValue = "1.3.57.0.4.3.6.22.13";
+// Longest title sent, in bytes.
+constexpr int TitleLimit = 255;
+
+// Which dialog field sets which job attribute, in the order they are set.
+struct FieldAttribute {
+    int field;
+    const char* oid;
+};
+const FieldAttribute EMailAttributes[] = {
+    {1, "1.3.57.0.4.3.3.2.141"}, {0, "1.3.57.0.4.3.3.2.140"}, {2, "1.3.57.0.4.3.3.2.138"}};
+const FieldAttribute FaxAttributes[] = {{0, "1.3.57.0.4.3.3.2.135"}, {1, "1.3.57.0.4.3.3.2.138"},
+                                        {3, "1.3.57.0.4.3.3.2.137"}, {4, "1.3.57.0.4.3.3.2.136"},
+                                        {5, "1.3.57.0.4.3.3.2.139"}, {2, "1.3.57.0.4.3.3.15.60"}};
+enum { EMAIL_TEXT_FIELD = 3 };
+
+const WCHAR* recordText(const JobRecordWord* record, int word)
+{
+    return record ? reinterpret_cast<const WCHAR*>(record[word]) : nullptr;
+}
+
+// text in the library's attribute quoting: single quotes, with quotes and backslashes escaped.
+Str quoted(const Str& text)
+{
+    Str out(text);
+    out.enquote('\'');
+    return out;
+}
+
+template <std::size_t N>
+void setFieldAttributes(XnJob& job, const DestinationFields& fields,
+                        const FieldAttribute (&table)[N])
+{
+    for (const FieldAttribute& row : table) {
+        const Str value = narrowedHostText(fields.field[row.field]);
+        if (value.isEmpty())
+            continue;
+        AttributeString attribute;
+        attribute.setName(Str(row.oid));
+        attribute.push(value);
+        job.setUniqueAttribute(attribute);
+    }
+}
+
+void appendDocument(XnJob& job, const Str& file, const char* kind)
+{
+    XnDocument document;
+    document.setObjectName(file);
+    Str text(DocumentKindOid);
+    text += "=";
+    text += kind;
+    document.createAttribute(text);
+    job.appendDocument(document);
+}
+
+// Writes an e-mail's text into a new temporary file and returns its name; empty after telling
+// the user that it failed.
+std::string writeMailText(const Str& text)
+{
+    std::string name;
+    if (!CreateTempFile("", name)) {
+        ShowResourceMessage(336, name.c_str(), nullptr);
+        return {};
+    }
+    FILE* file = std::fopen(name.c_str(), "r+b");
+    const std::size_t size = static_cast<std::size_t>(text.numBytes());
+    const bool written = file && std::fwrite(text.ptr(), 1, size, file) == size;
+    if ((file && std::fclose(file) != 0) || !written) {
+        ShowResourceMessage(336, name.c_str(), nullptr);
+        DeleteFileA(name.c_str());
+        return {};
+    }
+    return name;
+}
+
+void deleteHostFile(const WCHAR* path)
+{
+    if (path && *path)
+        DeleteFileW(path);
+}
+
+} // namespace
+
+extern "C" int PrintJob(const WCHAR* const* host, const WCHAR* const* port,
+                        const WCHAR* const* printer, int mode, const JobRecordWord* record,
+                        int* out)
+{
+    if (out)
+        *out = 0;
+    WSADATA data{};
+    WSAStartup(MAKEWORD(1, 1), &data);
+    const Str hostText = narrowedHostText(host);
+    const Str portText = narrowedHostText(port);
+    const Str printerText = narrowedHostText(printer);
+    if (hostText.isEmpty() || portText.isEmpty() || printerText.isEmpty()) {
+        ShowResourceMessage(343, nullptr, nullptr);
+        WSACleanup();
+        return 1;
+    }
+    Str user = narrowedHostText(recordText(record, JOB_USER_WORD));
+    const WCHAR* widePath = recordText(record, JOB_FILE_WORD);
+    const Str file = narrowedHostText(widePath);
+    Str title = narrowedHostText(recordText(record, JOB_TITLE_WORD));
+    // A record that names no file (or no record) has nothing to submit.
+    if (file.isEmpty()) {
+        ShowResourceMessage(336, file.ptr(), nullptr);
+        WSACleanup();
+        return 1;
+    }
+
+    XnObject::setRemoteHostAddress(hostText, portText);
+
+    XnJob job;
+    DestinationFields fields;
+    if (mode == PRINT_JOB_EMAIL || mode == PRINT_JOB_FAX) {
+        if (runDestinationDialog(mode == PRINT_JOB_EMAIL ? EMAIL_DIALOG : FAX_DIALOG, fields) ==
+            0) {
+            deleteHostFile(widePath);
+            WSACleanup();
+            return 1;
+        }
+    }
+    std::string textFile;
+    if (mode == PRINT_JOB_EMAIL) {
+        setFieldAttributes(job, fields, EMailAttributes);
+        const Str text = narrowedHostText(fields.field[EMAIL_TEXT_FIELD]);
+        if (!text.isEmpty()) {
+            textFile = writeMailText(text);
+            if (!textFile.empty())
+                appendDocument(job, Str(textFile.c_str()), MailTextValue);
+        }
+    } else if (mode == PRINT_JOB_FAX) {
+        setFieldAttributes(job, fields, FaxAttributes);
+    }
+
+    Str attribute(JOB_PRINTER);
+    attribute += "=";
+    attribute += printerText;
+    job.createAttribute(attribute);
+    if (title.numBytes() > TitleLimit)
+        title.truncateFrom(TitleLimit);
+    attribute = "1.0.10175.1.3.1.1=";
+    attribute += quoted(title);
+    job.createAttribute(attribute);
+    for (const char* oid : {"1.0.10175.1.3.1.2", "1.0.10175.1.3.1.3"}) {
+        attribute = oid;
+        attribute += " = ";
+        attribute += quoted(user);
+        job.createAttribute(attribute);
+    }
+
+    Str localHost;
+    Socket::getHostName(localHost);
+    user += "@";
+    user += localHost;
+    job.setUserName(user);
+
+    attribute = "1.0.10175.1.3.0.10 =  '{1.3.57.0.4.3.3.999.12=";
+    if (IsPort25InUse() == 1) {
+        attribute += "1.0.10175.1.6.80.5 1.3.57.0.4.3.3.999.14=";
+        attribute += user;
+    } else {
+        attribute += "1.0.10175.1.6.2.0";
+    }
+    attribute += "}'";
+    job.createAttribute(attribute);
+
+    appendDocument(job, file, PrintableValue);
+
+    Str message;
+    if (job.print(message, 0) != 0) {
+        if (message.forwardSearch(Str("5010-612"), 0) >= 0)
+            ShowResourceMessage(344, nullptr, nullptr);
+        else
+            ShowResourceMessage(329, message.ptr(), nullptr);
+    }
+
+    if (!textFile.empty())
+        DeleteFileA(textFile.c_str());
+    deleteHostFile(widePath);
+    WSACleanup();
+    return 1;
+}
