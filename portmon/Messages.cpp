@@ -93,7 +93,7 @@ void DisplaySubmissionMessage(unsigned id, const char* insert1, const char* inse
     std::string format;
     if (!loadText(id, format))
         return;
-#ifdef XN_WIDE_MONITOR
+#ifdef UNICODE
     format = throughCodePages(format);
 #endif
     std::vector<std::string> inserts;

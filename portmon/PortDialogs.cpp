@@ -2,6 +2,7 @@
 
 #include "CTrace.h"
 #include "Desktop.h"
+#include "LastError.h"
 #include "Messages.h"
 #include "MonitorMain.h"
 #include "PortEntries.h"
@@ -298,7 +299,7 @@ private:
                                      GetDlgItemTextUtf8(IDC_SERVER_NAME),
                                      printer,
                                      false};
-#ifdef XN_WIDE_MONITOR
+#ifdef UNICODE
         request.checkServerFirst = true;
 #endif
         SearchFailure failure;

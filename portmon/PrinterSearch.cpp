@@ -21,25 +21,26 @@ const char* const QUEUE = "1.2.840.113554.1.1.3.51.5";
 const char* const PRINTER_KIND = "1.0.10175.1.3.2.5";
 const char* const HIDDEN_KIND = "1.3.57.0.4.3.6.999.9";
 
-// The filter attribute's text: every printer, or the one to verify. The printer name and the
-// whole filter are quoted as the library quotes attribute values, so no name can end the
-// filter's text early or add comparisons of its own.
-Str filterText(const std::string& printer)
+// The filter: every printer, or the one to verify. The printer name is quoted as the library
+// quotes attribute values, so no name can end the filter early or add comparisons of its own;
+// the filter is stored as the attribute's value as it stands, not read back from attribute
+// text, so that quoting reaches the server unchanged.
+AttributeString filterAttribute(const std::string& printer)
 {
-    Str inner("((1.3.57.0.4.3.3.2.119==*");
+    Str value("((1.3.57.0.4.3.3.2.119==*");
     if (!printer.empty()) {
         Str name(printer.c_str());
         name.enquote('"');
-        inner += ") && (";
-        inner += NAME;
-        inner += "==";
-        inner += name;
+        value += ") && (";
+        value += NAME;
+        value += "==";
+        value += name;
     }
-    inner += "))";
-    inner.enquote('"');
-    Str text("1.3.57.0.4.3.3.999.5 = ");
-    text += inner;
-    return text;
+    value += "))";
+    AttributeString filter;
+    filter.setName(Str("1.3.57.0.4.3.3.999.5"));
+    filter.push(value);
+    return filter;
 }
 
 // The first value of an attribute; empty when it has none or is missing.
@@ -65,7 +66,7 @@ bool searchServer(const PrinterSearchRequest& request, std::vector<PrinterRow>& 
     XnObject::setRemoteHostAddress(Str(request.host.c_str()), Str(request.port.c_str()));
     XnPrinter query;
     query.createAttribute(Str(REQUESTED));
-    query.createAttribute(filterText(request.printer));
+    query.setUniqueAttribute(filterAttribute(request.printer));
     query.setBindingName(Str(request.bindingName.empty() ? "*" : request.bindingName.c_str()));
     SimpleStorage<XnObject*> found;
     Str message;
