@@ -42,14 +42,7 @@ std::string upper(std::string s)
 // The system default locale: its language and country letters from the environment.
 Resolved systemLocale()
 {
-    const char* text = nullptr;
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = std::getenv(var);
-        if (v && *v) {
-            text = v;
-            break;
-        }
-    }
+    const char* text = SystemLocaleText();
     std::string name = text ? text : "";
     name = name.substr(0, name.find_first_of(".@"));
     if (name.empty() || name == "C" || name == "POSIX")
@@ -78,6 +71,16 @@ bool rowById(LCID id, Resolved& out)
 }
 
 } // namespace
+
+const char* SystemLocaleText()
+{
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(var);
+        if (value && *value)
+            return value;
+    }
+    return nullptr;
+}
 
 LCID GetSystemDefaultLCID()
 {

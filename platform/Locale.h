@@ -19,6 +19,10 @@ using LCTYPE = DWORD;
 #define LOCALE_SABBREVLANGNAME 0x0003u // abbreviated language name, e.g. "ENU"
 #define LOCALE_SABBREVCTRYNAME 0x0007u // abbreviated country name, e.g. "USA"
 
+// The text of the system default locale: the first non-empty of LC_ALL, LC_MESSAGES and LANG,
+// as it stands ("de_DE.UTF-8"); null when none is set.
+const char* SystemLocaleText();
+
 LCID GetSystemDefaultLCID();
 
 // Writes the item with its terminator and returns the characters written; size 0 asks for the

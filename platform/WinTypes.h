@@ -27,13 +27,6 @@ using FARPROC = void (*)();
 struct HWND__;
 using HWND = HWND__*;
 
-// The character of a build: wide builds (defined UNICODE) use WCHAR, 8-bit builds char.
-#ifdef UNICODE
-using TCHAR = WCHAR;
-#else
-using TCHAR = char;
-#endif
-
 #ifndef TRUE
 #define TRUE 1
 #endif

@@ -17,7 +17,9 @@
 #include "Identity.h"
 #include "MessageText.h"
 #include "RequestLines.h"
+#include "Locale.h"
 #include "RuntimeLocale.h"
+#include "ServerAddress.h"
 #include "SimpleList.h"
 #include "Socket.h"
 #include "Str.h"
@@ -81,12 +83,8 @@ const char* envValue(const char* name)
 
 const char* firstLocaleSetting(const char* fallback)
 {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = envValue(name);
-        if (value && *value)
-            return value;
-    }
-    return fallback;
+    const char* text = SystemLocaleText();
+    return text ? text : fallback;
 }
 
 // "name: text" on standard error. Server texts carry their own line ends.
@@ -169,9 +167,7 @@ Str getCommandName(const char* path)
 
 ThinBinding* makeBinding()
 {
-    const char* port = envValue("XN_SOCKET");
-    const char* host = envValue("XNHOST");
-    return new ThinBinding(Str(host ? host : ""), port ? std::atoi(port) : ThinBinding::DEFAULT_PORT, 1);
+    return new ThinBinding(ServerAddress::commandLineBinding());
 }
 
 int lookupCommand(const Str& name)
@@ -374,7 +370,7 @@ bool createControlFile(const Str& name, int argc, char** argv, XnClient& client,
             return true;
     }
 
-    const char* xnhost = envValue("XNHOST");
+    const bool xnhost = ServerAddress::hostInEnvironment();
     entries.reset();
     for (Str* entry = entries.getNext(); entry; entry = entries.getNext()) {
         traceValue(trace, "line[0]=", entry->ptr());

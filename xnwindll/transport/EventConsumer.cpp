@@ -3,8 +3,10 @@
 #include "AttributeString.h"
 #include "CTrace.h"
 #include "EventProtocol.h"
+#include "Locale.h"
 #include "MessageText.h"
 #include "RequestAttributes.h"
+#include "ServerAddress.h"
 #include "SimpleList.h"
 #include "Socket.h"
 #include "TCPSocket.h"
@@ -16,24 +18,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <new>
 
 namespace
 {
 
 // An entry holding this identifier ends the inserts; the entries after it are attributes.
-
-// The first of the environment variables that is set and not empty, else fallback.
-Str firstOfEnvironment(std::initializer_list<const char*> names, const char* fallback)
-{
-    for (const char* name : names) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0')
-            return Str(value);
-    }
-    return Str(fallback);
-}
 
 int fail(int rc, Str& message)
 {
@@ -50,10 +40,7 @@ EventConsumer::EventConsumer(int& rc, int& descriptor, Str& message, ThinBinding
     CTrace trace("EventConsumer::EventConsumer(int&, int&, Str&, ThinBinding*)", "TCEC");
     traceEntry(trace);
     Str host, portText;
-    if (binding != nullptr && (binding->getType() == "FSTA" || binding->getType() == "FSTI")) {
-        host = binding->getHost();
-        portText = binding->getPort();
-    } else if (Socket::getHostName(host) != 0) {
+    if (!ServerAddress::ofBinding(binding, host, portText) && Socket::getHostName(host) != 0) {
         traceError(trace, "Socket::getHostName() failed in EventConsumer::EventConsumer()");
         rc = fail(XN_NO_LOCAL_HOST_NAME, message);
         return;
@@ -67,10 +54,10 @@ EventConsumer::EventConsumer(int& rc, int& descriptor, Str& message, ThinBinding
         return;
     }
     if (portText.isEmpty())
-        portText = firstOfEnvironment({"XN_SOCKET"}, "");
+        portText = ServerAddress::environmentPort();
     if (portText.isEmpty()) {
-        Str locale = firstOfEnvironment({"LC_ALL", "LC_MESSAGES", "LANG"}, "en_US");
-        XnClient::GetLocalePort(locale, portText);
+        const char* locale = SystemLocaleText();
+        XnClient::GetLocalePort(Str(locale ? locale : "en_US"), portText);
     }
     int requestPort = -1;
     if (!portText.isEmpty() && !portText.intVal(requestPort))

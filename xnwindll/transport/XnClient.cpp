@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "CallbackData.h"
 #include "CTrace.h"
@@ -15,6 +16,7 @@
 #include "HostAddress.h"
 #include "MessageText.h"
 #include "RegistryValue.h"
+#include "ServerAddress.h"
 #include "Socket.h"
 #include "TCPSocket.h"
 #include "ThinBinding.h"
@@ -34,7 +36,6 @@ const char getDceIdName[] = "?getDceId@@YAHAAVStr@@@Z";
 typedef int (*GetImpersonationContextFn)(const Str& binding, Str& context);
 typedef int (*GetDceIdFn)(Str& identity);
 
-const char defaultPort[] = "6874";
 // Standard input is read and sent in steps of this size.
 const long stdinBlockSize = 1L << 20;
 
@@ -119,34 +120,45 @@ int XnClient::initSocket(Str& message, ThinBinding* binding)
     port = -1;
     portText = "?";
 
-    Str host, givenPort;
-    if (binding) {
-        Str type = binding->getType();
-        if (type == "FSTA" || type == "FSTI") {
-            host = binding->getHost();
-            givenPort = binding->getPort();
-        }
+    Str host;
+    HostAddress address;
+    int rc = resolveServer(trace, binding, host, address, message);
+    if (rc == 0)
+        rc = connectServer(trace, address, message);
+    if (rc != 0)
+        return rc;
+    if (!stateChange(1)) {
+        traceComment(trace, "command cancelled by callback");
+        message = "";
+        return XN_STOPPED_BY_CALLBACK;
     }
+    importDceContext(trace, host);
+    return 0;
+}
+
+// Host and port from the binding, else the configured host and the default port; the host's
+// address. 450 when the host has no address, 452 when the port is not one.
+int XnClient::resolveServer(CTrace& trace, const ThinBinding* binding, Str& host,
+                            HostAddress& address, Str& message)
+{
+    Str givenPort;
+    ServerAddress::ofBinding(binding, host, givenPort);
     if (host.isEmpty()) {
         traceComment(trace, "host_name is not set");
-        const char* env = std::getenv("XNHOST");
-        if (env && *env)
-            host = env;
-        else
-            host = getRegistryValue("Host Name");
+        host = ServerAddress::configuredHost();
     }
 
-    HostAddress address;
     char* addressBytes = nullptr;
     LONG addressLength = 0;
     if (Socket::getHostAddress(host, address, addressBytes, addressLength) != 0) {
-        traceError(trace, "Socket::getHostAddress() failed in XnClient::initSocket(), rc=", XN_NO_HOST_ADDRESS);
+        traceError(trace, "Socket::getHostAddress() failed in XnClient::initSocket(), rc=",
+                   XN_NO_HOST_ADDRESS);
         setupText(XN_NO_HOST_ADDRESS, host, message);
         return XN_NO_HOST_ADDRESS;
     }
 
     if (givenPort.isEmpty())
-        givenPort = defaultPort;
+        givenPort = Str(std::to_string(ThinBinding::DEFAULT_PORT).c_str());
     int number = 0;
     if (givenPort.intVal(number)) {
         port = number;
@@ -159,11 +171,16 @@ int XnClient::initSocket(Str& message, ThinBinding* binding)
     serverText = host;
     serverText += ":";
     serverText += portText;
+    return 0;
+}
 
+// A socket for the resolved address and port, connected. 70, 314, or 452 when the server
+// does not take the connection.
+int XnClient::connectServer(CTrace& trace, const HostAddress& address, Str& message)
+{
     traceComment(trace, "Allocating a new TCPSocket object");
     int descriptor = -1;
-    socket = new (std::nothrow)
-        TCPSocket(descriptor, port, addressBytes, static_cast<int>(addressLength));
+    socket = new (std::nothrow) TCPSocket(descriptor, port, address.ptr(), address.length());
     if (!socket) {
         setupText(XN_OUT_OF_MEMORY, Str(), message);
         return XN_OUT_OF_MEMORY;
@@ -181,20 +198,20 @@ int XnClient::initSocket(Str& message, ThinBinding* binding)
         return XN_CANNOT_CONNECT;
     }
     traceComment(trace, "CONNECTED");
-    if (!stateChange(1)) {
-        traceComment(trace, "command cancelled by callback");
-        message = "";
-        return XN_STOPPED_BY_CALLBACK;
-    }
+    return 0;
+}
 
+// The DCE impersonation context for a server elsewhere, when the glue library is there.
+void XnClient::importDceContext(CTrace& trace, const Str& host)
+{
     if (!dcedllexists) {
         traceComment(trace, "returning successful initSocket() 2, skipping dll load");
-        return 0;
+        return;
     }
     if (dceGlueLibrary.load() != 0) {
         dcedllexists = 0;
         traceComment(trace, "returning successful initSocket() 3");
-        return 0;
+        return;
     }
     ThinBinding server(host, port, 1);
     if (!server.isLocal()) {
@@ -204,7 +221,6 @@ int XnClient::initSocket(Str& message, ThinBinding* binding)
             dceGlueLibrary.getProcAddress(getImpersonationContextName, &function) == 0 && function)
             reinterpret_cast<GetImpersonationContextFn>(function)(dceBinding, importableContext);
     }
-    return 0;
 }
 
 void XnClient::GetImportableContext(Str& out) const

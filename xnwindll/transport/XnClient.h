@@ -1,5 +1,5 @@
 // One client connection to the server for one request: set-up (host and port from the binding,
-// "XNHOST" or the registry; connect; DCE impersonation context), the request, and the loop that
+// "XNHOST" or the registry, as ServerAddress reads them; connect; DCE impersonation context), the request, and the loop that
 // serves the server's messages: texts, commands to run and requests for files, which are
 // uploaded from disk, from standard input or from blocks the caller supplies.
 #pragma once
@@ -12,6 +12,7 @@
 
 class CTrace;
 class CallbackData;
+class HostAddress;
 class TCPSocket;
 class ThinBinding;
 
@@ -69,6 +70,11 @@ public:
     static inline int dcedllexists = 1;
 
 private:
+    // The steps of initSocket.
+    int resolveServer(CTrace& trace, const ThinBinding* binding, Str& host, HostAddress& address,
+                      Str& message);
+    int connectServer(CTrace& trace, const HostAddress& address, Str& message);
+    void importDceContext(CTrace& trace, const Str& host);
     int askCallback();
     // Serves one message; a text of types 1, 2 and 6 is left in the text area. A text longer
     // than room bytes fails the message.
