@@ -1,5 +1,5 @@
-// The monitor's character width: RQMMONNT is built with UNICODE, so its TCHAR (WinTypes.h) is
-// the 16-bit WCHAR of the spooler's W calls; RQMMON95 uses 8-bit char. Inside, the monitor keeps
+// The monitor's character width: RQMMONNT is built with UNICODE, so its TCHAR is the 16-bit
+// WCHAR of the spooler's W calls; RQMMON95 uses 8-bit char. Inside, the monitor keeps
 // 8-bit text (the registry, the resource library, the client library and the message boxes
 // take it), and converts at the spooler's boundary.
 #pragma once
@@ -8,6 +8,11 @@
 
 #include <string>
 
+#ifdef UNICODE
+using TCHAR = WCHAR;
+#else
+using TCHAR = char;
+#endif
 using LPTSTR = TCHAR*;
 using TString = std::basic_string<TCHAR>;
 
