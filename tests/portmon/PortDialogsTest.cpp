@@ -2,6 +2,7 @@
 // xnspool runs as a child process, its dialogs answered by a script ("XN_UI_SCRIPT") and
 // logged ("XN_UI_LOG"); the printer search asks the server simulator.
 #include "ClosedPort.h"
+#include "Desktop.h"
 #include "MonitorWorkspace.h"
 #include "SimulatorProcess.h"
 
@@ -48,6 +49,7 @@ protected:
         ws.write("objects.txt", OBJECTS);
         ws.write("trace.cfg", "enabled=y\nlog-variables=y\nlog-trace-groups=LUMN\n");
         ws.addPort("LV1:", {{"Host", ""}, {"Port", ""}, {"Printer", ""}, {"Server", ""}});
+        ws.setConfiguration("InstallPath", ws.dir());
     }
 
     // Runs xnspool with the script and answers the log's lines.
@@ -61,7 +63,9 @@ protected:
                                           {{"XN_UI_SCRIPT", ws.path("script")},
                                            {"XN_UI_LOG", ws.path("log")},
                                            {"QT_QPA_PLATFORM", "offscreen"},
-                                           {"XNBASE", ws.dir()}});
+                                           {"XNBASE", ws.dir()},
+                                           {"LSAN_OPTIONS", "suppressions=" XN_SOURCE_DIR
+                                                            "/tests/support/lsan-qt.supp"}});
         EXPECT_EQ(result.exitCode, expectedExit) << result.err;
         std::vector<std::string> lines = ws.lines("log");
         for (const std::string& line : lines)
@@ -108,7 +112,11 @@ TEST_P(PortDialogsTest, AddingAPortChecksItsName)
     EXPECT_FALSE(ws.portValues("a\\b", none));
     EXPECT_FALSE(ws.portValues("a", none));
 
-    run({"add-port"}, "dialog 101: set 1010 \"LV3:\"; click 2\n", 1);
+    // Help shows the dialog's topic below the install path; Cancel adds nothing.
+    const std::vector<std::string> cancelled =
+        run({"add-port"}, "dialog 101: set 1010 \"LV3:\"; click 9; click 2\n", 1);
+    EXPECT_THAT(cancelled, Contains("help html 0 0 " + UiQuote(ws.dir() +
+                                                             "/luselhlp.chm::/dlg_port_name.htm")));
     EXPECT_FALSE(ws.portValues("LV3:", none)) << "cancelled";
 }
 
@@ -116,8 +124,10 @@ TEST_P(PortDialogsTest, ServerTypeAndPortAreChecked)
 {
     // Choosing the type puts its default port into an empty port field, never over a typed one.
     std::vector<std::string> log = run({"configure-port", "LV1:"},
-                                       "dialog 102: choose 1017 0; state; click 2\n");
+                                       "dialog 102: choose 1017 0; state; click 9; click 2\n");
     EXPECT_THAT(log, Contains("state 102 1004 edit enabled \"6874\""));
+    EXPECT_THAT(log, Contains("help html 0 0 " +
+                              UiQuote(ws.dir() + "/luselhlp.chm::/dlg_configure_port.htm")));
     log = run({"configure-port", "LV1:"},
               "dialog 102: set 1004 \"515\"; choose 1017 0; state; click 2\n");
     EXPECT_THAT(log, Contains("state 102 1004 edit enabled \"515\""));
