@@ -4,7 +4,8 @@
 //   - the library reading a job list (XnPrinter::queryJobsAndDocuments) against a bare client
 //     that receives the same reply from the same simulator, with the library's peak memory;
 //   - xnls -P p1 against the same bare receive of its reply;
-//   - the simulator answering the job list against a plain loopback copy of the reply's bytes;
+//   - the simulator answering the job query and xnls against a plain loopback copy of the
+//     reply's bytes;
 //   - xnpr of a large file against the best plain loopback copy of the file, with the peak
 //     memory of xnpr and of the simulator;
 //   - xnpr -P p1 - reading the same bytes from standard input against xnpr of the file.
@@ -15,13 +16,13 @@
 // the best of the rounds. Exits non-zero when a transfer fails or a count does not match; it
 // asserts nothing about time.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -388,19 +389,22 @@ Run runProgram(const std::vector<std::string>& args, int port, const std::string
 }
 
 // The library's job query in a process of its own, so that its peak memory is its own:
-// prints seconds, jobs and the peak growth in KiB.
+// prints seconds, jobs and the peak growth in KiB. The time is the query's, from the request
+// to the list of jobs; freeing the jobs afterwards is the caller's and is not counted.
 int childQuery(int port)
 {
     XnObject::setRemoteHostAddress(Str("127.0.0.1"), port);
     const long before = statusKiB(getpid(), "VmRSS:");
-    const auto start = Clock::now();
+    double elapsed = 0;
     long long jobs = 0;
     {
         XnPrinter printer;
         printer.setObjectName(Str("p1"));
         SimpleStorage<XnJob*> list(10, 10);
         Str message;
+        const auto start = Clock::now();
         const int rc = printer.queryJobsAndDocuments(list, message);
+        elapsed = seconds(start);
         if (rc != 0) {
             std::fprintf(stderr, "job query failed: %d %s\n", rc, message.ptr());
             return 1;
@@ -412,7 +416,6 @@ int childQuery(int port)
             delete job;
         }
     }
-    const double elapsed = seconds(start);
     std::printf("%f %lld %ld\n", elapsed, jobs, statusKiB(getpid(), "VmHWM:") - before);
     return 0;
 }
@@ -519,6 +522,7 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
         return false;
     }
     const double plain = bestPlainCopy("", queryReply.bytes, rounds, nullptr);
+    const double plainList = bestPlainCopy("", listReply.bytes, rounds, nullptr);
     const double mib = static_cast<double>(queryReply.bytes) / (1 << 20);
     char work[96], figure[96], baseline[96];
     std::snprintf(work, sizeof work, "job query, %d jobs (%.1f MiB reply)", jobs, mib);
@@ -530,8 +534,10 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
     std::snprintf(work, sizeof work, "xnls -P p1, %d jobs (%.1f MiB)", jobs,
                   static_cast<double>(listReply.bytes) / (1 << 20));
     row(work, "xnls " + secs(xnls), "bare receive " + secs(bareList), xnls / bareList);
-    std::snprintf(work, sizeof work, "simulator answering %d jobs", jobs);
+    std::snprintf(work, sizeof work, "simulator answering the query, %d jobs", jobs);
     row(work, "answer " + secs(bareQuery), "plain copy " + secs(plain), bareQuery / plain);
+    std::snprintf(work, sizeof work, "simulator answering xnls, %d jobs", jobs);
+    row(work, "answer " + secs(bareList), "plain copy " + secs(plainList), bareList / plainList);
     return true;
 }
 
@@ -547,14 +553,24 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
     if (!simulator.start(objects))
         return failed("starting the simulator");
     const std::string xnpr = XN_BINARY_DIR "/xnpr";
-    double printed = 1e30, fromFile = 1e30, fromStdin = 1e30;
+    double printed = 1e30, fromFile = 1e30, fromStdin = 1e30, plain = 1e30;
     long clientPeak = 0;
+    size_t block = 0;
     bool ok = true;
+    // Each round copies the file plainly and prints it, one after the other, so that both
+    // meet the machine in the same state.
     for (int round = 0; round < rounds && ok; ++round) {
+        size_t roundBlock = 0;
+        const double copied = bestPlainCopy(big, fileMiB << 20, 1, &roundBlock);
+        ok = copied > 0;
+        if (copied < plain) {
+            plain = copied;
+            block = roundBlock;
+        }
         const Run a = runProgram({xnpr, "-P", "p1", big}, simulator.port, "");
         const Run b = runProgram({xnpr, "-P", "p1", small}, simulator.port, "");
         const Run c = runProgram({xnpr, "-P", "p1", "-"}, simulator.port, small);
-        ok = a.status == 0 && b.status == 0 && c.status == 0;
+        ok = ok && a.status == 0 && b.status == 0 && c.status == 0;
         printed = std::min(printed, a.seconds);
         fromFile = std::min(fromFile, b.seconds);
         fromStdin = std::min(fromStdin, c.seconds);
@@ -566,14 +582,10 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
     std::remove(small.c_str());
     if (!ok)
         return failed("xnpr");
-    // The copy reads a file of the same size again: the payload is gone, so use the bytes
-    // from memory, as the page cache would give them.
-    size_t block = 0;
-    const double plain = bestPlainCopy("", fileMiB << 20, rounds, &block);
     char work[96], figure[96], baseline[96];
     std::snprintf(work, sizeof work, "xnpr of a %lld MiB file", fileMiB);
-    std::snprintf(baseline, sizeof baseline, "plain copy %s (%zu KiB sends)",
-                  secs(plain).c_str(), block >> 10);
+    std::snprintf(baseline, sizeof baseline, "plain copy %s (%zu KiB sends)", secs(plain).c_str(),
+                  block >> 10);
     // A rate: the plain copy's time over xnpr's, so that 1 is the wire's speed.
     row(work, "xnpr " + secs(printed), baseline, plain / printed);
     std::snprintf(figure, sizeof figure, "xnpr %.1f MiB, xnsim %.1f MiB", clientPeak / 1024.0,
@@ -623,9 +635,8 @@ int main(int argc, char** argv)
         }
     }
     if (argc % 2 == 0) {
-        std::fprintf(stderr,
-                     "usage: xnbench [--jobs N[,N...]] [--file-mib N] [--stdin-mib N] "
-                     "[--rounds N]\n");
+        std::fprintf(stderr, "usage: xnbench [--jobs N[,N...]] [--file-mib N] [--stdin-mib N] "
+                             "[--rounds N]\n");
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);

@@ -77,6 +77,17 @@ XnResourceEntry resourceEntry(HMODULE module)
     return reinterpret_cast<XnResourceEntry>(entry);
 }
 
+// The exported name behind an ordinal, or null when the library has no such ordinal.
+const char* ordinalName(HMODULE module, unsigned ordinal)
+{
+    auto table = static_cast<const XnOrdinal*>(dlsym(module, XN_ORDINAL_TABLE));
+    for (; ordinal != 0 && table && table->ordinal != 0; ++table) {
+        if (table->ordinal == ordinal)
+            return table->name;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 HMODULE LoadLibrary(LPCSTR fileName)
@@ -156,6 +167,8 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name)
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
+    if (name && IS_INTRESOURCE(name))
+        name = ordinalName(module, static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(name)));
     void* fn = name ? dlsym(module, name) : nullptr;
     if (!fn)
         SetLastError(ERROR_PROC_NOT_FOUND);

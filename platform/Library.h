@@ -11,6 +11,8 @@
 #include "LastError.h"
 #include "WinTypes.h"
 
+#include <cstdint>
+
 #define RT_DIALOG 5u
 #define RT_STRING 6u
 #define ERROR_RESOURCE_DATA_NOT_FOUND 1812L
@@ -22,6 +24,24 @@
 extern "C" {
 typedef const void* (*XnResourceEntry)(unsigned kind, unsigned id, unsigned* size);
 }
+
+// Functions by ordinal: GetProcAddress given MAKEINTRESOURCE(n) in place of a name looks n up in
+// the table that the library exports under XN_ORDINAL_TABLE (ordinal and exported name per row,
+// ended by a row with ordinal 0), as a Windows library's export table maps its ordinals.
+#define XN_ORDINAL_TABLE "XnOrdinals"
+extern "C" {
+struct XnOrdinal {
+    unsigned ordinal;
+    const char* name;
+};
+}
+#ifndef IS_INTRESOURCE
+#define IS_INTRESOURCE(p) ((reinterpret_cast<std::uintptr_t>(p) >> 16) == 0)
+#endif
+#ifndef MAKEINTRESOURCE
+#define MAKEINTRESOURCE(i)                                                                         \
+    (reinterpret_cast<LPSTR>(static_cast<std::uintptr_t>(static_cast<WORD>(i))))
+#endif
 
 HMODULE LoadLibrary(LPCSTR fileName);
 BOOL FreeLibrary(HMODULE module);

@@ -25,7 +25,18 @@ struct Node {
     locale_t loc;
     std::string name;
     Node* next;
+    // MB_CUR_MAX of the locale, taken once: asked for every new string, it would otherwise
+    // switch the thread's locale twice each time.
+    int mbCurMax;
 };
+
+int mbCurMaxOf(locale_t l)
+{
+    locale_t old = uselocale(l);
+    const int n = static_cast<int>(MB_CUR_MAX);
+    uselocale(old);
+    return n;
+}
 std::mutex setLock;
 Node* retired = nullptr;
 std::atomic<Node*> current{nullptr};
@@ -38,7 +49,8 @@ Node* currentNode()
     std::lock_guard<std::mutex> guard(setLock);
     n = current.load(std::memory_order_acquire);
     if (!n) {
-        n = new Node{newlocale(LC_ALL_MASK, "C", locale_t(0)), "C", nullptr};
+        locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+        n = new Node{c, "C", nullptr, mbCurMaxOf(c)};
         retired = n;
         current.store(n, std::memory_order_release);
     }
@@ -74,7 +86,7 @@ bool set(const char* localeName)
         return false;
     currentNode();
     std::lock_guard<std::mutex> guard(setLock);
-    Node* n = new Node{l, localeName, retired};
+    Node* n = new Node{l, localeName, retired, mbCurMaxOf(l)};
     retired = n;
     current.store(n, std::memory_order_release);
     return true;
@@ -87,8 +99,7 @@ std::string name()
 
 int mbCurMax()
 {
-    Scope s;
-    return static_cast<int>(MB_CUR_MAX);
+    return currentNode()->mbCurMax;
 }
 
 int mbToWc(wchar_t* out, const char* p, std::size_t n)

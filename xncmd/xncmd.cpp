@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "CTrace.h"
 #include "DynamicLinkLibrary.h"
 #include "FileFind.h"
@@ -87,11 +89,13 @@ const char* firstLocaleSetting(const char* fallback)
     return text ? text : fallback;
 }
 
-// "name: text" on standard error. Server texts carry their own line ends.
-void writeError(const Str& text)
+// "name: text" on standard error. Server texts carry their own line ends, and are written as
+// the bytes they are (raw), NUL bytes included.
+void writeError(const Str& text, const std::string& raw = std::string())
 {
     std::fprintf(stderr, "%s: ", commandName.ptr());
     std::fwrite(text.ptr(), 1, text.numBytes(), stderr);
+    std::fwrite(raw.data(), 1, raw.size(), stderr);
     std::fflush(stderr);
 }
 
@@ -122,6 +126,24 @@ void writeMessage(int number, const char* insert)
         text += insert;
     }
     writeFailure(text);
+}
+
+// Messages of the program's own beyond those of the command table's design.
+const int UsageMessage = 145;         // started under a name that names no command
+const int LineFeedMessage = 168;      // a value that would end its request line early
+const int CommandFailedMessage = 169; // a command the server asked for failed
+
+// A value with a line feed would end its request line early and let the rest pass for request
+// lines of its own: refused with a message that shows it, the line feed as "\n".
+bool refusedLineFeed(const char* what, const char* value)
+{
+    if (!std::strchr(value, '\n'))
+        return false;
+    std::string shown = what;
+    for (const char* p = value; *p; ++p)
+        shown += *p == '\n' ? std::string("\\n") : std::string(1, *p);
+    writeMessage(LineFeedMessage, shown.c_str());
+    return true;
 }
 
 void traceComment(CTrace& trace, const char* text)
@@ -273,6 +295,13 @@ int expand_wildcards(Str& operand)
         lines += "\n";
     } else {
         do {
+            // A name with a line feed cannot go into a request: it is handed back alone.
+            if (std::strchr(found.cFileName, '\n')) {
+                FindClose(search);
+                operand = directory;
+                operand += found.cFileName;
+                return -1;
+            }
             lines += "zO";
             lines += directory;
             lines += found.cFileName;
@@ -291,24 +320,34 @@ bool createControlFile(const Str& name, int argc, char** argv, XnClient& client,
     CTrace trace("createControlFile()", "CMND");
     if (trace.logs(CTrace::LOG_FUNCTIONS))
         trace.writeValue(">", "createControlFile()");
+    // An empty name would select a code that names no command: the user is told how to start
+    // the program instead.
+    if (name.isEmpty()) {
+        writeMessage(UsageMessage, name.ptr());
+        return true;
+    }
     int code = lookupCommand(name);
     if (code == 0) {
         writeMessage(146, name.ptr());
         return true;
     }
 
+    const char* lang = envValue("XN_LANG");
+    const char* confirm = envValue("XN_CONFIRM_DELETE");
+    const char* printer = envValue("XNPRINTER");
+    if ((lang && refusedLineFeed("XN_LANG=", lang)) ||
+        (confirm && refusedLineFeed("XN_CONFIRM_DELETE=", confirm)) ||
+        (printer && refusedLineFeed("XNPRINTER=", printer)))
+        return true;
     char codeByte[2] = {(char)code, '\0'};
     text = "";
     addLine(text, "zC", codeByte);
-    if (const char* lang = envValue("XN_LANG"))
+    if (lang)
         addLine(text, "zL", lang);
-    if (code == XnObject::XN_CLEAN || code == XnObject::XN_DELETE || code == XnObject::XN_RM) {
-        const char* confirm = envValue("XN_CONFIRM_DELETE");
+    if (code == XnObject::XN_CLEAN || code == XnObject::XN_DELETE || code == XnObject::XN_RM)
         addLine(text, "zF", confirm ? confirm : "");
-    }
     if (code == XnObject::XN_PR)
         addLine(text, "zS", "1.0.10175.1.6.41.22");
-    const char* printer = envValue("XNPRINTER");
     addLine(text, "zP", printer ? printer : "");
 
     char user[257];
@@ -353,6 +392,8 @@ bool createControlFile(const Str& name, int argc, char** argv, XnClient& client,
         Str argument(argv[i]);
         if (!argument.isMatch(Str("-Z*"))) {
             traceComment(trace, "Not -Z");
+            if (refusedLineFeed("", argv[i]))
+                return true;
             entries.insert(argument);
             continue;
         }
@@ -378,7 +419,10 @@ bool createControlFile(const Str& name, int argc, char** argv, XnClient& client,
             if (code == XnObject::XN_PR &&
                 (std::strchr(entry->ptr(), '?') || std::strchr(entry->ptr(), '*'))) {
                 Str lines(*entry);
-                expand_wildcards(lines);
+                if (expand_wildcards(lines) < 0) {
+                    refusedLineFeed("", lines.ptr());
+                    return true;
+                }
                 text += lines;
             } else {
                 addLine(text, "zO", entry->ptr());
@@ -413,9 +457,9 @@ namespace
 
 // Runs the ";"-separated commands the server asked for; a text without ";" runs nothing, as the
 // server always ends a command with one.
-void runCommands(const Str& commands, int& exitCode)
+void runCommands(const std::string& commands, int& exitCode)
 {
-    std::string rest(commands.ptr(), commands.numBytes());
+    std::string rest = commands;
     std::string::size_type semicolon = rest.find(';');
     if (semicolon == std::string::npos)
         return;
@@ -423,17 +467,28 @@ void runCommands(const Str& commands, int& exitCode)
     for (;;) {
         semicolon = rest.find(';');
         std::string command = rest.substr(0, semicolon);
-        if (std::system(command.c_str()) != 0)
+        const int status = std::system(command.c_str());
+        if (status != 0) {
+            // The command's own output may say nothing: the user learns which one failed.
+            std::string why = "\"" + command + "\" (";
+            if (status == -1)
+                why += "it could not be started)";
+            else if (WIFEXITED(status))
+                why += "exit code " + std::to_string(WEXITSTATUS(status)) + ")";
+            else
+                why += "ended by signal " + std::to_string(WTERMSIG(status)) + ")";
+            writeMessage(CommandFailedMessage, why.c_str());
             exitCode = 1;
+        }
         if (semicolon == std::string::npos)
             break;
         rest.erase(0, semicolon + 1);
     }
 }
 
-void writeOut(const Str& out)
+void writeOut(const std::string& out)
 {
-    std::fwrite(out.ptr(), 1, out.numBytes(), stdout);
+    std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
 }
 
@@ -441,28 +496,29 @@ void writeOut(const Str& out)
 int serveResponses(XnClient& client)
 {
     int exitCode = 0;
-    Str out, err;
+    // The texts as the server sent them: a NUL byte in them is written like any other.
+    std::string out, err;
     int rc;
     while ((rc = client.waitForResponse(out, err)) > 0) {
-        if (!out.isEmpty()) {
+        if (!out.empty()) {
             if (rc == 6)
                 runCommands(out, exitCode);
             else
                 writeOut(out);
-            out = "";
+            out.clear();
         }
-        if (!err.isEmpty()) {
-            writeError(err);
+        if (!err.empty()) {
+            writeError(Str(), err);
             exitCode = 1;
-            err = "";
+            err.clear();
         }
     }
     // After a failure err holds the library's message text, not the server's.
-    if (!err.isEmpty()) {
+    if (!err.empty()) {
         if (rc < 0)
-            writeFailure(err);
+            writeFailure(Str(err.c_str()));
         else
-            writeError(err);
+            writeError(Str(), err);
         exitCode = 1;
     }
     writeOut(out);
@@ -481,6 +537,13 @@ int main(int argc, char** argv)
     WSAStartup(0x0101, &wsaData);
     commandName = getCommandName(argc > 0 ? argv[0] : "");
 
+    Str badPort;
+    if (!ServerAddress::environmentPortValid(badPort)) {
+        Str text;
+        getClientMessageText(XN_BAD_PORT, badPort, text);
+        writeFailure(text);
+        return 2;
+    }
     std::unique_ptr<ThinBinding> binding(makeBinding());
     int rc = 0;
     Str message;

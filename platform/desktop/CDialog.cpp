@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -46,9 +47,15 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::FocusIn)
+        // The focus going with its window (another window activated, the dialog closing) is
+        // not a move between controls.
+        auto* focus = static_cast<QFocusEvent*>(event);
+        bool between = (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
+                       focus->reason() != Qt::ActiveWindowFocusReason &&
+                       focus->reason() != Qt::PopupFocusReason;
+        if (between && event->type() == QEvent::FocusIn)
             send(m_id, m_combo ? CBN_SETFOCUS : EN_SETFOCUS);
-        else if (event->type() == QEvent::FocusOut)
+        else if (between)
             send(m_id, m_combo ? CBN_KILLFOCUS : EN_KILLFOCUS);
         return QObject::eventFilter(watched, event);
     }
@@ -124,7 +131,7 @@ void DialogBuilder::build(CDialog& dialog, QWidget* container)
         auto send = [d, id](UINT code) { d->dispatchCommand(static_cast<UINT>(id), code); };
         switch (c.kind) {
         case ControlKind::Static:
-            w = new QLabel(toQ(c.text), container);
+            w = new QLabel(labelText(toQ(c.text)), container);
             break;
         case ControlKind::Group:
             w = new QGroupBox(toQ(c.text), container);
@@ -397,7 +404,9 @@ std::vector<int> CDialog::controlIds() const
 
 void CDialog::dispatchCommand(UINT id, UINT code)
 {
-    OnCommand(id, code);
+    // Widgets outlive their control objects briefly while a window is taken down.
+    if (!m_controls.empty() || id == IDCANCEL)
+        OnCommand(id, code);
 }
 
 INT_PTR CDialog::DoModal()

@@ -99,7 +99,7 @@ void CWnd::SetWindowText(const char* text)
     } else if (auto* b = qobject_cast<QAbstractButton*>(m_widget)) {
         b->setText(q);
     } else if (auto* l = qobject_cast<QLabel*>(m_widget)) {
-        l->setText(q);
+        l->setText(labelText(q));
     } else if (auto* g = qobject_cast<QGroupBox*>(m_widget)) {
         g->setTitle(q);
     } else if (auto* c = qobject_cast<QComboBox*>(m_widget)) {

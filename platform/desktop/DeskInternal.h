@@ -22,6 +22,18 @@ inline QString toQ(const WCHAR* text)
 inline QString toQ(const std::string& text) { return QString::fromUtf8(text.data(), text.size()); }
 inline std::string fromQ(const QString& text) { return text.toUtf8().toStdString(); }
 
+// A static text's mnemonic marker "&" is not shown ("&&" shows one "&"), as on Windows.
+inline QString labelText(const QString& text)
+{
+    QString shown;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
 // The window of a modal dialog or sheet: Escape and the close button are its Cancel command.
 class ModalWindow : public QDialog
 {

@@ -1,7 +1,9 @@
 // The resource library's strings and dialog templates. Add one by adding its row; the port
-// monitor's messages come from their own table.
+// monitor's messages and dialogs and the notification receiver's strings come from their own
+// tables.
 #include "MonitorDialogs.h"
 #include "MonitorMessages.h"
+#include "ReceiverStrings.h"
 #include "StringTable.h"
 
 namespace
@@ -19,19 +21,26 @@ const StringResource strings[] = {
     {216, "The event service %s was not found."},
     {217, "Cannot connect to or send to %s."},
     {218, "The server could not complete the request (%s)."},
-    {219, "The server %s did not answer within the time-out."},
-    {220, "The server %s closed the connection."},
-    {221, "The server %s sent a message that is not valid."},
-    {222, "The server %s refused the request."},
-    {223, "Cannot connect to the server %s."},
-    {224, "The reply of the server %s is longer than the client takes (256 MiB)."},
-    {225, "%s is not a regular file; only regular files can be sent."},
-    {226, "The file %s could not be sent to the server."},
-    {227, "The server accepted the job but named no job identifier (%s)."},
+    // Texts of the client's own further results (219 to 224 are the notification receiver's).
+    {230, "The server %s did not answer within the time-out."},
+    {231, "The server %s closed the connection."},
+    {232, "The server %s sent a message that is not valid."},
+    {233, "The server %s refused the request."},
+    {234, "Cannot connect to the server %s."},
+    {235, "The reply of the server %s is longer than the client takes (256 MiB)."},
+    {236, "%s is not a regular file; only regular files can be sent."},
+    {237, "The file %s could not be sent to the server."},
+    {238, "The server accepted the job but named no job identifier (%s)."},
+    {239, "No server host is set: %s."},
+    {240, "The port setting %s is not a number from 1 to 65535."},
     // The command-line program's own messages; the program's message number plus 4000.
     {4003, "The option -%s is not valid."},
+    {4145, "This program runs under one of its command names (xnpr, xnls, xnrm ...); it was "
+           "started as \"%s\"."},
     {4146, "The command or argument %s is not valid."},
     {4167, "The argument file %s cannot be opened."},
+    {4168, "The value %s holds a line feed, which a request cannot carry."},
+    {4169, "The command the server asked to run failed: %s."},
     // The job settings sheet: its button texts and the priority check's message.
     {345, "OK"},
     {346, "Cancel"},
@@ -52,7 +61,7 @@ check 2051    7 130 236 10 "&Do not show this dialog again"
 )tpl"},
     {2001, R"tpl(caption "Schedule"
 size 250 150
-group   -1    5   3 240 48 "Time window"
+group   -1    5   1 240 50 "Time window"
 check 2040   10  14  52 10 "&Start:"
 edit  2036   64  13  84 12 "" limit=63
 static 2042 152  15  18 10 "by"
@@ -68,9 +77,9 @@ button 2048 227  31  14 12 "-"
 static  -1   10  62  52 10 "D&uration:"
 edit  2012   64  60  40 12 "" limit=19
 static  -1  108  62  18 10 "by"
-combo 2044  126  60  60 80 "" items="60 minutes|10 minutes|1 minute"
-button 2049 190  60  14 12 "+"
-button 2050 206  60  14 12 "-"
+combo 2044  126  60  70 80 "" items="60 minutes|10 minutes|1 minute"
+button 2049 200  60  14 12 "+"
+button 2050 216  60  14 12 "-"
 static  -1   10  82  52 10 "&Priority:"
 edit  2014   64  80  24 12 "" limit=3
 static  -1   92  82  60 10 "(1 to 100)"
@@ -104,5 +113,5 @@ extern "C" const void* XnResource(unsigned kind, unsigned id, unsigned* size)
         const void* found = findDialogResource(dialogs, id, size);
         return found ? found : findDialogResource(monitorDialogs, id, size);
     }
-    return findStringResourceIn(kind, id, size, strings, monitorMessages);
+    return findStringResourceIn(kind, id, size, strings, monitorMessages, receiverStrings);
 }

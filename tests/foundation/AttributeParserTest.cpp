@@ -128,6 +128,10 @@ TEST(AttributeParser, CopyQuotedToken)
         {"\\\\\\#\n", 0, 1, "\\#", 4},
         {"\"a\\\"b\"\nc", 0, 1, "\"a\\\"b\"", 6},
         {"\"a\\\\\"\nb", 0, 1, "\"a\\\\\"", 5},
+        // Inside quotes too the backslash of "\\" and "\#" goes, and the escaped one escapes
+        // nothing; a pair before the closing quote stays, or the quote would seem escaped.
+        {"\"C:\\\\tmp\\\\a \\# b\"\nc", 0, 1, "\"C:\\tmp\\a # b\"", 17},
+        {"\"a\\\\\\\\b\"\n", 0, 1, "\"a\\\\b\"", 8},
         {"\"open\nend", 0, 0, "\"open\nend", 9},
         {"x=1\ny=2\n", 4, 1, "y=2", 7},
         {"tail\\", 0, 0, "tail\\", 5},

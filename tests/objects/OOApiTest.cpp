@@ -172,6 +172,16 @@ TEST_F(OOApiTest, PrintJobSendsTheFileAndReturnsTheJobId)
     const std::size_t before = sim.requests().size();
     EXPECT_EQ(flat.printJob(Str("lp1"), Str(file.c_str()), id, message, list({""}), list({})), 0);
     EXPECT_EQ(sim.requests().size(), before);
+
+    // A reply that names no job is no success, with or without text.
+    for (const char* reply : {"rule command 10\nout accepted\n", "rule command 10\n"}) {
+        sim.sim.setScript(reply);
+        id = "stale";
+        EXPECT_EQ(flat.printJob(Str("lp1"), Str(file.c_str()), id, message), 0) << reply;
+        EXPECT_TRUE(id.isEmpty()) << reply;
+        EXPECT_NE(std::string(message.ptr()).find("named no job"), std::string::npos)
+            << message.ptr();
+    }
 }
 
 TEST_F(OOApiTest, EachInterfaceTalksToItsOwnServer)

@@ -531,4 +531,31 @@ TEST_F(XnObjectRequest, DceLineFollowsTheCallersDceIdentity)
     EXPECT_EQ(requestCount(), before);
 }
 
+// Values come back from the server as they were set: backslashes, "#" and both quotes
+// included, whether the value is quoted in the reply or not. (A backslash right before a quote
+// or at the end of a quoted value cannot: the reader of the reply keeps escaped backslashes.)
+TEST_F(XnObjectRequest, ValuesRoundTripThroughTheServerUnchanged)
+{
+    const char* values[] = {
+        "C:\\tmp\\a.txt",       "two \\\\ backslashes", "hash # and \\# escaped",
+        "say \"hi\" and 'bye'", "plain",
+    };
+    for (const char* value : values) {
+        SCOPED_TRACE(value);
+        XnPrinter set;
+        set.setObjectName(Str("p1"));
+        set.setUniqueAttribute(attr("1.0.10175.1.3.0.1", {value}));
+        Str message;
+        ASSERT_EQ(set.set(message), 0) << message.ptr();
+
+        XnPrinter check;
+        check.setObjectName(Str("p1"));
+        check.setUniqueAttribute(attr("1.3.57.0.4.3.3.999.7", {"1.0.10175.1.3.0.1"}));
+        int count = 0;
+        char* names = nullptr;
+        ASSERT_EQ(check.listAttributes(nullptr, 0, 0, count, names, message), 0) << message.ptr();
+        EXPECT_EQ(firstValue(check, "1.0.10175.1.3.0.1"), value);
+    }
+}
+
 } // namespace

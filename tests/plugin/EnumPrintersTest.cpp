@@ -30,9 +30,10 @@ public:
     std::string port() const { return sim.portText(); }
     int requests() const { return static_cast<int>(sim.requests().size()); }
 
-    PrintHostResult list(int count, const std::string& host = "127.0.0.1") const
+    PrintHostResult list(int count, const std::string& host = "127.0.0.1",
+                         const std::vector<std::string>& script = {}) const
     {
-        return runPrintHost({"enum", host, port(), std::to_string(count)});
+        return runPrintHost({"enum", host, port(), std::to_string(count)}, script);
     }
 
     JobSimulator& simulator() { return sim; }
@@ -160,7 +161,7 @@ TEST(EnumPrinters, FailuresAreShownAndStillAnswered)
     ASSERT_TRUE(server.start());
     const std::string refusal = "5010-099 " + std::string(300, 'x') + "\\n";
     server.simulator().sim.setScript("rule command 7\n  err " + refusal + "\n");
-    PrintHostResult refused = server.list(5);
+    PrintHostResult refused = server.list(5, "127.0.0.1", {"msgbox 0: answer 1"});
     EXPECT_EQ(refused.field("count"), 0);
     EXPECT_EQ(refused.field("needed"), 0);
     ASSERT_EQ(refused.boxes.size(), 1u) << refused.err;
@@ -168,7 +169,7 @@ TEST(EnumPrinters, FailuresAreShownAndStillAnswered)
     EXPECT_EQ(refused.boxes[0].size(), 255u) << "at most 255 characters are shown";
 
     server.simulator().sim.stop();
-    PrintHostResult unreachable = server.list(5);
+    PrintHostResult unreachable = server.list(5, "127.0.0.1", {"msgbox 0: answer 1"});
     EXPECT_NE(unreachable.field("result"), 0);
     EXPECT_EQ(unreachable.field("count"), 0);
     EXPECT_EQ(unreachable.field("needed"), 0);

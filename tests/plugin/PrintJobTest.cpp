@@ -1,6 +1,7 @@
 // PrintJob as an outside print host calls it: xnprinthost loads libluzeph.so by name and
 // submits a file to a simulated server. The tests run in a network namespace of their own, so
 // that port 25 (taken when the notification receiver runs) is free unless a test takes it.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -13,12 +14,13 @@
 #include "PrintHost.h"
 #include "Socket.h"
 #include "TakenPort.h"
+#include "TempWorkspace.h"
 
 namespace
 {
 
-const std::string Failed = "The following error ocurred during job submission:\\n\\n";
-const std::string ReportIt = "\\n\\nReport this error to your system administrator.";
+const std::string Failed = "The following error ocurred during job submission:\n\n";
+const std::string ReportIt = "\n\nReport this error to your system administrator.";
 
 class PrintJobTest : public ::testing::Test
 {
@@ -34,24 +36,46 @@ protected:
 
     PrintHostResult print(const std::string& mode, const std::string& file,
                           const std::string& title, const std::string& user,
-                          const std::string& printer = "p1")
+                          const std::string& printer = "p1",
+                          const std::vector<std::string>& script = {},
+                          const std::map<std::string, std::optional<std::string>>& env = {})
     {
         return runPrintHost(
-            {"print", "127.0.0.1", server.portText(), printer, mode, file, title, user});
+            {"print", "127.0.0.1", server.portText(), printer, mode, file, title, user}, script,
+            env);
     }
 
-    // The job attributes of the last submission, by name, with their first value.
-    std::map<std::string, std::string> submitted() const
+    // The attribute lines of the last submission in order, as name and first value.
+    std::vector<std::pair<std::string, std::string>> submittedInOrder() const
     {
-        std::map<std::string, std::string> out;
+        std::vector<std::pair<std::string, std::string>> out;
         for (const std::string& line : operationLines(server.lastRequest(10))) {
             if (line.rfind("zx", 0) != 0)
                 continue;
             AttributeString attribute{Str(line.substr(2).c_str())};
             Str value;
             attribute.getNthValue(1, value);
-            out[attribute.getName().ptr()] = value.ptr();
+            out.emplace_back(attribute.getName().ptr(), value.ptr());
         }
+        return out;
+    }
+
+    // The same by name (a document's attribute is its last).
+    std::map<std::string, std::string> submitted() const
+    {
+        std::map<std::string, std::string> out;
+        for (const auto& [name, value] : submittedInOrder())
+            out[name] = value;
+        return out;
+    }
+
+    // The destination attributes of the last submission, in the order they were sent.
+    std::vector<std::pair<std::string, std::string>> destination() const
+    {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& row : submittedInOrder())
+            if (row.first.rfind("1.3.57.0.4.3.3.", 0) == 0)
+                out.push_back(row);
         return out;
     }
 
@@ -119,7 +143,8 @@ TEST_F(PrintJobTest, MissingDestinationSendsNothingAndKeepsTheFile)
                                                         {"127.0.0.1", "", "p1"},
                                                         {"127.0.0.1", server.portText(), ""}};
     for (const auto& row : rows) {
-        PrintHostResult done = runPrintHost({"print", row[0], row[1], row[2], "0", file, "t", "u"});
+        PrintHostResult done = runPrintHost({"print", row[0], row[1], row[2], "0", file, "t", "u"},
+                                            {"msgbox 343: answer 1"});
         EXPECT_EQ(done.field("result"), 1);
         EXPECT_EQ(done.field("out"), 0);
         EXPECT_EQ(done.boxes, std::vector<std::string>{"Enter the host name of the server."});
@@ -132,11 +157,12 @@ TEST_F(PrintJobTest, RefusedSubmissionIsShownAndTheFileStillDeleted)
 {
     struct {
         const char* reply;
+        int id;
         std::string box;
     } rows[] = {
-        {"5010-200 The printer is disabled.",
-         Failed + "5010-200 The printer is disabled.\\n" + ReportIt},
-        {"5010-612 No DCE credentials.",
+        {"5010-200 The printer is disabled.", 329,
+         Failed + "5010-200 The printer is disabled.\n" + ReportIt},
+        {"5010-612 No DCE credentials.", 344,
          "Your are printing to a DCE protected destination and Lumaset Vuzedi is not able to "
          "determine your DCE credentials.  Please run the Lumaset DCE Login utility from the "
          "Start Menu in the Lumaset Vuzedi folder.  To avoid this error in the future, please "
@@ -145,8 +171,10 @@ TEST_F(PrintJobTest, RefusedSubmissionIsShownAndTheFileStillDeleted)
     for (const auto& row : rows) {
         server.sim.setScript(std::string("rule command 10\n  err ") + row.reply + "\\n\n");
         const std::string file = server.clientFile("refused.txt", "x");
-        PrintHostResult done = print("0", file, "t", "u");
+        PrintHostResult done =
+            print("0", file, "t", "u", "p1", {"msgbox " + std::to_string(row.id) + ": answer 1"});
         EXPECT_EQ(done.field("result"), 1);
+        EXPECT_EQ(done.boxIds, std::vector<int>{row.id});
         EXPECT_EQ(done.boxes, std::vector<std::string>{row.box}) << done.err;
         EXPECT_EQ(access(file.c_str(), F_OK), -1);
     }
@@ -158,7 +186,7 @@ TEST_F(PrintJobTest, RecordWithoutAFileSendsNothing)
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"-n", "print", "127.0.0.1", server.portText(), "p1", "0", file},
           std::vector<std::string>{"print", "127.0.0.1", server.portText(), "p1", "0", ""}}) {
-        PrintHostResult done = runPrintHost(args);
+        PrintHostResult done = runPrintHost(args, {"msgbox 336: answer 1"});
         EXPECT_EQ(done.exitCode, 0) << done.err;
         EXPECT_EQ(done.field("result"), 1);
         EXPECT_EQ(done.field("out"), 0);
@@ -166,6 +194,108 @@ TEST_F(PrintJobTest, RecordWithoutAFileSendsNothing)
     }
     EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(access(file.c_str(), F_OK), 0);
+}
+
+TEST_F(PrintJobTest, FaxDialogFieldsBecomeTheJobsAttributes)
+{
+    const std::string file = server.clientFile("fax.txt", "fax me");
+    const std::string longSubject(600, 's');
+    PrintHostResult done =
+        print("1", file, "t", "u", "p1",
+              {"dialog 160: click 1; set 1022 \"+1 555 0100\"; set 1023 \"" + longSubject +
+                   "\"; set 1025 \"Ann\"; set 1026 \"Acme\"; set 1027 \"Bob\"; set 1028 "
+                   "\"555 0199\"; click 1",
+               "msgbox 333: answer 1"});
+    EXPECT_EQ(done.field("result"), 1);
+    EXPECT_EQ(done.boxIds, std::vector<int>{333}) << "OK without a number keeps the dialog";
+    EXPECT_EQ(done.boxes,
+              std::vector<std::string>{"Enter the telephone number of the fax machine."});
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"1.3.57.0.4.3.3.2.135", "+1 555 0100"},
+        {"1.3.57.0.4.3.3.2.138", longSubject.substr(0, 511)},
+        {"1.3.57.0.4.3.3.2.137", "Acme"},
+        {"1.3.57.0.4.3.3.2.136", "Bob"},
+        {"1.3.57.0.4.3.3.2.139", "555 0199"},
+        {"1.3.57.0.4.3.3.15.60", "Ann"}};
+    EXPECT_EQ(destination(), expected);
+    ASSERT_EQ(server.uploads().size(), 1u);
+    EXPECT_EQ(server.uploads()[0].bytes, "fax me");
+    EXPECT_EQ(access(file.c_str(), F_OK), -1);
+}
+
+TEST_F(PrintJobTest, EMailDialogNeedsBothAddressesAndSendsOnlyWhatWasTyped)
+{
+    const std::string file = server.clientFile("mail.txt", "mail me");
+    PrintHostResult done =
+        print("2", file, "t", "u", "p1",
+              {"dialog 161: click 1; set 1031 \"to@example.org\"; click 1; set 1032 \"me@here\"; "
+               "click 1",
+               "msgbox 331: answer 1", "msgbox 332: answer 1"});
+    EXPECT_EQ(done.boxIds, (std::vector<int>{331, 332}));
+    EXPECT_EQ(done.boxes, (std::vector<std::string>{"Enter the 'To' email address.",
+                                                    "Enter the 'From' email address."}));
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"1.3.57.0.4.3.3.2.141", "me@here"}, {"1.3.57.0.4.3.3.2.140", "to@example.org"}};
+    EXPECT_EQ(destination(), expected);
+    EXPECT_EQ(server.uploads().size(), 1u) << "no text, no text document";
+}
+
+TEST_F(PrintJobTest, EMailTextTravelsAsTheFirstDocumentFromAFileOfItsOwn)
+{
+    TempWorkspace tmp;
+    const std::string file = server.clientFile("report.pdf", "%PDF-1.4 report");
+    PrintHostResult done =
+        print("2", file, "t", "u", "p1",
+              {"dialog 161: set 1031 \"to@x\"; set 1032 \"from@y\"; set 1034 \"Report\"; set "
+               "1035 \"Hello,\\nhere it is.\"; click 1"},
+              {{"TMP", tmp.dir()}});
+    EXPECT_TRUE(done.boxes.empty()) << done.err;
+    const std::vector<JobSimulator::Upload> uploads = server.uploads();
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[0].name.rfind(tmp.dir() + "/", 0), 0u) << uploads[0].name;
+    EXPECT_EQ(uploads[0].bytes, "Hello,\nhere it is.") << "no terminating zero";
+    EXPECT_EQ(uploads[1].name, file);
+    std::vector<std::string> kinds;
+    for (const auto& [name, value] : submittedInOrder())
+        if (name == "1.0.10175.1.3.1.85")
+            kinds.push_back(value);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"1.3.57.0.4.3.6.22.13", "1.0.10175.1.6.22.0"}));
+    EXPECT_EQ(submitted()["1.3.57.0.4.3.3.2.138"], "Report");
+    EXPECT_TRUE(tmp.lines("").empty());
+    EXPECT_EQ(access(uploads[0].name.c_str(), F_OK), -1) << "the text file is deleted";
+    EXPECT_EQ(access(file.c_str(), F_OK), -1);
+}
+
+TEST_F(PrintJobTest, EMailTextThatCannotBeWrittenIsLeftOut)
+{
+    TempWorkspace tmp;
+    const std::string file = server.clientFile("report.pdf", "pdf");
+    PrintHostResult done =
+        print("2", file, "t", "u", "p1",
+              {"dialog 161: set 1031 \"to@x\"; set 1032 \"from@y\"; set 1035 \"text\"; click 1",
+               "msgbox 336: answer 1"},
+              {{"TMP", tmp.path("missing")}});
+    ASSERT_EQ(done.boxes.size(), 1u) << done.err;
+    EXPECT_EQ(done.boxes[0].rfind("Cannot open file " + tmp.path("missing") + "/", 0), 0u)
+        << done.boxes[0];
+    const std::vector<JobSimulator::Upload> uploads = server.uploads();
+    ASSERT_EQ(uploads.size(), 1u) << "the job goes without its text";
+    EXPECT_EQ(uploads[0].name, file);
+}
+
+TEST_F(PrintJobTest, CancelledDialogDeletesTheFileAndSendsNothing)
+{
+    for (const char* mode : {"1", "2"}) {
+        const std::string file = server.clientFile("gone.txt", "x");
+        const std::string dialog = std::string(mode) == "1" ? "160" : "161";
+        PrintHostResult done =
+            print(mode, file, "t", "u", "p1", {"dialog " + dialog + ": click 2"});
+        EXPECT_EQ(done.field("result"), 1);
+        EXPECT_EQ(done.field("out"), 0);
+        EXPECT_THAT(done.uiLog, ::testing::Contains("dialog " + dialog + " ended 0"));
+        EXPECT_EQ(access(file.c_str(), F_OK), -1) << mode;
+    }
+    EXPECT_TRUE(server.requests().empty());
 }
 
 } // namespace

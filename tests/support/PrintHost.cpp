@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include "ProgramRun.h"
+#include "TempWorkspace.h"
+
+#include <gtest/gtest.h>
 
 int PrintHostResult::field(const std::string& name) const
 {
@@ -17,13 +20,44 @@ int PrintHostResult::field(const std::string& name) const
     return it == fields.end() ? -9999 : std::atoi(it->second.c_str());
 }
 
+namespace
+{
+
+// The text of a log's quoted field starting at at (a '"'), with UiQuote's escapes undone; at is
+// left behind its closing quote.
+std::string unquote(const std::string& line, std::size_t& at)
+{
+    std::string out;
+    for (++at; at < line.size() && line[at] != '"'; ++at) {
+        if (line[at] == '\\' && at + 1 < line.size()) {
+            ++at;
+            out += line[at] == 'n' ? '\n' : line[at];
+        } else {
+            out += line[at];
+        }
+    }
+    ++at;
+    return out;
+}
+
+} // namespace
+
 PrintHostResult runPrintHost(const std::vector<std::string>& args,
+                             const std::vector<std::string>& script,
                              const std::map<std::string, std::optional<std::string>>& env)
 {
+    TempWorkspace ui;
+    std::string answers;
+    for (const std::string& line : script)
+        answers += line + "\n";
+    ui.write("script", answers);
     ProgramRun run;
     run.path = XN_BINARY_DIR "/xnprinthost";
     run.args = args;
     run.environment = env;
+    run.environment["XN_UI_SCRIPT"] = ui.path("script");
+    run.environment["XN_UI_LOG"] = ui.path("log");
+    run.environment["QT_QPA_PLATFORM"] = "offscreen";
     const ProgramResult ran = run.run();
     PrintHostResult result;
     result.exitCode = ran.exitCode;
@@ -45,11 +79,21 @@ PrintHostResult runPrintHost(const std::vector<std::string>& args,
         if (line.rfind("record ", 0) == 0 && name != std::string::npos)
             result.records.push_back(line.substr(name + 1));
     }
-    std::istringstream err(ran.err);
-    const std::string prefix = "LumaSet: ";
-    while (std::getline(err, line))
-        if (line.rfind(prefix, 0) == 0)
-            result.boxes.push_back(line.substr(prefix.size()));
+    result.uiLog = ui.lines("log");
+    for (const std::string& logged : result.uiLog) {
+        EXPECT_EQ(logged.rfind("unanswered ", 0), std::string::npos)
+            << "nobody answered: " << logged;
+        // msgbox ID STYLE "caption" "text" answer N
+        if (logged.rfind("msgbox ", 0) != 0)
+            continue;
+        result.boxIds.push_back(std::atoi(logged.c_str() + 7));
+        std::size_t at = logged.find('"');
+        if (at == std::string::npos)
+            continue;
+        unquote(logged, at);
+        at = logged.find('"', at);
+        result.boxes.push_back(at == std::string::npos ? "" : unquote(logged, at));
+    }
     return result;
 }
 

@@ -14,15 +14,21 @@ struct PrintHostResult {
     std::map<std::string, std::string> fields;
     // One line per record: "name=... location=... description=... state=N".
     std::vector<std::string> records;
-    // The texts of the message boxes, in order.
+    // The message boxes shown, in order: their message ids (0 for none) and texts.
+    std::vector<int> boxIds;
     std::vector<std::string> boxes;
+    // What the desktop layer logged (dialogs shown, their controls, boxes and answers).
+    std::vector<std::string> uiLog;
     std::string out, err;
 
     int field(const std::string& name) const;
 };
 
-// Runs xnprinthost with args; environment as for ProgramRun.
+// Runs xnprinthost with args, its windows answered by the desktop layer's script (answer lines
+// as XN_UI_SCRIPT takes them); environment as for ProgramRun. A window that the script does not
+// answer fails the test.
 PrintHostResult runPrintHost(const std::vector<std::string>& args,
+                             const std::vector<std::string>& script = {},
                              const std::map<std::string, std::optional<std::string>>& env = {});
 
 // Moves this test process, and every child it starts later, into a network namespace of its

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "CallbackData.h"
 #include "LpdTestPeer.h"
+#include "PrintHost.h"
 #include "SimulatorProcess.h"
 #include "Socket.h"
 #include "Str.h"
@@ -247,9 +250,9 @@ TEST_F(XnClientTest, FileRequestsByNameAndTheirFailures)
     std::string empty = put(scratch, "empty.txt", "");
     std::filesystem::create_directory(scratch.path("sub"));
     put(scratch, "sub/inner.txt", "inner\n");
-    // Relative names with a "/" and names to make absolute go below the Windows directory; a
-    // plain name that the search path does not know is taken from the current directory.
-    scratch.setEnv("WINDIR", scratch.dir().c_str());
+    // Relative names, with a "/" or without, are taken from the current directory, wherever the
+    // Windows directory is.
+    scratch.setEnv("WINDIR", "/nonexistent/windows");
     CurrentDirectory here(scratch.dir());
     struct Case {
         std::string script;
@@ -309,8 +312,10 @@ TEST_F(XnClientTest, UploadsStandardInputInBlocksToItsTrueEnd)
     EXPECT_EQ(client->waitForResponse(out, error), 4) << error.ptr();
     writer.join();
     EXPECT_EQ(client->waitForResponse(out, error), 0) << error.ptr();
-    EXPECT_EQ(sim.waitForLog("upload 1"),
-              "upload 1 kind=blocks name=- length=20000 file=1-1.upload");
+    // The block sizes that follow depend on how the pipe's reads fell.
+    const std::string upload = sim.waitForLog("upload 1");
+    EXPECT_EQ(upload.rfind("upload 1 kind=blocks name=- length=20000 file=1-1.upload", 0), 0u)
+        << upload;
     EXPECT_EQ(sim.readRecord("1-1.upload"), content);
 }
 
@@ -341,6 +346,24 @@ TEST_F(XnClientTest, StandardInputAsAWholeFileIsReadOnceWithinTheTextCap)
     EXPECT_FALSE(message.isEmpty());
 }
 
+TEST_F(XnClientTest, StandardInputBeyondOneBlockArrivesWholeInOrder)
+{
+    // More than one block of the upload, each larger than the protocol's own buffer.
+    const std::string content = patternBytes((9u << 20) + 77);
+    ScopedStdin input(openForReading(put(scratch, "big", content)));
+    sim.setScript("rule any\nfile 4 -\n");
+    auto client = request();
+    Str out, error;
+    EXPECT_EQ(client->waitForResponse(out, error), 4) << error.ptr();
+    EXPECT_EQ(client->waitForResponse(out, error), 0) << error.ptr();
+    const std::string expected =
+        "upload 1 kind=blocks name=- length=" + std::to_string(content.size()) + " file=1-1.upload";
+    const std::string upload = sim.waitForLog("upload 1");
+    EXPECT_EQ(upload.rfind(expected + " blocks=", 0), 0u) << upload;
+    EXPECT_NE(upload.find(',', expected.size()), std::string::npos) << "one block: " << upload;
+    EXPECT_TRUE(sim.readRecord("1-1.upload") == content);
+}
+
 TEST_F(XnClientTest, AFailedSendOfStandardInputIsReported)
 {
     // The server accepts the blocks header and then goes away: the blocks cannot be sent.
@@ -354,26 +377,76 @@ TEST_F(XnClientTest, AFailedSendOfStandardInputIsReported)
 
 TEST_F(XnClientTest, AnEmptyNameTakesOneByteOfStandardInputAndNothingAtItsEnd)
 {
-    // A search-path request (3) gets the byte read for it too, not a failed open of no file.
+    // Only a request by path (4) is answered from standard input; a search-path request (3)
+    // for no name fails without reading it.
     struct Case {
         int type;
         std::string input;
         std::string upload;
-    } cases[] = {{4, "xyz", "x"}, {4, "", ""}, {3, "pq", "p"}};
+        int rc;
+    } cases[] = {{4, "xyz", "x", 4}, {4, "", "", 4}, {3, "pq", "", -1}};
     int connection = 0;
     for (const Case& c : cases) {
         ++connection;
-        ScopedStdin input(openForReading(put(scratch, "stdin", c.input)));
+        const std::string stdinPath = put(scratch, "stdin", c.input);
+        ScopedStdin input(openForReading(stdinPath));
         sim.setScript("rule any\nfile " + std::to_string(c.type) + "\n");
         auto client = request();
         Str out, error;
-        EXPECT_EQ(client->waitForResponse(out, error), c.type) << error.ptr();
-        EXPECT_EQ(client->waitForResponse(out, error), 0) << error.ptr();
+        EXPECT_EQ(client->waitForResponse(out, error), c.rc) << error.ptr();
         std::string number = std::to_string(connection);
+        if (c.rc < 0) {
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_EQ(std::ftell(stdin), 0) << "standard input was read";
+            continue;
+        }
+        EXPECT_EQ(client->waitForResponse(out, error), 0) << error.ptr();
         EXPECT_EQ(sim.waitForLog("upload " + number),
                   "upload " + number + " kind=file name= length=" +
                       std::to_string(c.upload.size()) + " file=" + number + "-1.upload");
         EXPECT_EQ(sim.readRecord(number + "-1.upload"), c.upload);
+    }
+}
+
+// Only regular files are sent, and a file that reports no size is sent by its content: a named
+// pipe does not block the client, a device is refused, neither goes as an empty job.
+TEST_F(XnClientTest, FilesThatAreNotPlainAreSentByContentOrRefused)
+{
+    const std::string fifo = scratch.path("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string status;
+    {
+        std::ifstream proc("/proc/self/status");
+        std::getline(proc, status);
+    }
+    struct Case {
+        std::string name;
+        int rc;
+        const char* errorPart;
+    } cases[] = {
+        {fifo, -1, "is not a regular file"},
+        {"/dev/zero", -1, "is not a regular file"},
+        {"/proc/self/status", 4, nullptr},
+    };
+    int connection = 0;
+    for (const Case& c : cases) {
+        ++connection;
+        sim.setScript("rule any\nfile 4 " + c.name + "\n");
+        auto client = request();
+        Str out, error;
+        ASSERT_EQ(client->waitForResponse(out, error), c.rc) << c.name << ": " << error.ptr();
+        if (c.errorPart) {
+            EXPECT_NE(std::string(error.ptr()).find(c.errorPart), std::string::npos)
+                << error.ptr();
+            EXPECT_NE(std::string(error.ptr()).find(c.name), std::string::npos) << error.ptr();
+            continue;
+        }
+        EXPECT_EQ(client->waitForResponse(out, error), 0) << error.ptr();
+        std::string number = std::to_string(connection);
+        EXPECT_FALSE(sim.waitForLog("upload " + number).empty());
+        // The process that read it was the client, here the test itself.
+        const std::string sent = sim.readRecord(number + "-1.upload");
+        EXPECT_EQ(sent.substr(0, status.size()), status) << sent;
     }
 }
 
@@ -569,17 +642,28 @@ TEST_F(XnClientTest, ConnectionFailuresNameTheirCause)
     ASSERT_TRUE(gone.start());
     std::string refusedPort = gone.portText();
     gone.stop();
+    // Each message says what is wrong with which setting.
+    const std::string unreadable = scratch.path("unreadable");
+    std::filesystem::create_directory(unreadable); // a registry that is no file
     struct Case {
         std::string binding;
         int rc;
         std::string inMessage;
+        std::string registry; // when not empty, the registry's place
     } cases[] = {
-        {"FSTAno-such-host.invalid:" + sim.portText(), 450, ""},
-        {"FSTA127.0.0.1:abc", 452, "?"},
-        {"FSTA127.0.0.1:0", 452, "0"},
-        {"FSTA127.0.0.1:" + refusedPort, 452, refusedPort},
+        {"FSTAno-such-host.invalid:" + sim.portText(), 450, "no-such-host.invalid", ""},
+        {"FSTA127.0.0.1:abc", 452, "port setting abc is not a number", ""},
+        {"FSTA127.0.0.1:0", 452, "port setting 0 is not", ""},
+        // Not wrapped round to the port it would give modulo 65536.
+        {"FSTA127.0.0.1:" + std::to_string(65536 + sim.port()), 452, "is not a number", ""},
+        {"FSTA127.0.0.1:" + refusedPort, 452, "Cannot connect to the server 127.0.0.1:" + refusedPort,
+         ""},
+        {"FSTA:" + sim.portText(), 450, "\"Host Name\" is not set either", ""},
+        {"FSTA:" + sim.portText(), 450, "cannot be read", unreadable},
     };
     for (const Case& c : cases) {
+        if (!c.registry.empty())
+            scratch.setEnv("XN_REGISTRY", c.registry.c_str());
         ThinBinding target{Str(c.binding.c_str())};
         int rc = -1;
         Str message;
@@ -596,9 +680,10 @@ TEST_F(XnClientTest, ConnectionFailuresNameTheirCause)
 
 TEST_F(XnClientTest, WithoutAPortTheServerIsOnPort6874)
 {
+    // In a network of its own the port is this test's, whatever else runs on the machine.
+    ASSERT_TRUE(enterPrivateNetwork()) << "no private network namespace";
     SimulatorProcess standard;
-    if (!standard.start(6874))
-        GTEST_SKIP() << "port 6874 is taken on this machine";
+    ASSERT_TRUE(standard.start(6874));
     scratch.setEnv("XNHOST", "127.0.0.1");
     // An empty port text, and a DCE binding, which gives neither host nor port.
     for (const char* text : {"FSTA127.0.0.1:", "DCEAsomewhere:1234"}) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "ClosedPort.h"
+#include "PrintHost.h"
 #include "ProgramRun.h"
 #include "SimulatorProcess.h"
 
@@ -109,7 +111,6 @@ TEST_F(XncmdTest, CommandNameSelectsTheRequestCode)
     fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/xnresubmit2");
     fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/xnresu~1.exe");
     fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/C:\\bin\\XNLS.EXE");
-    fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/.xnls");
     struct Case {
         std::string path;
         int code;
@@ -117,7 +118,6 @@ TEST_F(XncmdTest, CommandNameSelectsTheRequestCode)
         {"xnls", 7},
         {scratch.dir() + "/XNLS.EXE", 7},
         {scratch.dir() + "/C:\\bin\\XNLS.EXE", 7},
-        {scratch.dir() + "/.xnls", 6},
         {scratch.dir() + "/xnresubmit2", 13},
         {scratch.dir() + "/xnresu~1.exe", 13},
         {"xnpr", 10},
@@ -136,14 +136,90 @@ TEST_F(XncmdTest, CommandNameSelectsTheRequestCode)
             << cases[i].path;
 }
 
-TEST_F(XncmdTest, UnknownCommandNameSendsNothing)
+// Every name of the command table, by its first 8 symbols (long names) and by its 8.3 form
+// (short names, compared on 7), gives its own code; a longer name matches on its first 8.
+TEST_F(XncmdTest, EveryCommandNameByItsPrefixes)
 {
-    fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/xnfoo");
-    ProgramResult result = program(scratch.dir() + "/xnfoo").run();
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err.rfind("xnfoo: ", 0), 0u) << result.err;
-    EXPECT_NE(result.err.find("xnfoo", 7), std::string::npos) << result.err;
+    const struct {
+        const char* name;
+        int code;
+    } names[] = {
+        {"XNCLEAN.EXE", 1},  {"xncreate", 2},     {"XNCREA~1.EXE", 2}, {"XNDELETE.EXE", 3},
+        {"xndele~1", 3},     {"XNDISABL.EXE", 4}, {"xndisable", 4},    {"xndisa~1", 4},
+        {"xnenable", 5},     {"XNLS.EXE", 7},     {"xnmod", 8},        {"XNPAUSE.EXE", 9},
+        {"XNPR.EXE", 10},    {"xnpromot", 11},    {"xnpromote", 11},   {"xnprom~1", 11},
+        {"xnq", 12},         {"XNRESUBM.EXE", 13}, {"xnresubmit", 13}, {"xnresu~1", 13},
+        {"xnresume", 14},    {"XNRM.EXE", 15},    {"xnset", 16},       {"XNSHUTDO", 17},
+        {"xnshutdown", 17},  {"xnshut~1", 17},    {"xnadd", 19},       {"XNCLOSE.EXE", 20},
+        {"xnstopd", 21},     {"xnspace", 22},     {"xncontro", 23},    {"xncont~1", 23},
+        {"XNREORDE.EXE", 24}, {"xnreor~1", 24},   {"xndistil", 26},    {"xndist~1", 26},
+        {"xnaccoun", 27},    {"XNACCO~1.EXE", 27},
+    };
+    for (const auto& n : names) {
+        fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/" + n.name);
+        ProgramResult result = program(scratch.dir() + "/" + n.name).run();
+        EXPECT_EQ(result.exitCode, 0) << n.name << ": " << result.err;
+    }
+    std::vector<std::string> texts = requests();
+    ASSERT_EQ(texts.size(), std::size(names));
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(static_cast<int>(texts[i][2]), names[i].code) << names[i].name;
+}
+
+// A name in no row, and the empty name (a program file ".xnls"), which would select a code
+// that names no command: a message, exit 1, nothing sent.
+TEST_F(XncmdTest, UnknownOrEmptyCommandNameSendsNothing)
+{
+    struct Case {
+        const char* file;
+        const char* shown; // the command name in front of the message
+        const char* inMessage;
+    } cases[] = {
+        {"xnfoo", "xnfoo", "xnfoo"},
+        {".xnls", "", "runs under one of its command names"},
+    };
+    for (const Case& c : cases) {
+        fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/" + c.file);
+        ProgramResult result = program(scratch.dir() + "/" + c.file).run();
+        EXPECT_EQ(result.exitCode, 1) << c.file;
+        EXPECT_EQ(result.out, "") << c.file;
+        EXPECT_EQ(result.err.rfind(std::string(c.shown) + ": ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(c.inMessage, strlen(c.shown) + 2), std::string::npos)
+            << result.err;
+    }
+    EXPECT_TRUE(requests().empty());
+}
+
+// A line feed in any value that goes into the request would end its line early and let the
+// rest pass for request lines of its own: the value is refused and nothing is sent.
+TEST_F(XncmdTest, ValuesWithALineFeedAreRefused)
+{
+    fs::path odd = fs::path(scratch.dir()) / "a\nzC\x0f.txt";
+    std::ofstream(odd.string()) << "x";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* variable; // set to a value with a line feed, when not null
+        std::string dir;
+    } cases[] = {
+        {"xnls", {"3\nzC\x0f"}, nullptr, ""},
+        {"xnls", {"-P", "p1\nzC\x0f"}, nullptr, ""},
+        {"xnls", {"-Pp1\nzx"}, nullptr, ""},
+        {"xnls", {}, "XNPRINTER", ""},
+        {"xnrm", {"17"}, "XN_CONFIRM_DELETE", ""},
+        {"xnls", {}, "XN_LANG", ""},
+        {"xnpr", {"a*.txt"}, nullptr, scratch.dir()},
+    };
+    for (const Case& c : cases) {
+        ProgramRun run = program(c.name, c.args);
+        if (c.variable)
+            run.environment[c.variable] = "v\nzC\x0f";
+        run.directory = c.dir;
+        ProgramResult result = run.run();
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_NE(result.err.find("holds a line feed"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("\\n"), std::string::npos) << result.err;
+    }
     EXPECT_TRUE(requests().empty());
 }
 
@@ -373,6 +449,12 @@ TEST_F(XncmdTest, OutputAndErrorTextsReachTheirStreams)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "listing\n");
     EXPECT_EQ(result.err, "xnls: no such job\nxnls: again");
+
+    // A NUL byte is part of the text: what follows it is written too.
+    sim.setScript("rule any\n  out before\\0after\n  err bad\\0worse\n");
+    result = program("xnls").run();
+    EXPECT_EQ(result.out, std::string("before\0after", 12));
+    EXPECT_EQ(result.err, std::string("xnls: bad\0worse", 15));
 }
 
 // Output that standard output cannot take is lost, so the run does not end in success.
@@ -391,12 +473,13 @@ TEST_F(XncmdTest, RequestedCommandsRunThroughTheShell)
         std::string commands;
         std::vector<std::string> made;
         int exitCode;
+        std::string err; // a failed command is named with its exit code
     } cases[] = {
-        {"touch a;touch b", {"a", "b"}, 0},
-        {"touch c;false", {"c"}, 1},
-        {"false;touch d", {"d"}, 1},
-        {"touch e;", {"e"}, 0},
-        {"touch f", {}, 0},
+        {"touch a;touch b", {"a", "b"}, 0, ""},
+        {"touch c;false", {"c"}, 1, "\"false\" (exit code 1)"},
+        {"exit 3;touch d", {"d"}, 1, "\"exit 3\" (exit code 3)"},
+        {"touch e;", {"e"}, 0, ""},
+        {"touch f", {}, 0, ""},
     };
     for (const Case& c : cases) {
         sim.setScript("rule any\n  cmd " + c.commands + "\n  out after\n");
@@ -405,6 +488,10 @@ TEST_F(XncmdTest, RequestedCommandsRunThroughTheShell)
         ProgramResult result = run.run();
         EXPECT_EQ(result.exitCode, c.exitCode) << c.commands << ": " << result.err;
         EXPECT_EQ(result.out, "after") << c.commands;
+        if (c.err.empty())
+            EXPECT_EQ(result.err, "") << c.commands;
+        else
+            EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
         for (const std::string& file : c.made)
             EXPECT_TRUE(fs::exists(work.dir() + "/" + file)) << c.commands << " " << file;
     }
@@ -421,20 +508,36 @@ TEST_F(XncmdTest, ConnectionFailuresExitWithTwo)
     EXPECT_EQ(result.err.rfind("xnls: ", 0), 0u);
     EXPECT_GT(result.err.size(), 6u) << result.err;
 
-    ProgramRun notNumber = program("xnls");
-    notNumber.environment["XN_SOCKET"] = "port";
-    EXPECT_EQ(notNumber.run().exitCode, 2);
+    // A port setting that is no port is named, not taken for port 0 or wrapped round.
+    for (const std::string& port : {std::string("port"), std::string(""),
+                                    std::to_string(65536 + sim.port())}) {
+        ProgramRun notNumber = program("xnls");
+        notNumber.environment["XN_SOCKET"] = port;
+        ProgramResult bad = notNumber.run();
+        EXPECT_EQ(bad.exitCode, 2) << port;
+        EXPECT_NE(bad.err.find("XN_SOCKET=" + port + " is not a number from 1 to 65535"),
+                  std::string::npos)
+            << bad.err;
+    }
+    EXPECT_TRUE(requests().empty());
 }
 
 TEST_F(XncmdTest, FailuresAfterTheConnectionExitWithOne)
 {
     // The request refused, and the connection lost in the middle of the answer.
+    // Each says what failed, and where.
+    const std::string big = scratch.path("big.bin");
+    std::ofstream(big) << std::string(3000000, 'b');
+    const std::string server = "127.0.0.1:" + sim.portText();
     struct Case {
         std::string script;
         std::string out;
+        std::string err;
     } cases[] = {
-        {"connect nak-job\n", ""},
-        {"rule any\n  out partial\n  close\n", "partial"},
+        {"connect nak-job\n", "", server + " refused the request"},
+        {"rule any\n  out partial\n  close\n", "partial", server + " closed the connection"},
+        {"rule any\n  ask 4 " + big + "\n  readframe\n  raw 00\n  close\n", "",
+         "The file " + big + " could not be sent to the server"},
     };
     for (const Case& c : cases) {
         sim.setScript(c.script);
@@ -442,15 +545,16 @@ TEST_F(XncmdTest, FailuresAfterTheConnectionExitWithOne)
         EXPECT_EQ(result.exitCode, 1) << c.script;
         EXPECT_EQ(result.out, c.out) << c.script;
         EXPECT_EQ(result.err.rfind("xnls: ", 0), 0u) << result.err;
-        EXPECT_GT(result.err.size(), 6u) << result.err;
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
     }
 }
 
 TEST_F(XncmdTest, DefaultPortIs6874)
 {
+    // In a network of its own the port is this test's, whatever else runs on the machine.
+    ASSERT_TRUE(enterPrivateNetwork()) << "no private network namespace";
     SimulatorProcess standard;
-    if (!standard.start(6874))
-        GTEST_SKIP() << "port 6874 is in use";
+    ASSERT_TRUE(standard.start(6874));
     standard.setScript("rule any\n  out standard port\n");
     ProgramRun run = program("xnls");
     run.environment["XN_SOCKET"] = std::nullopt;

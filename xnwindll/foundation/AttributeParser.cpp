@@ -1,5 +1,6 @@
 #include "AttributeParser.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -36,6 +37,12 @@ public:
     AttributeTextParser(const Str& text, SimpleStorage<AttributeString>& set, unsigned char keep)
         : text(text), set(set), keepBackslashes(keep), length(text.numSyms())
     {
+        // A text of ASCII bytes alone has one symbol per byte, equal to it, in every code
+        // page: its symbols are read from the bytes directly.
+        const char* bytes = text.ptr();
+        if (length == text.numBytes() &&
+            std::all_of(bytes, bytes + length, [](char b) { return (b & 0x80) == 0; }))
+            ascii = bytes;
     }
 
     int run()
@@ -69,7 +76,7 @@ private:
     unsigned short at(int i) const
     {
         assert(i >= 0 && i < length && "read outside the text");
-        return text[i];
+        return ascii ? static_cast<unsigned char>(ascii[i]) : text[i];
     }
     bool isWhite(int i) const { return Str::IsWhiteSpace(at(i)); }
     void skipWhite()
@@ -82,6 +89,7 @@ private:
     SimpleStorage<AttributeString>& set;
     unsigned char keepBackslashes;
     int length;
+    const char* ascii = nullptr;
     int pos = 0;
     bool inName = true;
     int nameState = AttributeStart;
@@ -90,15 +98,27 @@ private:
     AttributeString work;
 };
 
-// The first row whose text is the next non-white-space symbols from pos; last is left on the
-// token's final symbol.
+// The first row whose text is the next non-white-space symbols from pos (as Str::getToken
+// takes them: white space before the token passed over, none inside it, and no token that
+// would reach past the end counted from pos); last is left on the token's final symbol. The
+// symbols are compared where they stand, without a token string per row.
 template <int N>
 const TokenRow* AttributeTextParser::match(const TokenRow (&rows)[N], int& last) const
 {
+    int first = pos;
+    while (first < length && isWhite(first))
+        ++first;
     for (const TokenRow& row : rows) {
-        Str token;
-        if (text.getToken(token, pos, int(std::strlen(row.text)), last) && token == row.text)
+        const int count = int(std::strlen(row.text));
+        if (pos + count > length || first + count > length)
+            continue;
+        int k = 0;
+        while (k < count && at(first + k) == static_cast<unsigned char>(row.text[k]))
+            ++k;
+        if (k == count) {
+            last = first + count - 1;
             return &row;
+        }
     }
     return nullptr;
 }
@@ -157,10 +177,26 @@ bool AttributeTextParser::parseAttributeName()
         return ok && bareName(word);
     }
 
+    // The name's symbols join it in one run, ended by an operator, white space or the end.
+    const int run = pos;
+    auto takeName = [&]() {
+        if (pos == run)
+            return true;
+        Str name = work.getName();
+        return appendSymbols(name, text, run, pos - run) && work.setName(name) == 0;
+    };
     for (;;) {
         if (pos >= length)
-            return bareName(work.getName());
+            return takeName() && bareName(work.getName());
+        // Every operator begins with "=", "+" or "-": other name symbols need no look.
+        const unsigned short sym = at(pos);
+        if (sym != '=' && sym != '+' && sym != '-' && !isWhite(pos)) {
+            ++pos;
+            continue;
+        }
         if (const TokenRow* row = match(NameOperators, last)) {
+            if (!takeName())
+                return false;
             pos = last + 1;
             if (row->value == AttributeString::DefaultValue) {
                 work.setToDefaultValue(1);
@@ -176,9 +212,7 @@ bool AttributeTextParser::parseAttributeName()
             return true;
         }
         if (isWhite(pos))
-            return bareName(work.getName());
-        if (work.appendToName(at(pos)))
-            return false;
+            return takeName() && bareName(work.getName());
         ++pos;
     }
 }
@@ -273,17 +307,27 @@ bool AttributeTextParser::readBraced(Str& value)
 
 bool AttributeTextParser::readPlain(Str& value, bool started)
 {
+    // Plain symbols join the value in runs, ended by a quoted section, an "=" or the word's end.
+    int run = pos;
+    auto flush = [&]() {
+        const bool ok = appendSymbols(value, text, run, pos - run);
+        run = pos;
+        return ok;
+    };
     while (pos < length && !isWhite(pos)) {
         unsigned short sym = at(pos);
         if (sym == '}')
             return false;
         if (sym == '"' || sym == '\'') {
-            if (!readQuoted(sym, value))
+            if (!flush() || !readQuoted(sym, value))
                 return false;
+            run = pos;
             started = true;
             continue;
         }
         if (sym == '=' && started) {
+            if (!flush())
+                return false;
             if (pos + 1 < length && at(pos + 1) == '=' && (pos + 2 >= length || isWhite(pos + 2)) &&
                 (!work.isEmpty() || (work.isCompulsory() && lastAttribute())))
                 return defaultWord(value);
@@ -293,12 +337,10 @@ bool AttributeTextParser::readPlain(Str& value, bool started)
             ++pos;
             return startAttribute(0, AssignedName, "");
         }
-        if (!value.push(sym))
-            return false;
         started = true;
         ++pos;
     }
-    if (work.push(value))
+    if (!flush() || work.push(value))
         return false;
     skipWhite();
     if (pos >= length) {
@@ -381,34 +423,53 @@ int parseAttributeStrings(const Str& text, SimpleStorage<AttributeString>& set,
     return AttributeTextParser(text, set, keepBackslashes).run();
 }
 
+bool appendSymbols(Str& out, const Str& src, int start, int count)
+{
+    if (count < 1)
+        return true;
+    Str run;
+    return src.subString(run, start, count) && out.append(run);
+}
+
 int copyQuotedToken(const Str& src, int& pos, Str& out, unsigned short delim)
 {
     out.reset();
     const int length = src.numSyms();
     if (pos < 0)
         pos = 0;
+    // The symbols kept go to out in runs: a run ends only where a symbol is dropped.
+    int run = pos;
     unsigned short quote = 0;
     for (; pos < length; ++pos) {
         unsigned short sym = src[pos];
         if (quote) {
-            // Inside a run a backslash escapes the symbol after it, so "a\\" ends at its quote.
-            if (sym == '\\' && pos + 1 < length) {
-                if (!out.push(sym))
+            // Inside a run a backslash escapes the symbol after it, so "a\\" ends at its quote;
+            // before a backslash or "#" it goes, as outside quotes. A pair right before the
+            // closing quote stays a pair: alone, the backslash would escape that quote for the
+            // reader of the copy, which would then take the rest of the text as the value.
+            const bool beforeClose = pos + 2 < length && src[pos + 2] == quote;
+            if (sym == '\\' && pos + 1 < length &&
+                ((src[pos + 1] == '\\' && !beforeClose) || src[pos + 1] == '#')) {
+                if (!appendSymbols(out, src, run, pos - run))
                     return 0;
-                sym = src[++pos];
+                run = ++pos;
+            } else if (sym == '\\' && pos + 1 < length) {
+                ++pos;
             } else if (sym == quote) {
                 quote = 0;
             }
         } else if (sym == delim) {
-            return 1;
+            return appendSymbols(out, src, run, pos - run) ? 1 : 0;
         } else if (sym == '"' || sym == '\'') {
             quote = sym;
         } else if (sym == '\\' && pos + 1 < length &&
                    (src[pos + 1] == '\\' || src[pos + 1] == '#')) {
-            sym = src[++pos];
+            // The backslash goes; the symbol it escapes starts the next run.
+            if (!appendSymbols(out, src, run, pos - run))
+                return 0;
+            run = ++pos;
         }
-        if (!out.push(sym))
-            return 0;
     }
+    appendSymbols(out, src, run, pos - run);
     return 0;
 }

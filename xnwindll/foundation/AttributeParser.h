@@ -17,3 +17,7 @@ int parseAttributeStrings(const Str& text, SimpleStorage<AttributeString>& set,
 // leaving pos on that delim; quotes are kept, and a backslash before a backslash or a "#"
 // outside quotes is dropped. Returns 1 when the delim was found, 0 at the end of src.
 int copyQuotedToken(const Str& src, int& pos, Str& out, unsigned short delim);
+
+// Appends count symbols of src from start to out in one step (nothing when count is below 1);
+// false when out cannot grow.
+bool appendSymbols(Str& out, const Str& src, int start, int count);

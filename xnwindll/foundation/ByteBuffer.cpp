@@ -15,6 +15,8 @@
 namespace
 {
 constexpr int InlineCapacity = 32;
+// From this capacity on a heap block grows in proportion to its size.
+constexpr int LargeBlock = 4096;
 
 // True when p points into [begin, end]: appending or assigning a buffer's own bytes must copy
 // them before the store they live in is emptied or replaced.
@@ -153,7 +155,9 @@ bool ByteBuffer::appendCharArray(const char* p, int n)
 {
     if (!p)
         return false;
-    if (n == -1)
+    // A count measured here already ends at the first NUL.
+    const bool measured = n == -1;
+    if (measured)
         n = static_cast<int>(strnlen(p, INT_MAX));
     if (n < 0)
         return false;
@@ -180,7 +184,10 @@ bool ByteBuffer::appendCharArray(const char* p, int n)
     }
     std::memcpy(data_ + length_, p, static_cast<std::size_t>(n));
     data_[total] = '\0';
-    length_ = static_cast<int>(std::strlen(data_));
+    // A NUL among the appended bytes ends the contents there; the bytes before them were
+    // measured when they came, so only the new ones are.
+    length_ +=
+        measured ? n : static_cast<int>(strnlen(data_ + length_, static_cast<std::size_t>(n)));
     return true;
 }
 
@@ -194,11 +201,16 @@ bool ByteBuffer::resizeCharArray(int n)
     if (capacity_ < m) {
         if (increaseLength_ < 1)
             increaseLength_ = 2;
-        long long steps =
+        const long long steps =
             (static_cast<long long>(m) - capacity_ + increaseLength_ - 1) / increaseLength_;
         c = capacity_ + steps * increaseLength_;
         if (c > INT_MAX - 1)
             return false;
+        // A large block grows by at least half its size (in whole steps), so that a text built
+        // piece by piece is copied a bounded number of times rather than once per step.
+        const long long half = (capacity_ / 2 + increaseLength_ - 1) / increaseLength_;
+        if (capacity_ >= LargeBlock && steps < half && capacity_ + half * increaseLength_ < INT_MAX)
+            c = capacity_ + half * increaseLength_;
     } else {
         c = m;
     }

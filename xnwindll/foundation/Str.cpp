@@ -442,6 +442,9 @@ bool Str::getToken(Str& out, int start, int count, int& last) const
 
 bool Str::IsWhiteSpace(unsigned short sym)
 {
+    // The six white-space characters of ASCII are the same in every locale.
+    if (sym < 0x80)
+        return sym == ' ' || (sym >= '\t' && sym <= '\r');
     return RuntimeLocale::isWSpace(sym);
 }
 bool Str::IsDigit(unsigned short sym)

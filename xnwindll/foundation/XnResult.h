@@ -33,6 +33,8 @@ enum XnResult : int {
     XN_NOT_REGULAR_FILE = 459,  // a file to send is a pipe, device or directory
     XN_UPLOAD_FAILED = 460,     // a file could not be sent
     XN_NO_JOB_NAMED = 461,      // a job was printed but the reply names no job
+    XN_NO_SERVER_HOST = 462,    // no setting names the server's host
+    XN_BAD_PORT = 463,          // a port setting that is no port number
     XN_FILE_TRANSFER_FAILED = 617,
     XN_REQUEST_NOT_COMPLETED = 629,
     XN_NO_WORKER_THREAD = -1,
@@ -63,23 +65,27 @@ constexpr int clientTextResource(XnResult result)
     case XN_REQUEST_NOT_COMPLETED:
         return 218;
     case XN_SERVER_TIMED_OUT:
-        return 219;
+        return 230;
     case XN_SERVER_CLOSED:
-        return 220;
+        return 231;
     case XN_SERVER_MALFORMED:
-        return 221;
+        return 232;
     case XN_SERVER_REFUSED:
-        return 222;
+        return 233;
     case XN_CONNECT_FAILED:
-        return 223;
+        return 234;
     case XN_REPLY_TOO_LONG:
-        return 224;
+        return 235;
     case XN_NOT_REGULAR_FILE:
-        return 225;
+        return 236;
     case XN_UPLOAD_FAILED:
-        return 226;
+        return 237;
     case XN_NO_JOB_NAMED:
-        return 227;
+        return 238;
+    case XN_NO_SERVER_HOST:
+        return 239;
+    case XN_BAD_PORT:
+        return 240;
     case XN_OK:
     case XN_NO_CONNECTION:
     case XN_THREAD_NOT_STARTED:

@@ -4,11 +4,13 @@
 
 #include "AttributeString.h"
 #include "CTrace.h"
+#include "MessageText.h"
 #include "RequestAttributes.h"
 #include "SimpleListIterator.h"
 #include "TransportTrace.h"
 #include "XnDocument.h"
 #include "XnJob.h"
+#include "XnResult.h"
 
 namespace
 {
@@ -334,5 +336,12 @@ int OOApi::printJob(const Str& printer, const Str& file, Str& jobId, Str& messag
     jobId = "";
     if (job.getAttribute(Str(JOB_ID), id) == 0)
         id.getNthValue(1, jobId);
-    return rc == 0 ? 1 : 0;
+    if (rc != 0)
+        return 0;
+    // A job the caller cannot name is no job printed.
+    if (jobId.isEmpty()) {
+        getClientMessageText(XN_NO_JOB_NAMED, printer, message);
+        return 0;
+    }
+    return 1;
 }

@@ -23,18 +23,19 @@ bool hasEquals(const Str& raw)
 
 unsigned char XnObject::ExtractRawAttributeStrings(const Str& reply, SimpleList<Str>& raw)
 {
-    Str text(reply);
+    // Read where it stands: a copy would hold the whole reply once more.
+    const Str& text = reply;
     const int end = text.numSyms();
     int p = 0;
     while (p < end) {
         Str piece;
         unsigned short sym = 0;
-        while (p < end && (sym = text[p]) != '=' && sym != '\n') {
-            if (!piece.push(sym))
-                return 0;
+        const int from = p;
+        while (p < end && (sym = text[p]) != '=' && sym != '\n')
             ++p;
-        }
         if (p >= end)
+            return 0;
+        if (!appendSymbols(piece, text, from, p - from))
             return 0;
         if (sym == '\n') {
             if (raw.insert(piece) != 0)

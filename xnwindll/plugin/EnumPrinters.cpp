@@ -54,11 +54,11 @@ std::int32_t printerState(const XnObject& printer)
 void showFindFailure(const Str& message, int rc)
 {
     if (!message.isEmpty()) {
-        pluginMessageBox(wideText(message.ptr(), 255));
+        pluginMessageBox(0, wideText(message.ptr(), 255));
     } else if (rc != 0) {
         char text[32];
         std::snprintf(text, sizeof text, "rc = %d", rc);
-        pluginMessageBox(wideText(text, 255));
+        pluginMessageBox(0, wideText(text, 255));
     }
 }
 

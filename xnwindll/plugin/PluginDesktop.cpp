@@ -1,20 +1,109 @@
 #include "PluginDesktop.h"
 
-#include <cstdio>
-
+#include "DeskResources.h"
+#include "MessageBox.h"
 #include "PluginShared.h"
+#include "xnexport.h"
 
-// Until the desktop layer serves the plug-in, a box is written to standard error and a
-// destination dialog is cancelled.
-void pluginMessageBox(const std::u16string& text)
+BOOL DestinationDialog::OnInitDialog()
 {
-    std::string line = utf8Text(text.c_str());
-    for (std::size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at))
-        line.replace(at, 1, "\\n");
-    std::fprintf(stderr, "LumaSet: %s\n", line.c_str());
+    CDialog::OnInitDialog();
+    return proc(*this, DESTINATION_INIT, param);
 }
 
-int runDestinationDialog(int, DestinationFields&)
+void DestinationDialog::OnOK()
 {
-    return 0;
+    proc(*this, DESTINATION_OK, nullptr);
+}
+
+void DestinationDialog::OnCancel()
+{
+    proc(*this, DESTINATION_CANCEL, nullptr);
+}
+
+int DestinationDialog::GetDlgItemText(int id, WCHAR* out, int size) const
+{
+    const std::u16string text = UiUtf16(GetDlgItemTextUtf8(id).c_str());
+    const std::size_t n = text.size() < static_cast<std::size_t>(size) - 1
+                              ? text.size()
+                              : static_cast<std::size_t>(size) - 1;
+    text.copy(out, n);
+    out[n] = 0;
+    return static_cast<int>(n);
+}
+
+namespace
+{
+
+// The fields in the order the procedures read them on OK; the first ones must not be empty.
+struct FieldControl {
+    int control;
+    UINT emptyMessage; // 0: may be empty
+};
+const FieldControl FaxFields[] = {{1022, 333}, {1023, 0}, {1025, 0},
+                                  {1026, 0},   {1027, 0}, {1028, 0}};
+const FieldControl EMailFields[] = {{1031, 331}, {1032, 332}, {1034, 0}, {1035, 0}};
+
+// Reads the fields into the buffer in order; a required one that is empty shows its message,
+// keeps the dialog open and answers FALSE.
+template <std::size_t N> BOOL readFields(DestinationDialog& dialog, const FieldControl (&fields)[N])
+{
+    auto* buffer = static_cast<DestinationFields*>(dialog.userData);
+    for (std::size_t i = 0; i < N; ++i) {
+        const int n = dialog.GetDlgItemText(fields[i].control, buffer->field[i],
+                                            DestinationFields::FIELD_SIZE);
+        if (n == 0 && fields[i].emptyMessage != 0) {
+            ShowResourceMessage(fields[i].emptyMessage, nullptr, nullptr);
+            return FALSE;
+        }
+    }
+    dialog.EndDialog(1);
+    return TRUE;
+}
+
+template <std::size_t N>
+BOOL destinationProc(DestinationDialog& dialog, DestinationEvent event, void* param,
+                     const FieldControl (&fields)[N], BOOL initAnswer)
+{
+    switch (event) {
+    case DESTINATION_INIT:
+        dialog.userData = param;
+        return initAnswer;
+    case DESTINATION_OK:
+        return readFields(dialog, fields);
+    case DESTINATION_CANCEL:
+        dialog.EndDialog(0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+BOOL FaxDialogProc(DestinationDialog& dialog, DestinationEvent event, void* param)
+{
+    return destinationProc(dialog, event, param, FaxFields, TRUE);
+}
+
+BOOL EMailDialogProc(DestinationDialog& dialog, DestinationEvent event, void* param)
+{
+    return destinationProc(dialog, event, param, EMailFields, FALSE);
+}
+
+void pluginMessageBox(UINT messageId, const std::u16string& text)
+{
+    UiMessageBox(nullptr, messageId, UiUtf8(text.c_str()).c_str(), UiUtf8(PluginTitle).c_str(),
+                 MB_SETFOREGROUND);
+}
+
+int runDestinationDialog(int templateId, DestinationFields& fields)
+{
+    // The templates are luzeph's own; whoever else shows dialogs in the process keeps theirs.
+    const HINSTANCE previous = AfxGetResourceHandle();
+    AfxSetResourceHandle(libraryInstance);
+    DestinationDialog dialog(templateId, templateId == FAX_DIALOG ? FaxDialogProc : EMailDialogProc,
+                             &fields);
+    const INT_PTR result = dialog.DoModal();
+    AfxSetResourceHandle(previous);
+    return result == 1 ? 1 : 0;
 }

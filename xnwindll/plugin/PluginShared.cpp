@@ -78,7 +78,7 @@ void ShowResourceMessage(UINT id, const char* first, const char* second)
     std::u16string text = withInserts(wideText(loaded, StringLimit - 1), first, second);
     if (text.size() > BoxLimit)
         text.resize(BoxLimit);
-    pluginMessageBox(text);
+    pluginMessageBox(id, text);
 }
 
 Str narrowedHostText(const WCHAR* text)

@@ -14,6 +14,10 @@
 #include <new>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // The time one message (a header, a text, a block of a file) may take as a whole: every receive
 // of it draws on the same budget, so a peer that drips bytes ends like one that stalls.
 struct LPDDeadline {
@@ -317,9 +321,28 @@ int LPDProtocol::sendReceiveDataBlocks(const char* name)
 
 int LPDProtocol::sendBuffer(long size, const char* data)
 {
+    return sendJoined(nullptr, 0, data, size);
+}
+
+int LPDProtocol::sendJoined(const char* head, long headLength, const char* data, long size)
+{
     CTrace trace("int LPDProtocol::sendBuffer(long, char*)", "LP11");
     traceEntry(trace);
+    if (headLength > 0)
+        traceSend(trace, head, headLength);
     traceSend(trace, data, size);
+    int rc = headLength > 0 ? sendPieces(trace, head, headLength) : 0;
+    if (rc == 0)
+        rc = sendPieces(trace, data, size);
+    if (rc != 0)
+        return rc;
+    if (headLength + size < 1)
+        return 0;
+    return receiveAck();
+}
+
+int LPDProtocol::sendPieces(CTrace& trace, const char* data, long size)
+{
     long piece = sendStep;
     long position = 0;
     long remaining = size;
@@ -339,9 +362,7 @@ int LPDProtocol::sendBuffer(long size, const char* data)
         traceError(trace, "socket->send() in LPDProtocol::sendBuffer() failed bytes=", count);
         return sendFailed();
     }
-    if (size < 1)
-        return 0;
-    return receiveAck();
+    return 0;
 }
 
 int LPDProtocol::sendFile(long fileLength, const char* path)
@@ -357,12 +378,16 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
         traceError(trace, "Out of memory in LPDProtocol::sendFile()");
         return XN_OUT_OF_MEMORY;
     }
-    std::FILE* file = openFile(path, "rbe");
+    bool notRegular = false;
+    std::FILE* file = openUpload(path, notRegular);
     if (file == nullptr) {
         traceError(trace, "Unable to open file in LPDProtocol::sendFile(), file=", path);
         delete[] block;
         return XN_FILE_NOT_ACCESSIBLE;
     }
+    // Each block is read straight into place with one read; the stream's own small buffer
+    // would split it and copy it once more.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     long total = 0;
     int rc = 0;
     for (;;) {
@@ -403,6 +428,26 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
     return rc;
 }
 
+std::FILE* LPDProtocol::openUpload(const char* path, bool& notRegular)
+{
+    notRegular = false;
+    if (path == nullptr)
+        return nullptr;
+    const int descriptor = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        notRegular = true;
+        ::close(descriptor);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(descriptor, "rb");
+    if (file == nullptr)
+        ::close(descriptor);
+    return file;
+}
+
 int LPDProtocol::growBuffer(int size)
 {
     if (size <= bufferSize)
@@ -424,9 +469,13 @@ int LPDProtocol::sendDataBlock(const char* data, long size)
         traceError(trace, "Invalid length in LPDProtocol::sendDataBlock(), len=", size);
         return XN_PROTOCOL_FAILURE;
     }
-    if (growBuffer(static_cast<int>(size + 5)) != 0) {
-        traceError(trace, "Out of memory in LPDProtocol::sendDataBlock()");
-        return XN_OUT_OF_MEMORY;
+    // A block larger than the buffer goes out behind its head where it stands: the bytes on
+    // the wire are the same, without a copy of the block.
+    if (size + 5 > bufferSize) {
+        char head[5];
+        putInt(head, size);
+        head[4] = 0x20;
+        return sendJoined(head, 5, data, size);
     }
     putInt(buffer, size);
     buffer[4] = 0x20;
@@ -773,6 +822,11 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
             break;
         }
         total += size;
+        if (statusCallback != nullptr &&
+            statusCallback(callbackArgument, static_cast<int>(total)) == 0) {
+            rc = 348;
+            break;
+        }
     }
     delete[] block;
     // Written blocks may sit in the stream until the close, whose failure loses them as well.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+
 class CTrace;
 class Socket;
 struct LPDDeadline;
@@ -26,7 +28,8 @@ enum class LPDFailure {
     socket,    // the sockets layer failed otherwise
 };
 
-// Asked after each file block with the bytes sent so far; 0 stops the upload.
+// Asked after each file block with the bytes sent so far (received so far, on the server side
+// of a block upload); 0 stops the upload.
 using LPDStatusCallback = unsigned char (*)(void* argument, int bytesSent);
 
 // The frames of one request connection, both directions: the client sends a job with its
@@ -92,12 +95,20 @@ public:
     int sendExecuteCommand(long length, const char* command);
     int sendReadFile(const char* name, LPDMessage_t type);
 
+    // Opens a file to upload for reading: a regular file only, opened without blocking (a named
+    // pipe would wait for a writer), not inherited by commands the client runs. Null with
+    // `notRegular` set for a pipe, device or directory; null alone when it cannot be opened.
+    static std::FILE* openUpload(const char* path, bool& notRegular);
+
     // The cause of the last failure (none after a success of receiveMessage).
     LPDFailure lastFailure() const { return failure; }
 
 private:
     int sendByte(CTrace& trace, char byte, const char* failure);
     int sendFrame(CTrace& trace, const char* function);
+    // sendBuffer of head (headLength bytes) followed by data, as if they stood in one block.
+    int sendJoined(const char* head, long headLength, const char* data, long size);
+    int sendPieces(CTrace& trace, const char* data, long size);
     int sendTextMessage(CTrace& trace, LPDMessage_t type, long length, const char* data,
                         const char* function);
     int sendHeader(CTrace& trace, char command, long length, const char* name,

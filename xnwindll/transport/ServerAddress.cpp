@@ -1,5 +1,6 @@
 #include "ServerAddress.h"
 
+#include "LastError.h"
 #include "RegistryValue.h"
 
 #include <cstdlib>
@@ -13,10 +14,47 @@ bool ServerAddress::ofBinding(const ThinBinding* binding, Str& host, Str& port)
     return true;
 }
 
-Str ServerAddress::configuredHost()
+Str ServerAddress::configuredHost(Str* missing)
 {
     const char* env = std::getenv("XNHOST");
-    return env && *env ? Str(env) : getRegistryValue("Host Name");
+    if (env && *env)
+        return Str(env);
+    Str host;
+    const LONG rc = readRegistryValue("Host Name", host);
+    if (host.isEmpty() && missing) {
+        *missing = "XNHOST is not set, and ";
+        if (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) {
+            *missing += "the registry value \"Host Name\" is not set either";
+        } else {
+            *missing += "the registry, which may hold \"Host Name\", cannot be read (error ";
+            missing->append(static_cast<int>(rc));
+            *missing += ")";
+        }
+    }
+    return host;
+}
+
+bool ServerAddress::portNumber(const Str& text, int& port)
+{
+    const char* p = text.ptr();
+    long value = 0;
+    for (; *p >= '0' && *p <= '9' && value <= 65535; ++p)
+        value = value * 10 + (*p - '0');
+    if (*p != '\0' || p == text.ptr() || value < 1 || value > 65535)
+        return false;
+    port = static_cast<int>(value);
+    return true;
+}
+
+bool ServerAddress::environmentPortValid(Str& setting)
+{
+    const char* env = std::getenv("XN_SOCKET");
+    int port = 0;
+    if (!env || portNumber(Str(env), port))
+        return true;
+    setting = "XN_SOCKET=";
+    setting += env;
+    return false;
 }
 
 Str ServerAddress::environmentPort()

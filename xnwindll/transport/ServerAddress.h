@@ -15,7 +15,13 @@ public:
     // for any other binding or none.
     static bool ofBinding(const ThinBinding* binding, Str& host, Str& port);
     // The host when the binding named none: "XNHOST" when not empty, else the registry value.
-    static Str configuredHost();
+    // When that gives none either, `missing` (when given) says which settings were read and
+    // why they gave no host.
+    static Str configuredHost(Str* missing = nullptr);
+    // The number of a port text: decimal digits only, 1 to 65535; false for anything else.
+    static bool portNumber(const Str& text, int& port);
+    // False when "XN_SOCKET" is set but holds no port number; setting then names it.
+    static bool environmentPortValid(Str& setting);
     // The port text of "XN_SOCKET"; empty when it is unset or empty.
     static Str environmentPort();
     // True when "XNHOST" is set, even to nothing.

@@ -21,7 +21,6 @@
 #include "TCPSocket.h"
 #include "ThinBinding.h"
 #include "TransportTrace.h"
-#include "WindowsDirectory.h"
 #include "WinSock.h"
 #include "XnResult.h"
 
@@ -37,7 +36,7 @@ typedef int (*GetImpersonationContextFn)(const Str& binding, Str& context);
 typedef int (*GetDceIdFn)(Str& identity);
 
 // Standard input is read and sent in steps of this size.
-const long stdinBlockSize = 1L << 20;
+const long stdinBlockSize = 4L << 20;
 
 bool fileExists(const Str& path)
 {
@@ -59,6 +58,44 @@ void setupText(int number, const Str& insert, Str& out)
     if (out.isEmpty()) {
         out = insert;
         out += "?";
+    }
+}
+
+// Reads a stream to its end into one heap block, in steps that double; at most
+// LPDProtocol::maxTotalLength bytes. 0, 70 or 140 with its message.
+int readWhole(std::FILE* file, const Str& name, char*& data, long& length, Str& message)
+{
+    data = nullptr;
+    length = 0;
+    long capacity = 0;
+    for (;;) {
+        if (length == capacity) {
+            const long grown = capacity == 0 ? 65536 : capacity * 2;
+            if (capacity >= LPDProtocol::maxTotalLength) {
+                delete[] data;
+                data = nullptr;
+                length = 0;
+                setupText(XN_FILE_NOT_ACCESSIBLE, name, message);
+                return XN_FILE_NOT_ACCESSIBLE;
+            }
+            char* bigger = new (std::nothrow) char[static_cast<size_t>(grown)];
+            if (!bigger) {
+                delete[] data;
+                data = nullptr;
+                length = 0;
+                setupText(XN_OUT_OF_MEMORY, Str(), message);
+                return XN_OUT_OF_MEMORY;
+            }
+            if (length > 0)
+                std::memcpy(bigger, data, static_cast<size_t>(length));
+            delete[] data;
+            data = bigger;
+            capacity = grown;
+        }
+        const size_t got = std::fread(data + length, 1, static_cast<size_t>(capacity - length), file);
+        if (got == 0)
+            return 0;
+        length += static_cast<long>(got);
     }
 }
 
@@ -143,9 +180,15 @@ int XnClient::resolveServer(CTrace& trace, const ThinBinding* binding, Str& host
 {
     Str givenPort;
     ServerAddress::ofBinding(binding, host, givenPort);
+    Str missing;
     if (host.isEmpty()) {
         traceComment(trace, "host_name is not set");
-        host = ServerAddress::configuredHost();
+        host = ServerAddress::configuredHost(&missing);
+    }
+    if (host.isEmpty() && !missing.isEmpty()) {
+        traceError(trace, "no server host in XnClient::initSocket(), rc=", XN_NO_HOST_ADDRESS);
+        setupText(XN_NO_SERVER_HOST, missing, message);
+        return XN_NO_HOST_ADDRESS;
     }
 
     char* addressBytes = nullptr;
@@ -159,15 +202,14 @@ int XnClient::resolveServer(CTrace& trace, const ThinBinding* binding, Str& host
 
     if (givenPort.isEmpty())
         givenPort = Str(std::to_string(ThinBinding::DEFAULT_PORT).c_str());
+    // Only a port number is a port: a text or a number out of range would connect elsewhere.
     int number = 0;
-    if (givenPort.intVal(number)) {
-        port = number;
-        portText = givenPort;
-    }
-    if (port < 1) {
-        setupText(XN_CANNOT_CONNECT, portText, message);
+    if (!ServerAddress::portNumber(givenPort, number)) {
+        setupText(XN_BAD_PORT, givenPort, message);
         return XN_CANNOT_CONNECT;
     }
+    port = number;
+    portText = givenPort;
     serverText = host;
     serverText += ":";
     serverText += portText;
@@ -649,7 +691,7 @@ int XnClient::readFile(const Str& name, LPDMessage_t type, Str& path, char*& dat
         path = name;
         return readStdin(data, length, message);
     }
-    if (n[0] == 0) {
+    if (n[0] == 0 && static_cast<int>(type) == READ_FILE_AS_IS) {
         // One byte typed by the user; at the end of input nothing is sent.
         path = "";
         data = new (std::nothrow) char[1];
@@ -664,25 +706,52 @@ int XnClient::readFile(const Str& name, LPDMessage_t type, Str& path, char*& dat
         }
         return 0;
     }
-    if (static_cast<int>(type) == 4)
+    if (n[0] == 0) {
+        // Standard input answers only a request for a file by path; no file has no name.
+        traceError(trace, "readFile() of no name, type=", static_cast<int>(type));
+        failureText(XN_FILE_TRANSFER_FAILED, name, message);
+        return XN_FILE_TRANSFER_FAILED;
+    }
+    if (static_cast<int>(type) == READ_FILE_AS_IS)
         path = name;
     else
         getFilePath(name, path);
-    std::error_code ignored;
-    std::FILE* file = std::filesystem::is_directory(path.ptr(), ignored)
-                          ? nullptr
-                          : std::fopen(path.ptr(), "rbe");
-    long size = -1;
-    if (file) {
-        if (std::fseek(file, 0, SEEK_END) == 0)
-            size = std::ftell(file);
-        std::fclose(file);
+    bool notRegular = false;
+    std::FILE* file = LPDProtocol::openUpload(path.ptr(), notRegular);
+    if (!file) {
+        traceError(trace, "return from access:", -1);
+        if (notRegular)
+            getClientMessageText(XN_NOT_REGULAR_FILE, path, message);
+        else
+            failureText(XN_FILE_NOT_ACCESSIBLE, name, message);
+        return XN_FILE_NOT_ACCESSIBLE;
     }
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+        size = std::ftell(file);
+    // Files that report no size may still have content (those of /proc): such a file is sent
+    // as the content read from it.
+    int rc = 0;
+    if (size == 0) {
+        std::rewind(file);
+        rc = readWhole(file, name, data, length, message);
+        size = length;
+    }
+    std::fclose(file);
+    if (rc != 0)
+        return rc;
     // The wire carries lengths in 4 bytes.
     if (size < 0 || size > 0x7fffffffL) {
         traceError(trace, "return from access:", -1);
+        delete[] data;
+        data = nullptr;
         failureText(XN_FILE_NOT_ACCESSIBLE, name, message);
         return XN_FILE_NOT_ACCESSIBLE;
+    }
+    if (data && length == 0) {
+        // Nothing there after all: an empty file goes as one.
+        delete[] data;
+        data = nullptr;
     }
     length = size;
     return 0;
@@ -777,13 +846,11 @@ int XnClient::prependCWD(const Str& name, Str& out)
 {
     CTrace trace("XnClient::prependCWD(const Str&, Str&)", "TC09");
     traceEntry(trace);
-    char directory[MAX_PATH];
-    UINT size = GetWindowsDirectoryA(directory, MAX_PATH);
-    if (size == 0 || size >= MAX_PATH)
-        size = 0;
-    directory[size] = 0;
-    out = directory;
-    if (size == 0 || directory[size - 1] != '/')
+    // A relative name is relative to the current directory, as everywhere else.
+    std::error_code failed;
+    const std::string directory = std::filesystem::current_path(failed).string();
+    out = failed ? "" : directory.c_str();
+    if (out.isEmpty() || out.ptr()[out.numBytes() - 1] != '/')
         out += "/";
     out += name;
     return 0;

@@ -1,0 +1,17 @@
+// The notification receiver's application: one receiver per desktop, then its dialog until the
+// user closes it.
+#pragma once
+
+#include "Desktop.h"
+
+#include <string>
+
+class CNotifyApp : public CWinApp
+{
+public:
+    CNotifyApp();
+    // Runs the program; FALSE as it has no main window left to run afterwards.
+    BOOL InitInstance();
+
+    std::string m_helpPath; // the system directory's "helpto~1.hlp"
+};

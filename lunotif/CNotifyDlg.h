@@ -1,0 +1,47 @@
+// The receiver's dialog: it listens on port 25 for as long as it is up and shows every mail
+// that a session hands it on top of the earlier ones.
+#pragma once
+
+#include "CListenSocket.h"
+#include "CSmtpSession.h"
+#include "Desktop.h"
+
+#include <string>
+
+class CNotifyDlg : public CDialog, public SmtpSessionOwner
+{
+public:
+    static constexpr UINT IDD = 102;
+    static constexpr int IDC_MESSAGE = 1000;
+    static constexpr UINT IDM_HIDE = 16; // the system menu item appended at start-up
+    static constexpr DWORD HelpContext = 17;
+
+    explicit CNotifyDlg(std::string helpPath, CWnd* parent = nullptr);
+    ~CNotifyDlg() override;
+
+    // AddMessage and ShowMessages run on the UI thread (from the sessions' socket events).
+    void AddMessage(const std::string& body) override;
+    void ShowMessages() override;
+    // A system menu command: item 16 and the others up to 31 clear the text and hide the window.
+    void OnSysCommand(UINT id);
+
+    std::string m_strMessage;  // the text of control 1000, line ends "\r\n"
+    std::string m_strHideItem; // the text of system menu item 16
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(UINT id, UINT code) override;
+    void OnOK() override;
+    void OnCancel() override;
+
+private:
+    // Puts m_strMessage into the edit control.
+    void showText();
+    void clearText();
+    // Closes the listening socket and the open sessions (on the UI thread).
+    void stopListening();
+
+    std::string m_helpPath;
+    CListenSocket m_listen;
+};

@@ -1,0 +1,51 @@
+// The fax (160) and e-mail (161) destination dialogs in the desktop layer's template text: one
+// text serves both resource sets that carry them, the resource library's and luzeph's own. The
+// edits take what is typed; the code reads at most 511 characters of each.
+#pragma once
+
+#include "StringTable.h"
+
+inline constexpr const char* FaxDialogTemplate = R"tpl(caption "LumaSet Fax"
+size 210 241
+icon    -1    7   7  20  20 "162"
+static  -1   34   6 169  10 "Specify the fax number.  Your file will be"
+static  -1   34  15 169  10 "faxed with a cover sheet that includes the"
+static  -1   34  24 169  10 "following information."
+static  -1    7  42  70  10 "Fax number"
+edit  1022   80  40 123  12 ""
+static  -1    7  60  70  10 "Subject"
+edit  1023   80  58 123  12 ""
+group   -1    7  78 196  52 "To"
+static  -1   14  92  64  10 "Name"
+edit  1025   88  90 108  12 ""
+static  -1   14 110  72  10 "Company"
+edit  1026   88 108 108  12 ""
+group   -1    7 138 196  52 "From"
+static  -1   14 152  72  10 "Name"
+edit  1027   88 150 108  12 ""
+static  -1   14 170  72  10 "Call back number"
+edit  1028   88 168 108  12 ""
+button   1   97 220  50  14 "OK" default
+button   2  153 220  50  14 "Cancel"
+)tpl";
+
+inline constexpr const char* EMailDialogTemplate = R"tpl(caption "LumaSet E-Mail"
+size 208 231
+icon    -1    7   7  20  20 "163"
+static  -1   34   6 167  10 "Specify the e-mail address.  Your file will"
+static  -1   34  15 167  10 "be converted to a viewable PDF file and will"
+static  -1   34  24 167  10 "be e-mailed."
+static  -1    7  42 120  10 "To e-mail address"
+edit  1031    7  53 194  12 ""
+static  -1    7  71 120  10 "From e-mail address"
+edit  1032    7  82 194  12 ""
+static  -1    7 100 120  10 "Subject"
+edit  1034    7 111 194  12 ""
+static  -1    7 129 160  10 "Text to include in the e-mail"
+medit 1035    7 140 194  62 ""
+button   1   95 210  50  14 "OK" default
+button   2  151 210  50  14 "Cancel"
+)tpl";
+
+inline constexpr DialogResource destinationDialogs[] = {{160, FaxDialogTemplate},
+                                                        {161, EMailDialogTemplate}};

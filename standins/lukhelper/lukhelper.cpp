@@ -1,0 +1,21 @@
+// Stand-in for the DCE helper program that the login utility starts. It only records that it
+// ran: one line appended to the file named by XN_LUKHELPER_LOG, with its arguments and the show
+// command it was started with (XN_SHOW_COMMAND, set by the desktop layer's ShellExecute).
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    const char* file = std::getenv("XN_LUKHELPER_LOG");
+    if (!file || !*file)
+        return 0;
+    std::FILE* out = std::fopen(file, "a");
+    if (!out)
+        return 1;
+    const char* show = std::getenv("XN_SHOW_COMMAND");
+    std::fprintf(out, "lukhelper ran show=%s arguments=%d", show ? show : "(none)", argc - 1);
+    for (int i = 1; i < argc; ++i)
+        std::fprintf(out, " %s", argv[i]);
+    std::fputc('\n', out);
+    return std::fclose(out) == 0 ? 0 : 1;
+}

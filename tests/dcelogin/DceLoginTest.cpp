@@ -1,0 +1,107 @@
+// DceLogin against the DCE runtime stand-in, loaded by name and bound by ordinal; the
+// stand-in's answers come from XN_DCE_ANSWERS and the calls it received go to XN_DCE_LOG.
+#include "DceLogin.h"
+
+#include "Library.h"
+#include "TempWorkspace.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class DceLoginTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ws.setEnv("XN_DCE_ANSWERS", ws.path("answers").c_str());
+        ws.setEnv("XN_DCE_LOG", ws.path("calls").c_str());
+    }
+
+    TempWorkspace ws;
+};
+
+TEST_F(DceLoginTest, ALoginPassesItsArgumentsThroughEveryStep)
+{
+    char reason[DCE_STATUS_TEXT_LENGTH] = "untouched";
+    EXPECT_NE(DceLogin("marie", "s3cret word", reason), nullptr);
+    EXPECT_STREQ(reason, "untouched");
+    EXPECT_EQ(ws.lines("calls"), (std::vector<std::string>{
+                                     "875 name=marie flags=0",
+                                     "879 context=marie version=1 pepper=null keytype=1 "
+                                     "password=s3cret word",
+                                     "858 context=marie",
+                                     "873 context=marie",
+                                 }));
+}
+
+TEST_F(DceLoginTest, EachFailingStepGivesItsStatusText)
+{
+    struct Row {
+        const char* answers;
+        bool success;
+        const char* lastCalls; // the calls from the failing step on
+    };
+    const Row rows[] = {
+        {"875 result=0 status=0x17122012\n202 text=Principal not found", false,
+         "875 name=marie flags=0|202 status=0x17122012"},
+        {"879 result=0 status=0x17122029\n202 text=Password is invalid", false,
+         "879 context=marie version=1 pepper=null keytype=1 password=pw|202 status=0x17122029"},
+        {"879 result=1 status=0 source=1\n202 text=Network credentials unavailable", false,
+         "879 context=marie version=1 pepper=null keytype=1 password=pw|202 status=0x00000000"},
+        {"858 result=0 status=0x1712203A\n202 text=Cannot certify", false,
+         "858 context=marie|202 status=0x1712203A"},
+        {"873 status=0x0DCE80E9", false, "873 context=marie|202 status=0x0DCE80E9"},
+        {"873 status=0x0DCE80EB\n202 text=Context not set", false,
+         "873 context=marie|202 status=0x0DCE80EB"},
+        {"873 status=0x0DCE80F0", false, "873 context=marie|202 status=0x0DCE80F0"},
+        {"873 status=0x0DCE80EA", true, "873 context=marie"},
+        {"873 status=0x12345", true, "873 context=marie"},
+        {"879 result=1 status=0 source=0 reset=1", true, "873 context=marie"},
+    };
+    for (const Row& row : rows) {
+        ws.write("answers", row.answers);
+        ws.write("calls", "");
+        char reason[DCE_STATUS_TEXT_LENGTH] = "";
+        DceLoginContext context = DceLogin("marie", "pw", reason);
+        EXPECT_EQ(context != nullptr, row.success) << row.answers;
+        std::string calls;
+        for (const std::string& line : ws.lines("calls"))
+            calls += (calls.empty() ? "" : "|") + line;
+        const std::string last = row.lastCalls;
+        EXPECT_TRUE(calls.size() >= last.size() &&
+                    calls.compare(calls.size() - last.size(), last.size(), last) == 0)
+            << row.answers << "\ncalls: " << calls;
+        if (!row.success) {
+            size_t text = std::string(row.answers).find("text=");
+            std::string expected = text == std::string::npos
+                                       ? "DCE status " + last.substr(last.rfind("0x"))
+                                       : std::string(row.answers).substr(text + 5);
+            EXPECT_EQ(reason, expected) << row.answers;
+        }
+    }
+}
+
+TEST_F(DceLoginTest, TheRuntimeAnswersByOrdinalOnly)
+{
+    HMODULE dce = LoadLibrary("libdce.dll");
+    ASSERT_NE(dce, nullptr);
+    for (unsigned ordinal : {202u, 858u, 873u, 875u, 879u})
+        EXPECT_NE(GetProcAddress(dce, MAKEINTRESOURCE(ordinal)), nullptr) << ordinal;
+    EXPECT_EQ(GetProcAddress(dce, MAKEINTRESOURCE(876)), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    EXPECT_EQ(GetProcAddress(dce, MAKEINTRESOURCE(0)), nullptr);
+    // A library without an ordinal table has no functions by ordinal.
+    HMODULE other = LoadLibrary("xntestlib.dll");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(GetProcAddress(other, MAKEINTRESOURCE(202)), nullptr);
+    EXPECT_NE(GetProcAddress(other, "xnTestAnswer"), nullptr);
+    EXPECT_TRUE(FreeLibrary(other));
+    EXPECT_TRUE(FreeLibrary(dce));
+}
+
+} // namespace

@@ -1,0 +1,19 @@
+// The job settings dialog library's one export: DisplayPS shows the modal "Job Settings"
+// sheet for a job_tag record. Built twice: libxnprDlg (wide record) and libxnprDlg95 (8-bit).
+#pragma once
+
+#include "job_tag.h"
+
+class CPSInterface
+{
+public:
+    CPSInterface();
+    CPSInterface(const CPSInterface&);
+    CPSInterface& operator=(const CPSInterface&);
+    virtual ~CPSInterface();
+
+    // Shows the sheet for job; with a module, dialogs and strings come from it from now on.
+    // 1 when the user pressed OK (job then holds the edited values), otherwise 0 and job is
+    // left as it was. Callable from any thread.
+    int DisplayPS(HINSTANCE module, job_tag* job);
+};
