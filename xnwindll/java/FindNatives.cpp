@@ -7,7 +7,6 @@
 #include "CTrace.h"
 #include "JniBridge.h"
 #include "QueryManager.h"
-#include "TransportTrace.h"
 #include "XnDocument.h"
 #include "XnJob.h"
 #include "XnObject.h"
@@ -127,7 +126,7 @@ struct FindState {
 // Raises OServerException with the no-memory text after a trace comment; answers null.
 jobjectArray raise(JNIEnv* env, CTrace& trace, const char* comment)
 {
-    traceComment(trace, comment);
+    trace.comment(comment);
     putNoMemoryException(env);
     return nullptr;
 }
@@ -239,7 +238,7 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
 
     SimpleList<Str> nameList;
     if (serverText.isEmpty() && destinationText.isEmpty()) {
-        traceComment(trace, "querying for:");
+        trace.comment("querying for:");
         debugPrint("querying for ");
         const jsize n = names ? env->GetArrayLength(names) : 0;
         for (jsize i = 0; i < n; ++i) {
@@ -265,54 +264,54 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
 
     const ClassRow* row = rowOf(classText.ptr());
     if (row == nullptr) {
-        traceComment(trace, "return N - unknown class");
+        trace.comment("return N - unknown class");
         putExceptionOnJavaStack(env, s.runtime, Str("invalid class requested"));
         return nullptr;
     }
     const bool jobRow = row == &classRows[0];
     s.objectClass = findJavaClass(env, row->javaClass, s.runtime);
     if (s.objectClass == nullptr) {
-        traceComment(trace, row->missing);
+        trace.comment(row->missing);
         return nullptr;
     }
     if (jobRow) {
         s.documentClass = findJavaClass(env, DOCUMENT_JAVA_CLASS, s.runtime);
         if (s.documentClass == nullptr) {
-            traceComment(trace, "return B - cannot get class OCommDoc");
+            trace.comment("return B - cannot get class OCommDoc");
             return nullptr;
         }
         s.documentCtor =
             findJavaMethod(env, s.documentClass, "<init>", "(Ljava/lang/String;)V", s.runtime);
         if (s.documentCtor == nullptr) {
-            traceComment(trace, "return C - cannot get class OCommDoc constructor");
+            trace.comment("return C - cannot get class OCommDoc constructor");
             return nullptr;
         }
         s.addDocument = findJavaMethod(env, s.objectClass, "addDocument",
                                        "(Lcom/norvel/luc/communication/OCommDoc;)V", s.runtime);
         if (s.addDocument == nullptr) {
-            traceComment(trace, "return D - cannot get OCommJob addDocument");
+            trace.comment("return D - cannot get OCommJob addDocument");
             return nullptr;
         }
         s.documentAddAttribute = findJavaMethod(env, s.documentClass, "addAttribute",
                                                 ADD_ATTRIBUTE_SIGNATURE, s.runtime);
         if (s.documentAddAttribute == nullptr) {
-            traceComment(trace, "return E - cannot get OCommDoc addAttribute");
+            trace.comment("return E - cannot get OCommDoc addAttribute");
             return nullptr;
         }
     }
     s.objectCtor = findJavaMethod(env, s.objectClass, "<init>",
                                   "(Ljava/lang/String;Ljava/lang/String;)V", s.runtime);
     if (s.objectCtor == nullptr) {
-        traceComment(trace, "return O - cannot get OComm constructor");
+        trace.comment("return O - cannot get OComm constructor");
         return nullptr;
     }
     s.objectAddAttribute =
         findJavaMethod(env, s.objectClass, "addAttribute", ADD_ATTRIBUTE_SIGNATURE, s.runtime);
     if (s.objectAddAttribute == nullptr) {
-        traceComment(trace, "return P - cannot get OComm addAttribute");
+        trace.comment("return P - cannot get OComm addAttribute");
         return nullptr;
     }
-    traceComment(trace, "got classes and methods");
+    trace.comment("got classes and methods");
     debugPrint("got classes and methods\n");
 
     AttributeString requestedAttribute;
@@ -353,7 +352,7 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
 
     SimpleList<AttributeString> selectionList;
     if (selection != nullptr && convertJavaAttributes(env, selection, selectionList) == 0) {
-        traceComment(trace, "exception - cannot convert Java Attributes");
+        trace.comment("exception - cannot convert Java Attributes");
         return nullptr;
     }
 
@@ -380,12 +379,12 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
             debugPrint("before qm.queryJobsAndDocuments on %s\n", destinationText.ptr());
             qmrc = qm.queryJobsAndDocuments(error);
         } else if (!serverText.isEmpty()) {
-            traceComment(trace, "before qm.findObjects on servers");
+            trace.comment("before qm.findObjects on servers");
             debugPrint("before qm.findObjects on servers\n");
             qmrc = qm.findObjects(classText, serverText, selectionList, requestedAttribute,
                                   filterAttribute, error, 1);
         } else {
-            traceComment(trace, "before qm.findObjects on named objects");
+            trace.comment("before qm.findObjects on named objects");
             debugPrint("before qm.findObjects on named objects\n");
             qmrc = qm.findObjects(classText, nameList, selectionList, requestedAttribute,
                                   filterAttribute, error, 1);
@@ -468,7 +467,7 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
             } locals{env, made, javaServer};
             if (convertAttributes(env, qm.getObject(), made, 3, s.attributes,
                                   s.objectAddAttribute) == 0) {
-                traceComment(trace, "exception 17 - cannot convert attributes");
+                trace.comment("exception 17 - cannot convert attributes");
                 return nullptr;
             }
             if (qm.jobsQueried()) {
@@ -483,7 +482,7 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
                     }
                     env->DeleteLocalRef(doc);
                     if (converted == 0) {
-                        traceComment(trace, "exception 19 - cannot convert document attributes");
+                        trace.comment("exception 19 - cannot convert document attributes");
                         return nullptr;
                     }
                     if (env->ExceptionCheck())

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "CTrace.h"
-#include "TransportTrace.h"
 #include "XnClient.h"
 #include "XnDocument.h"
 #include "XnJob.h"
@@ -43,7 +42,7 @@ QueryManager::QueryManager()
       continuation(nullptr), jobsFlag(0), documentIndex(1), queried(false)
 {
     CTrace trace("QueryManager::QueryManager()", "QMDC");
-    traceEntry(trace);
+    trace.entry();
     pageSize = static_cast<int>(pageSizeSetting());
     writeResult(trace, "chunksize set to", pageSize);
 }
@@ -51,7 +50,7 @@ QueryManager::QueryManager()
 QueryManager::~QueryManager()
 {
     CTrace trace("QueryManager::~QueryManager()", "QMDE");
-    traceEntry(trace);
+    trace.entry();
     if (objects != nullptr) {
         for (int i = 1; i <= objects->getNumElems(); ++i) {
             XnObject* object = nullptr;
@@ -97,11 +96,11 @@ void QueryManager::dropJobParts()
 int QueryManager::setPrinterName(const Str& name)
 {
     CTrace trace("QueryManager::setPrinterName()", "QMSP");
-    traceEntry(trace);
+    trace.entry();
     if (printer == nullptr) {
         printer = new XnPrinter();
         if (printer == nullptr || !makeJobParts()) {
-            traceComment(trace, "Out of memory!");
+            trace.comment("Out of memory!");
             dropJobParts();
             writeResult(trace, "result=", 1);
             return 1;
@@ -115,7 +114,7 @@ int QueryManager::setPrinterName(const Str& name)
 int QueryManager::setUniqueAttribute(const AttributeString& attribute)
 {
     CTrace trace("QueryManager::setUniqueAttribute()", "QMSA");
-    traceEntry(trace);
+    trace.entry();
     int rc = 1;
     if (printer != nullptr)
         rc = printer->setUniqueAttribute(attribute);
@@ -149,7 +148,7 @@ void QueryManager::refillDocument()
 int QueryManager::queryJobsAndDocuments(Str& message)
 {
     CTrace trace("QueryManager::queryJobsAndDocuments()", "QMQJ");
-    traceEntry(trace);
+    trace.entry();
     jobsFlag = 1;
     if (printer == nullptr || jobs == nullptr) {
         if (trace.logs(CTrace::LOG_VARIABLES)) {
@@ -176,11 +175,11 @@ int QueryManager::findPage(const Str& classOid, Str& message, const char* functi
                            const PageFinder& find)
 {
     CTrace trace(function, tag);
-    traceEntry(trace);
+    trace.entry();
     if (objects == nullptr)
         objects = new (std::nothrow) SimpleStorage<XnObject*>(10, 10);
     if (objects == nullptr) {
-        traceComment(trace, "Out of Memory ! !");
+        trace.comment("Out of Memory ! !");
         return 2;
     }
     previous = total;
@@ -222,7 +221,7 @@ int QueryManager::findObjects(const Str& classOid, const SimpleList<Str>& names,
 int QueryManager::postFindObjects(const Str& classOid)
 {
     CTrace trace("QueryManager::postFindObjects()", "QMPF");
-    traceEntry(trace);
+    trace.entry();
     jobsFlag = classOid == XnJob::CLASS_OID ? 1 : 0;
     if (!jobsFlag) {
         currentObject = nullptr;
@@ -231,7 +230,7 @@ int QueryManager::postFindObjects(const Str& classOid)
         return 0;
     }
     if (!makeJobParts()) {
-        traceComment(trace, "Out of memory!");
+        trace.comment("Out of memory!");
         // The page's objects are still the object storage's; the destructor deletes them.
         dropJobParts();
         writeResult(trace, "result=", 1);
@@ -348,7 +347,7 @@ int QueryManager::currentObjectIndex() const
 void QueryManager::deleteObject()
 {
     CTrace trace("QueryManager::deleteObject()", "QMDO");
-    traceEntry(trace);
+    trace.entry();
     if (jobsFlag) {
         delete currentJob;
         currentJob = nullptr;
@@ -372,7 +371,7 @@ void QueryManager::deleteObject()
 void QueryManager::deleteDocument()
 {
     CTrace trace("QueryManager::deleteDocument()", "QMDD");
-    traceEntry(trace);
+    trace.entry();
     if (currentJob != nullptr) {
         ++documentIndex;
         refillDocument();

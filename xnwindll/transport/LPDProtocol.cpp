@@ -2,7 +2,6 @@
 
 #include "CTrace.h"
 #include "Socket.h"
-#include "TransportTrace.h"
 #include "WinSock.h"
 #include "XnResult.h"
 
@@ -11,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -109,10 +109,10 @@ LPDProtocol::LPDProtocol(int& status, Socket* s, LPDStatusCallback callback, voi
       callbackArgument(argument)
 {
     CTrace trace("LPDProtocol::LPDProtocol(int&, Socket*, StatusCallback, void*)", "LP02");
-    traceEntry(trace);
+    trace.entry();
     status = 0;
     if (buffer == nullptr) {
-        traceError(trace, "Out of memory in LPDProtocol::LPDProtocol()");
+        trace.writeError("Out of memory in LPDProtocol::LPDProtocol()");
         bufferSize = 0;
         status = 1;
     }
@@ -127,14 +127,14 @@ LPDProtocol::~LPDProtocol()
 int LPDProtocol::sendAck()
 {
     CTrace trace("int LPDProtocol::sendAck()", "LP04");
-    traceEntry(trace);
+    trace.entry();
     return sendByte(trace, ack, "socket->send() in LPDProtocol::sendAck() failed, rc=");
 }
 
 int LPDProtocol::sendNak()
 {
     CTrace trace("int LPDProtocol::sendNak()", "LP05");
-    traceEntry(trace);
+    trace.entry();
     return sendByte(trace, nak, "socket->send() in LPDProtocol::sendNak() failed, rc=");
 }
 
@@ -142,7 +142,7 @@ int LPDProtocol::sendByte(CTrace& trace, char byte, const char* failure)
 {
     const int rc = socket->selectAndSend(&byte, 1);
     if (rc < 1) {
-        traceError(trace, failure, rc);
+        trace.writeError(failure, rc);
         return sendFailed();
     }
     return 0;
@@ -223,14 +223,14 @@ int LPDProtocol::receiveLine(char* into, int capacity, int& size, const LPDDeadl
 int LPDProtocol::receiveAck()
 {
     CTrace trace("int LPDProtocol::receiveAck()", "LP06");
-    traceEntry(trace);
+    trace.entry();
     char byte = 0;
     if (receiveExactly(&byte, 1, LPDDeadline()) != 0) {
-        traceError(trace, "socket->receive() in LPDProtocol::receiveAck() failed, rc=", -1);
+        trace.writeError("socket->receive() in LPDProtocol::receiveAck() failed, rc=", -1);
         return XN_PROTOCOL_FAILURE;
     }
     if (byte != ack) {
-        traceError(trace, "Expected 0 in LPDProtocol::receiveAck(), got", byte);
+        trace.writeError("Expected 0 in LPDProtocol::receiveAck(), got", byte);
         failure = LPDFailure::refused;
         return XN_PROTOCOL_FAILURE;
     }
@@ -240,16 +240,16 @@ int LPDProtocol::receiveAck()
 // failures are traced under the caller's scope and name the caller.
 int LPDProtocol::sendFrame(CTrace& trace, const char* function)
 {
-    traceSend(trace, buffer, length);
+    trace.sent(buffer, length);
     const int sent = socket->selectAndSend(buffer, length);
     if (sent < 1) {
-        traceError(trace, (std::string("socket->send() in ") + function + " failed, rc=").c_str(),
+        trace.writeError((std::string("socket->send() in ") + function + " failed, rc=").c_str(),
                    sent);
         return sendFailed();
     }
     const int rc = receiveAck();
     if (rc != 0)
-        traceError(trace, (std::string("receiveAck() in ") + function + " failed, rc=").c_str(),
+        trace.writeError((std::string("receiveAck() in ") + function + " failed, rc=").c_str(),
                    rc);
     return rc;
 }
@@ -257,7 +257,7 @@ int LPDProtocol::sendFrame(CTrace& trace, const char* function)
 int LPDProtocol::sendReceiveJob()
 {
     CTrace trace("int LPDProtocol::sendReceiveJob()", "LP07");
-    traceEntry(trace);
+    trace.entry();
     buffer[0] = 0x02;
     buffer[1] = 0x0A;
     length = 2;
@@ -284,9 +284,9 @@ int LPDProtocol::sendHeader(CTrace& trace, char command, long size, const char* 
 int LPDProtocol::sendReceiveControlFile(long size, const char* name)
 {
     CTrace trace("int LPDProtocol::sendReceiveControlFile(long, char*)", "LP08");
-    traceEntry(trace);
+    trace.entry();
     if (size < 0 || size > maxWireLength) {
-        traceError(trace, "Invalid length in LPDProtocol::sendReceiveControlFile(), len=", size);
+        trace.writeError("Invalid length in LPDProtocol::sendReceiveControlFile(), len=", size);
         return XN_PROTOCOL_FAILURE;
     }
     return sendHeader(trace, 0x02, size, name, "LPDProtocol::sendReceiveControlFile()");
@@ -295,10 +295,10 @@ int LPDProtocol::sendReceiveControlFile(long size, const char* name)
 int LPDProtocol::sendReceiveDataFile(long size, const char* name)
 {
     CTrace trace("int LPDProtocol::sendReceiveDataFile(long, char*)", "LP09");
-    traceEntry(trace);
+    trace.entry();
     // The 4-byte length cannot announce such a file; refuse rather than send a wrapped one.
     if (size < 0 || size > maxWireLength) {
-        traceError(trace, "File too large in LPDProtocol::sendReceiveDataFile(), len=", size);
+        trace.writeError("File too large in LPDProtocol::sendReceiveDataFile(), len=", size);
         return XN_FILE_NOT_ACCESSIBLE;
     }
     return sendHeader(trace, 0x03, size, name, "LPDProtocol::sendReceiveDataFile()");
@@ -307,7 +307,7 @@ int LPDProtocol::sendReceiveDataFile(long size, const char* name)
 int LPDProtocol::sendReceiveDataBlocks(const char* name)
 {
     CTrace trace("int LPDProtocol::sendReceiveDataBlocks(char*)", "LP10");
-    traceEntry(trace);
+    trace.entry();
     const long nameLength = name != nullptr ? static_cast<long>(std::strlen(name)) : 0;
     if (nameLength + 2 > bufferSize)
         return XN_PROTOCOL_FAILURE;
@@ -327,10 +327,10 @@ int LPDProtocol::sendBuffer(long size, const char* data)
 int LPDProtocol::sendJoined(const char* head, long headLength, const char* data, long size)
 {
     CTrace trace("int LPDProtocol::sendBuffer(long, char*)", "LP11");
-    traceEntry(trace);
+    trace.entry();
     if (headLength > 0)
-        traceSend(trace, head, headLength);
-    traceSend(trace, data, size);
+        trace.sent(head, headLength);
+    trace.sent(data, size);
     int rc = headLength > 0 ? sendPieces(trace, head, headLength) : 0;
     if (rc == 0)
         rc = sendPieces(trace, data, size);
@@ -359,7 +359,7 @@ int LPDProtocol::sendPieces(CTrace& trace, const char* data, long size)
             piece /= 2;
             continue;
         }
-        traceError(trace, "socket->send() in LPDProtocol::sendBuffer() failed bytes=", count);
+        trace.writeError("socket->send() in LPDProtocol::sendBuffer() failed bytes=", count);
         return sendFailed();
     }
     return 0;
@@ -368,21 +368,21 @@ int LPDProtocol::sendPieces(CTrace& trace, const char* data, long size)
 int LPDProtocol::sendFile(long fileLength, const char* path)
 {
     CTrace trace("int LPDProtocol::sendFile(long, char*)", "LP24");
-    traceEntry(trace);
+    trace.entry();
     if (fileLength > maxWireLength) {
-        traceError(trace, "File too large in LPDProtocol::sendFile(), size=", fileLength);
+        trace.writeError("File too large in LPDProtocol::sendFile(), size=", fileLength);
         return XN_FILE_NOT_ACCESSIBLE;
     }
-    char* block = new (std::nothrow) char[fileBlockSize];
+    std::unique_ptr<char[]> owned(new (std::nothrow) char[fileBlockSize]);
+    char* block = owned.get();
     if (block == nullptr) {
-        traceError(trace, "Out of memory in LPDProtocol::sendFile()");
+        trace.writeError("Out of memory in LPDProtocol::sendFile()");
         return XN_OUT_OF_MEMORY;
     }
     bool notRegular = false;
     std::FILE* file = openUpload(path, notRegular);
     if (file == nullptr) {
-        traceError(trace, "Unable to open file in LPDProtocol::sendFile(), file=", path);
-        delete[] block;
+        trace.writeError("Unable to open file in LPDProtocol::sendFile(), file=", path);
         return XN_FILE_NOT_ACCESSIBLE;
     }
     // Each block is read straight into place with one read; the stream's own small buffer
@@ -398,9 +398,9 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
             if (total == fileLength) {
                 rc = fileLength < 1 ? 0 : receiveAck();
             } else {
-                traceError(trace, "Unable to send all bytes in LPDProtocol::sendFile()", path);
-                traceError(trace, " total bytes =", total);
-                traceError(trace, " file size   = ", fileLength);
+                trace.writeError("Unable to send all bytes in LPDProtocol::sendFile()", path);
+                trace.writeError(" total bytes =", total);
+                trace.writeError(" file size   = ", fileLength);
                 rc = XN_FILE_NOT_ACCESSIBLE;
             }
             break;
@@ -408,8 +408,8 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
         for (long sent = 0; sent < got && rc == 0;) {
             const int n = socket->selectAndSend(block + sent, static_cast<int>(got - sent));
             if (n < 1) {
-                traceError(trace,
-                           "socket->send() in LPDProtocol::sendFile() failed, bytes:", got - sent);
+                trace.writeError("socket->send() in LPDProtocol::sendFile() failed, bytes:",
+                                 got - sent);
                 rc = sendFailed();
             }
             sent += n;
@@ -424,7 +424,6 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
         }
     }
     std::fclose(file);
-    delete[] block;
     return rc;
 }
 
@@ -464,9 +463,9 @@ int LPDProtocol::growBuffer(int size)
 int LPDProtocol::sendDataBlock(const char* data, long size)
 {
     CTrace trace("int LPDProtocol::sendDataBlock(char*, long)", "LP23");
-    traceEntry(trace);
+    trace.entry();
     if (size < 0 || size > maxWireLength - 5) {
-        traceError(trace, "Invalid length in LPDProtocol::sendDataBlock(), len=", size);
+        trace.writeError("Invalid length in LPDProtocol::sendDataBlock(), len=", size);
         return XN_PROTOCOL_FAILURE;
     }
     // A block larger than the buffer goes out behind its head where it stands: the bytes on
@@ -488,7 +487,7 @@ int LPDProtocol::sendDataBlock(const char* data, long size)
 int LPDProtocol::receiveMessage(LPDMessage_t& type, char* out, int outSize)
 {
     CTrace trace("int LPDProtocol::receiveMessage(LPDMessage_t&, char*)", "LP17");
-    traceEntry(trace);
+    trace.entry();
     failure = LPDFailure::none;
     // Exactly the bytes of the header, whatever segments they come in: the data that follows
     // may arrive with it and belongs to the next receive.
@@ -525,28 +524,28 @@ int LPDProtocol::receiveMessage(LPDMessage_t& type, char* out, int outSize)
         refusal = "Invalid msg received in LPDProtocol::receiveMessage(), msg=";
     }
     if (rc != 0) {
-        traceError(trace, "socket->receive() in LPDProtocol::receiveMessage() failed, WSA error=",
+        trace.writeError("socket->receive() in LPDProtocol::receiveMessage() failed, WSA error=",
                    WSAGetLastError());
         // A header cut short is refused; nothing at all is simply a failure.
         if (got > 0) {
-            traceError(trace, "Short message header in LPDProtocol::receiveMessage(), bytes=",
+            trace.writeError("Short message header in LPDProtocol::receiveMessage(), bytes=",
                        got);
             sendNak();
         }
         return XN_PROTOCOL_FAILURE;
     }
-    traceReceive(trace, head, kind == WRITE_OUT || kind == WRITE_ERROR || kind == EXECUTE_COMMAND
+    trace.received(head, kind == WRITE_OUT || kind == WRITE_ERROR || kind == EXECUTE_COMMAND
                                   ? 10
                               : kind >= READ_FILE && kind <= READ_NAME ? 9
                                                                        : 4);
     if (refusal != nullptr) {
-        traceError(trace, refusal, kind);
+        trace.writeError(refusal, kind);
         return malformed();
     }
     type = static_cast<LPDMessage_t>(kind);
     rc = sendAck();
     if (rc != 0) {
-        traceError(trace, "sendAck() in LPDProtocol::receiveMessage() failed, rc=", rc);
+        trace.writeError("sendAck() in LPDProtocol::receiveMessage() failed, rc=", rc);
         return XN_PROTOCOL_FAILURE;
     }
     return 0;
@@ -554,9 +553,9 @@ int LPDProtocol::receiveMessage(LPDMessage_t& type, char* out, int outSize)
 int LPDProtocol::receiveBuffer(char* out, long size)
 {
     CTrace trace("int LPDProtocol::receiveBuffer(char*, long)", "LP16");
-    traceEntry(trace);
+    trace.entry();
     if (size < 0) {
-        traceError(trace, "Negative length in LPDProtocol::receiveBuffer(), len=", size);
+        trace.writeError("Negative length in LPDProtocol::receiveBuffer(), len=", size);
         return malformed();
     }
     // The sender awaits no acknowledgement for empty data.
@@ -564,7 +563,7 @@ int LPDProtocol::receiveBuffer(char* out, long size)
         return 0;
     // Straight into the caller's area, in as few receives as the data arrives in.
     if (receiveExactly(out, size, LPDDeadline()) != 0) {
-        traceError(trace, "socket->receive() in LPDProtocol::receiveBuffer() failed, len=", size);
+        trace.writeError("socket->receive() in LPDProtocol::receiveBuffer() failed, len=", size);
         return XN_PROTOCOL_FAILURE;
     }
     return sendAck() == 0 ? 0 : XN_PROTOCOL_FAILURE;
@@ -572,16 +571,16 @@ int LPDProtocol::receiveBuffer(char* out, long size)
 int LPDProtocol::receiveLPDCommand(int& command)
 {
     CTrace trace("int LPDProtocol::receiveLPDCommand(int&)", "LP18");
-    traceEntry(trace);
+    trace.entry();
     const LPDDeadline deadline;
     char first = 0;
     if (receiveExactly(&first, 1, deadline) != 0) {
-        traceError(trace, "socket->receive() in LPDProtocol::receiveLPDCommand() failed, rc=", -1);
+        trace.writeError("socket->receive() in LPDProtocol::receiveLPDCommand() failed, rc=", -1);
         return XN_PROTOCOL_FAILURE;
     }
     command = static_cast<signed char>(first);
     if (command != 0x02) {
-        traceError(trace, "Invalid command received in LPDProtocol::receiveLPDCommand, cmd=",
+        trace.writeError("Invalid command received in LPDProtocol::receiveLPDCommand, cmd=",
                    command);
         return sendNak();
     }
@@ -593,38 +592,40 @@ int LPDProtocol::receiveLPDCommand(int& command)
 int LPDProtocol::receiveControlFile(char*& text)
 {
     CTrace trace("int LPDProtocol::receiveControlFile(char*&)", "LP19");
-    traceEntry(trace);
+    trace.entry();
     text = nullptr;
     const LPDDeadline deadline;
     char head[5];
     long got = 0;
     int rc = receiveExactly(head, 1, deadline, &got);
     if (rc == 0 && head[0] != 0x02) {
-        traceError(trace, "Invalid control file header in LPDProtocol::receiveControlFile()");
+        trace.writeError("Invalid control file header in LPDProtocol::receiveControlFile()");
         return malformed();
     }
+    // A header cut short is refused once something of it arrived (a malformed line already was).
+    const bool started = got > 0;
     int size = 0;
     if (rc == 0)
         rc = receiveExactly(head + 1, 4, deadline, &got);
     if (rc == 0)
         rc = receiveLine(buffer, bufferSize, size, deadline);
     if (rc != 0) {
-        traceError(trace, "socket->receive() in LPDProtocol::receiveControlFile() failed, rc=",
+        trace.writeError("socket->receive() in LPDProtocol::receiveControlFile() failed, rc=",
                    rc);
-        if (got > 0)
+        if (started && failure != LPDFailure::malformed)
             sendNak();
         return XN_PROTOCOL_FAILURE;
     }
     const long length = getInt(head + 1);
     if (!sane(length)) {
-        traceError(trace, "Invalid control file header in LPDProtocol::receiveControlFile()");
+        trace.writeError("Invalid control file header in LPDProtocol::receiveControlFile()");
         return malformed();
     }
     if (sendAck() != 0)
         return XN_PROTOCOL_FAILURE;
     text = new (std::nothrow) char[length + 1];
     if (text == nullptr) {
-        traceError(trace, "Out of memory in LPDProtocol::receiveControlFile()");
+        trace.writeError("Out of memory in LPDProtocol::receiveControlFile()");
         return XN_OUT_OF_MEMORY;
     }
     rc = receiveBuffer(text, length);
@@ -638,7 +639,7 @@ int LPDProtocol::receiveControlFile(char*& text)
 int LPDProtocol::receiveDataFile(const char* path, char*& name, char*& data, long& size)
 {
     CTrace trace("int LPDProtocol::receiveDataFile(char*, char*&, char*&, long&)", "LP20");
-    traceEntry(trace);
+    trace.entry();
     name = nullptr;
     data = nullptr;
     size = 0;
@@ -653,8 +654,7 @@ int LPDProtocol::receiveDataFile(const char* path, char*& name, char*& data, lon
     } else if (command == 0x04) {
         rc = receiveDataBlocks(path, name, size);
     } else {
-        traceError(
-            trace,
+        trace.writeError(
             "Invalid file transfer requested in LPDProtocol::receiveDataFile(), type=", command);
         malformed();
         rc = 1;
@@ -686,7 +686,7 @@ int LPDProtocol::receiveHeader(CTrace& trace, char*& name, long& size, long maxL
     }
     size = getInt(head);
     if (size < 0 || size > maxLength) {
-        traceError(trace, "Invalid file header in", function);
+        trace.writeError("Invalid file header in", function);
         return malformed();
     }
     if (sendAck() != 0)
@@ -695,7 +695,7 @@ int LPDProtocol::receiveHeader(CTrace& trace, char*& name, long& size, long maxL
     const int skip = lineSize > 1 ? 1 : 0;
     name = copyName(buffer + skip, lineSize - skip - 1);
     if (name == nullptr) {
-        traceError(trace, "Out of memory in", function);
+        trace.writeError("Out of memory in", function);
         return XN_OUT_OF_MEMORY;
     }
     return 0;
@@ -703,13 +703,13 @@ int LPDProtocol::receiveHeader(CTrace& trace, char*& name, long& size, long maxL
 int LPDProtocol::receiveFile(char*& name, char*& data, long& size)
 {
     CTrace trace("int LPDProtocol::receiveFile(char*&, char*&, long&)", "LP21");
-    traceEntry(trace);
+    trace.entry();
     int rc = receiveHeader(trace, name, size, maxDataLength, "LPDProtocol::receiveFile()");
     if (rc != 0)
         return rc;
     data = new (std::nothrow) char[size + 1];
     if (data == nullptr) {
-        traceError(trace, "Out of memory in LPDProtocol::receiveFile()");
+        trace.writeError("Out of memory in LPDProtocol::receiveFile()");
         return XN_OUT_OF_MEMORY;
     }
     data[0] = '\0';
@@ -724,9 +724,9 @@ int LPDProtocol::receiveFile(char*& name, char*& data, long& size)
 int LPDProtocol::receiveFileToDisk(const char* path, char*& name, long& size)
 {
     CTrace trace("int LPDProtocol::receiveFileToDisk(char*, char*&, long&)", "LP25");
-    traceEntry(trace);
+    trace.entry();
     if (growBuffer(diskChunk) != 0) {
-        traceError(trace, "Out of memory in LPDProtocol::receiveFileToDisk()");
+        trace.writeError("Out of memory in LPDProtocol::receiveFileToDisk()");
         return XN_OUT_OF_MEMORY;
     }
     int rc = receiveHeader(trace, name, size, maxWireLength, "LPDProtocol::receiveFileToDisk()");
@@ -753,7 +753,7 @@ int LPDProtocol::receiveFileToDisk(const char* path, char*& name, long& size)
     // Written bytes may sit in the stream until the close, whose failure loses them as well.
     const bool closed = std::fclose(file) == 0;
     if (received != size || !closed) {
-        traceError(trace, "Unable to receive all bytes in LPDProtocol::receiveFileToDisk()",
+        trace.writeError("Unable to receive all bytes in LPDProtocol::receiveFileToDisk()",
                    received);
         sendNak();
         return XN_PROTOCOL_FAILURE;
@@ -767,7 +767,7 @@ int LPDProtocol::receiveFileToDisk(const char* path, char*& name, long& size)
 int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
 {
     CTrace trace("int LPDProtocol::receiveDataBlocks(char*, char*&, long&)", "LP22");
-    traceEntry(trace);
+    trace.entry();
     total = 0;
     int lineSize = 0;
     if (receiveLine(buffer, bufferSize, lineSize, LPDDeadline()) != 0)
@@ -776,13 +776,13 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
         return XN_PROTOCOL_FAILURE;
     name = copyName(buffer, lineSize - 1);
     if (name == nullptr) {
-        traceError(trace, "Out of memory in LPDProtocol::receiveDataBlocks()");
+        trace.writeError("Out of memory in LPDProtocol::receiveDataBlocks()");
         return XN_OUT_OF_MEMORY;
     }
     std::FILE* file = openFile(path, "wbe");
     if (file == nullptr)
         return XN_FILE_NOT_ACCESSIBLE;
-    char* block = nullptr;
+    std::unique_ptr<char[]> block;
     long blockSize = 0;
     int rc = 0;
     for (;;) {
@@ -793,8 +793,8 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
         }
         const long size = getInt(head);
         if (!sane(size)) {
-            traceError(trace,
-                       "Invalid block length in LPDProtocol::receiveDataBlocks(), len=", size);
+            trace.writeError("Invalid block length in LPDProtocol::receiveDataBlocks(), len=",
+                             size);
             rc = malformed();
             break;
         }
@@ -804,31 +804,29 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
             break;
         }
         if (size > blockSize) {
-            char* bigger = new (std::nothrow) char[size];
-            if (bigger == nullptr) {
-                traceError(trace, "Out of memory in LPDProtocol::receiveDataBlocks()");
+            block.reset(new (std::nothrow) char[size]);
+            if (block == nullptr) {
+                trace.writeError("Out of memory in LPDProtocol::receiveDataBlocks()");
                 rc = XN_OUT_OF_MEMORY;
                 break;
             }
-            delete[] block;
-            block = bigger;
             blockSize = size;
         }
-        rc = receiveBuffer(block, size);
+        rc = receiveBuffer(block.get(), size);
         if (rc != 0)
             break;
-        if (std::fwrite(block, 1, size, file) != static_cast<size_t>(size)) {
+        if (std::fwrite(block.get(), 1, size, file) != static_cast<size_t>(size)) {
             rc = XN_FILE_NOT_ACCESSIBLE;
             break;
         }
         total += size;
         if (statusCallback != nullptr &&
             statusCallback(callbackArgument, static_cast<int>(total)) == 0) {
-            rc = 348;
+            rc = XN_STOPPED_BY_CALLBACK;
             break;
         }
     }
-    delete[] block;
+    block.reset();
     // Written blocks may sit in the stream until the close, whose failure loses them as well.
     if (std::fclose(file) != 0 && rc == 0)
         rc = XN_FILE_NOT_ACCESSIBLE;
@@ -854,21 +852,21 @@ int LPDProtocol::sendTextMessage(CTrace& trace, LPDMessage_t type, long size, co
 int LPDProtocol::sendWriteOut(long size, const char* data)
 {
     CTrace trace("int LPDProtocol::sendWriteOut(long, char*)", "LP12");
-    traceEntry(trace);
+    trace.entry();
     return sendTextMessage(trace, WRITE_OUT, size, data, "LPDProtocol::sendWriteOut()");
 }
 
 int LPDProtocol::sendWriteError(long size, const char* data)
 {
     CTrace trace("int LPDProtocol::sendWriteError(long, char*)", "LP13");
-    traceEntry(trace);
+    trace.entry();
     return sendTextMessage(trace, WRITE_ERROR, size, data, "LPDProtocol::sendWriteError()");
 }
 
 int LPDProtocol::sendWriteFile(long size, const char* data)
 {
     CTrace trace("int LPDProtocol::sendWriteFile(long, char*)", "LP14");
-    traceEntry(trace);
+    trace.entry();
     return sendTextMessage(trace, WRITE_ERROR, size, data, "LPDProtocol::sendWriteFile()");
 }
 
@@ -883,7 +881,7 @@ int LPDProtocol::sendExecuteCommand(long size, const char* command)
 int LPDProtocol::sendReadFile(const char* name, LPDMessage_t type)
 {
     CTrace trace("int LPDProtocol::sendReadFile(char*, LPDMessage_t)", "LP15");
-    traceEntry(trace);
+    trace.entry();
     const long nameLength = name != nullptr ? static_cast<long>(std::strlen(name)) : 0;
     if (nameLength + 10 > bufferSize)
         return XN_PROTOCOL_FAILURE;
