@@ -16,13 +16,13 @@
 // the best of the rounds. Exits non-zero when a transfer fails or a count does not match; it
 // asserts nothing about time.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -584,8 +584,8 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
         return failed("xnpr");
     char work[96], figure[96], baseline[96];
     std::snprintf(work, sizeof work, "xnpr of a %lld MiB file", fileMiB);
-    std::snprintf(baseline, sizeof baseline, "plain copy %s (%zu KiB sends)",
-                  secs(plain).c_str(), block >> 10);
+    std::snprintf(baseline, sizeof baseline, "plain copy %s (%zu KiB sends)", secs(plain).c_str(),
+                  block >> 10);
     // A rate: the plain copy's time over xnpr's, so that 1 is the wire's speed.
     row(work, "xnpr " + secs(printed), baseline, plain / printed);
     std::snprintf(figure, sizeof figure, "xnpr %.1f MiB, xnsim %.1f MiB", clientPeak / 1024.0,
@@ -635,9 +635,8 @@ int main(int argc, char** argv)
         }
     }
     if (argc % 2 == 0) {
-        std::fprintf(stderr,
-                     "usage: xnbench [--jobs N[,N...]] [--file-mib N] [--stdin-mib N] "
-                     "[--rounds N]\n");
+        std::fprintf(stderr, "usage: xnbench [--jobs N[,N...]] [--file-mib N] [--stdin-mib N] "
+                             "[--rounds N]\n");
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);

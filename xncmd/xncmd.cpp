@@ -146,24 +146,6 @@ bool refusedLineFeed(const char* what, const char* value)
     return true;
 }
 
-void traceComment(CTrace& trace, const char* text)
-{
-    if (trace.logs(CTrace::LOG_COMMENTS))
-        trace.writeComment(text);
-}
-
-void traceValue(CTrace& trace, const char* name, const char* value)
-{
-    if (trace.logs(CTrace::LOG_VARIABLES))
-        trace.writeValue(name, value);
-}
-
-void traceBuffer(CTrace& trace, const char* label, const Str& buffer)
-{
-    if (trace.logs(CTrace::LOG_BUFFERS))
-        trace.writeBuffer(label, buffer.ptr(), buffer.numBytes());
-}
-
 void initLocale()
 {
     const char* locale = firstLocaleSetting("en_US");
@@ -230,34 +212,34 @@ bool readArgumentFile(const Str& fileName, SimpleList<Str>& entries, CTrace& tra
     Str line;
     while (file.peek() != std::char_traits<char>::eof()) {
         line.getLine(file);
-        traceBuffer(trace, "line before stripping", line);
+        trace.buffer("line before stripping", line.ptr(), line.numBytes());
         line.stripSyms(Str::Trailing, '\n');
         line.stripSyms(Str::Trailing, '\r');
         line.stripSyms(Str::BothEnds, ' ');
-        traceBuffer(trace, "line after stripping", line);
+        trace.buffer("line after stripping", line.ptr(), line.numBytes());
         if (line.isEmpty())
             continue;
         unsigned char first = line.getCharAtIndex(0);
         if (first == '&') {
-            traceComment(trace, "EOF");
+            trace.comment("EOF");
             continue;
         }
         if (first == 0xFF) {
-            traceComment(trace, "FF");
+            trace.comment("FF");
             continue;
         }
         if (first != '-') {
-            traceComment(trace, "object");
+            trace.comment("object");
             entries.insert(line);
             continue;
         }
         char letter = line.numBytes() > 1 ? line.getCharAtIndex(1) : '\0';
         if (letter == '\0' || letter == ' ') {
-            traceComment(trace, "stdin");
+            trace.comment("stdin");
             entries.insert(Str("-"));
             continue;
         }
-        traceComment(trace, "option");
+        trace.comment("option");
         char option[3] = {'-', letter, '\0'};
         entries.insert(Str(option));
         Str value(line.ptr() + 2);
@@ -283,7 +265,7 @@ int expand_wildcards(Str& operand)
     CTrace trace("expand_wildcards()", "CMND");
     if (trace.logs(CTrace::LOG_FUNCTIONS))
         trace.writeValue(">", "expand_wildcards()");
-    traceValue(trace, "input=", operand.ptr());
+    trace.value("input=", operand.ptr());
     std::string pattern = operand.ptr();
     Str directory(pattern.substr(0, pattern.find_last_of("/\\") + 1).c_str());
     Str lines;
@@ -310,7 +292,7 @@ int expand_wildcards(Str& operand)
         FindClose(search);
     }
     operand = lines;
-    traceValue(trace, "output=", operand.ptr());
+    trace.value("output=", operand.ptr());
     return (int)operand.numBytes();
 }
 
@@ -356,10 +338,10 @@ bool createControlFile(const Str& name, int argc, char** argv, XnClient& client,
         writeMessage(XN_NO_LOCAL_HOST_NAME, "");
         return true;
     }
-    traceValue(trace, "createControlFile()  hostid=", user);
+    trace.value("createControlFile()  hostid=", user);
     Str host;
     Socket::getHostName(host);
-    traceValue(trace, "createControlFile()  host_name=", host.ptr());
+    trace.value("createControlFile()  host_name=", host.ptr());
 
     Str context;
     client.GetImportableContext(context);
@@ -391,7 +373,7 @@ bool createControlFile(const Str& name, int argc, char** argv, XnClient& client,
     for (int i = 1; i < argc; ++i) {
         Str argument(argv[i]);
         if (!argument.isMatch(Str("-Z*"))) {
-            traceComment(trace, "Not -Z");
+            trace.comment("Not -Z");
             if (refusedLineFeed("", argv[i]))
                 return true;
             entries.insert(argument);
@@ -414,7 +396,7 @@ bool createControlFile(const Str& name, int argc, char** argv, XnClient& client,
     const bool xnhost = ServerAddress::hostInEnvironment();
     entries.reset();
     for (Str* entry = entries.getNext(); entry; entry = entries.getNext()) {
-        traceValue(trace, "line[0]=", entry->ptr());
+        trace.value("line[0]=", entry->ptr());
         if (entry->getCharAtIndex(0) != '-') {
             if (code == XnObject::XN_PR &&
                 (std::strchr(entry->ptr(), '?') || std::strchr(entry->ptr(), '*'))) {

@@ -167,6 +167,8 @@ void JobDesk::submit(const Request& request, ServerSession& session, bool open)
         recorder.log("job " + made.name + " printer=" + printer + " documents=" +
                      std::to_string(documents.size()) + " state=" + made.firstValue(JOB_STATE));
         reply.out = std::string(JOB_ID) + " = " + xnsim::quoteValue(made.name) + "\n";
+        if (open)
+            reply.out += std::string(JOB_CREATED_ID) + " = " + xnsim::quoteValue(made.name) + "\n";
     }
     session.sendReply(reply);
 }

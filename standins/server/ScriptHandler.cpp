@@ -14,7 +14,7 @@ Script ScriptHandler::current()
     if (path.empty())
         return Script();
     std::lock_guard<std::mutex> guard(lock);
-    struct stat file{};
+    struct stat file = {};
     const bool known = ::stat(path.c_str(), &file) == 0;
     if (known && haveCached && file.st_mtim.tv_sec == stamp.tv_sec &&
         file.st_mtim.tv_nsec == stamp.tv_nsec && file.st_size == size && file.st_ino == inode)

@@ -29,9 +29,16 @@ std::string hexByte(unsigned char c)
 } // namespace
 
 ServerSession::ServerSession(Socket& socket, LPDProtocol& protocol, SimRecorder& recorder,
-                             int connection)
-    : socket(socket), protocol(protocol), recorder(recorder), number(connection)
+                             int connection, std::vector<long>* blockTotals)
+    : socket(socket), protocol(protocol), recorder(recorder), number(connection),
+      blockTotals(blockTotals)
 {
+}
+
+unsigned char ServerSession::noteBlock(void* blockTotals, int total)
+{
+    static_cast<std::vector<long>*>(blockTotals)->push_back(total);
+    return 1;
 }
 
 bool ServerSession::check(int rc, const char* step)
@@ -149,6 +156,8 @@ bool ServerSession::receiveUpload()
     if (!peek(header, 1))
         return check(316, "upload");
     std::string record = std::to_string(number) + "-" + std::to_string(uploads) + ".upload";
+    if (blockTotals != nullptr)
+        blockTotals->clear();
     std::string path = recorder.path(record);
     if (path.empty())
         path = "/dev/null";
@@ -161,9 +170,18 @@ bool ServerSession::receiveUpload()
     delete[] data;
     if (!check(rc, "upload"))
         return false;
+    // The sizes of a block upload's blocks, as the client cut them.
+    std::string blocks;
+    long before = 0;
+    if (header[0] != 3 && blockTotals != nullptr) {
+        for (long total : *blockTotals) {
+            blocks += (blocks.empty() ? " blocks=" : ",") + std::to_string(total - before);
+            before = total;
+        }
+    }
     recorder.log("upload " + std::to_string(number) +
                  (header[0] == 3 ? " kind=file" : " kind=blocks") + " name=" + nameText +
-                 " length=" + std::to_string(length) + " file=" + record);
+                 " length=" + std::to_string(length) + " file=" + record + blocks);
     return true;
 }
 

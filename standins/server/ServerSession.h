@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "RequestHandler.h"
 
@@ -20,7 +21,12 @@ enum class ConnectFault { None, NakJob, NakControl, Close, Stall };
 class ServerSession
 {
 public:
-    ServerSession(Socket& socket, LPDProtocol& protocol, SimRecorder& recorder, int connection);
+    // blockTotals, when given, is where the protocol's status callback (noteBlock) keeps the
+    // running total after each block of an upload, so that the log can show the block sizes.
+    ServerSession(Socket& socket, LPDProtocol& protocol, SimRecorder& recorder, int connection,
+                  std::vector<long>* blockTotals = nullptr);
+
+    static unsigned char noteBlock(void* blockTotals, int total);
 
     // The receive-job frame, the control file and the client's closing 0x00.
     bool receiveRequest(SimRequest& request, ConnectFault fault);
@@ -57,6 +63,7 @@ private:
     LPDProtocol& protocol;
     SimRecorder& recorder;
     int number;
+    std::vector<long>* blockTotals;
     int uploads = 0;
     bool open = true;
 };

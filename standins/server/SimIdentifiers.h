@@ -11,6 +11,8 @@ namespace xnsim::ids
 
 inline constexpr const char* JOB = XnJob::CLASS_OID;
 using ::JOB_ID;
+// The identifier a job creation answers with besides JOB_ID; the Java bridge names the job by it.
+inline constexpr const char* JOB_CREATED_ID = "1.0.10175.1.3.1.7";
 inline constexpr const char* JOB_NAME = "1.0.10175.1.3.1.1";
 inline constexpr const char* JOB_ORIGINATOR = "1.0.10175.1.3.1.2";
 using ::JOB_PRINTER;

@@ -16,9 +16,15 @@ Simulator::Simulator(SimRecorder& recorder, ScriptHandler& script)
 
 Simulator::~Simulator()
 {
+    close();
+}
+
+void Simulator::close()
+{
     if (listener) {
         listener->close();
         delete listener;
+        listener = nullptr;
     }
 }
 
@@ -66,8 +72,9 @@ void Simulator::serveConnection(TCPSocket* peer, int connection)
     recorder.log("connection " + std::to_string(connection));
     int status = 0;
     {
-        LPDProtocol protocol(status, peer, nullptr, nullptr);
-        ServerSession session(*peer, protocol, recorder, connection);
+        std::vector<long> blockTotals;
+        LPDProtocol protocol(status, peer, &ServerSession::noteBlock, &blockTotals);
+        ServerSession session(*peer, protocol, recorder, connection, &blockTotals);
         SimRequest request;
         if (status == 0 && session.receiveRequest(request, script.connectFault())) {
             if (!script.handle(request, session)) {

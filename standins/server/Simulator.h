@@ -26,6 +26,8 @@ public:
     void addHandler(std::unique_ptr<RequestHandler> handler);
     // Binds and listens; port 0 picks a free port. The port listened on, or -1.
     int listen(const std::string& address, int port);
+    // Stops listening (before serving), so that another port can be tried.
+    void close();
     // Serves connections until the process ends.
     void serve();
 

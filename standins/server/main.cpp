@@ -2,12 +2,14 @@
 //
 //   xnsim [--port N] [--address A] [--records DIR] [--script FILE]
 //         [--locale N] [--dce-binding TEXT] [--interface-version N] [--objects FILE]
+//         [--events on|off]
 //
-// Listens on A (127.0.0.1) port N (6874; 0 picks a free port), prints "listening PORT" once
-// it accepts connections, and serves requests until it is stopped. Its event daemon listens
-// on the port above (EventDaemon.h). With --objects it keeps the server objects of FILE in
-// memory, answers the object operations from them and has the event daemon tell registered
-// clients of every object that changes.
+// Listens on A (127.0.0.1) port N (6874; 0 picks a free port whose port above is free too), prints
+// "listening PORT" once it accepts connections, and serves requests until it is stopped. Its event
+// daemon listens on the port above (EventDaemon.h). With --objects it keeps the server objects of
+// FILE in memory, answers the object operations from them and has the event daemon tell registered
+// clients of every object that changes. "--events off" leaves the event daemon out (a server
+// whose event channel cannot be set up).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,7 @@
 int main(int argc, char** argv)
 {
     std::string address = "127.0.0.1", records, script, objects;
+    bool withEvents = true;
     int port = ThinBinding::DEFAULT_PORT;
     ProbeAnswers answers;
     for (int i = 1; i < argc; ++i) {
@@ -54,6 +57,8 @@ int main(int argc, char** argv)
             answers.interfaceVersion = std::atoi(value);
         else if (option == "--objects")
             objects = value;
+        else if (option == "--events")
+            withEvents = std::string(value) != "off";
         else {
             std::fprintf(stderr, "xnsim: unknown option %s\n", option.c_str());
             return 2;
@@ -83,14 +88,25 @@ int main(int argc, char** argv)
         simulator.addHandler(std::move(handler));
     }
     simulator.addHandler(std::make_unique<EndHandler>());
-    int listening = simulator.listen(address, port);
+    // A port the system picks is one of a free pair: the event daemon takes the port above.
+    int listening = -1;
+    bool eventsListen = false;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        listening = simulator.listen(address, port);
+        if (listening < 0)
+            break;
+        eventsListen = withEvents && events.listen(address, listening + 1);
+        if (eventsListen || !withEvents || port != 0)
+            break;
+        simulator.close();
+    }
     if (listening < 0) {
         std::fprintf(stderr, "xnsim: cannot listen on %s port %d\n", address.c_str(), port);
         return 1;
     }
-    if (events.listen(address, listening + 1))
+    if (eventsListen)
         events.start();
-    else
+    else if (withEvents)
         std::fprintf(stderr, "xnsim: no event daemon on port %d\n", listening + 1);
     std::printf("listening %d\n", listening);
     std::fflush(stdout);

@@ -24,8 +24,8 @@ protected:
     }
     void TearDown() override
     {
-        CTrace::traceflags = 0;
-        CTrace::stack_depth = 0;
+        CTrace::setFlags(0);
+        CTrace::resetDepth();
     }
 
     void configure(const std::string& cfg)
@@ -70,7 +70,7 @@ TEST_F(CTraceTest, SwitchesFromConfigLines)
     };
     for (const Row& row : rows) {
         configure(row.cfg);
-        EXPECT_EQ(CTrace::traceflags, row.flags) << row.cfg;
+        EXPECT_EQ(CTrace::flags(), row.flags) << row.cfg;
     }
 }
 
@@ -79,10 +79,10 @@ TEST_F(CTraceTest, WithoutConfigOnlyErrorsAreWritten)
     configure("enabled=yes\nlog-functions=yes\nlog-trace-groups=TEST\n");
     ::remove(ws.path("trace.cfg").c_str());
     CTrace process;
-    EXPECT_EQ(CTrace::traceflags, 0u);
+    EXPECT_EQ(CTrace::flags(), 0u);
     {
         CTrace scope("void f()", "TEST");
-        EXPECT_EQ(scope.enabled, 0);
+        EXPECT_EQ(scope.isEnabled(), 0);
         scope.writeError("it failed");
         scope.writeError("");
     }
@@ -100,14 +100,14 @@ TEST_F(CTraceTest, GroupPatternsSelectScopes)
     } rows[] = {{"LP08", 1}, {"DYNA", 1}, {"TCJO", 0}, {"LP", 0}, {nullptr, 0}};
     for (const Row& row : rows) {
         CTrace scope("f", row.tag);
-        EXPECT_EQ(scope.enabled, row.enabled) << (row.tag ? row.tag : "(null)");
+        EXPECT_EQ(scope.isEnabled(), row.enabled) << (row.tag ? row.tag : "(null)");
     }
-    EXPECT_EQ(CTrace::stack_depth, 0);
+    EXPECT_EQ(CTrace::depth(), 0);
 
     configure("enabled=1\n"); // no group list: nothing is selected
-    EXPECT_EQ(CTrace("f", "LP08").enabled, 0);
+    EXPECT_EQ(CTrace("f", "LP08").isEnabled(), 0);
     configure("enabled=no\nlog-trace-groups=LP08\n");
-    EXPECT_EQ(CTrace("f", "LP08").enabled, 0);
+    EXPECT_EQ(CTrace("f", "LP08").isEnabled(), 0);
 }
 
 TEST_F(CTraceTest, EntryExitAndNestingLines)
@@ -126,7 +126,7 @@ TEST_F(CTraceTest, EntryExitAndNestingLines)
     std::vector<std::string> expected = {"LE02 > int f()", "LE02   three deep", "LE02   < void h()",
                                          "LE02  < void g()", "LE02 < int f()"};
     EXPECT_EQ(logged("trace.log"), expected);
-    EXPECT_EQ(CTrace::stack_depth, 0);
+    EXPECT_EQ(CTrace::depth(), 0);
 
     ws.write("trace.log", "");
     std::vector<std::unique_ptr<CTrace>> scopes;
@@ -134,9 +134,9 @@ TEST_F(CTraceTest, EntryExitAndNestingLines)
         scopes.push_back(std::make_unique<CTrace>("k", "LE02"));
     scopes.back()->writeComment("deep");
     EXPECT_EQ(logged("trace.log").at(0), "LE02" + std::string(20, ' ') + "deep");
-    CTrace::traceflags &= ~CTrace::LOG_FUNCTIONS;
+    CTrace::setFlags(CTrace::flags() & ~CTrace::LOG_FUNCTIONS);
     scopes.clear();
-    EXPECT_EQ(CTrace::stack_depth, 0);
+    EXPECT_EQ(CTrace::depth(), 0);
 }
 
 TEST_F(CTraceTest, ValueLines)
@@ -215,17 +215,17 @@ TEST_F(CTraceTest, WorkspaceFromRegistryBeforeXnbase)
                          "\"Workspace Path\"=\"" +
                              other.dir() + "\"\n");
     CTrace process;
-    EXPECT_EQ(std::string(CTrace::tracelog), other.path("trace.log"));
-    EXPECT_EQ(std::string(CTrace::errorlog), other.path("error.log"));
-    EXPECT_EQ(std::string(CTrace::tracecfg), other.path("trace.cfg"));
+    EXPECT_EQ(std::string(CTrace::traceLogPath()), other.path("trace.log"));
+    EXPECT_EQ(std::string(CTrace::errorLogPath()), other.path("error.log"));
+    EXPECT_EQ(std::string(CTrace::configPath()), other.path("trace.cfg"));
 
     ws.write("registry", "");
     ws.setEnv("XNBASE", nullptr);
     CTrace root;
-    EXPECT_EQ(std::string(CTrace::tracelog), "/trace.log");
+    EXPECT_EQ(std::string(CTrace::traceLogPath()), "/trace.log");
 
     CTrace::setTraceLog(ws.path("elsewhere.log").c_str());
-    EXPECT_EQ(std::string(CTrace::tracelog), ws.path("elsewhere.log"));
+    EXPECT_EQ(std::string(CTrace::traceLogPath()), ws.path("elsewhere.log"));
 }
 
 TEST_F(CTraceTest, CopiesCloseLikeScopes)
@@ -234,14 +234,14 @@ TEST_F(CTraceTest, CopiesCloseLikeScopes)
     {
         CTrace a("a", "COPY");
         CTrace b(a);
-        EXPECT_EQ(CTrace::stack_depth, 2);
+        EXPECT_EQ(CTrace::depth(), 2);
         CTrace c("c", "NONE");
         c = a;
-        EXPECT_EQ(CTrace::stack_depth, 3);
+        EXPECT_EQ(CTrace::depth(), 3);
         c = CTrace("d", "NONE");
-        EXPECT_EQ(CTrace::stack_depth, 2);
+        EXPECT_EQ(CTrace::depth(), 2);
     }
-    EXPECT_EQ(CTrace::stack_depth, 0);
+    EXPECT_EQ(CTrace::depth(), 0);
 }
 
 } // namespace

@@ -43,8 +43,8 @@ std::vector<JobSimulator::Upload> JobSimulator::uploads() const
     std::vector<Upload> out;
     for (const std::string& line : sim.log()) {
         if (line.rfind("upload ", 0) == 0)
-            out.push_back(
-                {field(line, "kind"), field(line, "name"), sim.readRecord(field(line, "file"))});
+            out.push_back({field(line, "kind"), field(line, "name"),
+                           sim.readRecord(field(line, "file")), field(line, "blocks")});
     }
     return out;
 }

@@ -16,8 +16,8 @@ TraceCapture::TraceCapture(const char* groups, const char* switches)
 
 TraceCapture::~TraceCapture()
 {
-    CTrace::traceflags = 0;
-    CTrace::stack_depth = 0;
+    CTrace::setFlags(0);
+    CTrace::resetDepth();
     ws.reset(); // the environment as it was
     CTrace reload;
 }

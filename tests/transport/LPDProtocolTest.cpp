@@ -722,7 +722,7 @@ TEST_F(LPDProtocolTest, RefusalsAreTraced)
     char area[LPDProtocol::nameAreaSize];
     EXPECT_EQ(c->receiveMessage(type, area), 316);
     expectClean(peer);
-    CTrace::traceflags = 0;
+    CTrace::setFlags(0);
     EXPECT_NE(
         ws.read("error.log").find("Invalid msg received in LPDProtocol::receiveMessage(), msg=7"),
         std::string::npos);

@@ -312,8 +312,10 @@ TEST_F(XnClientTest, UploadsStandardInputInBlocksToItsTrueEnd)
     EXPECT_EQ(client->waitForResponse(out, error), 4) << error.ptr();
     writer.join();
     EXPECT_EQ(client->waitForResponse(out, error), 0) << error.ptr();
-    EXPECT_EQ(sim.waitForLog("upload 1"),
-              "upload 1 kind=blocks name=- length=20000 file=1-1.upload");
+    // The block sizes that follow depend on how the pipe's reads fell.
+    const std::string upload = sim.waitForLog("upload 1");
+    EXPECT_EQ(upload.rfind("upload 1 kind=blocks name=- length=20000 file=1-1.upload", 0), 0u)
+        << upload;
     EXPECT_EQ(sim.readRecord("1-1.upload"), content);
 }
 
@@ -342,6 +344,24 @@ TEST_F(XnClientTest, StandardInputAsAWholeFileIsReadOnceWithinTheTextCap)
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(length, 0);
     EXPECT_FALSE(message.isEmpty());
+}
+
+TEST_F(XnClientTest, StandardInputBeyondOneBlockArrivesWholeInOrder)
+{
+    // More than one block of the upload, each larger than the protocol's own buffer.
+    const std::string content = patternBytes((9u << 20) + 77);
+    ScopedStdin input(openForReading(put(scratch, "big", content)));
+    sim.setScript("rule any\nfile 4 -\n");
+    auto client = request();
+    Str out, error;
+    EXPECT_EQ(client->waitForResponse(out, error), 4) << error.ptr();
+    EXPECT_EQ(client->waitForResponse(out, error), 0) << error.ptr();
+    const std::string expected =
+        "upload 1 kind=blocks name=- length=" + std::to_string(content.size()) + " file=1-1.upload";
+    const std::string upload = sim.waitForLog("upload 1");
+    EXPECT_EQ(upload.rfind(expected + " blocks=", 0), 0u) << upload;
+    EXPECT_NE(upload.find(',', expected.size()), std::string::npos) << "one block: " << upload;
+    EXPECT_TRUE(sim.readRecord("1-1.upload") == content);
 }
 
 TEST_F(XnClientTest, AFailedSendOfStandardInputIsReported)

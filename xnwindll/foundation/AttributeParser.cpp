@@ -188,6 +188,12 @@ bool AttributeTextParser::parseAttributeName()
     for (;;) {
         if (pos >= length)
             return takeName() && bareName(work.getName());
+        // Every operator begins with "=", "+" or "-": other name symbols need no look.
+        const unsigned short sym = at(pos);
+        if (sym != '=' && sym != '+' && sym != '-' && !isWhite(pos)) {
+            ++pos;
+            continue;
+        }
         if (const TokenRow* row = match(NameOperators, last)) {
             if (!takeName())
                 return false;

@@ -32,12 +32,9 @@ void AttributeString::copyFrom(const AttributeString& other)
 {
     defaultFlag = other.defaultFlag;
     name = other.name;
-    values.clean();
-    for (int n = 1; n <= other.values.getNumElems(); ++n) {
-        Str value;
-        if (other.values.getNthElem(n, value) || values.add(value))
-            break;
-    }
+    // Each value copied once, straight into place; the copy stops at the first that fails.
+    values.SimpleStorageBase::copy(other.values, ItemCallbacks<Str>::Copy,
+                                   ItemCallbacks<Str>::Delete);
     qualifier = other.qualifier;
 }
 
@@ -146,7 +143,14 @@ int AttributeString::fromString(const Str& text)
         void* parsed = nullptr;
         if (set.SimpleStorageBase::getNthElem(1, parsed))
             return 1;
-        *this = *static_cast<const AttributeString*>(parsed);
+        // The parsed attribute goes with the set: its values change hands instead of being
+        // copied (the set's storage lets go of them without deleting them).
+        AttributeString& result = *static_cast<AttributeString*>(parsed);
+        defaultFlag = result.defaultFlag;
+        name = result.name;
+        values.SimpleStorageBase::operator=(result.values);
+        result.values.SimpleStorageBase::clean(nullptr);
+        qualifier = result.qualifier;
         return 0;
     }
 

@@ -155,7 +155,9 @@ bool ByteBuffer::appendCharArray(const char* p, int n)
 {
     if (!p)
         return false;
-    if (n == -1)
+    // A count measured here already ends at the first NUL.
+    const bool measured = n == -1;
+    if (measured)
         n = static_cast<int>(strnlen(p, INT_MAX));
     if (n < 0)
         return false;
@@ -184,7 +186,8 @@ bool ByteBuffer::appendCharArray(const char* p, int n)
     data_[total] = '\0';
     // A NUL among the appended bytes ends the contents there; the bytes before them were
     // measured when they came, so only the new ones are.
-    length_ += static_cast<int>(strnlen(data_ + length_, static_cast<std::size_t>(n)));
+    length_ +=
+        measured ? n : static_cast<int>(strnlen(data_ + length_, static_cast<std::size_t>(n)));
     return true;
 }
 

@@ -83,6 +83,46 @@ CTrace& CTrace::operator=(const CTrace& other)
     return *this;
 }
 
+void CTrace::entry()
+{
+    if (logs(LOG_FUNCTIONS))
+        writeValue(">", function);
+}
+
+void CTrace::comment(const char* text)
+{
+    if (logs(LOG_COMMENTS))
+        writeComment(text);
+}
+
+void CTrace::buffer(const char* label, const char* data, long length)
+{
+    if (logs(LOG_BUFFERS))
+        writeBuffer(label, data, length > 0 ? static_cast<unsigned long>(length) : 0);
+}
+
+void CTrace::sent(const char* data, long length)
+{
+    if (logs(LOG_COMMUNICATIONS))
+        buffer("Sending:", data, length);
+}
+
+void CTrace::received(const char* data, long length)
+{
+    if (logs(LOG_COMMUNICATIONS))
+        buffer("Received:", data, length);
+}
+
+void CTrace::writeError(const char* text, long value)
+{
+    writeError((std::string(text) + std::to_string(value)).c_str());
+}
+
+void CTrace::writeError(const char* text, const char* value)
+{
+    writeError((std::string(text) + (value != nullptr ? value : "")).c_str());
+}
+
 void CTrace::writeError(const char* text)
 {
     if (!text || !*text)

@@ -4,11 +4,11 @@
 //
 // Call-site convention:
 //     CTrace trace("int Foo::bar(int)", "FOOB");
-//     if (trace.logs(CTrace::LOG_FUNCTIONS))
-//         trace.writeValue(">", "int Foo::bar(int)");
-//     if (trace.logs(CTrace::LOG_VARIABLES))
-//         trace.writeValue("count:", count);
-//     trace.writeError(text); // no test: errors are always kept
+//     trace.entry();                 // "> " and the signature, when functions are logged
+//     trace.value("count:", count);  // when variables are logged
+//     trace.writeError(text);        // errors are always kept
+// or, where a line needs more than one call, the test itself:
+//     if (trace.logs(CTrace::LOG_VARIABLES)) ...
 // The exit line ("<" and the signature) is written by the destructor.
 #pragma once
 
@@ -40,6 +40,23 @@ public:
     // True when this scope writes and the switch bit is set: the call-site test.
     bool logs(unsigned long bit) const { return enabled && (traceflags & bit); }
 
+    // Lines under their call-site test: the entry line with the scope's signature, a comment,
+    // a named value (any writeValue form), a buffer, and the traffic with a peer (written when
+    // both communications and buffers are logged).
+    void entry();
+    void comment(const char* text);
+    template <class... Value> void value(const char* name, Value... v)
+    {
+        if (logs(LOG_VARIABLES))
+            writeValue(name, v...);
+    }
+    void buffer(const char* label, const char* data, long length);
+    void sent(const char* data, long length);
+    void received(const char* data, long length);
+    // An error line of the text followed by a number or by a second text.
+    void writeError(const char* text, long value);
+    void writeError(const char* text, const char* value);
+
     void writeError(const char* text);
     void writeComment(const char* text);
     void writeValue(const char* name, const char* value);
@@ -55,6 +72,17 @@ public:
     static int lock();
     static int unlock();
 
+    // The process state, for tests and diagnostics.
+    static unsigned long flags() { return traceflags; }
+    static void setFlags(unsigned long bits) { traceflags = bits; }
+    static int depth() { return stack_depth; }
+    static void resetDepth() { stack_depth = 0; }
+    static const char* traceLogPath() { return tracelog; }
+    static const char* errorLogPath() { return errorlog; }
+    static const char* configPath() { return tracecfg; }
+    int isEnabled() const { return enabled; }
+
+private:
     // Inline, so the two builds of the library share one set when a process loads both.
     static inline unsigned long traceflags = 0;
     // Open enabled scopes of the whole process; scopes on several threads share it.
@@ -68,7 +96,6 @@ public:
     const char* function;
     const char* group;
 
-private:
     void buildPrefix(char* out, unsigned long size) const;
     void write(const char* path, const char* text) const;
     static void loadConfigFile();

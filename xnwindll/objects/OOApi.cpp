@@ -7,7 +7,6 @@
 #include "MessageText.h"
 #include "RequestAttributes.h"
 #include "SimpleListIterator.h"
-#include "TransportTrace.h"
 #include "XnDocument.h"
 #include "XnJob.h"
 #include "XnResult.h"
@@ -69,7 +68,7 @@ Str displayed(XnObject* object, Str& message)
 OOApi::OOApi(const Str& host, const Str& port) : host(host), port(port)
 {
     CTrace trace("OOApi::OOApi()", "TCNT");
-    traceEntry(trace);
+    trace.entry();
     XnObject::setRemoteHostAddress(host, port);
     bindTo(server, host, port);
     bindTo(queue, host, port);
@@ -108,7 +107,7 @@ void OOApi::setPrinterKind(XnPrinter& printer, int physical)
 int OOApi::getObjectNames(const Str& classOid, int printerKind, Str* names, int& count)
 {
     CTrace trace("OOApi::getObjectNames()", "TCNT");
-    traceEntry(trace);
+    trace.entry();
     const int capacity = count;
     count = -1;
     // The search runs on a copy: the reply reader takes the query's options off the object it
@@ -160,7 +159,7 @@ Str OOApi::createObject(const Str& classOid, const Str& name, const SimpleStorag
                         int enable)
 {
     CTrace trace("OOApi::createObject(", "TCNT");
-    traceEntry(trace);
+    trace.entry();
     XnQueue newQueue;
     XnPrinter newPrinter;
     XnObject* object = nullptr;
@@ -192,7 +191,7 @@ Str OOApi::createObject(const Str& classOid, const Str& name, const SimpleStorag
 Str OOApi::deleteObject(const Str& classOid, const Str& name)
 {
     CTrace trace("OOApi::deleteObject()", "TCNT");
-    traceEntry(trace);
+    trace.entry();
     XnObject* proxy = nullptr;
     if (classOid == Str(XnQueue::CLASS_OID))
         proxy = &queue;
@@ -244,7 +243,7 @@ XnObject* OOApi::requestedProxy(const Str& classOid, const Str& name, const Str*
 Str OOApi::getAttributes(const Str& classOid, const Str& name, Str& message)
 {
     CTrace trace("OOApi::getAttributes(all)", "TCNT");
-    traceEntry(trace);
+    trace.entry();
     const Str all(ALL_ATTRIBUTES);
     Copies copies;
     return displayed(requestedProxy(classOid, name, &all, 1, copies, message), message);
@@ -254,7 +253,7 @@ Str OOApi::getAttributes(const Str& classOid, const Str& name, const Str* reques
                          Str& message)
 {
     CTrace trace("OOApi::getAttributes(req_attrs)", "TCNT");
-    traceEntry(trace);
+    trace.entry();
     Copies copies;
     return displayed(requestedProxy(classOid, name, requested, count, copies, message), message);
 }
@@ -263,7 +262,7 @@ Str OOApi::getDecimalOIDAttributes(const Str& classOid, const Str& name, const S
                                    int count, Str& message)
 {
     CTrace trace("OOApi::getDecimalOIDAttributes(req_attrs)", "TCNT");
-    traceEntry(trace);
+    trace.entry();
     Copies copies;
     XnObject* object = requestedProxy(classOid, name, requested, count, copies, message);
     Str result;
@@ -293,7 +292,7 @@ Str OOApi::getDecimalOIDAttributes(const Str& classOid, const Str& name, const S
 int OOApi::printJob(const Str& printer, const Str& file, Str& jobId, Str& message)
 {
     CTrace trace("OOApi::printJob()", "TCNT");
-    traceEntry(trace);
+    trace.entry();
     return printJob(printer, file, jobId, message, nullptr, nullptr);
 }
 
@@ -301,7 +300,7 @@ int OOApi::printJob(const Str& printer, const Str& file, Str& jobId, Str& messag
                     const SimpleList<Str>& jobAttributes, const SimpleList<Str>& documentAttributes)
 {
     CTrace trace("OOApi::printJob(attrs)", "TCNT");
-    traceEntry(trace);
+    trace.entry();
     return printJob(printer, file, jobId, message, &jobAttributes, &documentAttributes);
 }
 

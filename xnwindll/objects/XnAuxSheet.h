@@ -1,4 +1,5 @@
 // An auxiliary sheet (banner, separator or trailer page) on the server.
+// A record class: the state operations answer 4 (XnObject::RecordClass).
 #pragma once
 
 #include "XnObject.h"
@@ -15,12 +16,4 @@ public:
     XnAuxSheet(const XnAuxSheet& other);
     ~XnAuxSheet() override;
     XnAuxSheet& operator=(const XnAuxSheet& other);
-
-    // Not supported for this class: 4, nothing sent, the message left as it was.
-    int create(Str& message) override;
-    int disable(Str& message) override;
-    int enable(Str& message) override;
-    int pause(unsigned char flag, Str& message, unsigned char async) override;
-    int removeAllJobs(Str& message) override;
-    int resume(Str& message) override;
 };

@@ -2,19 +2,29 @@
 
 #include "CTrace.h"
 
+namespace
+{
+
+const XnObject::RecordClass recordOf{"XnDocument", "TCDO", true};
+
+} // namespace
+
 XnDocument::XnDocument() : XnObject(CLASS_OID)
 {
     CTrace trace("XnDocument::XnDocument()", "TCDO");
+    recordClass = &recordOf;
 }
 
 XnDocument::XnDocument(const Str& locale) : XnObject(CLASS_OID, locale)
 {
     CTrace trace("XnDocument::XnDocument(const Str&)", "TCDO");
+    recordClass = &recordOf;
 }
 
 XnDocument::XnDocument(const XnDocument& other) : XnObject(other)
 {
     CTrace trace("XnDocument::XnDocument(const XnDocument&)", "TCDO");
+    recordClass = &recordOf;
 }
 
 XnDocument::~XnDocument()
@@ -27,34 +37,4 @@ XnDocument& XnDocument::operator=(const XnDocument& other)
     CTrace trace("XnDocument::operator=()", "TCDO");
     XnObject::operator=(other);
     return *this;
-}
-
-int XnDocument::create(Str&)
-{
-    return unsupported("XnDocument::create()", "TCDO");
-}
-
-int XnDocument::disable(Str&)
-{
-    return unsupported("XnDocument::disable()", "TCDO");
-}
-
-int XnDocument::enable(Str&)
-{
-    return unsupported("XnDocument::enable()", "TCDO");
-}
-
-int XnDocument::pause(unsigned char, Str&, unsigned char)
-{
-    return unsupported("XnDocument::pause()", "TCDO");
-}
-
-int XnDocument::removeAllJobs(Str&)
-{
-    return unsupported("XnDocument::removeAllJobs()", "TCDO");
-}
-
-int XnDocument::resume(Str&)
-{
-    return unsupported("XnDocument::resume()", "TCDO");
 }

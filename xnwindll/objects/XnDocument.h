@@ -1,4 +1,5 @@
 // One document of a job; its object name is the client file that holds its content.
+// A record class: the state operations answer 4 (XnObject::RecordClass).
 #pragma once
 
 #include "XnObject.h"
@@ -15,12 +16,4 @@ public:
     XnDocument(const XnDocument& other);
     ~XnDocument() override;
     XnDocument& operator=(const XnDocument& other);
-
-    // Not supported for this class: 4, nothing sent, the message left as it was.
-    int create(Str& message) override;
-    int disable(Str& message) override;
-    int enable(Str& message) override;
-    int pause(unsigned char flag, Str& message, unsigned char async) override;
-    int removeAllJobs(Str& message) override;
-    int resume(Str& message) override;
 };

@@ -1,4 +1,5 @@
 // An initial-value object for documents: the defaults a new document takes.
+// A record class: the state operations answer 4 (XnObject::RecordClass).
 #pragma once
 
 #include "XnObject.h"
@@ -13,11 +14,4 @@ public:
     XnIVD(const XnIVD& other);
     ~XnIVD() override;
     XnIVD& operator=(const XnIVD& other);
-
-    // Not supported for this class: 4, nothing sent, the message left as it was.
-    int disable(Str& message) override;
-    int enable(Str& message) override;
-    int pause(unsigned char flag, Str& message, unsigned char async) override;
-    int removeAllJobs(Str& message) override;
-    int resume(Str& message) override;
 };

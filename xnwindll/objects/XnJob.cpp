@@ -8,7 +8,6 @@
 #include "MessageText.h"
 #include "RequestAttributes.h"
 #include "ThinThread.h"
-#include "TransportTrace.h"
 #include "XnClient.h"
 #include "XnResult.h"
 
@@ -27,7 +26,7 @@ XnJob::XnJob()
     : XnObject(CLASS_OID), documentCount(0), documents(10, 10), stream(nullptr), streamState(0)
 {
     CTrace trace("XnJob::XnJob()", "TCJO");
-    traceEntry(trace);
+    trace.entry();
 }
 
 XnJob::XnJob(const Str& locale)
@@ -35,7 +34,7 @@ XnJob::XnJob(const Str& locale)
       streamState(0)
 {
     CTrace trace("XnJob::XnJob(const Str&)", "TCJO");
-    traceEntry(trace);
+    trace.entry();
 }
 
 XnJob::XnJob(const Str& spare, const Str& locale)
@@ -43,7 +42,7 @@ XnJob::XnJob(const Str& spare, const Str& locale)
       stream(nullptr), streamState(0)
 {
     CTrace trace("XnJob::XnJob(const Str&, const Str&)", "TCJO");
-    traceEntry(trace);
+    trace.entry();
 }
 
 XnJob::XnJob(const Str& host, const Str& port, int)
@@ -51,13 +50,13 @@ XnJob::XnJob(const Str& host, const Str& port, int)
       streamState(0)
 {
     CTrace trace("XnJob::XnJob(const Str&, const Str&, int)", "TCJO");
-    traceEntry(trace);
+    trace.entry();
 }
 
 XnJob::~XnJob()
 {
     CTrace trace("XnJob::~XnJob()", "TCJO");
-    traceEntry(trace);
+    trace.entry();
     // An asynchronous print runs on this very object: it must end before the fields go.
     cancelCommand();
     delete stream;
@@ -68,7 +67,7 @@ XnJob::~XnJob()
 int XnJob::appendDocument(const XnDocument& document)
 {
     CTrace trace("XnJob::appendDocument()", "TCJO");
-    traceEntry(trace);
+    trace.entry();
     int rc = documents.add(document, nullptr);
     if (rc == 0)
         ++documentCount;
@@ -78,21 +77,21 @@ int XnJob::appendDocument(const XnDocument& document)
 int XnJob::getNumDocuments() const
 {
     CTrace trace("XnJob::getNumDocuments()", "TCJO");
-    traceEntry(trace);
+    trace.entry();
     return documents.getNumElems();
 }
 
 int XnJob::getNthDocument(int n, XnDocument& out) const
 {
     CTrace trace("XnJob::getNthDocument()", "TCJO");
-    traceEntry(trace);
+    trace.entry();
     return documents.getNthElem(n, out);
 }
 
 void XnJob::removeDocuments()
 {
     CTrace trace("XnJob::removeDocuments()", "TCJO");
-    traceEntry(trace);
+    trace.entry();
     documents.clean();
     documentCount = 0;
 }
@@ -167,7 +166,7 @@ int XnJob::submit(command_t code, Str& message)
 int XnJob::print(Str& message, unsigned char async)
 {
     CTrace trace("XnJob::print()", "TCJO");
-    traceEntry(trace);
+    trace.entry();
     if (async) {
         message = "";
         return startWorker(printSTARTFUNC, this, 1);
@@ -188,14 +187,14 @@ int XnJob::printSTARTFUNC(void* raw)
 int XnJob::create(Str& message)
 {
     CTrace trace("XnJob::create()", "TCJO");
-    traceEntry(trace);
+    trace.entry();
     return submit(XN_PR_CREATE, message);
 }
 
 int XnJob::addDocument(const XnDocument& document, Str& message)
 {
     CTrace trace("XnJob::addDocument()", "TCJO");
-    traceEntry(trace);
+    trace.entry();
     Str lines;
     int rc = appendAttributeLine(JOB_PRINTER, 0, lines, message);
     if (rc == 0)
@@ -208,7 +207,7 @@ int XnJob::addDocument(const XnDocument& document, Str& message)
 int XnJob::close(Str& message)
 {
     CTrace trace("XnJob::close()", "TCJO");
-    traceEntry(trace);
+    trace.entry();
     Str out;
     return sendRequest(XN_CLOSE, Str(), out, message);
 }
@@ -218,7 +217,7 @@ int XnJob::close(Str& message)
 int XnJob::destroy(Str& message)
 {
     CTrace trace("XnJob::destroy()", "TCJO");
-    traceEntry(trace);
+    trace.entry();
     Str extra;
     int rc = appendAttributeLine(CANCEL_DETAIL, 0, extra, message);
     if (rc != 0)
@@ -230,14 +229,14 @@ int XnJob::destroy(Str& message)
 int XnJob::promote(Str& message)
 {
     CTrace trace("XnJob::promote()", "TCJO");
-    traceEntry(trace);
+    trace.entry();
     return sendWithOperationMessage(XN_PROMOTE, "", message);
 }
 
 int XnJob::reorder(const Str& target, ScheduleJob_t position, Str& message)
 {
     CTrace trace("XnJob::reorder()", "TCJO");
-    traceEntry(trace);
+    trace.entry();
     static const char* const keys[] = {"za", "zb", "zp", "zs", "zu"};
     const int index = static_cast<int>(position);
     if (index < 0 || index > 4) {
@@ -255,7 +254,7 @@ int XnJob::reorder(const Str& target, ScheduleJob_t position, Str& message)
 int XnJob::resubmit(const Str& target, Str& message)
 {
     CTrace trace("XnJob::resubmit()", "TCJO");
-    traceEntry(trace);
+    trace.entry();
     Str extra;
     int rc = appendValueLine("zO", target, extra, message);
     if (rc != 0)
@@ -283,7 +282,7 @@ int XnJob::removeAllJobs(Str&)
 int XnJob::listAttributes(char**, int, int, int&, char*&, Str& message)
 {
     CTrace trace("XnJob::listAttributes()", "TCJO");
-    traceEntry(trace);
+    trace.entry();
     SimpleStorage<XnObject*> found(10, 10);
     const int rc = findObjects(found, message, 0, 0);
     const int count = found.getNumElems();
@@ -327,7 +326,7 @@ void XnJob::dropStream()
 int XnJob::openDocument(const XnDocument& document, Str& message)
 {
     CTrace trace("XnJob::openDocument()", "TCJO");
-    traceEntry(trace);
+    trace.entry();
     Str lines;
     int announced = 0;
     int rc = appendAttributeLine(JOB_PRINTER, 0, lines, message);
@@ -383,7 +382,7 @@ int XnJob::openDocument(const XnDocument& document, Str& message)
 int XnJob::writeDocument(char* data, long length, Str& message)
 {
     CTrace trace("XnJob::writeDocument()", "TCJO");
-    traceEntry(trace);
+    trace.entry();
     if (!stream || streamState != 1) {
         getClientMessageText(XN_CANNOT_CONNECT, message);
         return XN_CANNOT_CONNECT;
@@ -404,7 +403,7 @@ int XnJob::writeDocument(char* data, long length, Str& message)
 int XnJob::closeDocument(Str& message)
 {
     CTrace trace("XnJob::closeDocument()", "TCJO");
-    traceEntry(trace);
+    trace.entry();
     if (streamState != 1)
         return 0;
     int rc = writeDocument(nullptr, 0, message);

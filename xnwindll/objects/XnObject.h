@@ -21,6 +21,16 @@ class XnClient;
 class XnObject
 {
 public:
+    // The classes that stand for records of attributes (documents, auxiliary sheets, media,
+    // transforms, resource contexts, initial values) refuse the state operations disable,
+    // enable, pause, removeAllJobs and resume, and some refuse create too: each answers 4,
+    // sends nothing and is traced as "Name::operation()" in the class's group.
+    struct RecordClass {
+        const char* name;
+        const char* group;
+        bool refusesCreate;
+    };
+
     // Request codes, sent as the single byte after "zC".
     enum command_t {
         XN_CLEAN = 1,
@@ -217,6 +227,8 @@ protected:
     static int shutdownSTARTFUNC(void* object);
     // An operation this class does not support: traced, nothing sent, 4.
     static int unsupported(const char* function, const char* group);
+    // The same for an operation of the record class: traced as "Name::operation".
+    int refuse(const char* operation) const;
 
     // Helpers of the operations: an attribute line of a stored attribute, and a "z" line
     // whose value must stay on its line.
@@ -230,6 +242,8 @@ protected:
     int sendWithOperationMessage(command_t code, const char* tail, Str& message);
     int appendListLines(Str& lines, Str& message) const;
 
+    // Set by the constructors of a record class; a plain XnObject copied from one has none.
+    const RecordClass* recordClass = nullptr;
     Str classOid;
     Str objectName;
     Str bindingName;

@@ -4,10 +4,10 @@
 #include "XnObject.h"
 
 #include <new>
+#include <string>
 
 #include "CTrace.h"
 #include "ThinThread.h"
-#include "TransportTrace.h"
 #include "XnResult.h"
 
 namespace
@@ -96,10 +96,17 @@ void XnObject::endCommandWorker(int result, const Str& message)
         commandCallback(callbackData, 3);
 }
 
+int XnObject::refuse(const char* operation) const
+{
+    // The scope keeps a pointer to its signature, so the text lives until it closes.
+    const std::string function = std::string(recordClass->name) + "::" + operation;
+    return unsupported(function.c_str(), recordClass->group);
+}
+
 int XnObject::unsupported(const char* function, const char* group)
 {
     CTrace trace(function, group);
-    traceEntry(trace);
+    trace.entry();
     return XN_NOT_SUPPORTED;
 }
 

@@ -291,6 +291,8 @@ int XnObject::sendWithOperationMessage(command_t code, const char* tail, Str& me
 
 int XnObject::create(Str& message)
 {
+    if (recordClass && recordClass->refusesCreate)
+        return refuse("create()");
     CTrace trace("XnObject::create()", "TCOB");
     return sendAllAttributes(XN_CREATE, message);
 }
@@ -309,18 +311,24 @@ int XnObject::destroy(Str& message)
 
 int XnObject::removeAllJobs(Str& message)
 {
+    if (recordClass)
+        return refuse("removeAllJobs()");
     CTrace trace("XnObject::removeAllJobs()", "TCOB");
     return sendWithOperationMessage(XN_CLEAN, "zFno\n", message);
 }
 
 int XnObject::disable(Str& message)
 {
+    if (recordClass)
+        return refuse("disable()");
     CTrace trace("XnObject::disable()", "TCOB");
     return sendWithOperationMessage(XN_DISABLE, "", message);
 }
 
 int XnObject::enable(Str& message)
 {
+    if (recordClass)
+        return refuse("enable()");
     CTrace trace("XnObject::enable()", "TCOB");
     return sendWithOperationMessage(XN_ENABLE, "", message);
 }
@@ -333,12 +341,16 @@ int XnObject::promote(Str& message)
 
 int XnObject::resume(Str& message)
 {
+    if (recordClass)
+        return refuse("resume()");
     CTrace trace("XnObject::resume()", "TCOB");
     return sendWithOperationMessage(XN_RESUME, "", message);
 }
 
 int XnObject::pause(unsigned char flag, Str& message, unsigned char async)
 {
+    if (recordClass)
+        return refuse("pause()");
     CTrace trace("XnObject::pause()", "TCOB");
     if (async)
         return startPause(flag, message);

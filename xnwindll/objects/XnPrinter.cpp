@@ -10,7 +10,6 @@
 #include "MessageText.h"
 #include "RequestAttributes.h"
 #include "SimpleListIterator.h"
-#include "TransportTrace.h"
 #include "XnClient.h"
 #include "XnDocument.h"
 #include "XnJob.h"
@@ -64,31 +63,31 @@ void dropJobsFrom(SimpleStorage<XnJob*>& jobs, int first)
 XnPrinter::XnPrinter() : XnObject(CLASS_OID)
 {
     CTrace trace("XnPrinter::XnPrinter()", "TCPR");
-    traceEntry(trace);
+    trace.entry();
 }
 
 XnPrinter::XnPrinter(const Str& locale) : XnObject(CLASS_OID, locale)
 {
     CTrace trace("XnPrinter::XnPrinter(const Str&)", "TCPR");
-    traceEntry(trace);
+    trace.entry();
 }
 
 XnPrinter::XnPrinter(const Str& host, const Str& port) : XnObject(CLASS_OID, host, port)
 {
     CTrace trace("XnPrinter::XnPrinter(const Str&, const Str&)", "TCPR");
-    traceEntry(trace);
+    trace.entry();
 }
 
 XnPrinter::XnPrinter(const XnPrinter& other) : XnObject(other)
 {
     CTrace trace("XnPrinter::XnPrinter(const XnPrinter&)", "TCPR");
-    traceEntry(trace);
+    trace.entry();
 }
 
 XnPrinter::~XnPrinter()
 {
     CTrace trace("XnPrinter::~XnPrinter()", "TCPR");
-    traceEntry(trace);
+    trace.entry();
     // An asynchronous shutdown runs on this very object; it ends before the object goes.
     cancelCommand();
 }
@@ -96,7 +95,7 @@ XnPrinter::~XnPrinter()
 XnPrinter& XnPrinter::operator=(const XnPrinter& other)
 {
     CTrace trace("XnPrinter::operator=()", "TCPR");
-    traceEntry(trace);
+    trace.entry();
     XnObject::operator=(other);
     return *this;
 }
@@ -104,7 +103,7 @@ XnPrinter& XnPrinter::operator=(const XnPrinter& other)
 void XnPrinter::getAclName(const Str& server, Str& name) const
 {
     CTrace trace("XnPrinter::getAclName()", "TCPR");
-    traceEntry(trace);
+    trace.entry();
     name = "/.:/subsys/xn/servers/srvr_objs/";
     name += server;
     name += "/printer/";
@@ -119,7 +118,7 @@ int XnPrinter::resubmit(const Str&, Str&)
 int XnPrinter::shutdown(Str& message, unsigned char async)
 {
     CTrace trace("XnPrinter::shutdown()", "TCPR");
-    traceEntry(trace);
+    trace.entry();
     if (async)
         return startWorker(shutdownSTARTFUNC, static_cast<XnObject*>(this), 1);
     Str lines;
@@ -137,7 +136,7 @@ int XnPrinter::shutdown(Str& message, unsigned char async)
 int XnPrinter::space(Str& message)
 {
     CTrace trace("XnPrinter::space()", "TCPR");
-    traceEntry(trace);
+    trace.entry();
     Str lines;
     AttributeString direction;
     if (getAttribute(Str("1.3.57.0.4.3.3.15.36"), direction) == 0) {
@@ -176,7 +175,7 @@ int XnPrinter::space(Str& message)
 int XnPrinter::appendRequestedAttributes(const AttributeString& requested)
 {
     CTrace trace("XnPrinter::appendRequestedAttributes()", "TCPR");
-    traceEntry(trace);
+    trace.entry();
     if (!ignoreUnavailableAttributes)
         return XnObject::appendRequestedAttributes(requested);
     clearAttributes();
@@ -186,7 +185,7 @@ int XnPrinter::appendRequestedAttributes(const AttributeString& requested)
 void XnPrinter::setIgnoreUnavailableAttributes(int on)
 {
     CTrace trace("XnPrinter::setIgnoreUnavailableAttributes()", "TCPR");
-    traceEntry(trace);
+    trace.entry();
     ignoreUnavailableAttributes = on;
 }
 
@@ -237,7 +236,7 @@ int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& rep
                                 SimpleStorage<XnJob*>& jobs)
 {
     CTrace trace("XnPrinter::appendJobObjects()", "TCPR");
-    traceEntry(trace);
+    trace.entry();
     SimpleList<Str> raw;
     if (!startListRead(reply, raw))
         return 1;
@@ -299,7 +298,7 @@ int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& rep
 int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, Str& message)
 {
     CTrace trace("XnPrinter::queryJobsAndDocuments(all)", "TCPR");
-    traceEntry(trace);
+    trace.entry();
     Str text;
     int rc = queryRequest(nullptr, text, message);
     if (rc != 0)
@@ -340,11 +339,11 @@ int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, int first, int
                                      int& pageSize, void*& context, Str& message)
 {
     CTrace trace("XnPrinter::queryJobsAndDocuments(paged)", "TCPR");
-    traceEntry(trace);
+    trace.entry();
     if (first != 1) {
         auto* client = static_cast<XnClient*>(context);
         if (!client) {
-            traceComment(trace, "Programming Error!  Attempting to continue without a context!");
+            trace.comment("Programming Error!  Attempting to continue without a context!");
             return XN_NOT_SUPPORTED;
         }
         jobs.clean(); // the caller has taken the previous page's jobs
@@ -352,7 +351,7 @@ int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, int first, int
         if (rc == 1)
             return 0;
         if (rc == 0)
-            traceComment(trace, "End of data reached");
+            trace.comment("End of data reached");
         else if (trace.logs(CTrace::LOG_VARIABLES))
             trace.writeValue("Unexpected result from pClient->waitForResponse():", rc);
         delete client;
@@ -401,7 +400,7 @@ int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, int first, int
 int XnPrinter::queryJobs(SimpleStorage<XnJob*>& jobs, Str& message)
 {
     CTrace trace("XnPrinter::queryJobs()", "TCPR");
-    traceEntry(trace);
+    trace.entry();
     SimpleStorage<XnJob*> found(10, 10);
     int rc = queryJobsAndDocuments(found, message);
     const int listed = found.getNumElems();

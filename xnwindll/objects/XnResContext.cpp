@@ -2,42 +2,20 @@
 
 #include "CTrace.h"
 
+namespace
+{
+
+const XnObject::RecordClass recordOf{"XnResContext", "TCRC", true};
+
+} // namespace
+
 XnResContext::XnResContext() : XnObject(CLASS_OID)
 {
     CTrace trace("XnResContext::XnResContext()", "TCRC");
+    recordClass = &recordOf;
 }
 
 XnResContext::~XnResContext()
 {
     CTrace trace("XnResContext::~XnResContext()", "TCRC");
-}
-
-int XnResContext::create(Str&)
-{
-    return unsupported("XnResContext::create()", "TCRC");
-}
-
-int XnResContext::disable(Str&)
-{
-    return unsupported("XnResContext::disable()", "TCRC");
-}
-
-int XnResContext::enable(Str&)
-{
-    return unsupported("XnResContext::enable()", "TCRC");
-}
-
-int XnResContext::pause(unsigned char, Str&, unsigned char)
-{
-    return unsupported("XnResContext::pause()", "TCRC");
-}
-
-int XnResContext::removeAllJobs(Str&)
-{
-    return unsupported("XnResContext::removeAllJobs()", "TCRC");
-}
-
-int XnResContext::resume(Str&)
-{
-    return unsupported("XnResContext::resume()", "TCRC");
 }

@@ -1,4 +1,5 @@
 // A resource context on the server. Not exported: only createObject makes one.
+// A record class: the state operations answer 4 (XnObject::RecordClass).
 #pragma once
 
 #include "XnObject.h"
@@ -13,12 +14,4 @@ public:
     XnResContext(const XnResContext&) = delete;
     ~XnResContext() override;
     XnResContext& operator=(const XnResContext&) = delete;
-
-    // Not supported for this class: 4, nothing sent, the message left as it was.
-    int create(Str& message) override;
-    int disable(Str& message) override;
-    int enable(Str& message) override;
-    int pause(unsigned char flag, Str& message, unsigned char async) override;
-    int removeAllJobs(Str& message) override;
-    int resume(Str& message) override;
 };

@@ -2,14 +2,23 @@
 
 #include "CTrace.h"
 
+namespace
+{
+
+const XnObject::RecordClass recordOf{"XnTransform", "TCID", false};
+
+} // namespace
+
 XnTransform::XnTransform() : XnObject(CLASS_OID)
 {
     CTrace trace("XnTransform::XnTransform()", "TCID");
+    recordClass = &recordOf;
 }
 
 XnTransform::XnTransform(const XnTransform& other) : XnObject(other)
 {
     CTrace trace("XnTransform::XnTransform(const XnTransform&)", "TCID");
+    recordClass = &recordOf;
 }
 
 XnTransform::~XnTransform()
@@ -22,29 +31,4 @@ XnTransform& XnTransform::operator=(const XnTransform& other)
     CTrace trace("XnTransform::operator=()", "TCID");
     XnObject::operator=(other);
     return *this;
-}
-
-int XnTransform::disable(Str&)
-{
-    return unsupported("XnTransform::disable()", "TCID");
-}
-
-int XnTransform::enable(Str&)
-{
-    return unsupported("XnTransform::enable()", "TCID");
-}
-
-int XnTransform::pause(unsigned char, Str&, unsigned char)
-{
-    return unsupported("XnTransform::pause()", "TCID");
-}
-
-int XnTransform::removeAllJobs(Str&)
-{
-    return unsupported("XnTransform::removeAllJobs()", "TCID");
-}
-
-int XnTransform::resume(Str&)
-{
-    return unsupported("XnTransform::resume()", "TCID");
 }

@@ -11,7 +11,6 @@
 #include "Socket.h"
 #include "TCPSocket.h"
 #include "ThinBinding.h"
-#include "TransportTrace.h"
 #include "XnClient.h"
 #include "XnEvent.h"
 #include "XnResult.h"
@@ -38,16 +37,15 @@ EventConsumer::EventConsumer(int& rc, int& descriptor, Str& message, ThinBinding
       addressLength(0), port(-1)
 {
     CTrace trace("EventConsumer::EventConsumer(int&, int&, Str&, ThinBinding*)", "TCEC");
-    traceEntry(trace);
+    trace.entry();
     Str host, portText;
     if (!ServerAddress::ofBinding(binding, host, portText) && Socket::getHostName(host) != 0) {
-        traceError(trace, "Socket::getHostName() failed in EventConsumer::EventConsumer()");
+        trace.writeError("Socket::getHostName() failed in EventConsumer::EventConsumer()");
         rc = fail(XN_NO_LOCAL_HOST_NAME, message);
         return;
     }
     if (Socket::getHostAddress(host, address, addressBytes, addressLength) != 0) {
-        traceError(trace,
-                   "Socket::getHostAddress() failed in EventConsumer::EventConsumer(), "
+        trace.writeError("Socket::getHostAddress() failed in EventConsumer::EventConsumer(), "
                    "host=",
                    host.ptr());
         rc = fail(XN_NO_HOST_ADDRESS, message);
@@ -67,7 +65,7 @@ EventConsumer::EventConsumer(int& rc, int& descriptor, Str& message, ThinBinding
     } else {
         short servicePort = 0;
         if (Socket::getTcpPort(Str("xneventd"), servicePort) != 0) {
-            traceError(trace, "service xneventd not found in EventConsumer::EventConsumer()");
+            trace.writeError("service xneventd not found in EventConsumer::EventConsumer()");
             rc = fail(XN_NO_EVENT_SERVICE, message);
             return;
         }
@@ -75,7 +73,7 @@ EventConsumer::EventConsumer(int& rc, int& descriptor, Str& message, ThinBinding
     }
     rc = initSocket(eventSocket, message);
     if (rc != 0) {
-        traceError(trace, "initSocket failed in EventConsumer::EventConsumer(), rc=", rc);
+        trace.writeError("initSocket failed in EventConsumer::EventConsumer(), rc=", rc);
         return;
     }
     int protocolRc = 0;
@@ -101,16 +99,16 @@ EventConsumer::~EventConsumer()
 int EventConsumer::initSocket(TCPSocket*& out, Str& message)
 {
     CTrace trace("int EventConsumer::initSocket(TCPSocket*&, Str&)", "TCEC");
-    traceEntry(trace);
+    trace.entry();
     int rc = -1;
     out = new (std::nothrow) TCPSocket(rc, port, addressBytes, static_cast<int>(addressLength));
     if (out == nullptr)
         return fail(XN_OUT_OF_MEMORY, message);
     if (rc < 0) {
-        traceError(trace, "TCPSocket not created in EventConsumer::initSocket(), rc=", rc);
+        trace.writeError("TCPSocket not created in EventConsumer::initSocket(), rc=", rc);
         rc = fail(XN_SOCKET_NOT_CREATED, message);
     } else if ((rc = out->connect()) != 0) {
-        traceError(trace, "inp_socket->connect() in EventConsumer::initSocket() failed, rc=", rc);
+        trace.writeError("inp_socket->connect() in EventConsumer::initSocket() failed, rc=", rc);
         Str insert;
         insert.append(port);
         getClientMessageText(XN_CANNOT_CONNECT, insert, message);
@@ -143,7 +141,7 @@ int EventConsumer::onFreshSocket(const char* what,
     Str message;
     int rc = initSocket(socket, message);
     if (rc != 0) {
-        traceError(trace, what, message.ptr());
+        trace.writeError(what, message.ptr());
         return rc;
     }
     rc = (this->*step)(socket, serverName, flag);
@@ -155,7 +153,7 @@ int EventConsumer::onFreshSocket(const char* what,
 int EventConsumer::registerServer(const Str& serverName, int flag)
 {
     CTrace trace("int EventConsumer::registerServer(const Str&, int)", "TCEC");
-    traceEntry(trace);
+    trace.entry();
     if (protocol == nullptr)
         return -1;
     if (assignedPort == 0)
@@ -167,7 +165,7 @@ int EventConsumer::registerServer(const Str& serverName, int flag)
 int EventConsumer::unregisterServer(const Str& serverName)
 {
     CTrace trace("int EventConsumer::unregisterServer(const Str&)", "TCEC");
-    traceEntry(trace);
+    trace.entry();
     if (protocol == nullptr)
         return -1;
     return onFreshSocket("initSocket failed in EventConsumer::unregisterServer(): ",
@@ -177,15 +175,14 @@ int EventConsumer::unregisterServer(const Str& serverName)
 int EventConsumer::receiveEvent(XnEvent& event)
 {
     CTrace trace("int EventConsumer::receiveEvent(XnEvent&)", "TCEC");
-    traceEntry(trace);
+    trace.entry();
     event.clear();
     if (protocol == nullptr)
         return -1;
     SimpleList<Str> texts;
     int rc = protocol->receiveEvent(eventSocket, texts);
     if (rc != 0) {
-        traceError(trace,
-                   "protocol->receiveEvent() in EventConsumer::receiveEvent() failed, rc=", rc);
+        trace.writeError("protocol->receiveEvent() in EventConsumer::receiveEvent() failed, rc=", rc);
         return rc;
     }
     return fillEvent(texts, event);
@@ -197,7 +194,7 @@ int EventConsumer::fillEvent(SimpleList<Str>& texts, XnEvent& event)
     event.clear();
     // An event names itself and carries a message; a frame with less is no event.
     if (texts.count() < 2) {
-        traceError(trace, "event frame without identifier and message, entries=",
+        trace.writeError("event frame without identifier and message, entries=",
                    static_cast<long>(texts.count()));
         return -1;
     }
@@ -211,7 +208,7 @@ int EventConsumer::fillEvent(SimpleList<Str>& texts, XnEvent& event)
     while (text != nullptr && (text = texts.getNext()) != nullptr) {
         AttributeString attribute;
         if (attribute.fromString(*text) != 0)
-            traceError(trace, "event attribute not understood: ", text->ptr());
+            trace.writeError("event attribute not understood: ", text->ptr());
         if (event.setAttribute(attribute) != 0)
             return -1;
     }

@@ -2,7 +2,6 @@
 
 #include "CTrace.h"
 #include "Socket.h"
-#include "TransportTrace.h"
 
 #include <cstdint>
 #include <cstring>
@@ -65,7 +64,7 @@ int EventProtocol::sendRequest(Socket* socket, char type, const Str& name, const
                  "TCEC");
     // The name's length travels in two bytes; a longer name cannot be said.
     if (name.numBytes() > 0xFFFF) {
-        traceError(trace, "server name too long for the event channel, length=",
+        trace.writeError("server name too long for the event channel, length=",
                    static_cast<long>(name.numBytes()));
         return -1;
     }
@@ -76,13 +75,13 @@ int EventProtocol::sendRequest(Socket* socket, char type, const Str& name, const
         request.append(name.ptr(), static_cast<std::size_t>(name.numBytes()));
         request.append(tail, static_cast<std::size_t>(tailLength));
     } catch (const std::bad_alloc&) {
-        traceError(trace, "out of memory in EventProtocol::sendRequest()");
+        trace.writeError("out of memory in EventProtocol::sendRequest()");
         return -1;
     }
-    traceSend(trace, request.data(), static_cast<long>(request.size()));
+    trace.sent(request.data(), static_cast<long>(request.size()));
     const int rc = socket->send(request.data(), static_cast<int>(request.size()));
     if (rc != static_cast<int>(request.size())) {
-        traceError(trace, "socket->send() in EventProtocol::sendRequest() failed, rc=", rc);
+        trace.writeError("socket->send() in EventProtocol::sendRequest() failed, rc=", rc);
         return -1;
     }
     return 0;
@@ -92,7 +91,7 @@ int EventProtocol::registerServer(Socket* socket, const Str& name, int flag, uns
 {
     CTrace trace("int EventProtocol::registerServer(Socket*, const Str&, int, unsigned short&)",
                  "TCEC");
-    traceEntry(trace);
+    trace.entry();
     const char tail[3] = {static_cast<char>(flag ? 1 : 0), static_cast<char>(port >> 8),
                           static_cast<char>(port & 0xFF)};
     if (sendRequest(socket, registerType, name, tail, 3) != 0)
@@ -101,7 +100,7 @@ int EventProtocol::registerServer(Socket* socket, const Str& name, int flag, uns
         return 1;
     char answer[3];
     if (!receiveAll(socket, answer, 3)) {
-        traceError(trace, "registration answer cut short in EventProtocol::registerServer()");
+        trace.writeError("registration answer cut short in EventProtocol::registerServer()");
         sendNak(socket);
         return 1;
     }
@@ -114,7 +113,7 @@ int EventProtocol::unregisterServer(Socket* socket, const Str& name, unsigned sh
 {
     CTrace trace("int EventProtocol::unregisterServer(Socket*, const Str&, unsigned short)",
                  "TCEC");
-    traceEntry(trace);
+    trace.entry();
     const char tail[2] = {static_cast<char>(port >> 8), static_cast<char>(port & 0xFF)};
     if (sendRequest(socket, unregisterType, name, tail, 2) != 0)
         return -1;
@@ -124,38 +123,38 @@ int EventProtocol::unregisterServer(Socket* socket, const Str& name, unsigned sh
 int EventProtocol::receiveEvent(Socket* socket, SimpleList<Str>& out)
 {
     CTrace trace("int EventProtocol::receiveEvent(Socket*, SimpleList<Str>&)", "TCEC");
-    traceEntry(trace);
+    trace.entry();
     char header[longHeader];
     if (!receiveAll(socket, header, shortHeader)) {
-        traceError(trace, "frame header not received in EventProtocol::receiveEvent()");
+        trace.writeError("frame header not received in EventProtocol::receiveEvent()");
         return -1;
     }
     long length = get16(header + 1);
     int headerLength = shortHeader;
     if (length == LongFrameMark) {
         if (!receiveAll(socket, header + shortHeader, 4)) {
-            traceError(trace, "long frame length not received in EventProtocol::receiveEvent()");
+            trace.writeError("long frame length not received in EventProtocol::receiveEvent()");
             return -1;
         }
         length = static_cast<long>(get32(header + shortHeader));
         headerLength = longHeader;
     }
     if (length < headerLength || length > MaxFrameLength) {
-        traceError(trace, "frame length refused in EventProtocol::receiveEvent(), length=", length);
+        trace.writeError("frame length refused in EventProtocol::receiveEvent(), length=", length);
         return -1;
     }
     char* frame = new (std::nothrow) char[static_cast<std::size_t>(length)];
     if (frame == nullptr) {
-        traceError(trace, "out of memory in EventProtocol::receiveEvent(), length=", length);
+        trace.writeError("out of memory in EventProtocol::receiveEvent(), length=", length);
         return -1;
     }
     std::memcpy(frame, header, static_cast<std::size_t>(headerLength));
     if (!receiveAll(socket, frame + headerLength, length - headerLength)) {
-        traceError(trace, "frame body not received in EventProtocol::receiveEvent()");
+        trace.writeError("frame body not received in EventProtocol::receiveEvent()");
         delete[] frame;
         return -1;
     }
-    traceReceive(trace, frame, length);
+    trace.received(frame, length);
     const int rc = readEventList(out, frame, length, headerLength);
     delete[] frame;
     return rc;
@@ -171,32 +170,32 @@ int EventProtocol::readEventList(SimpleList<Str>& out, const char* frame, long f
     long at = headerLength;
     while (at < frameLength) {
         if (frameLength - at < 2) {
-            traceError(trace, "entry length cut off at the end of the frame, offset=", at);
+            trace.writeError("entry length cut off at the end of the frame, offset=", at);
             return -1;
         }
         const unsigned n = get16(frame + at);
         at += 2;
         const long take = n == ContinuedEntry ? continuedPiece : static_cast<long>(n);
         if (take > frameLength - at) {
-            traceError(trace, "entry runs past the end of the frame, offset=", at);
+            trace.writeError("entry runs past the end of the frame, offset=", at);
             return -1;
         }
         if (!text.appendCharArray(frame + at, static_cast<int>(take)) && take > 0) {
-            traceError(trace, "out of memory in EventProtocol::readEventList()");
+            trace.writeError("out of memory in EventProtocol::readEventList()");
             return -1;
         }
         at += take;
         continued = n == ContinuedEntry;
         if (!continued) {
             if (out.insert(text) != 0) {
-                traceError(trace, "out of memory in EventProtocol::readEventList()");
+                trace.writeError("out of memory in EventProtocol::readEventList()");
                 return -1;
             }
             text = "";
         }
     }
     if (continued) {
-        traceError(trace, "frame ends inside a continued entry");
+        trace.writeError("frame ends inside a continued entry");
         return -1;
     }
     return 0;
@@ -221,7 +220,7 @@ int EventProtocol::readStatus(Socket* socket)
     CTrace trace("int EventProtocol::readStatus(Socket*)", "TCEC");
     char status = 1;
     if (!receiveAll(socket, &status, 1)) {
-        traceError(trace, "no status from the event daemon");
+        trace.writeError("no status from the event daemon");
         return 1;
     }
     return status == 0 ? 0 : 1;

@@ -3,7 +3,6 @@
 #include "CTrace.h"
 #include "MutexLock.h"
 #include "SimpleListIterator.h"
-#include "TransportTrace.h"
 #include "WinSock.h"
 
 namespace
@@ -47,14 +46,14 @@ int HostNameCache::add(const char* name, const HostEntry& entry)
 int gethostbyname_R(const char* name, HostEntry& entry)
 {
     CTrace trace("int gethostbyname_R(const char*, HostEntry&)", "SK02");
-    traceEntry(trace);
+    trace.entry();
     if (name == nullptr)
         return -1;
     MutexLock& lock = MutexLock::hostNameLock();
     lock.wait();
     int rc = 0;
     if (const HostEntry* cached = HostNameCache::find(name)) {
-        traceComment(trace, "host found in HostNameCache");
+        trace.comment("host found in HostNameCache");
         entry = *cached;
     } else {
         // The canonical entry comes from the reverse look-up of the first address; when either
@@ -69,10 +68,10 @@ int gethostbyname_R(const char* name, HostEntry& entry)
                 have = true;
             }
         } else {
-            traceError(trace, "gethostbyname() failed in gethostbyname_R(), name=", name);
+            trace.writeError("gethostbyname() failed in gethostbyname_R(), name=", name);
         }
         if (!have) {
-            traceError(trace, "gethostbyname() or gethostbyaddr() failed");
+            trace.writeError("gethostbyname() or gethostbyaddr() failed");
             have = winsock::gethostbyname(name, found) == 0;
         }
         if (have) {

@@ -2,7 +2,6 @@
 
 #include "CTrace.h"
 #include "Socket.h"
-#include "TransportTrace.h"
 #include "WinSock.h"
 #include "XnResult.h"
 
@@ -109,10 +108,10 @@ LPDProtocol::LPDProtocol(int& status, Socket* s, LPDStatusCallback callback, voi
       callbackArgument(argument)
 {
     CTrace trace("LPDProtocol::LPDProtocol(int&, Socket*, StatusCallback, void*)", "LP02");
-    traceEntry(trace);
+    trace.entry();
     status = 0;
     if (buffer == nullptr) {
-        traceError(trace, "Out of memory in LPDProtocol::LPDProtocol()");
+        trace.writeError("Out of memory in LPDProtocol::LPDProtocol()");
         bufferSize = 0;
         status = 1;
     }
@@ -127,14 +126,14 @@ LPDProtocol::~LPDProtocol()
 int LPDProtocol::sendAck()
 {
     CTrace trace("int LPDProtocol::sendAck()", "LP04");
-    traceEntry(trace);
+    trace.entry();
     return sendByte(trace, ack, "socket->send() in LPDProtocol::sendAck() failed, rc=");
 }
 
 int LPDProtocol::sendNak()
 {
     CTrace trace("int LPDProtocol::sendNak()", "LP05");
-    traceEntry(trace);
+    trace.entry();
     return sendByte(trace, nak, "socket->send() in LPDProtocol::sendNak() failed, rc=");
 }
 
@@ -142,7 +141,7 @@ int LPDProtocol::sendByte(CTrace& trace, char byte, const char* failure)
 {
     const int rc = socket->selectAndSend(&byte, 1);
     if (rc < 1) {
-        traceError(trace, failure, rc);
+        trace.writeError(failure, rc);
         return sendFailed();
     }
     return 0;
@@ -223,14 +222,14 @@ int LPDProtocol::receiveLine(char* into, int capacity, int& size, const LPDDeadl
 int LPDProtocol::receiveAck()
 {
     CTrace trace("int LPDProtocol::receiveAck()", "LP06");
-    traceEntry(trace);
+    trace.entry();
     char byte = 0;
     if (receiveExactly(&byte, 1, LPDDeadline()) != 0) {
-        traceError(trace, "socket->receive() in LPDProtocol::receiveAck() failed, rc=", -1);
+        trace.writeError("socket->receive() in LPDProtocol::receiveAck() failed, rc=", -1);
         return XN_PROTOCOL_FAILURE;
     }
     if (byte != ack) {
-        traceError(trace, "Expected 0 in LPDProtocol::receiveAck(), got", byte);
+        trace.writeError("Expected 0 in LPDProtocol::receiveAck(), got", byte);
         failure = LPDFailure::refused;
         return XN_PROTOCOL_FAILURE;
     }
@@ -240,16 +239,16 @@ int LPDProtocol::receiveAck()
 // failures are traced under the caller's scope and name the caller.
 int LPDProtocol::sendFrame(CTrace& trace, const char* function)
 {
-    traceSend(trace, buffer, length);
+    trace.sent(buffer, length);
     const int sent = socket->selectAndSend(buffer, length);
     if (sent < 1) {
-        traceError(trace, (std::string("socket->send() in ") + function + " failed, rc=").c_str(),
+        trace.writeError((std::string("socket->send() in ") + function + " failed, rc=").c_str(),
                    sent);
         return sendFailed();
     }
     const int rc = receiveAck();
     if (rc != 0)
-        traceError(trace, (std::string("receiveAck() in ") + function + " failed, rc=").c_str(),
+        trace.writeError((std::string("receiveAck() in ") + function + " failed, rc=").c_str(),
                    rc);
     return rc;
 }
@@ -257,7 +256,7 @@ int LPDProtocol::sendFrame(CTrace& trace, const char* function)
 int LPDProtocol::sendReceiveJob()
 {
     CTrace trace("int LPDProtocol::sendReceiveJob()", "LP07");
-    traceEntry(trace);
+    trace.entry();
     buffer[0] = 0x02;
     buffer[1] = 0x0A;
     length = 2;
@@ -284,9 +283,9 @@ int LPDProtocol::sendHeader(CTrace& trace, char command, long size, const char* 
 int LPDProtocol::sendReceiveControlFile(long size, const char* name)
 {
     CTrace trace("int LPDProtocol::sendReceiveControlFile(long, char*)", "LP08");
-    traceEntry(trace);
+    trace.entry();
     if (size < 0 || size > maxWireLength) {
-        traceError(trace, "Invalid length in LPDProtocol::sendReceiveControlFile(), len=", size);
+        trace.writeError("Invalid length in LPDProtocol::sendReceiveControlFile(), len=", size);
         return XN_PROTOCOL_FAILURE;
     }
     return sendHeader(trace, 0x02, size, name, "LPDProtocol::sendReceiveControlFile()");
@@ -295,10 +294,10 @@ int LPDProtocol::sendReceiveControlFile(long size, const char* name)
 int LPDProtocol::sendReceiveDataFile(long size, const char* name)
 {
     CTrace trace("int LPDProtocol::sendReceiveDataFile(long, char*)", "LP09");
-    traceEntry(trace);
+    trace.entry();
     // The 4-byte length cannot announce such a file; refuse rather than send a wrapped one.
     if (size < 0 || size > maxWireLength) {
-        traceError(trace, "File too large in LPDProtocol::sendReceiveDataFile(), len=", size);
+        trace.writeError("File too large in LPDProtocol::sendReceiveDataFile(), len=", size);
         return XN_FILE_NOT_ACCESSIBLE;
     }
     return sendHeader(trace, 0x03, size, name, "LPDProtocol::sendReceiveDataFile()");
@@ -307,7 +306,7 @@ int LPDProtocol::sendReceiveDataFile(long size, const char* name)
 int LPDProtocol::sendReceiveDataBlocks(const char* name)
 {
     CTrace trace("int LPDProtocol::sendReceiveDataBlocks(char*)", "LP10");
-    traceEntry(trace);
+    trace.entry();
     const long nameLength = name != nullptr ? static_cast<long>(std::strlen(name)) : 0;
     if (nameLength + 2 > bufferSize)
         return XN_PROTOCOL_FAILURE;
@@ -321,9 +320,28 @@ int LPDProtocol::sendReceiveDataBlocks(const char* name)
 
 int LPDProtocol::sendBuffer(long size, const char* data)
 {
+    return sendJoined(nullptr, 0, data, size);
+}
+
+int LPDProtocol::sendJoined(const char* head, long headLength, const char* data, long size)
+{
     CTrace trace("int LPDProtocol::sendBuffer(long, char*)", "LP11");
-    traceEntry(trace);
-    traceSend(trace, data, size);
+    trace.entry();
+    if (headLength > 0)
+        trace.sent(head, headLength);
+    trace.sent(data, size);
+    int rc = headLength > 0 ? sendPieces(trace, head, headLength) : 0;
+    if (rc == 0)
+        rc = sendPieces(trace, data, size);
+    if (rc != 0)
+        return rc;
+    if (headLength + size < 1)
+        return 0;
+    return receiveAck();
+}
+
+int LPDProtocol::sendPieces(CTrace& trace, const char* data, long size)
+{
     long piece = sendStep;
     long position = 0;
     long remaining = size;
@@ -340,31 +358,29 @@ int LPDProtocol::sendBuffer(long size, const char* data)
             piece /= 2;
             continue;
         }
-        traceError(trace, "socket->send() in LPDProtocol::sendBuffer() failed bytes=", count);
+        trace.writeError("socket->send() in LPDProtocol::sendBuffer() failed bytes=", count);
         return sendFailed();
     }
-    if (size < 1)
-        return 0;
-    return receiveAck();
+    return 0;
 }
 
 int LPDProtocol::sendFile(long fileLength, const char* path)
 {
     CTrace trace("int LPDProtocol::sendFile(long, char*)", "LP24");
-    traceEntry(trace);
+    trace.entry();
     if (fileLength > maxWireLength) {
-        traceError(trace, "File too large in LPDProtocol::sendFile(), size=", fileLength);
+        trace.writeError("File too large in LPDProtocol::sendFile(), size=", fileLength);
         return XN_FILE_NOT_ACCESSIBLE;
     }
     char* block = new (std::nothrow) char[fileBlockSize];
     if (block == nullptr) {
-        traceError(trace, "Out of memory in LPDProtocol::sendFile()");
+        trace.writeError("Out of memory in LPDProtocol::sendFile()");
         return XN_OUT_OF_MEMORY;
     }
     bool notRegular = false;
     std::FILE* file = openUpload(path, notRegular);
     if (file == nullptr) {
-        traceError(trace, "Unable to open file in LPDProtocol::sendFile(), file=", path);
+        trace.writeError("Unable to open file in LPDProtocol::sendFile(), file=", path);
         delete[] block;
         return XN_FILE_NOT_ACCESSIBLE;
     }
@@ -381,9 +397,9 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
             if (total == fileLength) {
                 rc = fileLength < 1 ? 0 : receiveAck();
             } else {
-                traceError(trace, "Unable to send all bytes in LPDProtocol::sendFile()", path);
-                traceError(trace, " total bytes =", total);
-                traceError(trace, " file size   = ", fileLength);
+                trace.writeError("Unable to send all bytes in LPDProtocol::sendFile()", path);
+                trace.writeError(" total bytes =", total);
+                trace.writeError(" file size   = ", fileLength);
                 rc = XN_FILE_NOT_ACCESSIBLE;
             }
             break;
@@ -391,8 +407,7 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
         for (long sent = 0; sent < got && rc == 0;) {
             const int n = socket->selectAndSend(block + sent, static_cast<int>(got - sent));
             if (n < 1) {
-                traceError(trace,
-                           "socket->send() in LPDProtocol::sendFile() failed, bytes:", got - sent);
+                trace.writeError("socket->send() in LPDProtocol::sendFile() failed, bytes:", got - sent);
                 rc = sendFailed();
             }
             sent += n;
@@ -447,14 +462,18 @@ int LPDProtocol::growBuffer(int size)
 int LPDProtocol::sendDataBlock(const char* data, long size)
 {
     CTrace trace("int LPDProtocol::sendDataBlock(char*, long)", "LP23");
-    traceEntry(trace);
+    trace.entry();
     if (size < 0 || size > maxWireLength - 5) {
-        traceError(trace, "Invalid length in LPDProtocol::sendDataBlock(), len=", size);
+        trace.writeError("Invalid length in LPDProtocol::sendDataBlock(), len=", size);
         return XN_PROTOCOL_FAILURE;
     }
-    if (growBuffer(static_cast<int>(size + 5)) != 0) {
-        traceError(trace, "Out of memory in LPDProtocol::sendDataBlock()");
-        return XN_OUT_OF_MEMORY;
+    // A block larger than the buffer goes out behind its head where it stands: the bytes on
+    // the wire are the same, without a copy of the block.
+    if (size + 5 > bufferSize) {
+        char head[5];
+        putInt(head, size);
+        head[4] = 0x20;
+        return sendJoined(head, 5, data, size);
     }
     putInt(buffer, size);
     buffer[4] = 0x20;
@@ -467,7 +486,7 @@ int LPDProtocol::sendDataBlock(const char* data, long size)
 int LPDProtocol::receiveMessage(LPDMessage_t& type, char* out, int outSize)
 {
     CTrace trace("int LPDProtocol::receiveMessage(LPDMessage_t&, char*)", "LP17");
-    traceEntry(trace);
+    trace.entry();
     failure = LPDFailure::none;
     // Exactly the bytes of the header, whatever segments they come in: the data that follows
     // may arrive with it and belongs to the next receive.
@@ -504,28 +523,28 @@ int LPDProtocol::receiveMessage(LPDMessage_t& type, char* out, int outSize)
         refusal = "Invalid msg received in LPDProtocol::receiveMessage(), msg=";
     }
     if (rc != 0) {
-        traceError(trace, "socket->receive() in LPDProtocol::receiveMessage() failed, WSA error=",
+        trace.writeError("socket->receive() in LPDProtocol::receiveMessage() failed, WSA error=",
                    WSAGetLastError());
         // A header cut short is refused; nothing at all is simply a failure.
         if (got > 0) {
-            traceError(trace, "Short message header in LPDProtocol::receiveMessage(), bytes=",
+            trace.writeError("Short message header in LPDProtocol::receiveMessage(), bytes=",
                        got);
             sendNak();
         }
         return XN_PROTOCOL_FAILURE;
     }
-    traceReceive(trace, head, kind == WRITE_OUT || kind == WRITE_ERROR || kind == EXECUTE_COMMAND
+    trace.received(head, kind == WRITE_OUT || kind == WRITE_ERROR || kind == EXECUTE_COMMAND
                                   ? 10
                               : kind >= READ_FILE && kind <= READ_NAME ? 9
                                                                        : 4);
     if (refusal != nullptr) {
-        traceError(trace, refusal, kind);
+        trace.writeError(refusal, kind);
         return malformed();
     }
     type = static_cast<LPDMessage_t>(kind);
     rc = sendAck();
     if (rc != 0) {
-        traceError(trace, "sendAck() in LPDProtocol::receiveMessage() failed, rc=", rc);
+        trace.writeError("sendAck() in LPDProtocol::receiveMessage() failed, rc=", rc);
         return XN_PROTOCOL_FAILURE;
     }
     return 0;
@@ -533,9 +552,9 @@ int LPDProtocol::receiveMessage(LPDMessage_t& type, char* out, int outSize)
 int LPDProtocol::receiveBuffer(char* out, long size)
 {
     CTrace trace("int LPDProtocol::receiveBuffer(char*, long)", "LP16");
-    traceEntry(trace);
+    trace.entry();
     if (size < 0) {
-        traceError(trace, "Negative length in LPDProtocol::receiveBuffer(), len=", size);
+        trace.writeError("Negative length in LPDProtocol::receiveBuffer(), len=", size);
         return malformed();
     }
     // The sender awaits no acknowledgement for empty data.
@@ -543,7 +562,7 @@ int LPDProtocol::receiveBuffer(char* out, long size)
         return 0;
     // Straight into the caller's area, in as few receives as the data arrives in.
     if (receiveExactly(out, size, LPDDeadline()) != 0) {
-        traceError(trace, "socket->receive() in LPDProtocol::receiveBuffer() failed, len=", size);
+        trace.writeError("socket->receive() in LPDProtocol::receiveBuffer() failed, len=", size);
         return XN_PROTOCOL_FAILURE;
     }
     return sendAck() == 0 ? 0 : XN_PROTOCOL_FAILURE;
@@ -551,16 +570,16 @@ int LPDProtocol::receiveBuffer(char* out, long size)
 int LPDProtocol::receiveLPDCommand(int& command)
 {
     CTrace trace("int LPDProtocol::receiveLPDCommand(int&)", "LP18");
-    traceEntry(trace);
+    trace.entry();
     const LPDDeadline deadline;
     char first = 0;
     if (receiveExactly(&first, 1, deadline) != 0) {
-        traceError(trace, "socket->receive() in LPDProtocol::receiveLPDCommand() failed, rc=", -1);
+        trace.writeError("socket->receive() in LPDProtocol::receiveLPDCommand() failed, rc=", -1);
         return XN_PROTOCOL_FAILURE;
     }
     command = static_cast<signed char>(first);
     if (command != 0x02) {
-        traceError(trace, "Invalid command received in LPDProtocol::receiveLPDCommand, cmd=",
+        trace.writeError("Invalid command received in LPDProtocol::receiveLPDCommand, cmd=",
                    command);
         return sendNak();
     }
@@ -572,14 +591,14 @@ int LPDProtocol::receiveLPDCommand(int& command)
 int LPDProtocol::receiveControlFile(char*& text)
 {
     CTrace trace("int LPDProtocol::receiveControlFile(char*&)", "LP19");
-    traceEntry(trace);
+    trace.entry();
     text = nullptr;
     const LPDDeadline deadline;
     char head[5];
     long got = 0;
     int rc = receiveExactly(head, 1, deadline, &got);
     if (rc == 0 && head[0] != 0x02) {
-        traceError(trace, "Invalid control file header in LPDProtocol::receiveControlFile()");
+        trace.writeError("Invalid control file header in LPDProtocol::receiveControlFile()");
         return malformed();
     }
     int size = 0;
@@ -588,7 +607,7 @@ int LPDProtocol::receiveControlFile(char*& text)
     if (rc == 0)
         rc = receiveLine(buffer, bufferSize, size, deadline);
     if (rc != 0) {
-        traceError(trace, "socket->receive() in LPDProtocol::receiveControlFile() failed, rc=",
+        trace.writeError("socket->receive() in LPDProtocol::receiveControlFile() failed, rc=",
                    rc);
         if (got > 0)
             sendNak();
@@ -596,14 +615,14 @@ int LPDProtocol::receiveControlFile(char*& text)
     }
     const long length = getInt(head + 1);
     if (!sane(length)) {
-        traceError(trace, "Invalid control file header in LPDProtocol::receiveControlFile()");
+        trace.writeError("Invalid control file header in LPDProtocol::receiveControlFile()");
         return malformed();
     }
     if (sendAck() != 0)
         return XN_PROTOCOL_FAILURE;
     text = new (std::nothrow) char[length + 1];
     if (text == nullptr) {
-        traceError(trace, "Out of memory in LPDProtocol::receiveControlFile()");
+        trace.writeError("Out of memory in LPDProtocol::receiveControlFile()");
         return XN_OUT_OF_MEMORY;
     }
     rc = receiveBuffer(text, length);
@@ -617,7 +636,7 @@ int LPDProtocol::receiveControlFile(char*& text)
 int LPDProtocol::receiveDataFile(const char* path, char*& name, char*& data, long& size)
 {
     CTrace trace("int LPDProtocol::receiveDataFile(char*, char*&, char*&, long&)", "LP20");
-    traceEntry(trace);
+    trace.entry();
     name = nullptr;
     data = nullptr;
     size = 0;
@@ -632,8 +651,7 @@ int LPDProtocol::receiveDataFile(const char* path, char*& name, char*& data, lon
     } else if (command == 0x04) {
         rc = receiveDataBlocks(path, name, size);
     } else {
-        traceError(
-            trace,
+        trace.writeError(
             "Invalid file transfer requested in LPDProtocol::receiveDataFile(), type=", command);
         malformed();
         rc = 1;
@@ -665,7 +683,7 @@ int LPDProtocol::receiveHeader(CTrace& trace, char*& name, long& size, long maxL
     }
     size = getInt(head);
     if (size < 0 || size > maxLength) {
-        traceError(trace, "Invalid file header in", function);
+        trace.writeError("Invalid file header in", function);
         return malformed();
     }
     if (sendAck() != 0)
@@ -674,7 +692,7 @@ int LPDProtocol::receiveHeader(CTrace& trace, char*& name, long& size, long maxL
     const int skip = lineSize > 1 ? 1 : 0;
     name = copyName(buffer + skip, lineSize - skip - 1);
     if (name == nullptr) {
-        traceError(trace, "Out of memory in", function);
+        trace.writeError("Out of memory in", function);
         return XN_OUT_OF_MEMORY;
     }
     return 0;
@@ -682,13 +700,13 @@ int LPDProtocol::receiveHeader(CTrace& trace, char*& name, long& size, long maxL
 int LPDProtocol::receiveFile(char*& name, char*& data, long& size)
 {
     CTrace trace("int LPDProtocol::receiveFile(char*&, char*&, long&)", "LP21");
-    traceEntry(trace);
+    trace.entry();
     int rc = receiveHeader(trace, name, size, maxDataLength, "LPDProtocol::receiveFile()");
     if (rc != 0)
         return rc;
     data = new (std::nothrow) char[size + 1];
     if (data == nullptr) {
-        traceError(trace, "Out of memory in LPDProtocol::receiveFile()");
+        trace.writeError("Out of memory in LPDProtocol::receiveFile()");
         return XN_OUT_OF_MEMORY;
     }
     data[0] = '\0';
@@ -703,9 +721,9 @@ int LPDProtocol::receiveFile(char*& name, char*& data, long& size)
 int LPDProtocol::receiveFileToDisk(const char* path, char*& name, long& size)
 {
     CTrace trace("int LPDProtocol::receiveFileToDisk(char*, char*&, long&)", "LP25");
-    traceEntry(trace);
+    trace.entry();
     if (growBuffer(diskChunk) != 0) {
-        traceError(trace, "Out of memory in LPDProtocol::receiveFileToDisk()");
+        trace.writeError("Out of memory in LPDProtocol::receiveFileToDisk()");
         return XN_OUT_OF_MEMORY;
     }
     int rc = receiveHeader(trace, name, size, maxWireLength, "LPDProtocol::receiveFileToDisk()");
@@ -732,7 +750,7 @@ int LPDProtocol::receiveFileToDisk(const char* path, char*& name, long& size)
     // Written bytes may sit in the stream until the close, whose failure loses them as well.
     const bool closed = std::fclose(file) == 0;
     if (received != size || !closed) {
-        traceError(trace, "Unable to receive all bytes in LPDProtocol::receiveFileToDisk()",
+        trace.writeError("Unable to receive all bytes in LPDProtocol::receiveFileToDisk()",
                    received);
         sendNak();
         return XN_PROTOCOL_FAILURE;
@@ -746,7 +764,7 @@ int LPDProtocol::receiveFileToDisk(const char* path, char*& name, long& size)
 int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
 {
     CTrace trace("int LPDProtocol::receiveDataBlocks(char*, char*&, long&)", "LP22");
-    traceEntry(trace);
+    trace.entry();
     total = 0;
     int lineSize = 0;
     if (receiveLine(buffer, bufferSize, lineSize, LPDDeadline()) != 0)
@@ -755,7 +773,7 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
         return XN_PROTOCOL_FAILURE;
     name = copyName(buffer, lineSize - 1);
     if (name == nullptr) {
-        traceError(trace, "Out of memory in LPDProtocol::receiveDataBlocks()");
+        trace.writeError("Out of memory in LPDProtocol::receiveDataBlocks()");
         return XN_OUT_OF_MEMORY;
     }
     std::FILE* file = openFile(path, "wbe");
@@ -772,8 +790,7 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
         }
         const long size = getInt(head);
         if (!sane(size)) {
-            traceError(trace,
-                       "Invalid block length in LPDProtocol::receiveDataBlocks(), len=", size);
+            trace.writeError("Invalid block length in LPDProtocol::receiveDataBlocks(), len=", size);
             rc = malformed();
             break;
         }
@@ -785,7 +802,7 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
         if (size > blockSize) {
             char* bigger = new (std::nothrow) char[size];
             if (bigger == nullptr) {
-                traceError(trace, "Out of memory in LPDProtocol::receiveDataBlocks()");
+                trace.writeError("Out of memory in LPDProtocol::receiveDataBlocks()");
                 rc = XN_OUT_OF_MEMORY;
                 break;
             }
@@ -801,6 +818,11 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
             break;
         }
         total += size;
+        if (statusCallback != nullptr &&
+            statusCallback(callbackArgument, static_cast<int>(total)) == 0) {
+            rc = 348;
+            break;
+        }
     }
     delete[] block;
     // Written blocks may sit in the stream until the close, whose failure loses them as well.
@@ -828,21 +850,21 @@ int LPDProtocol::sendTextMessage(CTrace& trace, LPDMessage_t type, long size, co
 int LPDProtocol::sendWriteOut(long size, const char* data)
 {
     CTrace trace("int LPDProtocol::sendWriteOut(long, char*)", "LP12");
-    traceEntry(trace);
+    trace.entry();
     return sendTextMessage(trace, WRITE_OUT, size, data, "LPDProtocol::sendWriteOut()");
 }
 
 int LPDProtocol::sendWriteError(long size, const char* data)
 {
     CTrace trace("int LPDProtocol::sendWriteError(long, char*)", "LP13");
-    traceEntry(trace);
+    trace.entry();
     return sendTextMessage(trace, WRITE_ERROR, size, data, "LPDProtocol::sendWriteError()");
 }
 
 int LPDProtocol::sendWriteFile(long size, const char* data)
 {
     CTrace trace("int LPDProtocol::sendWriteFile(long, char*)", "LP14");
-    traceEntry(trace);
+    trace.entry();
     return sendTextMessage(trace, WRITE_ERROR, size, data, "LPDProtocol::sendWriteFile()");
 }
 
@@ -857,7 +879,7 @@ int LPDProtocol::sendExecuteCommand(long size, const char* command)
 int LPDProtocol::sendReadFile(const char* name, LPDMessage_t type)
 {
     CTrace trace("int LPDProtocol::sendReadFile(char*, LPDMessage_t)", "LP15");
-    traceEntry(trace);
+    trace.entry();
     const long nameLength = name != nullptr ? static_cast<long>(std::strlen(name)) : 0;
     if (nameLength + 10 > bufferSize)
         return XN_PROTOCOL_FAILURE;

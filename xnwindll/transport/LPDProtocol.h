@@ -28,7 +28,8 @@ enum class LPDFailure {
     socket,    // the sockets layer failed otherwise
 };
 
-// Asked after each file block with the bytes sent so far; 0 stops the upload.
+// Asked after each file block with the bytes sent so far (received so far, on the server side
+// of a block upload); 0 stops the upload.
 using LPDStatusCallback = unsigned char (*)(void* argument, int bytesSent);
 
 // The frames of one request connection, both directions: the client sends a job with its
@@ -105,6 +106,9 @@ public:
 private:
     int sendByte(CTrace& trace, char byte, const char* failure);
     int sendFrame(CTrace& trace, const char* function);
+    // sendBuffer of head (headLength bytes) followed by data, as if they stood in one block.
+    int sendJoined(const char* head, long headLength, const char* data, long size);
+    int sendPieces(CTrace& trace, const char* data, long size);
     int sendTextMessage(CTrace& trace, LPDMessage_t type, long length, const char* data,
                         const char* function);
     int sendHeader(CTrace& trace, char command, long length, const char* name,

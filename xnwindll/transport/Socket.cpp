@@ -4,7 +4,6 @@
 #include "HostAddress.h"
 #include "HostNameCache.h"
 #include "Str.h"
-#include "TransportTrace.h"
 #include "WinSock.h"
 
 #include <atomic>
@@ -61,29 +60,29 @@ long Socket::getSelectTimeout()
 int Socket::listen(int backlog)
 {
     CTrace trace("int Socket::listen(int)", "SK09");
-    traceEntry(trace);
+    trace.entry();
     const int rc = winsock::listen(descriptor, backlog);
     if (rc != 0)
-        traceError(trace, "::listen() failed in Socket::listen(), rc=", WSAGetLastError());
+        trace.writeError("::listen() failed in Socket::listen(), rc=", WSAGetLastError());
     return rc;
 }
 
 int Socket::send(const char* buffer, int length)
 {
     CTrace trace("int Socket::send(char*, int)", "SK10");
-    traceEntry(trace);
+    trace.entry();
     const int rc = winsock::send(descriptor, buffer, length, 0);
     if (rc == SOCKET_ERROR)
-        traceError(trace, "::send() failed in Socket::send(), rc=", WSAGetLastError());
+        trace.writeError("::send() failed in Socket::send(), rc=", WSAGetLastError());
     return rc;
 }
 
 int Socket::selectAndSend(const char* buffer, int length)
 {
     CTrace trace("int Socket::selectAndSend(char*, int)", "SK10");
-    traceEntry(trace);
+    trace.entry();
     if (winsock::select(descriptor, WSAWaitFor::write, selectTimeout) != 1) {
-        traceError(trace, "select() failed in Socket::selectAndSend(), error=", WSAGetLastError());
+        trace.writeError("select() failed in Socket::selectAndSend(), error=", WSAGetLastError());
         return -1;
     }
     return send(buffer, length);
@@ -92,20 +91,19 @@ int Socket::selectAndSend(const char* buffer, int length)
 int Socket::receive(char* buffer, int length)
 {
     CTrace trace("int Socket::receive(char*, int)", "SK11");
-    traceEntry(trace);
+    trace.entry();
     const int rc = receiveFrom(descriptor, buffer, length, 0);
     if (rc == SOCKET_ERROR)
-        traceError(trace, "::recv() failed in Socket::receive(), rc=", WSAGetLastError());
+        trace.writeError("::recv() failed in Socket::receive(), rc=", WSAGetLastError());
     return rc;
 }
 
 int Socket::selectAndReceive(char* buffer, int length)
 {
     CTrace trace("int Socket::selectAndReceive(char*, int)", "SK11");
-    traceEntry(trace);
+    trace.entry();
     if (winsock::select(descriptor, WSAWaitFor::read, selectTimeout) != 1) {
-        traceError(trace,
-                   "select() failed in Socket::selectAndReceive(), error=", WSAGetLastError());
+        trace.writeError("select() failed in Socket::selectAndReceive(), error=", WSAGetLastError());
         return -1;
     }
     return receive(buffer, length);
@@ -114,7 +112,7 @@ int Socket::selectAndReceive(char* buffer, int length)
 int Socket::peek(char* buffer, int length)
 {
     CTrace trace("int Socket::peek(char*, int)", "SK12");
-    traceEntry(trace);
+    trace.entry();
     return receiveFrom(descriptor, buffer, length, MSG_PEEK);
 }
 
@@ -133,7 +131,7 @@ int Socket::receiveWithin(char* buffer, int length, long milliseconds, bool peek
 int Socket::close()
 {
     CTrace trace("int Socket::close()", "SK13");
-    traceEntry(trace);
+    trace.entry();
     if (descriptor == -1)
         return 0;
     // An unconnected socket cannot be shut down; closing it is all that matters.
@@ -141,14 +139,14 @@ int Socket::close()
     const int rc = closesocket(descriptor);
     descriptor = -1;
     if (rc != 0)
-        traceError(trace, "Socket::close() failed, rc=", WSAGetLastError());
+        trace.writeError("Socket::close() failed, rc=", WSAGetLastError());
     return rc;
 }
 
 int Socket::getHostName(Str& name)
 {
     CTrace trace("int Socket::getHostName(Str&)", "SK14");
-    traceEntry(trace);
+    trace.entry();
     char local[256];
     const int rc = winsock::gethostname(local, sizeof local);
     if (rc != 0)
@@ -164,7 +162,7 @@ int Socket::getHostName(Str& name)
 int Socket::getHostAddr(Str& address)
 {
     CTrace trace("int Socket::getHostAddr(Str&)", "SK14");
-    traceEntry(trace);
+    trace.entry();
     char local[256];
     const int rc = winsock::gethostname(local, sizeof local);
     if (rc != 0)
@@ -181,7 +179,7 @@ int Socket::getHostAddr(Str& address)
 int Socket::getIpAddress(Str& name, long& address)
 {
     CTrace trace("int Socket::getIpAddress(Str&, long&)", "SK15");
-    traceEntry(trace);
+    trace.entry();
     HostEntry entry;
     const int rc = gethostbyname_R(name.ptr(), entry);
     if (rc != 0)
@@ -196,11 +194,10 @@ int Socket::getIpAddress(Str& name, long& address)
 int Socket::getTcpPort(const Str& service, short& port)
 {
     CTrace trace("int Socket::getTcpPort(const Str&, short&)", "SK16");
-    traceEntry(trace);
+    trace.entry();
     unsigned short networkPort = 0;
     if (winsock::getservbyname(service.ptr(), "tcp", networkPort) != 0) {
-        traceError(trace,
-                   "getservbyname() in Socket::getTcpPort() failed, service=", service.ptr());
+        trace.writeError("getservbyname() in Socket::getTcpPort() failed, service=", service.ptr());
         return -1;
     }
     port = static_cast<short>(ntohs(networkPort));
@@ -210,7 +207,7 @@ int Socket::getTcpPort(const Str& service, short& port)
 int Socket::getHostAddress(Str& name, HostAddress& address, char*& bytes, long& length)
 {
     CTrace trace("int Socket::getHostAddress(Str&, HostAddress&, char*&, long&)", "SK17");
-    traceEntry(trace);
+    trace.entry();
     if (isIPAddress(name)) {
         const ULONG value = getInetAddr(name);
         if (value == INADDR_NONE)

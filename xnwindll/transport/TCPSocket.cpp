@@ -1,7 +1,6 @@
 #include "TCPSocket.h"
 
 #include "CTrace.h"
-#include "TransportTrace.h"
 
 #include "Threads.h"
 
@@ -41,10 +40,10 @@ const int bufferSize = 57344;
 int TCPSocket::initWIN32Sockets()
 {
     CTrace trace("int TCPSocket::initWIN32Sockets()", "TSCK");
-    traceEntry(trace);
+    trace.entry();
     // A library whose own start failed would not have loaded on Windows: no socket may be made.
     if (const int startError = loadStartError) {
-        traceError(trace, "WSAStartup error:", startError);
+        trace.writeError("WSAStartup error:", startError);
         return -1;
     }
     enterCount();
@@ -54,7 +53,7 @@ int TCPSocket::initWIN32Sockets()
         if (rc != 0)
             rc = WSAStartup(MAKEWORD(1, 1), &data);
         if (rc != 0) {
-            traceError(trace, "WSAStartup error:", rc);
+            trace.writeError("WSAStartup error:", rc);
             UnlockCritSec();
             return -1;
         }
@@ -67,12 +66,12 @@ int TCPSocket::initWIN32Sockets()
 void TCPSocket::shutdownWIN32Sockets()
 {
     CTrace trace("void TCPSocket::shutdownWIN32Sockets()", "TSCK");
-    traceEntry(trace);
+    trace.entry();
     enterCount();
     if (socketUsers <= 0) {
-        traceComment(trace, "less then equal zero");
+        trace.comment("less then equal zero");
     } else if (--socketUsers == 0) {
-        traceComment(trace, "Doing WSACleanup()");
+        trace.comment("Doing WSACleanup()");
         WSACleanup();
     }
     UnlockCritSec();
@@ -89,7 +88,7 @@ TCPSocket::TCPSocket(int& rc, int port, char* addressBytes, int addressLength)
     : address{}, counted(false)
 {
     CTrace trace("TCPSocket::TCPSocket(int&, int, char*, int)", "TSCK");
-    traceEntry(trace);
+    trace.entry();
     rc = -1;
     if (initWIN32Sockets() != 0)
         return;
@@ -102,7 +101,7 @@ TCPSocket::TCPSocket(int& rc, int port, char* addressBytes, int addressLength)
     descriptor = winsock::socket(AF_INET, SOCK_STREAM, 0);
     rc = descriptor;
     if (rc < 0) {
-        traceError(trace, "socket() failed, error=", WSAGetLastError());
+        trace.writeError("socket() failed, error=", WSAGetLastError());
         return;
     }
     linger off{};
@@ -117,7 +116,7 @@ TCPSocket::TCPSocket(int& rc, int port, char* addressBytes, int addressLength)
 TCPSocket::TCPSocket(int& rc, int port, int) : address{}, counted(false)
 {
     CTrace trace("TCPSocket::TCPSocket(int&, int, int)", "TSCK");
-    traceEntry(trace);
+    trace.entry();
     counted = initWIN32Sockets() == 0;
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<unsigned short>(port));
@@ -125,7 +124,7 @@ TCPSocket::TCPSocket(int& rc, int port, int) : address{}, counted(false)
     descriptor = winsock::socket(AF_INET, SOCK_STREAM, 0);
     rc = descriptor;
     if (rc < 0) {
-        traceError(trace, "socket() failed, error=", WSAGetLastError());
+        trace.writeError("socket() failed, error=", WSAGetLastError());
         return;
     }
     useOptions(rc, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&bufferSize),
@@ -161,7 +160,7 @@ void TCPSocket::useOptions(int& rc, int level, int name, const char* value, int 
         return;
     if (winsock::setsockopt(descriptor, level, name, value, length) != 0) {
         CTrace trace("TCPSocket::setsockopt()", "TSCK");
-        traceError(trace, "setsockopt() failed, error=", WSAGetLastError());
+        trace.writeError("setsockopt() failed, error=", WSAGetLastError());
         close();
         rc = -1;
     }
@@ -170,21 +169,21 @@ void TCPSocket::useOptions(int& rc, int level, int name, const char* value, int 
 int TCPSocket::bind()
 {
     CTrace trace("int TCPSocket::bind()", "TSCK");
-    traceEntry(trace);
+    trace.entry();
     const int rc =
         winsock::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     if (rc != 0)
-        traceError(trace, "bind() failed, error=", WSAGetLastError());
+        trace.writeError("bind() failed, error=", WSAGetLastError());
     return rc;
 }
 
 int TCPSocket::connect()
 {
     CTrace trace("int TCPSocket::connect()", "TSCK");
-    traceEntry(trace);
+    trace.entry();
     if (winsock::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
         0) {
-        traceError(trace, "connect() failed, error=", WSAGetLastError());
+        trace.writeError("connect() failed, error=", WSAGetLastError());
         return -1;
     }
     return 0;
@@ -193,12 +192,12 @@ int TCPSocket::connect()
 int TCPSocket::accept(TCPSocket& peer)
 {
     CTrace trace("int TCPSocket::accept(TCPSocket&)", "TSCK");
-    traceEntry(trace);
+    trace.entry();
     sockaddr_in from{};
     int length = sizeof from;
     const int accepted = winsock::accept(descriptor, reinterpret_cast<sockaddr*>(&from), &length);
     if (accepted < 0) {
-        traceError(trace, "accept() failed, error=", WSAGetLastError());
+        trace.writeError("accept() failed, error=", WSAGetLastError());
         return -1;
     }
     peer.descriptor = accepted;

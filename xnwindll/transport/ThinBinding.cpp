@@ -5,7 +5,6 @@
 #include "Socket.h"
 #include "ThinClient.h"
 #include "ThinLocale.h"
-#include "TransportTrace.h"
 #include "WinSock.h"
 
 #include <cstring>
@@ -116,7 +115,7 @@ bool ThinBinding::ask(char command, Str& answer)
 int ThinBinding::isActive(int force)
 {
     CTrace trace("int ThinBinding::isActive(int)", "TBND");
-    traceEntry(trace);
+    trace.entry();
     if (!(type == "FSTA") && !(type == "DCEA"))
         return 0;
     if (serverLocale != 0 && !force)
@@ -140,7 +139,7 @@ int ThinBinding::isMyLocale()
 int ThinBinding::isLocal()
 {
     CTrace trace("int ThinBinding::isLocal()", "TBND");
-    traceEntry(trace);
+    trace.entry();
     char name[256];
     Str mine;
     if (winsock::gethostname(name, sizeof name) != 0 || !dottedAddress(name, mine))
@@ -154,7 +153,7 @@ int ThinBinding::isLocal()
 Str ThinBinding::getDceBinding()
 {
     CTrace trace("Str ThinBinding::getDceBinding()", "TBND");
-    traceEntry(trace);
+    trace.entry();
     if (!isActive(1))
         return Str();
     if (dceBinding.isEmpty()) {
@@ -169,7 +168,7 @@ Str ThinBinding::getDceBinding()
 int ThinBinding::getInterfaceVersion()
 {
     CTrace trace("int ThinBinding::getInterfaceVersion()", "TBND");
-    traceEntry(trace);
+    trace.entry();
     if (interfaceVersion == -1) {
         Str answer;
         if (ask(PROBE_INTERFACE_VERSION, answer)) {

@@ -6,7 +6,6 @@
 #include "Str.h"
 #include "TCPSocket.h"
 #include "ThinBinding.h"
-#include "TransportTrace.h"
 #include "XnResult.h"
 
 #include <cstring>
@@ -15,7 +14,7 @@
 ThinClient::ThinClient(int& rc, ThinBinding& binding) : socket(nullptr), protocol(nullptr)
 {
     CTrace trace("ThinClient::ThinClient(int&, ThinBinding&)", "TCLI");
-    traceEntry(trace);
+    trace.entry();
     rc = initSocket(binding);
     if (rc != 0)
         return;
@@ -40,7 +39,7 @@ ThinClient::~ThinClient()
 int ThinClient::initSocket(ThinBinding& binding)
 {
     CTrace trace("int ThinClient::initSocket(ThinBinding&)", "TCLI");
-    traceEntry(trace);
+    trace.entry();
     if (!(binding.getType() == "FSTA"))
         return XN_CANNOT_CONNECT;
     Str host = binding.getHost();
@@ -70,7 +69,7 @@ int ThinClient::initSocket(ThinBinding& binding)
 int ThinClient::sendCommand(char* text, long length)
 {
     CTrace trace("int ThinClient::sendCommand(char*, long)", "TCLI");
-    traceEntry(trace);
+    trace.entry();
     if (protocol == nullptr || protocol->sendReceiveJob() != 0 ||
         protocol->sendReceiveControlFile(length, "cfa") != 0 ||
         protocol->sendBuffer(length, text) != 0 || protocol->sendAck() != 0)
@@ -81,7 +80,7 @@ int ThinClient::sendCommand(char* text, long length)
 int ThinClient::waitForResponse(Str& out, Str& error)
 {
     CTrace trace("int ThinClient::waitForResponse(Str&, Str&)", "TCLI");
-    traceEntry(trace);
+    trace.entry();
     if (protocol == nullptr)
         return -1;
     LPDMessage_t type;
@@ -110,7 +109,7 @@ int ThinClient::waitForResponse(Str& out, Str& error)
 int ThinClient::getResponse(Str& out, Str& error)
 {
     CTrace trace("int ThinClient::getResponse(Str&, Str&)", "TCLI");
-    traceEntry(trace);
+    trace.entry();
     int rc;
     do {
         Str someOut, someError;

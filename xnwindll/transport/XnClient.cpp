@@ -20,7 +20,6 @@
 #include "Socket.h"
 #include "TCPSocket.h"
 #include "ThinBinding.h"
-#include "TransportTrace.h"
 #include "WinSock.h"
 #include "XnResult.h"
 
@@ -36,7 +35,7 @@ typedef int (*GetImpersonationContextFn)(const Str& binding, Str& context);
 typedef int (*GetDceIdFn)(Str& identity);
 
 // Standard input is read and sent in steps of this size.
-const long stdinBlockSize = 1L << 20;
+const long stdinBlockSize = 4L << 20;
 
 bool fileExists(const Str& path)
 {
@@ -120,7 +119,7 @@ XnClient::XnClient(int& rc, Str& message, ThinBinding* binding, XnProgressCallba
     : portText("?"), callback(callback), callbackArgument(argument), callbackData(data)
 {
     CTrace trace("XnClient::XnClient(int&, Str&, ThinBinding*, ...)", "TCOO");
-    traceEntry(trace);
+    trace.entry();
     is_local_server = (binding && binding->isLocal()) ? 1 : 0;
     rc = initSocket(message, binding);
     if (rc != 0)
@@ -132,14 +131,14 @@ XnClient::XnClient(int& rc, Str& message, ThinBinding* binding, XnProgressCallba
         protocol = nullptr;
         rc = XN_OUT_OF_MEMORY;
         setupText(XN_OUT_OF_MEMORY, Str(), message);
-        traceError(trace, "Out of memory in XnClient::XnClient(), rc=", XN_OUT_OF_MEMORY);
+        trace.writeError("Out of memory in XnClient::XnClient(), rc=", XN_OUT_OF_MEMORY);
     }
 }
 
 XnClient::~XnClient()
 {
     CTrace trace("XnClient::~XnClient()", "TCO1");
-    traceEntry(trace);
+    trace.entry();
     if (socket) {
         socket->close();
         delete socket;
@@ -150,7 +149,7 @@ XnClient::~XnClient()
 int XnClient::initSocket(Str& message, ThinBinding* binding)
 {
     CTrace trace("XnClient::initSocket(Str&, ThinBinding*)", "TCO5");
-    traceEntry(trace);
+    trace.entry();
     WSADATA wsaData;
     WSAStartup(MAKEWORD(2, 0), &wsaData);
     socket = nullptr;
@@ -165,7 +164,7 @@ int XnClient::initSocket(Str& message, ThinBinding* binding)
     if (rc != 0)
         return rc;
     if (!stateChange(1)) {
-        traceComment(trace, "command cancelled by callback");
+        trace.comment("command cancelled by callback");
         message = "";
         return XN_STOPPED_BY_CALLBACK;
     }
@@ -182,11 +181,11 @@ int XnClient::resolveServer(CTrace& trace, const ThinBinding* binding, Str& host
     ServerAddress::ofBinding(binding, host, givenPort);
     Str missing;
     if (host.isEmpty()) {
-        traceComment(trace, "host_name is not set");
+        trace.comment("host_name is not set");
         host = ServerAddress::configuredHost(&missing);
     }
     if (host.isEmpty() && !missing.isEmpty()) {
-        traceError(trace, "no server host in XnClient::initSocket(), rc=", XN_NO_HOST_ADDRESS);
+        trace.writeError("no server host in XnClient::initSocket(), rc=", XN_NO_HOST_ADDRESS);
         setupText(XN_NO_SERVER_HOST, missing, message);
         return XN_NO_HOST_ADDRESS;
     }
@@ -194,7 +193,7 @@ int XnClient::resolveServer(CTrace& trace, const ThinBinding* binding, Str& host
     char* addressBytes = nullptr;
     LONG addressLength = 0;
     if (Socket::getHostAddress(host, address, addressBytes, addressLength) != 0) {
-        traceError(trace, "Socket::getHostAddress() failed in XnClient::initSocket(), rc=",
+        trace.writeError("Socket::getHostAddress() failed in XnClient::initSocket(), rc=",
                    XN_NO_HOST_ADDRESS);
         setupText(XN_NO_HOST_ADDRESS, host, message);
         return XN_NO_HOST_ADDRESS;
@@ -220,7 +219,7 @@ int XnClient::resolveServer(CTrace& trace, const ThinBinding* binding, Str& host
 // does not take the connection.
 int XnClient::connectServer(CTrace& trace, const HostAddress& address, Str& message)
 {
-    traceComment(trace, "Allocating a new TCPSocket object");
+    trace.comment("Allocating a new TCPSocket object");
     int descriptor = -1;
     socket = new (std::nothrow) TCPSocket(descriptor, port, address.ptr(), address.length());
     if (!socket) {
@@ -233,13 +232,13 @@ int XnClient::connectServer(CTrace& trace, const HostAddress& address, Str& mess
         setupText(XN_SOCKET_NOT_CREATED, portText, message);
         return XN_SOCKET_NOT_CREATED;
     }
-    traceComment(trace, "Attempting to connect() socket");
+    trace.comment("Attempting to connect() socket");
     if (socket->connect() != 0) {
-        traceError(trace, "connect() failed in XnClient::initSocket(), port=", port);
+        trace.writeError("connect() failed in XnClient::initSocket(), port=", port);
         setupText(XN_CONNECT_FAILED, serverText, message);
         return XN_CANNOT_CONNECT;
     }
-    traceComment(trace, "CONNECTED");
+    trace.comment("CONNECTED");
     return 0;
 }
 
@@ -247,12 +246,12 @@ int XnClient::connectServer(CTrace& trace, const HostAddress& address, Str& mess
 void XnClient::importDceContext(CTrace& trace, const Str& host)
 {
     if (!dcedllexists) {
-        traceComment(trace, "returning successful initSocket() 2, skipping dll load");
+        trace.comment("returning successful initSocket() 2, skipping dll load");
         return;
     }
     if (dceGlueLibrary.load() != 0) {
         dcedllexists = 0;
-        traceComment(trace, "returning successful initSocket() 3");
+        trace.comment("returning successful initSocket() 3");
         return;
     }
     ThinBinding server(host, port, 1);
@@ -281,7 +280,7 @@ void XnClient::GetDceId(Str& out)
 void XnClient::GetLocalePort(const Str& locale, Str& port)
 {
     CTrace trace("XnClient::GetLocalePort(const Str&, Str&)", "TC12");
-    traceEntry(trace);
+    trace.entry();
     Str name;
     const char* env = std::getenv("XNNAMESP");
     if (env)
@@ -402,14 +401,14 @@ unsigned char XnClient::LowerLayerNotifyCallback(void* connection, int bytes)
 void XnClient::setFileTransferType(FileTransferType_t type)
 {
     CTrace trace("XnClient::setFileTransferType(FileTransferType_t)", "TC10");
-    traceEntry(trace);
+    trace.entry();
     fileTransferType = type;
 }
 
 int XnClient::sendCommand(char* text, long length, Str& message)
 {
     CTrace trace("XnClient::sendCommand(char*, long, Str&)", "TCO2");
-    traceEntry(trace);
+    trace.entry();
     int rc = protocol ? 0 : XN_PROTOCOL_FAILURE;
     if (rc == 0)
         rc = protocol->sendReceiveJob();
@@ -420,12 +419,12 @@ int XnClient::sendCommand(char* text, long length, Str& message)
     if (rc == 0)
         rc = protocol->sendAck();
     if (rc != 0) {
-        traceError(trace, "XnClient::sendCommand() failed, rc=", rc);
+        trace.writeError("XnClient::sendCommand() failed, rc=", rc);
         exchangeFailure(message);
         return XN_CANNOT_CONNECT;
     }
     if (!stateChange(2)) {
-        traceComment(trace, "Callback cancelled command");
+        trace.comment("Callback cancelled command");
         return XN_STOPPED_BY_CALLBACK;
     }
     return 0;
@@ -434,7 +433,7 @@ int XnClient::sendCommand(char* text, long length, Str& message)
 int XnClient::sendBuffer(char* data, long length, Str& message)
 {
     CTrace trace("XnClient::sendBuffer(char*, long, Str&)", "TC11");
-    traceEntry(trace);
+    trace.entry();
     if (!protocol || protocol->sendDataBlock(data, length) != 0) {
         exchangeFailure(message);
         return XN_CANNOT_CONNECT;
@@ -460,7 +459,7 @@ void XnClient::endConnection()
 int XnClient::waitForResponse(Str& out, Str& error)
 {
     CTrace trace("XnClient::waitForResponse(Str&, Str&)", "TCO3");
-    traceEntry(trace);
+    trace.entry();
     out = "";
     error = "";
     const int rc = serveMessage(trace, error, LPDProtocol::maxDataLength);
@@ -474,7 +473,7 @@ int XnClient::waitForResponse(Str& out, Str& error)
 int XnClient::waitForResponse(std::string& out, std::string& error)
 {
     CTrace trace("XnClient::waitForResponse(std::string&, std::string&)", "TCO3");
-    traceEntry(trace);
+    trace.entry();
     out.clear();
     error.clear();
     Str failure;
@@ -502,7 +501,7 @@ int XnClient::serveMessage(CTrace& trace, Str& error, long room)
     area[0] = 0;
     LPDMessage_t message;
     if (!protocol || protocol->receiveMessage(message, area, LPDProtocol::nameAreaSize) != 0) {
-        traceError(trace, "protocol->receiveMessage() rc:", XN_PROTOCOL_FAILURE);
+        trace.writeError("protocol->receiveMessage() rc:", XN_PROTOCOL_FAILURE);
         exchangeFailure(error);
         return -1;
     }
@@ -521,7 +520,7 @@ int XnClient::serveText(CTrace& trace, int type, const char* header, Str& error,
     int length = 0;
     std::memcpy(&length, header, sizeof length);
     if (length > room) {
-        traceError(trace, "Reply too long in XnClient::serveText(), len=", length);
+        trace.writeError("Reply too long in XnClient::serveText(), len=", length);
         failureText(XN_REPLY_TOO_LONG, serverText, error);
         // The text is not read: nothing further can be served on this connection.
         endConnection();
@@ -537,7 +536,7 @@ int XnClient::serveText(CTrace& trace, int type, const char* header, Str& error,
     }
     // An empty text has no data frame and no acknowledgement.
     if (int rc = length > 0 ? protocol->receiveBuffer(textArea.get(), length) : 0) {
-        traceError(trace, "protocol->receiveBuffer() rc:", rc);
+        trace.writeError("protocol->receiveBuffer() rc:", rc);
         exchangeFailure(error);
         return -1;
     }
@@ -551,7 +550,7 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
         fileTransferType = STDIN;
     if (fileTransferType == BLOCK && type == 4) {
         if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
-            traceError(trace, "protocol->sendReceiveDataBlocks() rc:", rc);
+            trace.writeError("protocol->sendReceiveDataBlocks() rc:", rc);
             failureText(XN_FILE_TRANSFER_FAILED, name, error);
             return -1;
         }
@@ -564,13 +563,13 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
     char* data = nullptr;
     long length = 0;
     if (int rc = readFile(name, static_cast<LPDMessage_t>(type), path, data, length, error)) {
-        traceError(trace, "readFile rc:", rc);
+        trace.writeError("readFile rc:", rc);
         delete[] data;
         return -1;
     }
     int rc = protocol->sendReceiveDataFile(length, path.ptr());
     if (rc != 0) {
-        traceError(trace, "protocol->sendReceiveDataFile() rc:", rc);
+        trace.writeError("protocol->sendReceiveDataFile() rc:", rc);
         delete[] data;
         failureText(XN_FILE_TRANSFER_FAILED, path, error);
         return -1;
@@ -588,7 +587,7 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
     if (rc == XN_STOPPED_BY_CALLBACK)
         return stoppedUpload();
     if (rc != 0) {
-        traceError(trace, "protocol->sendFile() rc:", rc);
+        trace.writeError("protocol->sendFile() rc:", rc);
         failureText(rc == XN_PROTOCOL_FAILURE ? XN_PROTOCOL_FAILURE : XN_FILE_TRANSFER_FAILED, path, error);
         return -1;
     }
@@ -600,7 +599,7 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
 int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
 {
     if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
-        traceError(trace, "protocol->sendReceiveDataBlocks() rc:", rc);
+        trace.writeError("protocol->sendReceiveDataBlocks() rc:", rc);
         failureText(XN_FILE_TRANSFER_FAILED, name, error);
         return -1;
     }
@@ -628,7 +627,7 @@ int XnClient::serveFileName(CTrace& trace, const Str& name, Str& error)
 {
     if (fileTransferType == BLOCK) {
         if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
-            traceError(trace, "protocol->sendReceiveDataBlocks() rc:", rc);
+            trace.writeError("protocol->sendReceiveDataBlocks() rc:", rc);
             failureText(XN_FILE_TRANSFER_FAILED, name, error);
             return -1;
         }
@@ -639,7 +638,7 @@ int XnClient::serveFileName(CTrace& trace, const Str& name, Str& error)
     Str absolute;
     getFileName(name, absolute);
     if (!fileExists(absolute)) {
-        traceError(trace, "return from access:", -1);
+        trace.writeError("return from access:", -1);
         failureText(XN_FILE_NOT_ACCESSIBLE, name, error);
         return -1;
     }
@@ -655,7 +654,7 @@ int XnClient::serveFileName(CTrace& trace, const Str& name, Str& error)
 int XnClient::getResponse(Str& out, Str& error)
 {
     CTrace trace("XnClient::getResponse(Str&, Str&)", "TCO4");
-    traceEntry(trace);
+    trace.entry();
     // Judged by what this reply brought, not by text the caller's string already held; a loop
     // that ends in failure is never success. The texts go straight from the receive area to
     // the caller's strings.
@@ -683,7 +682,7 @@ int XnClient::readFile(const Str& name, LPDMessage_t type, Str& path, char*& dat
                        Str& message)
 {
     CTrace trace("XnClient::readFile(const Str&, LPDMessage_t, Str&, char*&, long&, Str&)", "TC06");
-    traceEntry(trace);
+    trace.entry();
     data = nullptr;
     length = 0;
     const char* n = name.ptr();
@@ -708,7 +707,7 @@ int XnClient::readFile(const Str& name, LPDMessage_t type, Str& path, char*& dat
     }
     if (n[0] == 0) {
         // Standard input answers only a request for a file by path; no file has no name.
-        traceError(trace, "readFile() of no name, type=", static_cast<int>(type));
+        trace.writeError("readFile() of no name, type=", static_cast<int>(type));
         failureText(XN_FILE_TRANSFER_FAILED, name, message);
         return XN_FILE_TRANSFER_FAILED;
     }
@@ -719,7 +718,7 @@ int XnClient::readFile(const Str& name, LPDMessage_t type, Str& path, char*& dat
     bool notRegular = false;
     std::FILE* file = LPDProtocol::openUpload(path.ptr(), notRegular);
     if (!file) {
-        traceError(trace, "return from access:", -1);
+        trace.writeError("return from access:", -1);
         if (notRegular)
             getClientMessageText(XN_NOT_REGULAR_FILE, path, message);
         else
@@ -742,7 +741,7 @@ int XnClient::readFile(const Str& name, LPDMessage_t type, Str& path, char*& dat
         return rc;
     // The wire carries lengths in 4 bytes.
     if (size < 0 || size > 0x7fffffffL) {
-        traceError(trace, "return from access:", -1);
+        trace.writeError("return from access:", -1);
         delete[] data;
         data = nullptr;
         failureText(XN_FILE_NOT_ACCESSIBLE, name, message);
@@ -760,7 +759,7 @@ int XnClient::readFile(const Str& name, LPDMessage_t type, Str& path, char*& dat
 int XnClient::readStdin(char*& data, long& length, Str& message)
 {
     CTrace trace("XnClient::readStdin(char*&, long&, Str&)", "TC07");
-    traceEntry(trace);
+    trace.entry();
     data = nullptr;
     length = 0;
     // One block that doubles as it fills, read straight into; no more than one text may carry
@@ -769,7 +768,7 @@ int XnClient::readStdin(char*& data, long& length, Str& message)
     long capacity = 0;
     for (;;) {
         if (capacity == cap + 1) {
-            traceError(trace, "Standard input longer than one text may be, bytes >", cap);
+            trace.writeError("Standard input longer than one text may be, bytes >", cap);
             break;
         }
         const long grownSize = capacity == 0 ? stdinBlockSize : std::min(capacity * 2, cap + 1);
@@ -797,7 +796,7 @@ int XnClient::readStdin(char*& data, long& length, Str& message)
 int XnClient::getFilePath(const Str& name, Str& path)
 {
     CTrace trace("XnClient::getFilePath(const Str&, Str&)", "TC08");
-    traceEntry(trace);
+    trace.entry();
     if (isRooted(name)) {
         path = name;
         return 0;
@@ -834,7 +833,7 @@ int XnClient::getFilePath(const Str& name, Str& path)
 int XnClient::getFileName(const Str& name, Str& out)
 {
     CTrace trace("XnClient::getFileName(const Str&, Str&)", "TC09");
-    traceEntry(trace);
+    trace.entry();
     if (isRooted(name))
         out = name;
     else
@@ -845,7 +844,7 @@ int XnClient::getFileName(const Str& name, Str& out)
 int XnClient::prependCWD(const Str& name, Str& out)
 {
     CTrace trace("XnClient::prependCWD(const Str&, Str&)", "TC09");
-    traceEntry(trace);
+    trace.entry();
     // A relative name is relative to the current directory, as everywhere else.
     std::error_code failed;
     const std::string directory = std::filesystem::current_path(failed).string();

@@ -1,0 +1,7 @@
+package com.norvel.luc.communication;
+
+public class OLocaleMismatchException extends Exception {
+    public OLocaleMismatchException(String message) {
+        super(message);
+    }
+}

@@ -1,0 +1,87 @@
+// Finding objects from a real JVM: pages of "CHUNKSIZE" objects gathered into one array, jobs
+// with their documents split by the saved document-attribute identifiers, the server's error
+// text in the caller's StringBuffer next to the objects, totals that grow or are exceeded.
+#include <gtest/gtest.h>
+
+#include "JavaProgram.h"
+#include "SimulatorProcess.h"
+
+namespace
+{
+
+// Pages the simulator's script gives for the finds whose filter names them.
+const char* const SCRIPT = "rule contains boom\n"
+                           "out TOTAL_OBJECTS=2\\n\n"
+                           "out b1\\n1.0.10175.1.3.2.77 = s1\\n1.0.10175.1.3.2.0 = b1\\n\n"
+                           "err 5010-099 The server broke off.\\n\n"
+                           "rule contains grow\n"
+                           "out TOTAL_OBJECTS=2\\n\n"
+                           "out g1\\n1.0.10175.1.3.2.77 = s1\\n1.0.10175.1.3.2.0 = g1\\n"
+                           "g2\\n1.0.10175.1.3.2.77 = s1\\n1.0.10175.1.3.2.0 = g2\\n\n"
+                           "out TOTAL_OBJECTS=1\\n\n"
+                           "out g3\\n1.0.10175.1.3.2.77 = s1\\n1.0.10175.1.3.2.0 = g3\\n\n"
+                           "rule contains overflow\n"
+                           "out TOTAL_OBJECTS=1\\n\n"
+                           "out o1\\n1.0.10175.1.3.2.77 = s1\\n1.0.10175.1.3.2.0 = o1\\n"
+                           "o2\\n1.0.10175.1.3.2.77 = s1\\n1.0.10175.1.3.2.0 = o2\\n\n";
+
+std::string printer(const std::string& name, const std::string& description = "")
+{
+    return " OCommDestination(" + name + "@s1)[1.0.10175.1.3.0.1=" + description +
+           ";1.0.10175.1.3.2.0=" + name + ";]";
+}
+
+} // namespace
+
+TEST(FindNatives, PagesGatherIntoOneArrayWithErrorsBesideTheObjects)
+{
+    SimulatorProcess sim({"--objects", XN_SOURCE_DIR "/tests/java/data/printers.txt"});
+    sim.setScript(SCRIPT);
+    ASSERT_TRUE(sim.start());
+    JavaProgram java{{"find", "127.0.0.1", sim.portText()}, {}, {{"CHUNKSIZE", "2"}}};
+    const ProgramResult run = java.run();
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_FALSE(hasJniWarning(run.err)) << run.err;
+
+    const struct {
+        const char* step;
+        std::string expected;
+    } steps[] = {
+        {"printers ", "ok 5:" + printer("pa", "printer a") + printer("pb") +
+                          printer("pc", "printer c") + printer("pd") + printer("pe") + " errors="},
+        {"printers boom",
+         "ok 1:" + printer("b1") + " errors=5010-099 The server broke off.\\u000a"},
+        {"printers grow", "ok 3:" + printer("g1") + printer("g2") + printer("g3") + " errors="},
+        {"printers overflow", "ok 2:" + printer("o1") + printer("o2") + " errors="},
+        // The saved identifiers stay off the jobs and are all their documents keep.
+        {"jobs", "ok 2: OCommJob(report@1)[1.0.10175.1.3.1.1=report;]"
+                 " doc[1.0.10175.1.3.15.0=1;1.0.10175.1.3.1.107=12;]"
+                 " doc[1.0.10175.1.3.15.0=2;1.0.10175.1.3.1.107=;]"
+                 " OCommJob(memo@2)[1.0.10175.1.3.1.1=memo;]"
+                 " doc[1.0.10175.1.3.15.0=1;1.0.10175.1.3.1.107=;]"},
+        // A first page that fails ends the search with what the server said.
+        {"jobs unknown", "ok 0: errors=5010-002 Printer nosuch not found.\\u000a"},
+        {"named", "ok 2: OCommDestination(pc@s1)[] OCommDestination(pa@s1)[]"},
+        {"none", "ok 0:"},
+        {"bad class", "URuntimeException(invalid class requested)"},
+    };
+    for (const auto& s : steps)
+        EXPECT_EQ(lineAfter(run.out, std::string(s.step) + ": "), s.expected) << s.step;
+
+    // Every find (the job query is a request of its own) asked for pages of two; the selection
+    // attributes went with the named find.
+    int finds = 0, named = 0;
+    for (const std::string& line : sim.log()) {
+        if (line.rfind("request ", 0) != 0 || line.find(" command=7 ") == std::string::npos)
+            continue;
+        ++finds;
+        const std::string text = sim.readRecord(line.substr(line.rfind("file=") + 5));
+        EXPECT_NE(text.find("zVCHUNKSIZE=2\n"), std::string::npos) << text;
+        if (text.find("zOpc") != std::string::npos) {
+            ++named;
+            EXPECT_NE(text.find("printer c"), std::string::npos) << text;
+        }
+    }
+    EXPECT_EQ(finds, 6);
+    EXPECT_EQ(named, 1);
+}

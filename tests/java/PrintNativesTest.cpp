@@ -1,0 +1,93 @@
+// The job printing natives from a real JVM: a document streamed from a Java InputStream in
+// pieces of at most 5000 bytes, in one call or in three steps; reads that return nothing,
+// too much or an exception; job identifiers that cannot be kept.
+#include <gtest/gtest.h>
+
+#include "JavaProgram.h"
+#include "JobSimulator.h"
+
+namespace
+{
+
+int count(const JobSimulator& sim, int code)
+{
+    int n = 0;
+    for (const auto& request : sim.requests())
+        n += request.first == code;
+    return n;
+}
+
+} // namespace
+
+TEST(PrintNatives, StreamsTheDocumentInPiecesAndDeletesTheJobOnFailure)
+{
+    JobSimulator sim;
+    ASSERT_TRUE(sim.start());
+    // Job creations named "noid" are answered without an identifier, "badid" with bytes that
+    // are no text; every other request goes to the simulator's jobs.
+    sim.sim.setScript("rule contains noid\n"
+                      "out 1.0.10175.1.3.1.2 = alice\\n\n"
+                      "rule contains badid\n"
+                      "out 1.0.10175.1.3.1.7 = \\xff\\xfe\\n\n");
+
+    JavaProgram java{{"print", "127.0.0.1", sim.portText()}};
+    const ProgramResult run = java.run();
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_FALSE(hasJniWarning(run.err)) << run.err;
+
+    const std::string oneCall = lineAfter(run.out, "print in one call: ");
+    EXPECT_EQ(oneCall.rfind("ok id=", 0), 0u) << oneCall;
+    EXPECT_NE(oneCall.find(" printer=p1"), std::string::npos) << oneCall;
+    EXPECT_EQ(oneCall.find("<none>"), std::string::npos) << oneCall;
+    const std::string created = lineAfter(run.out, "create job: ");
+    EXPECT_EQ(created.rfind("ok true ", 0), 0u) << created;
+    const struct {
+        const char* step;
+        const char* expected;
+    } steps[] = {
+        {"add document", "ok true"},
+        {"add empty document", "ok true"},
+        {"print job", "ok id=" /* checked below */},
+        {"add without id", "ok false"},
+        {"print without id", "ok true"},
+        {"read 6000", "OServerException"},
+        {"read -2", "OServerException"},
+        {"read fails", "IOException(disk gone)"},
+        // The job is deleted again; the server cannot find a job without a name, and says so.
+        {"create noid", "OServerException(5010-002 Job  not found."},
+        {"kept noid", "ok"},
+        {"create badid", "OServerException(5010-002 Job  not found."},
+        {"kept badid", "ok"},
+    };
+    for (const auto& s : steps) {
+        const std::string line = lineAfter(run.out, std::string(s.step) + ": ");
+        EXPECT_EQ(line.rfind(s.expected, 0), 0u) << s.step << ": " << line;
+        if (std::string(s.expected) == "ok") {
+            EXPECT_EQ(line, "ok") << s.step;
+        }
+    }
+    EXPECT_NE(lineAfter(run.out, "print job: ").find(" same=true"), std::string::npos);
+
+    const std::vector<JobSimulator::Upload> uploads = sim.uploads();
+    ASSERT_GE(uploads.size(), 3u);
+    EXPECT_EQ(uploads[0].name, "report.txt");
+    EXPECT_EQ(uploads[0].blocks, "5000,5000,2000");
+    std::string report(12000, 0);
+    for (std::size_t i = 0; i < report.size(); ++i)
+        report[i] = static_cast<char>('a' + i % 26);
+    EXPECT_TRUE(uploads[0].bytes == report);
+    // Reads of 0 bytes are skipped, not sent as the end of the document.
+    EXPECT_EQ(uploads[1].name, "part1.txt");
+    EXPECT_EQ(uploads[1].blocks, "3000,1000");
+    EXPECT_TRUE(uploads[1].bytes == std::string(4000, 'x')) << uploads[1].bytes.size();
+    EXPECT_EQ(uploads[2].name, "empty.txt");
+    EXPECT_EQ(uploads[2].blocks, "");
+    EXPECT_EQ(uploads[2].bytes, "");
+    for (std::size_t i = 3; i < uploads.size(); ++i)
+        EXPECT_NE(uploads[i].name, "lost.txt");
+
+    // Three streams failed after their job was made, and two jobs were made that could not be
+    // named: each was deleted.
+    EXPECT_EQ(count(sim, 3), 5);
+    EXPECT_EQ(count(sim, 20), 2);
+}

@@ -1,0 +1,195 @@
+// The paged query engine against the simulator: pages of a find handed out one object at a
+// time with a cursor across pages, jobs with their documents, a total that grows between pages,
+// and a failed first page that ends the query instead of starting it over.
+#include <gtest/gtest.h>
+
+#include "AttributeString.h"
+#include "QueryManager.h"
+#include "SimulatorProcess.h"
+#include "TempWorkspace.h"
+#include "XnDocument.h"
+#include "XnJob.h"
+#include "XnObject.h"
+#include "XnPrinter.h"
+
+namespace
+{
+
+const AttributeString printerAttributes(Str("1.3.57.0.4.3.3.999.7 = 1.0.10175.1.3.2.77 "
+                                            "1.0.10175.1.3.2.0"));
+const AttributeString jobAttributes(Str("1.3.57.0.4.3.3.999.7 = 1.0.10175.1.3.1.0 "
+                                        "1.0.10175.1.3.1.1 1.0.10175.1.3.15.0"));
+
+class QueryManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The page size is read once per process, by the first manager.
+        files.setEnv("CHUNKSIZE", "2");
+        sim = std::make_unique<SimulatorProcess>(
+            std::vector<std::string>{"--objects", XN_SOURCE_DIR "/tests/java/data/printers.txt"});
+        ASSERT_TRUE(sim->start());
+        XnObject::setRemoteHostAddress(Str("127.0.0.1"), Str(sim->portText().c_str()));
+        filter.setName(Str("1.3.57.0.4.3.3.999.5"));
+    }
+
+    std::vector<std::string> findRequests() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : sim->log())
+            if (line.rfind("request ", 0) == 0 && line.find(" command=7 ") != std::string::npos)
+                out.push_back(sim->readRecord(line.substr(line.rfind("file=") + 5)));
+        return out;
+    }
+
+    TempWorkspace files;
+    std::unique_ptr<SimulatorProcess> sim;
+    AttributeString filter;
+    SimpleList<AttributeString> none;
+};
+
+} // namespace
+
+TEST_F(QueryManagerTest, PagesOfAFindComeInOrderWithOneCursorAcrossThePages)
+{
+    QueryManager qm;
+    EXPECT_EQ(QueryManager::pageSizeSetting(), 2u);
+    files.setEnv("CHUNKSIZE", "7");
+    QueryManager later;
+    EXPECT_EQ(QueryManager::pageSizeSetting(), 2u);
+
+    std::vector<std::string> names;
+    int passes = 0;
+    do {
+        Str message;
+        ASSERT_EQ(qm.findObjects(Str(XnPrinter::CLASS_OID), Str("s1"), none, printerAttributes,
+                                 filter, message, 1),
+                  0)
+            << message.ptr();
+        EXPECT_EQ(qm.firstQuery(), passes == 0 ? 1 : 0);
+        EXPECT_EQ(qm.totalObjects(), 5);
+        EXPECT_EQ(qm.moreObjectsReceived(), passes == 0 ? 1 : 0) << passes;
+        EXPECT_EQ(qm.previousTotal(), passes == 0 ? 0 : 5) << passes;
+        EXPECT_FALSE(qm.jobsQueried());
+        ++passes;
+        while (qm.haveObjects()) {
+            names.push_back(qm.getObjectName().ptr());
+            EXPECT_STREQ(qm.getAssociatedServer().ptr(), "s1");
+            EXPECT_EQ(qm.currentObjectIndex(), static_cast<int>(names.size()));
+            qm.deleteObject();
+        }
+    } while (qm.notFinishedYet() && passes < 10);
+    EXPECT_EQ(names, (std::vector<std::string>{"pa", "pb", "pc", "pd", "pe"}));
+    // Three pages, then the end message that the fourth call reads.
+    EXPECT_EQ(passes, 4);
+    const std::vector<std::string> requests = findRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].find("zVCHUNKSIZE=2\n"), std::string::npos) << requests[0];
+}
+
+TEST_F(QueryManagerTest, JobsComeWithTheirDocumentsByEitherRoad)
+{
+    QueryManager byPrinter;
+    ASSERT_EQ(byPrinter.setPrinterName(Str("pa")), 0);
+    ASSERT_EQ(byPrinter.setUniqueAttribute(jobAttributes), 0);
+    Str message;
+    ASSERT_EQ(byPrinter.queryJobsAndDocuments(message), 0) << message.ptr();
+    EXPECT_TRUE(byPrinter.jobsQueried());
+    ASSERT_TRUE(byPrinter.haveObjects());
+    EXPECT_STREQ(byPrinter.getObjectName().ptr(), "report");
+    std::vector<std::string> documents;
+    while (byPrinter.haveDocuments()) {
+        AttributeString number;
+        byPrinter.getDocument()->getAttribute(Str("1.0.10175.1.3.15.0"), number);
+        Str value;
+        number.getNthValue(1, value);
+        documents.push_back(value.ptr());
+        byPrinter.deleteDocument();
+    }
+    EXPECT_EQ(documents, (std::vector<std::string>{"1", "2"}));
+    byPrinter.deleteObject();
+    ASSERT_TRUE(byPrinter.haveObjects());
+    EXPECT_STREQ(byPrinter.getObjectName().ptr(), "memo");
+    EXPECT_TRUE(byPrinter.haveDocuments());
+    byPrinter.deleteDocument();
+    EXPECT_FALSE(byPrinter.haveDocuments());
+
+    // A find of the job class hands out jobs too; the manager deletes what is left of them.
+    QueryManager byFind;
+    ASSERT_EQ(byFind.findObjects(Str(XnJob::CLASS_OID), Str("pa"), none, jobAttributes, filter,
+                                 message, 1),
+              0)
+        << message.ptr();
+    EXPECT_TRUE(byFind.jobsQueried());
+    ASSERT_TRUE(byFind.haveObjects());
+    EXPECT_NE(dynamic_cast<XnJob*>(byFind.getObject()), nullptr);
+    EXPECT_TRUE(byFind.haveDocuments());
+}
+
+TEST_F(QueryManagerTest, AFailedFirstPageEndsTheQuery)
+{
+    struct Case {
+        const char* what;
+        int (*query)(QueryManager&, Str&);
+    } cases[] = {
+        {"find of an unknown class",
+         [](QueryManager& qm, Str& m) {
+             SimpleList<AttributeString> none;
+             AttributeString filter;
+             return qm.findObjects(Str("1.9.9"), Str("s1"), none, printerAttributes, filter, m, 1);
+         }},
+        {"jobs of an unknown printer",
+         [](QueryManager& qm, Str& m) {
+             qm.setPrinterName(Str("nosuch"));
+             return qm.queryJobsAndDocuments(m);
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = sim->log().size();
+        QueryManager qm;
+        Str message;
+        EXPECT_NE(c.query(qm, message), 0) << c.what;
+        EXPECT_FALSE(message.isEmpty()) << c.what;
+        EXPECT_FALSE(qm.notFinishedYet()) << c.what;
+        // Asking again does not start the query over.
+        c.query(qm, message);
+        int sent = 0;
+        const std::vector<std::string> log = sim->log();
+        for (std::size_t i = before; i < log.size(); ++i)
+            sent += log[i].rfind("request ", 0) == 0;
+        EXPECT_EQ(sent, 1) << c.what;
+    }
+}
+
+TEST_F(QueryManagerTest, ATotalThatGrowsBetweenPagesIsReported)
+{
+    sim->setScript("rule contains grow\n"
+                   "out TOTAL_OBJECTS=2\\n\n"
+                   "out g1\\n1.0.10175.1.3.2.77 = s1\\n1.0.10175.1.3.2.0 = g1\\n"
+                   "g2\\n1.0.10175.1.3.2.77 = s1\\n1.0.10175.1.3.2.0 = g2\\n\n"
+                   "out TOTAL_OBJECTS=1\\n\n"
+                   "out g3\\n1.0.10175.1.3.2.77 = s1\\n1.0.10175.1.3.2.0 = g3\\n\n");
+    AttributeString grow(filter);
+    grow.appendNonUniqueValue(Str("grow"));
+    QueryManager qm;
+    std::vector<int> totals, previous;
+    std::vector<bool> more;
+    int passes = 0;
+    do {
+        Str message;
+        ASSERT_EQ(qm.findObjects(Str(XnPrinter::CLASS_OID), Str("s1"), none, printerAttributes,
+                                 grow, message, 1),
+                  0)
+            << message.ptr();
+        totals.push_back(qm.totalObjects());
+        previous.push_back(qm.previousTotal());
+        more.push_back(qm.moreObjectsReceived());
+        while (qm.haveObjects())
+            qm.deleteObject();
+    } while (qm.notFinishedYet() && ++passes < 10);
+    EXPECT_EQ(totals, (std::vector<int>{2, 3, 3}));
+    EXPECT_EQ(previous, (std::vector<int>{0, 2, 3}));
+    EXPECT_EQ(more, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(qm.currentObjectIndex(), 4);
+}

@@ -1,0 +1,551 @@
+// The natives findObjects and findObjects2 of OCommObject: server objects found by class, by
+// names, or as the jobs of one printer, page by page through a QueryManager, handed back as one
+// Java array of client objects carrying their attributes (found jobs also their documents).
+// Errors that the server reports go to the caller's StringBuffer, not to an exception.
+#include <cstring>
+
+#include "CTrace.h"
+#include "JniBridge.h"
+#include "QueryManager.h"
+#include "XnDocument.h"
+#include "XnJob.h"
+#include "XnObject.h"
+
+using namespace JniBridge;
+
+namespace
+{
+
+const char* const REQUESTED_ATTRIBUTE = "1.3.57.0.4.3.3.999.7";
+const char* const FILTER_ATTRIBUTE = "1.3.57.0.4.3.3.999.5";
+const char* const DOCUMENT_CLASS_OID = "1.0.10175.1.3.15";
+const char* const DOCUMENT_JAVA_CLASS = "com/norvel/luc/communication/OCommDoc";
+const char* const ADD_ATTRIBUTE_SIGNATURE = "(Lcom/norvel/luc/communication/OAttribute;)V";
+
+struct ClassRow {
+    const char* oid;
+    const char* javaClass;
+    const char* serverAttribute;
+    const char* nameAttribute;
+    const char* missing; // trace comment when the Java class is missing
+};
+
+const ClassRow classRows[] = {
+    {XnJob::CLASS_OID, "com/norvel/luc/communication/OCommJob", "1.0.10175.1.3.1.0",
+     "1.0.10175.1.3.1.1", "return A - cannot get class OCommJob"},
+    {"1.2.840.113554.1.1.3.51", "com/norvel/luc/communication/OCommQueue", "1.0.10175.1.3.2.77",
+     "1.2.840.113554.1.1.3.51.0", "return F - cannot get class OCommQueue"},
+    {"1.0.10175.1.3.2", "com/norvel/luc/communication/OCommDestination", "1.0.10175.1.3.2.77",
+     "1.0.10175.1.3.2.0", "return G - cannot get class OCommDestination"},
+    {"1.0.10175.1.3.3", "com/norvel/luc/communication/OCommServer", "1.0.10175.1.3.0.1",
+     "1.0.10175.1.3.3.0", "return H - cannot get class OCommServer"},
+    {"1.0.10175.1.3.4", "com/norvel/luc/communication/OCommMedium", "1.0.10175.1.3.2.77",
+     "1.0.10175.1.3.4.0", "return I - cannot get class OCommMedium"},
+    {"1.0.10175.1.3.18", "com/norvel/luc/communication/OCommObject", "1.0.10175.1.3.2.77",
+     "1.0.10175.1.3.18.0", "return J - cannot get class OCommObject"},
+    {"1.0.10175.1.3.17", "com/norvel/luc/communication/OCommObject", "1.0.10175.1.3.2.77",
+     "1.0.10175.1.3.17.0", "return K - cannot get class OCommObject"},
+    {"1.0.10175.1.3.10", "com/norvel/luc/communication/OCommAuxSheet", "1.0.10175.1.3.2.77",
+     "1.0.10175.1.3.10.0", "return L - cannot get class OCommAuxSheet"},
+    {"1.3.57.0.4.1.3.101", "com/norvel/luc/communication/OCommTransform", "1.0.10175.1.3.2.77",
+     "1.3.57.0.4.3.3.101.0", "return M - cannot get class OCommTransform"},
+};
+
+const ClassRow* rowOf(const char* oid)
+{
+    for (const ClassRow& row : classRows)
+        if (std::strcmp(row.oid, oid) == 0)
+            return &row;
+    return nullptr;
+}
+
+bool isListed(const SimpleList<Str>& identifiers, const Str& name)
+{
+    identifiers.reset();
+    while (const Str* id = identifiers.getNext())
+        if (*id == name)
+            return true;
+    return false;
+}
+
+// Everything one search call holds of Java; released on every way out.
+struct FindState {
+    JNIEnv* env;
+    AttributeClasses attributes;
+    jclass runtime = nullptr;
+    jclass bufferClass = nullptr;
+    jmethodID append = nullptr;
+    jclass objectClass = nullptr;
+    jmethodID objectCtor = nullptr;
+    jmethodID objectAddAttribute = nullptr;
+    jclass documentClass = nullptr;
+    jmethodID documentCtor = nullptr;
+    jmethodID documentAddAttribute = nullptr;
+    jmethodID addDocument = nullptr;
+    jobjectArray result = nullptr;
+    jsize length = 0;
+
+    explicit FindState(JNIEnv* env) : env(env) {}
+    ~FindState()
+    {
+        attributes.release(env);
+        for (jobject ref : {static_cast<jobject>(runtime), static_cast<jobject>(bufferClass),
+                            static_cast<jobject>(objectClass), static_cast<jobject>(documentClass),
+                            static_cast<jobject>(result)})
+            if (ref != nullptr)
+                env->DeleteLocalRef(ref);
+    }
+
+    jstring text(const Str& value) const
+    {
+        return makeJavaString(env, attributes.stringClass, attributes.stringCtor, value.ptr());
+    }
+
+    // The result array at newLength, the elements that fit kept in their places; false after
+    // an exception.
+    bool resize(jsize newLength)
+    {
+        jobjectArray bigger = env->NewObjectArray(newLength, objectClass, nullptr);
+        if (bigger == nullptr || clearPending(env))
+            return false;
+        const jsize keep = result ? (length < newLength ? length : newLength) : 0;
+        for (jsize i = 0; i < keep; ++i) {
+            jobject element = env->GetObjectArrayElement(result, i);
+            env->SetObjectArrayElement(bigger, i, element);
+            if (element != nullptr)
+                env->DeleteLocalRef(element);
+        }
+        if (result != nullptr)
+            env->DeleteLocalRef(result);
+        result = bigger;
+        length = newLength;
+        return true;
+    }
+};
+
+// Raises OServerException with the no-memory text after a trace comment; answers null.
+jobjectArray raise(JNIEnv* env, CTrace& trace, const char* comment)
+{
+    trace.comment(comment);
+    putNoMemoryException(env);
+    return nullptr;
+}
+
+// The attributes of a library object from index first onward onto a Java object; a job keeps
+// its attributes but the saved document-attribute identifiers, a document keeps only those.
+int convertAttributes(JNIEnv* env, XnObject* object, jobject target, int first,
+                      const AttributeClasses& c, jmethodID addAttribute)
+{
+    CTrace trace("convertAttributes()", "GCAS");
+    JniTraceGuard guard("convertAttributes");
+    const int n = object->getNumAttributes();
+    if (trace.logs(CTrace::LOG_VARIABLES))
+        trace.writeValue("numAttrs=", n);
+    debugPrint("   num attrs:%d\n", n);
+    const Str cls = object->getObjectClasss();
+    const bool job = cls == XnJob::CLASS_OID;
+    const bool document = cls == DOCUMENT_CLASS_OID;
+    const SimpleList<Str> saved = savedDocumentAttributes();
+    for (int i = first; i <= n; ++i) {
+        AttributeString attribute;
+        object->getNthAttribute(i, attribute);
+        if (job || document) {
+            const bool listed = isListed(saved, attribute.getName());
+            if (job == listed)
+                continue;
+        }
+        jobject made = convertAttribute(env, attribute, c.attributeClass, c.attributeCtor,
+                                        c.addValue, c.stringClass, c.stringCtor);
+        if (made == nullptr)
+            return 0;
+        env->CallVoidMethod(target, addAttribute, made);
+        env->DeleteLocalRef(made);
+        if (env->ExceptionCheck())
+            return 0;
+    }
+    return 1;
+}
+
+// Adds an OAttribute of one identifier and one value to the object; false after an exception.
+bool addPair(FindState& s, jobject object, const char* identifier, const Str& value)
+{
+    jstring id = s.text(Str(identifier));
+    if (id == nullptr)
+        return false;
+    jobject attribute =
+        s.env->NewObject(s.attributes.attributeClass, s.attributes.attributeCtor, id);
+    s.env->DeleteLocalRef(id);
+    if (attribute == nullptr || clearPending(s.env))
+        return false;
+    jstring javaValue = s.text(value);
+    bool ok = javaValue != nullptr;
+    if (ok) {
+        s.env->CallVoidMethod(attribute, s.attributes.addValue, javaValue);
+        s.env->DeleteLocalRef(javaValue);
+        ok = !clearPending(s.env);
+    }
+    if (ok) {
+        s.env->CallVoidMethod(object, s.objectAddAttribute, attribute);
+        ok = !clearPending(s.env);
+    }
+    s.env->DeleteLocalRef(attribute);
+    return ok;
+}
+
+jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, jstring destination,
+                               jstring objectClass, jobjectArray requested, jobjectArray selection,
+                               jstring filter, jobject errorText)
+{
+    CTrace trace("OCommObject_commonFindObjects()", "GCFO");
+    JniTraceGuard guard("OCommObject_commonFindObjects");
+    FindState s(env);
+    s.runtime = runtimeExceptionClass(env, false);
+    if (s.runtime == nullptr || !s.attributes.lookUp(env, s.runtime))
+        return nullptr;
+    s.bufferClass = findJavaClass(env, "java/lang/StringBuffer", s.runtime);
+    if (s.bufferClass == nullptr)
+        return nullptr;
+    s.append = findJavaMethod(env, s.bufferClass, "append",
+                              "(Ljava/lang/String;)Ljava/lang/StringBuffer;", s.runtime);
+    if (s.append == nullptr)
+        return nullptr;
+
+    Str serverText, classText, destinationText;
+    {
+        JavaText text(env, server);
+        if (!text.ok())
+            return raise(env, trace, "exception 1 - cannot get server name");
+        serverText = text.str();
+    }
+    {
+        JavaText text(env, objectClass);
+        if (!text.ok())
+            return raise(env, trace, "exception 2 - cannot get object class");
+        classText = text.str();
+    }
+    if (trace.logs(CTrace::LOG_VARIABLES)) {
+        trace.writeValue("server=", serverText.ptr());
+        trace.writeValue("obj=", classText.ptr());
+    }
+    if (!serverText.isEmpty())
+        debugPrint("server:%s obj:%s\n", serverText.ptr(), classText.ptr());
+    {
+        JavaText text(env, destination);
+        if (!text.ok())
+            return raise(env, trace, "exception 3 - cannot get destination name");
+        destinationText = text.str();
+    }
+
+    SimpleList<Str> nameList;
+    if (serverText.isEmpty() && destinationText.isEmpty()) {
+        trace.comment("querying for:");
+        debugPrint("querying for ");
+        const jsize n = names ? env->GetArrayLength(names) : 0;
+        for (jsize i = 0; i < n; ++i) {
+            auto element = static_cast<jstring>(env->GetObjectArrayElement(names, i));
+            if (clearPending(env) || element == nullptr)
+                return raise(env, trace, "exception 4 - cannot get object name");
+            bool ok = false;
+            {
+                JavaText text(env, element);
+                if (text.ok()) {
+                    if (trace.logs(CTrace::LOG_VARIABLES))
+                        trace.writeValue("  object=", text.c_str());
+                    debugPrint("object: %s ", text.c_str());
+                    ok = nameList.insert(text.str()) == 0;
+                }
+            }
+            env->DeleteLocalRef(element);
+            if (!ok)
+                return raise(env, trace, "exception 5 - cannot convert Java string");
+        }
+        debugPrint("\n");
+    }
+
+    const ClassRow* row = rowOf(classText.ptr());
+    if (row == nullptr) {
+        trace.comment("return N - unknown class");
+        putExceptionOnJavaStack(env, s.runtime, Str("invalid class requested"));
+        return nullptr;
+    }
+    const bool jobRow = row == &classRows[0];
+    s.objectClass = findJavaClass(env, row->javaClass, s.runtime);
+    if (s.objectClass == nullptr) {
+        trace.comment(row->missing);
+        return nullptr;
+    }
+    if (jobRow) {
+        s.documentClass = findJavaClass(env, DOCUMENT_JAVA_CLASS, s.runtime);
+        if (s.documentClass == nullptr) {
+            trace.comment("return B - cannot get class OCommDoc");
+            return nullptr;
+        }
+        s.documentCtor =
+            findJavaMethod(env, s.documentClass, "<init>", "(Ljava/lang/String;)V", s.runtime);
+        if (s.documentCtor == nullptr) {
+            trace.comment("return C - cannot get class OCommDoc constructor");
+            return nullptr;
+        }
+        s.addDocument = findJavaMethod(env, s.objectClass, "addDocument",
+                                       "(Lcom/norvel/luc/communication/OCommDoc;)V", s.runtime);
+        if (s.addDocument == nullptr) {
+            trace.comment("return D - cannot get OCommJob addDocument");
+            return nullptr;
+        }
+        s.documentAddAttribute = findJavaMethod(env, s.documentClass, "addAttribute",
+                                                ADD_ATTRIBUTE_SIGNATURE, s.runtime);
+        if (s.documentAddAttribute == nullptr) {
+            trace.comment("return E - cannot get OCommDoc addAttribute");
+            return nullptr;
+        }
+    }
+    s.objectCtor = findJavaMethod(env, s.objectClass, "<init>",
+                                  "(Ljava/lang/String;Ljava/lang/String;)V", s.runtime);
+    if (s.objectCtor == nullptr) {
+        trace.comment("return O - cannot get OComm constructor");
+        return nullptr;
+    }
+    s.objectAddAttribute =
+        findJavaMethod(env, s.objectClass, "addAttribute", ADD_ATTRIBUTE_SIGNATURE, s.runtime);
+    if (s.objectAddAttribute == nullptr) {
+        trace.comment("return P - cannot get OComm addAttribute");
+        return nullptr;
+    }
+    trace.comment("got classes and methods");
+    debugPrint("got classes and methods\n");
+
+    AttributeString requestedAttribute;
+    requestedAttribute.setName(Str(REQUESTED_ATTRIBUTE));
+    requestedAttribute.appendNonUniqueValue(Str(row->serverAttribute));
+    requestedAttribute.appendNonUniqueValue(Str(row->nameAttribute));
+    bool serverRequested = false, nameRequested = false;
+    const jsize wanted = requested ? env->GetArrayLength(requested) : 0;
+    if (trace.logs(CTrace::LOG_VARIABLES))
+        trace.writeValue("num of requested attrs=", static_cast<long>(wanted));
+    debugPrint("num of requested attrs:%d\n", static_cast<int>(wanted));
+    for (jsize i = 0; i < wanted; ++i) {
+        jobject element = env->GetObjectArrayElement(requested, i);
+        if (clearPending(env) || element == nullptr) {
+            if (trace.logs(CTrace::LOG_VARIABLES))
+                trace.writeValue("exception 6 - cannot get attribute", static_cast<long>(i));
+            putNoMemoryException(env);
+            return nullptr;
+        }
+        auto id = static_cast<jstring>(env->CallObjectMethod(element, s.attributes.getID));
+        env->DeleteLocalRef(element);
+        if (clearPending(env) || id == nullptr)
+            return raise(env, trace, "exception 7 - cannot get attribute ID");
+        bool ok = false;
+        {
+            JavaText text(env, id);
+            if (text.ok()) {
+                requestedAttribute.appendNonUniqueValue(text.str());
+                serverRequested |= std::strcmp(text.c_str(), row->serverAttribute) == 0;
+                nameRequested |= std::strcmp(text.c_str(), row->nameAttribute) == 0;
+                ok = true;
+            }
+        }
+        env->DeleteLocalRef(id);
+        if (!ok)
+            return raise(env, trace, "exception 8 - cannot get Java string");
+    }
+
+    SimpleList<AttributeString> selectionList;
+    if (selection != nullptr && convertJavaAttributes(env, selection, selectionList) == 0) {
+        trace.comment("exception - cannot convert Java Attributes");
+        return nullptr;
+    }
+
+    AttributeString filterAttribute;
+    filterAttribute.setName(Str(FILTER_ATTRIBUTE));
+    if (filter != nullptr && env->GetStringLength(filter) > 0) {
+        JavaText text(env, filter);
+        if (!text.ok())
+            return raise(env, trace, "exception 9 - cannot get filter string");
+        filterAttribute.appendNonUniqueValue(text.str());
+    }
+
+    QueryManager qm;
+    for (;;) {
+        Str error;
+        int qmrc = 0;
+        if (!destinationText.isEmpty()) {
+            qm.setPrinterName(destinationText);
+            qm.setUniqueAttribute(requestedAttribute);
+            if (filterAttribute.getNumValues() > 0)
+                qm.setUniqueAttribute(filterAttribute);
+            if (trace.logs(CTrace::LOG_VARIABLES))
+                trace.writeValue("before qm.queryJobsAndDocuments on", destinationText.ptr());
+            debugPrint("before qm.queryJobsAndDocuments on %s\n", destinationText.ptr());
+            qmrc = qm.queryJobsAndDocuments(error);
+        } else if (!serverText.isEmpty()) {
+            trace.comment("before qm.findObjects on servers");
+            debugPrint("before qm.findObjects on servers\n");
+            qmrc = qm.findObjects(classText, serverText, selectionList, requestedAttribute,
+                                  filterAttribute, error, 1);
+        } else {
+            trace.comment("before qm.findObjects on named objects");
+            debugPrint("before qm.findObjects on named objects\n");
+            qmrc = qm.findObjects(classText, nameList, selectionList, requestedAttribute,
+                                  filterAttribute, error, 1);
+        }
+        if (trace.logs(CTrace::LOG_VARIABLES))
+            trace.writeValue("after query, qmrc=", qmrc);
+        debugPrint("after query\n");
+
+        if (!error.isEmpty()) {
+            if (trace.logs(CTrace::LOG_VARIABLES))
+                trace.writeValue("error message=", error.ptr());
+            debugPrint("error message:%s", error.ptr());
+            jstring javaError = s.text(error);
+            if (javaError == nullptr)
+                return raise(env, trace, "exception 11 - cannot create error string");
+            if (errorText != nullptr) {
+                jobject same = env->CallObjectMethod(errorText, s.append, javaError);
+                if (same != nullptr)
+                    env->DeleteLocalRef(same);
+            }
+            env->DeleteLocalRef(javaError);
+            if (env->ExceptionCheck())
+                return nullptr;
+        }
+        if (trace.logs(CTrace::LOG_VARIABLES))
+            trace.writeValue("error code=", qmrc);
+        if (qmrc != 0)
+            debugPrint("error code:%d\n", qmrc);
+
+        // The array is made at the first pass and grows when a pass announces more; it never
+        // shrinks here, so objects already stored keep their places.
+        const jsize announced = qm.totalObjects() > 0 ? qm.totalObjects() : 0;
+        const bool first = s.result == nullptr || qm.firstQuery();
+        if ((first && announced != s.length) || s.result == nullptr ||
+            (qm.moreObjectsReceived() && announced > s.length)) {
+            if (!s.resize(announced)) {
+                debugPrint(first ? "cannot allocate return object array\n"
+                                 : "cannot allocate new return object array\n");
+                return raise(env, trace,
+                             first ? "exception 12 - cannot allocate object array"
+                                   : "exception 13 - cannot reallocate object array");
+            }
+        }
+
+        while (qm.haveObjects()) {
+            debugPrint("inside qm.haveObjects()");
+            const Str objectServer = qm.getAssociatedServer();
+            const Str objectName = qm.getObjectName();
+            if (trace.logs(CTrace::LOG_VARIABLES)) {
+                trace.writeValue("server=", objectServer.ptr());
+                trace.writeValue("name=", objectName.ptr());
+            }
+            debugPrint("server:%s name:%s\n", objectServer.ptr(), objectName.ptr());
+            jstring javaName = s.text(objectName);
+            if (javaName == nullptr)
+                return raise(env, trace,
+                             "exception 14 - cannot create Java string for object name");
+            jstring javaServer = s.text(objectServer);
+            if (javaServer == nullptr) {
+                env->DeleteLocalRef(javaName);
+                return raise(env, trace,
+                             "exception 15 - cannot create Java string for associated server");
+            }
+            jobject made = env->NewObject(s.objectClass, s.objectCtor, javaName, javaServer);
+            env->DeleteLocalRef(javaName);
+            if (made == nullptr || clearPending(env)) {
+                env->DeleteLocalRef(javaServer);
+                return raise(env, trace, "exception 16 - cannot create object");
+            }
+            // Frees every local reference of this object whatever way the step ends.
+            struct Locals {
+                JNIEnv* env;
+                jobject made;
+                jstring server;
+                ~Locals()
+                {
+                    env->DeleteLocalRef(made);
+                    env->DeleteLocalRef(server);
+                }
+            } locals{env, made, javaServer};
+            if (convertAttributes(env, qm.getObject(), made, 3, s.attributes,
+                                  s.objectAddAttribute) == 0) {
+                trace.comment("exception 17 - cannot convert attributes");
+                return nullptr;
+            }
+            if (qm.jobsQueried()) {
+                while (qm.haveDocuments()) {
+                    jobject doc = env->NewObject(s.documentClass, s.documentCtor, javaServer);
+                    if (doc == nullptr || clearPending(env))
+                        return raise(env, trace, "exception 18 - cannot create document");
+                    const int converted = convertAttributes(env, qm.getDocument(), doc, 3,
+                                                            s.attributes, s.documentAddAttribute);
+                    if (converted != 0) {
+                        env->CallVoidMethod(made, s.addDocument, doc);
+                    }
+                    env->DeleteLocalRef(doc);
+                    if (converted == 0) {
+                        trace.comment("exception 19 - cannot convert document attributes");
+                        return nullptr;
+                    }
+                    if (env->ExceptionCheck())
+                        return nullptr;
+                    qm.deleteDocument();
+                }
+            }
+            if (serverRequested && !addPair(s, made, row->serverAttribute, objectServer)) {
+                if (!env->ExceptionCheck())
+                    return raise(env, trace, "exception 21 - cannot create OAttribute");
+                return nullptr;
+            }
+            if (nameRequested && !addPair(s, made, row->nameAttribute, objectName)) {
+                if (!env->ExceptionCheck())
+                    return raise(env, trace, "exception 24 - cannot create attribute");
+                return nullptr;
+            }
+            // An object beyond what the server announced still gets a place.
+            const jsize at = qm.currentObjectIndex() - 1;
+            if (at >= s.length && !s.resize(at + 1))
+                return raise(env, trace, "exception 13 - cannot reallocate object array");
+            env->SetObjectArrayElement(s.result, at, made);
+            if (env->ExceptionCheck())
+                return nullptr;
+            qm.deleteObject();
+        }
+
+        debugPrint("before qm.notFinishedYet() check");
+        if (!qm.notFinishedYet())
+            break;
+    }
+    // Places announced but never filled are not handed out as nulls.
+    const jsize delivered = qm.currentObjectIndex() - 1;
+    if (delivered < s.length && !s.resize(delivered))
+        return raise(env, trace, "exception 13 - cannot reallocate object array");
+    jobjectArray answer = s.result;
+    s.result = nullptr;
+    return answer;
+}
+
+} // namespace
+
+extern "C" {
+
+JNIEXPORT jobjectArray JNICALL Java_com_norvel_luc_communication_OCommObject_findObjects(
+    JNIEnv* env, jobject, jstring server, jobjectArray names, jstring destination,
+    jstring objectClass, jobjectArray requested, jstring filter, jobject errorText)
+{
+    CTrace trace("OCommObject_findObjects()", "GCFO");
+    JniTraceGuard guard("OCommObject_findObjects");
+    return commonFindObjects(env, server, names, destination, objectClass, requested, nullptr,
+                             filter, errorText);
+}
+
+JNIEXPORT jobjectArray JNICALL Java_com_norvel_luc_communication_OCommObject_findObjects2(
+    JNIEnv* env, jobject, jstring server, jobjectArray names, jstring destination,
+    jstring objectClass, jobjectArray requested, jobjectArray selection, jstring filter,
+    jobject errorText)
+{
+    CTrace trace("OCommObject_findObjects2()", "GCFO");
+    JniTraceGuard guard("OCommObject_findObjects2");
+    return commonFindObjects(env, server, names, destination, objectClass, requested, selection,
+                             filter, errorText);
+}
+
+} // extern "C"

@@ -1,0 +1,565 @@
+#include "JniBridge.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <utility>
+
+#include "AttributeString.h"
+#include "EventConsumer.h"
+#include "ThinBinding.h"
+#include "XnObject.h"
+
+namespace JniBridge
+{
+
+namespace
+{
+
+// Read when the library is loaded; any value, also empty, turns the prints on.
+const bool debugSwitch = std::getenv("debug") != nullptr;
+
+// The state that connectToServer, saveNoMemoryText and saveNativeDocAttrs change while other
+// Java threads may be inside natives that read it.
+struct State {
+    std::mutex lock;
+    Str noMemory{"out of memory"};
+    std::shared_ptr<ThinBinding> binding;
+    std::shared_ptr<EventConsumer> consumer;
+    SimpleList<Str> documentAttributes;
+};
+
+State& state()
+{
+    static State* s = new State; // lives as long as the process: natives may run at exit
+    return *s;
+}
+
+std::atomic<StringRoad> road{makeJavaStringFromBytes};
+
+} // namespace
+
+bool debugOn()
+{
+    return debugSwitch;
+}
+
+void debugPrint(const char* format, ...)
+{
+    if (!debugSwitch)
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+}
+
+Str noMemoryText()
+{
+    std::lock_guard<std::mutex> guard(state().lock);
+    return state().noMemory;
+}
+
+void setNoMemoryText(const Str& text)
+{
+    std::lock_guard<std::mutex> guard(state().lock);
+    state().noMemory = text;
+}
+
+std::shared_ptr<ThinBinding> currentBinding()
+{
+    std::lock_guard<std::mutex> guard(state().lock);
+    return state().binding;
+}
+
+std::shared_ptr<EventConsumer> currentConsumer()
+{
+    std::lock_guard<std::mutex> guard(state().lock);
+    return state().consumer;
+}
+
+void installConnection(std::shared_ptr<ThinBinding> binding,
+                       std::shared_ptr<EventConsumer> consumer)
+{
+    std::shared_ptr<ThinBinding> oldBinding;
+    std::shared_ptr<EventConsumer> oldConsumer;
+    {
+        std::lock_guard<std::mutex> guard(state().lock);
+        oldBinding = std::exchange(state().binding, std::move(binding));
+        oldConsumer = std::exchange(state().consumer, std::move(consumer));
+    }
+    // The old pair goes here, outside the lock, unless a native still holds it.
+}
+
+SimpleList<Str> savedDocumentAttributes()
+{
+    std::lock_guard<std::mutex> guard(state().lock);
+    return state().documentAttributes;
+}
+
+void saveDocumentAttributes(const SimpleList<Str>& identifiers)
+{
+    std::lock_guard<std::mutex> guard(state().lock);
+    state().documentAttributes = identifiers;
+}
+
+void setStringRoad(StringRoad newRoad)
+{
+    road.store(newRoad);
+}
+
+jstring makeJavaString(JNIEnv* env, jclass stringClass, jmethodID stringCtor, const char* text)
+{
+    return road.load()(env, stringClass, stringCtor, text);
+}
+
+jstring makeJavaStringFromBytes(JNIEnv* env, jclass stringClass, jmethodID stringCtor,
+                                const char* text)
+{
+    const jsize n = text ? static_cast<jsize>(std::strlen(text)) : 0;
+    jbyteArray bytes = env->NewByteArray(n);
+    if (bytes == nullptr || clearPending(env)) {
+        debugPrint("cannot allocate %d chars\n", static_cast<int>(n));
+        return nullptr;
+    }
+    if (n > 0)
+        env->SetByteArrayRegion(bytes, 0, n, reinterpret_cast<const jbyte*>(text));
+    jstring made = nullptr;
+    if (!clearPending(env)) {
+        made = static_cast<jstring>(env->NewObject(stringClass, stringCtor, bytes));
+        if (clearPending(env))
+            made = nullptr;
+    }
+    env->DeleteLocalRef(bytes);
+    return made;
+}
+
+jstring makeJavaStringUtf(JNIEnv* env, jclass, jmethodID, const char* text)
+{
+    jstring made = env->NewStringUTF(text ? text : "");
+    if (clearPending(env))
+        return nullptr;
+    return made;
+}
+
+JniTraceGuard::JniTraceGuard(const char* name) : name(name)
+{
+    debugPrint("entering %s\n", name);
+}
+
+JniTraceGuard::~JniTraceGuard()
+{
+    debugPrint("leaving %s\n", name);
+}
+
+JavaText::JavaText(JNIEnv* env, jstring text) : env(env), text(text), chars(nullptr)
+{
+    if (text != nullptr) {
+        chars = env->GetStringUTFChars(text, nullptr);
+        if (clearPending(env))
+            chars = nullptr;
+    }
+}
+
+JavaText::~JavaText()
+{
+    if (chars != nullptr)
+        env->ReleaseStringUTFChars(text, chars);
+}
+
+bool clearPending(JNIEnv* env)
+{
+    if (!env->ExceptionCheck())
+        return false;
+    env->ExceptionClear();
+    return true;
+}
+
+jclass plainFindClass(JNIEnv* env, const char* path)
+{
+    jclass cls = env->FindClass(path);
+    if (clearPending(env))
+        return nullptr;
+    return cls;
+}
+
+jmethodID plainGetMethod(JNIEnv* env, jclass cls, const char* name, const char* signature)
+{
+    jmethodID method = env->GetMethodID(cls, name, signature);
+    if (clearPending(env))
+        return nullptr;
+    return method;
+}
+
+void putExceptionOnJavaStack(JNIEnv* env, jclass exceptionClass, const Str& message)
+{
+    JniTraceGuard guard("putExceptionOnJavaStack Str");
+    jclass stringClass = plainFindClass(env, STRING_CLASS);
+    if (stringClass == nullptr) {
+        debugPrint("cannot get the String class\n");
+        return;
+    }
+    jmethodID ctor = plainGetMethod(env, stringClass, "<init>", "([B)V");
+    if (ctor == nullptr) {
+        debugPrint("cannot get String constructor\n");
+        env->DeleteLocalRef(stringClass);
+        return;
+    }
+    jstring text = makeJavaString(env, stringClass, ctor, message.ptr());
+    env->DeleteLocalRef(stringClass);
+    if (text == nullptr) {
+        debugPrint("cannot get String %s\n", message.ptr());
+        return;
+    }
+    putExceptionOnJavaStack(env, exceptionClass, text);
+    env->DeleteLocalRef(text);
+}
+
+void putExceptionOnJavaStack(JNIEnv* env, jclass exceptionClass, jstring message)
+{
+    JniTraceGuard guard("putExceptionOnJavaStack");
+    if (exceptionClass == nullptr) {
+        debugPrint("can't find exception\n");
+        return;
+    }
+    jmethodID ctor = plainGetMethod(env, exceptionClass, "<init>", "(Ljava/lang/String;)V");
+    if (ctor != nullptr) {
+        jobject exception = env->NewObject(exceptionClass, ctor, message);
+        if (exception == nullptr || clearPending(env)) {
+            debugPrint("cannot create new exception\n");
+            return;
+        }
+        env->Throw(static_cast<jthrowable>(exception));
+        env->DeleteLocalRef(exception);
+        return;
+    }
+    debugPrint("cannot get exception ctor\n");
+    JavaText text(env, message);
+    if (!text.ok()) {
+        debugPrint("cannot create new string\n");
+        return;
+    }
+    env->ThrowNew(exceptionClass, text.c_str());
+}
+
+namespace
+{
+
+bool textFromJavaTable(int result)
+{
+    static const int numbers[] = {4, 70, 140, 314, 448, 449, 450, 451, 452, 629, 901};
+    for (int n : numbers)
+        if (n == result)
+            return true;
+    return false;
+}
+
+// The text that UGlobal.getText gives for "Error_" and the result; none when any step fails,
+// with nothing left pending.
+jstring javaTableText(JNIEnv* env, jclass serverException, int result)
+{
+    jclass global = findJavaClass(env, "com/norvel/luc/utilities/UGlobal", serverException);
+    if (global == nullptr)
+        return nullptr;
+    jstring answer = nullptr;
+    jmethodID getText =
+        env->GetStaticMethodID(global, "getText", "(Ljava/lang/String;)Ljava/lang/String;");
+    clearPending(env);
+    jclass stringClass = getText ? findJavaClass(env, STRING_CLASS, serverException) : nullptr;
+    jmethodID ctor = stringClass
+                         ? findJavaMethod(env, stringClass, "<init>", "([B)V", serverException)
+                         : nullptr;
+    if (ctor != nullptr) {
+        Str key("Error_");
+        key.append(result);
+        jstring javaKey = makeJavaString(env, stringClass, ctor, key.ptr());
+        if (javaKey != nullptr) {
+            answer = static_cast<jstring>(env->CallStaticObjectMethod(global, getText, javaKey));
+            if (clearPending(env))
+                answer = nullptr;
+            env->DeleteLocalRef(javaKey);
+        }
+    }
+    // A failed lookup above raised its exception; the library's text stands in instead.
+    clearPending(env);
+    if (stringClass != nullptr)
+        env->DeleteLocalRef(stringClass);
+    env->DeleteLocalRef(global);
+    return answer;
+}
+
+} // namespace
+
+void putOServerExceptionOnJavaStack(JNIEnv* env, const Str& message, int result)
+{
+    JniTraceGuard guard("putOServerExceptionOnJavaStack");
+    debugPrint("\t%d %s\n", result, message.ptr());
+    jclass serverException = plainFindClass(env, SERVER_EXCEPTION_CLASS);
+    if (serverException == nullptr) {
+        debugPrint("cannot find OServerException\n");
+        return;
+    }
+    jstring text =
+        textFromJavaTable(result) ? javaTableText(env, serverException, result) : nullptr;
+    if (text != nullptr) {
+        putExceptionOnJavaStack(env, serverException, text);
+        env->DeleteLocalRef(text);
+    } else {
+        putExceptionOnJavaStack(env, serverException, message);
+    }
+    env->DeleteLocalRef(serverException);
+}
+
+void putNoMemoryException(JNIEnv* env)
+{
+    putOServerExceptionOnJavaStack(env, noMemoryText(), 0);
+}
+
+bool raiseByPath(JNIEnv* env, const char* path, const Str& message)
+{
+    jclass cls = plainFindClass(env, path);
+    if (cls == nullptr)
+        return false;
+    putExceptionOnJavaStack(env, cls, message);
+    env->DeleteLocalRef(cls);
+    return true;
+}
+
+jclass findJavaClass(JNIEnv* env, const char* path, jclass exceptionClass)
+{
+    jclass cls = plainFindClass(env, path);
+    if (cls == nullptr) {
+        debugPrint("cannot get class %s\n", path);
+        putExceptionOnJavaStack(env, exceptionClass, Str(path));
+    }
+    return cls;
+}
+
+jmethodID findJavaMethod(JNIEnv* env, jclass cls, const char* name, const char* signature,
+                         jclass exceptionClass)
+{
+    jmethodID method = plainGetMethod(env, cls, name, signature);
+    if (method == nullptr) {
+        debugPrint("cannot get %s %s\n", name, signature);
+        putExceptionOnJavaStack(env, exceptionClass, Str(name));
+    }
+    return method;
+}
+
+jclass runtimeExceptionClass(JNIEnv* env, bool alwaysPrint)
+{
+    jclass cls = plainFindClass(env, RUNTIME_EXCEPTION_CLASS);
+    if (cls == nullptr) {
+        if (alwaysPrint)
+            std::fputs("cannot get URuntimeException\n", stderr);
+        else
+            debugPrint("cannot get URuntimeException\n");
+    }
+    return cls;
+}
+
+int setNameAndServer(JNIEnv* env, XnObject& object, jstring server, jstring name)
+{
+    JniTraceGuard guard("setNameAndServer");
+    JavaText serverText(env, server);
+    JavaText nameText(env, name);
+    if (!serverText.ok() || !nameText.ok()) {
+        putNoMemoryException(env);
+        return 0;
+    }
+    object.setBindingName(serverText.str());
+    object.setObjectName(nameText.str());
+    return 1;
+}
+
+bool AttributeClasses::lookUp(JNIEnv* env, jclass exceptionClass)
+{
+    stringClass = findJavaClass(env, STRING_CLASS, exceptionClass);
+    if (stringClass == nullptr)
+        return false;
+    stringCtor = findJavaMethod(env, stringClass, "<init>", "([B)V", exceptionClass);
+    if (stringCtor == nullptr)
+        return false;
+    attributeClass = findJavaClass(env, ATTRIBUTE_CLASS, exceptionClass);
+    if (attributeClass == nullptr)
+        return false;
+    attributeCtor =
+        findJavaMethod(env, attributeClass, "<init>", "(Ljava/lang/String;)V", exceptionClass);
+    if (attributeCtor == nullptr)
+        return false;
+    getID = findJavaMethod(env, attributeClass, "getID", "()Ljava/lang/String;", exceptionClass);
+    if (getID == nullptr)
+        return false;
+    addValue =
+        findJavaMethod(env, attributeClass, "addValue", "(Ljava/lang/String;)V", exceptionClass);
+    return addValue != nullptr;
+}
+
+void AttributeClasses::release(JNIEnv* env)
+{
+    if (stringClass != nullptr)
+        env->DeleteLocalRef(stringClass);
+    if (attributeClass != nullptr)
+        env->DeleteLocalRef(attributeClass);
+    stringClass = attributeClass = nullptr;
+}
+
+jobject convertAttribute(JNIEnv* env, const AttributeString& attribute, jclass attributeClass,
+                         jmethodID attributeCtor, jmethodID addValue, jclass stringClass,
+                         jmethodID stringCtor)
+{
+    jstring name = makeJavaStringUtf(env, stringClass, stringCtor, attribute.getName().ptr());
+    if (name == nullptr) {
+        putNoMemoryException(env);
+        return nullptr;
+    }
+    jobject made = env->NewObject(attributeClass, attributeCtor, name);
+    env->DeleteLocalRef(name);
+    if (made == nullptr || clearPending(env)) {
+        putNoMemoryException(env);
+        return nullptr;
+    }
+    for (int i = 1; i <= attribute.getNumValues(); ++i) {
+        Str value;
+        attribute.getNthValue(i, value);
+        jstring text = makeJavaString(env, stringClass, stringCtor, value.ptr());
+        if (text == nullptr) {
+            env->DeleteLocalRef(made);
+            putNoMemoryException(env);
+            return nullptr;
+        }
+        env->CallVoidMethod(made, addValue, text);
+        env->DeleteLocalRef(text);
+        if (env->ExceptionCheck()) {
+            env->DeleteLocalRef(made);
+            return nullptr;
+        }
+    }
+    return made;
+}
+
+namespace
+{
+
+// One Java OAttribute into attribute: 1, or 0 with an exception pending.
+int readJavaAttribute(JNIEnv* env, jobject element, jmethodID getID, jmethodID getNumValues,
+                      jmethodID getNthValue, jmethodID getBytes, AttributeString& attribute)
+{
+    if (element == nullptr) {
+        putNoMemoryException(env);
+        return 0;
+    }
+    jstring id = static_cast<jstring>(env->CallObjectMethod(element, getID));
+    if (env->ExceptionCheck())
+        return 0;
+    bool named = false;
+    {
+        JavaText name(env, id);
+        if (name.ok()) {
+            debugPrint("attr:%s ", name.c_str());
+            attribute.setName(name.str());
+            named = true;
+        }
+    }
+    if (id != nullptr)
+        env->DeleteLocalRef(id);
+    if (!named) {
+        putNoMemoryException(env);
+        return 0;
+    }
+    const jint count = env->CallIntMethod(element, getNumValues);
+    if (env->ExceptionCheck())
+        return 0;
+    for (jint j = 0; j < count; ++j) {
+        jobject value = env->CallObjectMethod(element, getNthValue, j);
+        if (env->ExceptionCheck())
+            return 0;
+        if (value == nullptr) {
+            putNoMemoryException(env);
+            return 0;
+        }
+        auto bytes = static_cast<jbyteArray>(env->CallObjectMethod(value, getBytes));
+        env->DeleteLocalRef(value);
+        if (env->ExceptionCheck())
+            return 0;
+        if (bytes == nullptr) {
+            putNoMemoryException(env);
+            return 0;
+        }
+        const jsize length = env->GetArrayLength(bytes);
+        char* buffer = new (std::nothrow) char[static_cast<size_t>(length) + 1];
+        if (buffer == nullptr) {
+            env->DeleteLocalRef(bytes);
+            putNoMemoryException(env);
+            return 0;
+        }
+        env->GetByteArrayRegion(bytes, 0, length, reinterpret_cast<jbyte*>(buffer));
+        env->DeleteLocalRef(bytes);
+        buffer[length] = '\0';
+        if (j == 0 && length == 0) {
+            // An empty first value stands for the server's default: no values at all.
+            attribute.setToDefaultValue(1);
+            delete[] buffer;
+            break;
+        }
+        debugPrint("val:%s ", buffer);
+        attribute.appendNonUniqueValue(Str(buffer));
+        delete[] buffer;
+    }
+    return 1;
+}
+
+} // namespace
+
+int convertJavaAttributes(JNIEnv* env, jobjectArray array, SimpleList<AttributeString>& list)
+{
+    JniTraceGuard guard("convertJavaAttributes");
+    jclass runtime = runtimeExceptionClass(env, false);
+    if (runtime == nullptr)
+        return 0;
+    int rc = 0;
+    jclass attributeClass = findJavaClass(env, ATTRIBUTE_CLASS, runtime);
+    jclass stringClass = nullptr;
+    jmethodID getID = nullptr, getNthValue = nullptr, getNumValues = nullptr, getBytes = nullptr;
+    if (attributeClass != nullptr &&
+        (getID = findJavaMethod(env, attributeClass, "getID", "()Ljava/lang/String;", runtime)) &&
+        (getNthValue = findJavaMethod(env, attributeClass, "getNthValue", "(I)Ljava/lang/String;",
+                                      runtime)) &&
+        (getNumValues = findJavaMethod(env, attributeClass, "getNumValues", "()I", runtime)) &&
+        (stringClass = findJavaClass(env, STRING_CLASS, runtime)) &&
+        (getBytes = findJavaMethod(env, stringClass, "getBytes", "()[B", runtime))) {
+        rc = 1;
+        const jsize n = array ? env->GetArrayLength(array) : 0;
+        for (jsize i = 0; i < n && rc; ++i) {
+            jobject element = env->GetObjectArrayElement(array, i);
+            if (env->ExceptionCheck()) {
+                rc = 0;
+                break;
+            }
+            AttributeString attribute;
+            rc = readJavaAttribute(env, element, getID, getNumValues, getNthValue, getBytes,
+                                   attribute);
+            if (element != nullptr)
+                env->DeleteLocalRef(element);
+            debugPrint("\n");
+            if (rc && list.insert(attribute) != 0) {
+                putNoMemoryException(env);
+                rc = 0;
+            }
+        }
+        if (rc)
+            debugPrint("num attrs converted:%d \n", list.count());
+    }
+    if (stringClass != nullptr)
+        env->DeleteLocalRef(stringClass);
+    if (attributeClass != nullptr)
+        env->DeleteLocalRef(attributeClass);
+    env->DeleteLocalRef(runtime);
+    return rc;
+}
+
+} // namespace JniBridge

@@ -1,0 +1,379 @@
+#include "QueryManager.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "CTrace.h"
+#include "XnClient.h"
+#include "XnDocument.h"
+#include "XnJob.h"
+#include "XnObject.h"
+#include "XnPrinter.h"
+
+namespace
+{
+
+template <class T> void writeResult(CTrace& trace, const char* name, T value)
+{
+    if (trace.logs(CTrace::LOG_VARIABLES))
+        trace.writeValue(name, static_cast<long>(value));
+}
+
+} // namespace
+
+unsigned int QueryManager::pageSizeSetting()
+{
+    if (chunkSetting == 0) {
+        const char* text = std::getenv("CHUNKSIZE");
+        unsigned int value = 0;
+        if (text == nullptr)
+            value = 100;
+        else if (std::sscanf(text, "%u", &value) != 1)
+            value = 0;
+        chunkSetting = value;
+    }
+    return chunkSetting;
+}
+
+QueryManager::QueryManager()
+    : currentObject(nullptr), currentJob(nullptr), document(nullptr), objects(nullptr),
+      jobs(nullptr), printer(nullptr), cursor(1), total(0), previous(0), pageSize(0),
+      continuation(nullptr), jobsFlag(0), documentIndex(1), queried(false)
+{
+    CTrace trace("QueryManager::QueryManager()", "QMDC");
+    trace.entry();
+    pageSize = static_cast<int>(pageSizeSetting());
+    writeResult(trace, "chunksize set to", pageSize);
+}
+
+QueryManager::~QueryManager()
+{
+    CTrace trace("QueryManager::~QueryManager()", "QMDE");
+    trace.entry();
+    if (objects != nullptr) {
+        for (int i = 1; i <= objects->getNumElems(); ++i) {
+            XnObject* object = nullptr;
+            if (objects->getNthElem(i, object) == 0)
+                delete object;
+        }
+        delete objects;
+    }
+    if (jobs != nullptr) {
+        for (int i = 1; i <= jobs->getNumElems(); ++i) {
+            XnJob* job = nullptr;
+            if (jobs->getNthElem(i, job) == 0)
+                delete job;
+        }
+        delete jobs;
+    }
+    delete printer;
+    delete document;
+    // A sequence left unfinished still holds its connection.
+    delete static_cast<XnClient*>(continuation);
+}
+
+bool QueryManager::makeJobParts()
+{
+    if (jobs == nullptr)
+        jobs = new (std::nothrow) SimpleStorage<XnJob*>(10, 10);
+    if (document == nullptr)
+        document = new XnDocument();
+    return jobs != nullptr && document != nullptr;
+}
+
+void QueryManager::dropJobParts()
+{
+    delete printer;
+    delete jobs;
+    delete document;
+    printer = nullptr;
+    jobs = nullptr;
+    document = nullptr;
+    currentJob = nullptr;
+}
+
+int QueryManager::setPrinterName(const Str& name)
+{
+    CTrace trace("QueryManager::setPrinterName()", "QMSP");
+    trace.entry();
+    if (printer == nullptr) {
+        printer = new XnPrinter();
+        if (printer == nullptr || !makeJobParts()) {
+            trace.comment("Out of memory!");
+            dropJobParts();
+            writeResult(trace, "result=", 1);
+            return 1;
+        }
+    }
+    printer->setObjectName(name);
+    writeResult(trace, "result=", 0);
+    return 0;
+}
+
+int QueryManager::setUniqueAttribute(const AttributeString& attribute)
+{
+    CTrace trace("QueryManager::setUniqueAttribute()", "QMSA");
+    trace.entry();
+    int rc = 1;
+    if (printer != nullptr)
+        rc = printer->setUniqueAttribute(attribute);
+    else if (currentObject != nullptr)
+        rc = currentObject->setUniqueAttribute(attribute);
+    writeResult(trace, "result=", rc);
+    return rc;
+}
+
+int QueryManager::pageToAsk() const
+{
+    if (!queried)
+        return 1;
+    return cursor == 1 ? 2 : cursor;
+}
+
+void QueryManager::endAfterFailure(int rc)
+{
+    if (rc != 0 && continuation != nullptr) {
+        delete static_cast<XnClient*>(continuation);
+        continuation = nullptr;
+    }
+}
+
+void QueryManager::refillDocument()
+{
+    if (currentJob != nullptr && document != nullptr)
+        currentJob->getNthDocument(documentIndex, *document);
+}
+
+int QueryManager::queryJobsAndDocuments(Str& message)
+{
+    CTrace trace("QueryManager::queryJobsAndDocuments()", "QMQJ");
+    trace.entry();
+    jobsFlag = 1;
+    if (printer == nullptr || jobs == nullptr) {
+        if (trace.logs(CTrace::LOG_VARIABLES)) {
+            trace.writeValue("printer=", printer ? "set" : "none");
+            trace.writeValue("jobs=", jobs ? "set" : "none");
+        }
+        return 1;
+    }
+    previous = total;
+    const int page = pageToAsk();
+    queried = true;
+    const int rc =
+        printer->queryJobsAndDocuments(*jobs, page, total, pageSize, continuation, message);
+    endAfterFailure(rc);
+    currentJob = nullptr;
+    jobs->getNthElem(1, currentJob);
+    documentIndex = 1;
+    refillDocument();
+    writeResult(trace, "rc=", rc);
+    return rc;
+}
+
+int QueryManager::findPage(const Str& classOid, Str& message, const char* function, const char* tag,
+                           const PageFinder& find)
+{
+    CTrace trace(function, tag);
+    trace.entry();
+    if (objects == nullptr)
+        objects = new (std::nothrow) SimpleStorage<XnObject*>(10, 10);
+    if (objects == nullptr) {
+        trace.comment("Out of Memory ! !");
+        return 2;
+    }
+    previous = total;
+    const int page = pageToAsk();
+    queried = true;
+    int rc = find(*objects, page, message);
+    endAfterFailure(rc);
+    if (postFindObjects(classOid) != 0 && rc == 0)
+        rc = 2;
+    writeResult(trace, "rc=", rc);
+    return rc;
+}
+
+int QueryManager::findObjects(const Str& classOid, const Str& binding,
+                              const SimpleList<AttributeString>& more,
+                              const AttributeString& requested, const AttributeString& filter,
+                              Str& message, unsigned char now)
+{
+    return findPage(classOid, message, "QueryManager::findObjects(1)", "QMF1",
+                    [&](SimpleStorage<XnObject*>& out, int page, Str& m) {
+                        return XnObject::findObjects(classOid, binding, filter, more, requested,
+                                                     out, page, total, pageSize, continuation, m,
+                                                     now);
+                    });
+}
+
+int QueryManager::findObjects(const Str& classOid, const SimpleList<Str>& names,
+                              const SimpleList<AttributeString>& more,
+                              const AttributeString& requested, const AttributeString& filter,
+                              Str& message, unsigned char now)
+{
+    return findPage(classOid, message, "QueryManager::findObjects(2)", "QMF2",
+                    [&](SimpleStorage<XnObject*>& out, int page, Str& m) {
+                        return XnObject::findObjects(classOid, names, filter, more, requested, out,
+                                                     page, total, pageSize, continuation, m, now);
+                    });
+}
+
+int QueryManager::postFindObjects(const Str& classOid)
+{
+    CTrace trace("QueryManager::postFindObjects()", "QMPF");
+    trace.entry();
+    jobsFlag = classOid == XnJob::CLASS_OID ? 1 : 0;
+    if (!jobsFlag) {
+        currentObject = nullptr;
+        objects->getNthElem(1, currentObject);
+        writeResult(trace, "result=", 0);
+        return 0;
+    }
+    if (!makeJobParts()) {
+        trace.comment("Out of memory!");
+        // The page's objects are still the object storage's; the destructor deletes them.
+        dropJobParts();
+        writeResult(trace, "result=", 1);
+        return 1;
+    }
+    for (int i = 1; i <= objects->getNumElems(); ++i) {
+        XnObject* object = nullptr;
+        objects->getNthElem(i, object);
+        // A find of the job class makes jobs only.
+        jobs->add(static_cast<XnJob*>(object));
+    }
+    currentJob = nullptr;
+    jobs->getNthElem(1, currentJob);
+    documentIndex = 1;
+    refillDocument();
+    delete objects;
+    objects = nullptr;
+    currentObject = nullptr;
+    writeResult(trace, "result=", 0);
+    return 0;
+}
+
+unsigned char QueryManager::firstQuery() const
+{
+    CTrace trace("QueryManager::firstQuery()", "QMFQ");
+    return cursor == 1 ? 1 : 0;
+}
+
+unsigned char QueryManager::moreObjectsReceived() const
+{
+    CTrace trace("QueryManager::moreObjectsReceived()", "QMMO");
+    return total > previous ? 1 : 0;
+}
+
+unsigned char QueryManager::notFinishedYet() const
+{
+    CTrace trace("QueryManager::notFinishedYet()", "QMNF");
+    return continuation != nullptr ? 1 : 0;
+}
+
+unsigned char QueryManager::haveObjects() const
+{
+    CTrace trace("QueryManager::haveObjects()", "QMHO");
+    return (jobs != nullptr && jobs->getNumElems() > 0) ||
+                   (objects != nullptr && objects->getNumElems() > 0)
+               ? 1
+               : 0;
+}
+
+unsigned char QueryManager::haveDocuments() const
+{
+    CTrace trace("QueryManager::haveDocuments()", "QMHD");
+    return currentJob != nullptr && documentIndex <= currentJob->getNumDocuments() ? 1 : 0;
+}
+
+unsigned char QueryManager::jobsQueried() const
+{
+    CTrace trace("QueryManager::jobsQueried()", "QMJQ");
+    return jobsFlag;
+}
+
+XnObject* QueryManager::getObject() const
+{
+    CTrace trace("QueryManager::getObject()", "QMGO");
+    return jobsFlag ? currentJob : currentObject;
+}
+
+XnDocument* QueryManager::getDocument() const
+{
+    CTrace trace("QueryManager::getDocument()", "QMGD");
+    return document;
+}
+
+Str QueryManager::firstValueOf(const XnObject* object, int n)
+{
+    Str value;
+    AttributeString attribute;
+    if (object != nullptr && object->getNthAttribute(n, attribute) == 0)
+        attribute.getNthValue(1, value);
+    return value;
+}
+
+Str QueryManager::getAssociatedServer() const
+{
+    CTrace trace("QueryManager::getAssociatedServer()", "QMGS");
+    return firstValueOf(jobsFlag ? currentJob : currentObject, 1);
+}
+
+Str QueryManager::getObjectName() const
+{
+    CTrace trace("QueryManager::getObjectName()", "QMGN");
+    const XnObject* object = jobsFlag && currentJob ? currentJob : currentObject;
+    return firstValueOf(object, 2);
+}
+
+int QueryManager::totalObjects() const
+{
+    CTrace trace("QueryManager::totalObjects()", "QMTO");
+    return total;
+}
+
+int QueryManager::previousTotal() const
+{
+    CTrace trace("QueryManager::previousTotal()", "QMPT");
+    return previous;
+}
+
+int QueryManager::currentObjectIndex() const
+{
+    CTrace trace("QueryManager::currentObjectIndex()", "QMCO");
+    return cursor;
+}
+
+void QueryManager::deleteObject()
+{
+    CTrace trace("QueryManager::deleteObject()", "QMDO");
+    trace.entry();
+    if (jobsFlag) {
+        delete currentJob;
+        currentJob = nullptr;
+        if (jobs != nullptr && jobs->getNumElems() > 0) {
+            jobs->deleteElem(1);
+            jobs->getNthElem(1, currentJob);
+        }
+        documentIndex = 1;
+        refillDocument();
+    } else {
+        delete currentObject;
+        currentObject = nullptr;
+        if (objects != nullptr && objects->getNumElems() > 0) {
+            objects->deleteElem(1);
+            objects->getNthElem(1, currentObject);
+        }
+    }
+    ++cursor;
+}
+
+void QueryManager::deleteDocument()
+{
+    CTrace trace("QueryManager::deleteDocument()", "QMDD");
+    trace.entry();
+    if (currentJob != nullptr) {
+        ++documentIndex;
+        refillDocument();
+    }
+}
