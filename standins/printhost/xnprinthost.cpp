@@ -208,6 +208,6 @@ int main(int argc, char** argv)
         rc = dummy ? 0 : 1;
     }
     std::fflush(stdout);
-    dlclose(library);
+    // The plug-in stays loaded until the process ends, as a print host keeps its plug-ins.
     return rc;
 }

@@ -58,6 +58,8 @@ PrintHostResult runPrintHost(const std::vector<std::string>& args,
     run.environment["XN_UI_SCRIPT"] = ui.path("script");
     run.environment["XN_UI_LOG"] = ui.path("log");
     run.environment["QT_QPA_PLATFORM"] = "offscreen";
+    // Under the leak checker, what Qt's font caches hold at exit is theirs, not the plug-in's.
+    run.environment["LSAN_OPTIONS"] = "suppressions=" XN_SOURCE_DIR "/tests/support/lsan-qt.supp";
     const ProgramResult ran = run.run();
     PrintHostResult result;
     result.exitCode = ran.exitCode;
