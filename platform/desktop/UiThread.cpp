@@ -85,10 +85,11 @@ QCoreApplication* application()
         static char* argv[] = {name, platformOption, platformName, nullptr};
         static int argc = offscreen ? 3 : 1;
         qtHandler = qInstallMessageHandler(quietHandler);
-        QApplication app(argc, argv);
-        app.setQuitOnLastWindowClosed(false);
+        // Never destroyed (see parkOwnApplication).
+        auto* app = new QApplication(argc, argv);
+        app->setQuitOnLastWindowClosed(false);
         ready.set_value();
-        app.exec();
+        app->exec();
     }).detach();
     started.wait();
     std::atexit(parkOwnApplication);
