@@ -1,6 +1,8 @@
 // The resource library's strings and dialog templates. Add one by adding its row; the port
-// monitor's messages and the notification receiver's strings come from their own tables.
+// monitor's messages and dialogs, the notification receiver's strings and the job list's strings
+// and dialogs come from their own tables.
 #include "JobListResources.h"
+#include "MonitorDialogs.h"
 #include "MonitorMessages.h"
 #include "ReceiverStrings.h"
 #include "StringTable.h"
@@ -105,11 +107,12 @@ edit  2026    7  83 236 12 "" limit=255
 
 } // namespace
 
-// The job list's templates sit in a table of their own.
+// The port monitor's and the job list's dialogs come from tables of their own.
 extern "C" const void* XnResource(unsigned kind, unsigned id, unsigned* size)
 {
     if (kind == RT_DIALOG) {
         const void* found = findDialogResource(dialogs, id, size);
+        found = found ? found : findDialogResource(monitorDialogs, id, size);
         return found ? found : findDialogResource(jobListDialogs, id, size);
     }
     return findStringResourceIn(kind, id, size, strings, monitorMessages, receiverStrings,
