@@ -78,10 +78,12 @@ QCoreApplication* application()
         static char* argv[] = {name, platformOption, platformName, nullptr};
         static int argc = offscreen ? 3 : 1;
         qtHandler = qInstallMessageHandler(quietHandler);
-        QApplication app(argc, argv);
-        app.setQuitOnLastWindowClosed(false);
+        // Never destroyed: a QApplication torn down at process exit races the exit-time
+        // destruction of Qt's own global objects, which the host's exit handlers run.
+        auto* app = new QApplication(argc, argv);
+        app->setQuitOnLastWindowClosed(false);
         ready.set_value();
-        app.exec();
+        app->exec();
     });
     started.wait();
     std::atexit(stopOwnApplication);
