@@ -1,5 +1,6 @@
 // The resource library's strings and dialog templates. Add one by adding its row; the port
 // monitor's messages and the notification receiver's strings come from their own tables.
+#include "DestinationDialogs.h"
 #include "MonitorMessages.h"
 #include "ReceiverStrings.h"
 #include "StringTable.h"
@@ -48,6 +49,9 @@ const StringResource strings[] = {
 
 // Dialog templates in the desktop layer's text (platform/desktop/DialogTemplate.h).
 const DialogResource dialogs[] = {
+    // The fax and e-mail destination dialogs, shared with luzeph.
+    {160, FaxDialogTemplate},
+    {161, EMailDialogTemplate},
     // The job settings sheet's pages: General, Schedule, Messages, Miscellaneous.
     {2000, R"tpl(caption "General"
 size 250 150
