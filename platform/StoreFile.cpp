@@ -16,7 +16,8 @@ int readStoreFile(const std::string& path, std::string& content)
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno;
-    struct stat st {};
+    struct stat st {
+    };
     int err = 0;
     if (::fstat(fd, &st) != 0)
         err = errno;
@@ -66,7 +67,8 @@ int replaceStoreFile(const std::string& path, const std::string& text)
             done += static_cast<size_t>(n);
     }
     // The new file takes the mode of the one it replaces, else 0644 (not mkstemp's 0600).
-    struct stat old {};
+    struct stat old {
+    };
     const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
     if (!err && ::fchmod(fd, mode) != 0)
         err = errno;

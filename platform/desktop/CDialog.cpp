@@ -49,10 +49,11 @@ protected:
     {
         // The focus going with its window (another window activated, the dialog closing) is
         // not a move between controls.
-        auto* focus = static_cast<QFocusEvent*>(event);
-        bool between = (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
-                       focus->reason() != Qt::ActiveWindowFocusReason &&
-                       focus->reason() != Qt::PopupFocusReason;
+        bool focusEvent = event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut;
+        Qt::FocusReason reason =
+            focusEvent ? static_cast<QFocusEvent*>(event)->reason() : Qt::OtherFocusReason;
+        bool between = focusEvent && reason != Qt::ActiveWindowFocusReason &&
+                       reason != Qt::PopupFocusReason;
         if (between && event->type() == QEvent::FocusIn)
             send(m_id, m_combo ? CBN_SETFOCUS : EN_SETFOCUS);
         else if (between)
@@ -268,10 +269,19 @@ bool applyControlStep(CWnd& control, const UiStep& step)
         w->setFocus(Qt::TabFocusReason);
         return true;
     }
-    if (step.verb == "select") {
+    if (step.verb == "select" || step.verb == "label" || step.verb == "column") {
         if (control.kind() != ControlKind::List)
             return false;
-        static_cast<CListCtrl&>(control).userSelect(step.value);
+        auto& list = static_cast<CListCtrl&>(control);
+        if (step.value < 0 ||
+            step.value >= (step.verb == "column" ? list.columnCount() : list.GetItemCount()))
+            return false;
+        if (step.verb == "select")
+            list.userSelect(step.value);
+        else if (step.verb == "label")
+            list.userEditLabel(step.value, step.text);
+        else
+            list.userColumnClick(step.value);
         return true;
     }
     return false;
@@ -306,9 +316,9 @@ void runAnswerLater(QWidget* window, const std::string& key, std::function<bool(
             if (step.id)
                 what += " " + std::to_string(step.id);
             if (step.verb == "choose" || step.verb == "select" || step.verb == "page" ||
-                step.verb == "check")
+                step.verb == "check" || step.verb == "label" || step.verb == "column")
                 what += " " + std::to_string(step.value);
-            if (step.verb == "set" || step.verb == "path")
+            if (step.verb == "set" || step.verb == "path" || step.verb == "label")
                 what += " " + UiQuote(step.text);
             UiLog("step " + key + " " + what);
             if (!apply(step))

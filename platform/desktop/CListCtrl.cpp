@@ -112,11 +112,8 @@ QWidget* CListCtrl::createView(const ControlTemplate& c, QWidget* container)
     };
     QObject::connect(view, &QTreeWidget::itemClicked, view, rowNotify(NM_CLICK));
     QObject::connect(view, &QTreeWidget::itemDoubleClicked, view, rowNotify(NM_DBLCLK));
-    QObject::connect(view->header(), &QHeaderView::sectionClicked, view, [this](int column) {
-        NMLISTVIEW info;
-        info.iSubItem = column;
-        notify(this, LVN_COLUMNCLICK, info);
-    });
+    QObject::connect(view->header(), &QHeaderView::sectionClicked, view,
+                     [this](int column) { userColumnClick(column); });
     // A finished label edit asks the owner, which keeps the new text or has the old one back.
     QObject::connect(view, &QTreeWidget::itemChanged, view, [this, view](QTreeWidgetItem* item,
                                                                          int column) {
@@ -240,6 +237,12 @@ int CListCtrl::GetItemCount() const
 {
     QTreeWidget* view = viewOf(m_widget);
     return view ? view->topLevelItemCount() : 0;
+}
+
+int CListCtrl::columnCount() const
+{
+    QTreeWidget* view = viewOf(m_widget);
+    return view ? view->columnCount() : 0;
 }
 
 BOOL CListCtrl::DeleteItem(int row)
@@ -373,4 +376,20 @@ void CListCtrl::userSelect(int row)
     info.iItem = row;
     info.lParam = item->data(0, dataRole).value<qlonglong>();
     notify(this, NM_CLICK, info);
+}
+
+void CListCtrl::userEditLabel(int row, const std::string& text)
+{
+    QTreeWidget* view = viewOf(m_widget);
+    QTreeWidgetItem* item = view ? view->topLevelItem(row) : nullptr;
+    // The editor commits the text to the item, which the itemChanged handler takes up.
+    if (item && (item->flags() & Qt::ItemIsEditable))
+        item->setText(0, toQ(text));
+}
+
+void CListCtrl::userColumnClick(int column)
+{
+    NMLISTVIEW info;
+    info.iSubItem = column;
+    notify(this, LVN_COLUMNCLICK, info);
 }

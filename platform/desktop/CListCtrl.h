@@ -34,6 +34,7 @@ public:
     BOOL SetItemData(int item, DWORD_PTR data);
     DWORD_PTR GetItemData(int item) const;
     int GetItemCount() const;
+    int columnCount() const;
     BOOL DeleteItem(int item);
     BOOL DeleteAllItems();
     // The next item after start (-1: from the first) with the flags' state (LVNI_SELECTED).
@@ -51,5 +52,8 @@ public:
     // For the layer: a user's selection of item (the script's "select"), and the view made
     // for a template's "list" control.
     void userSelect(int item);
+    // A user's label edit of item ending with text, and a click on a column's header.
+    void userEditLabel(int item, const std::string& text);
+    void userColumnClick(int column);
     QWidget* createView(const ControlTemplate& control, QWidget* container);
 };

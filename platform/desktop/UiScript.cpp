@@ -72,7 +72,10 @@ bool parseStep(const std::string& text, UiStep& step)
         ok = readWord(in, a) && toNumber(a, step.id);
         if (ok && readWord(in, b))
             ok = toNumber(b, step.value);
-    } else if (v == "choose" || v == "select") {
+    } else if (v == "label") {
+        ok = readWord(in, a) && toNumber(a, step.id) && readWord(in, b) &&
+             toNumber(b, step.value) && readWord(in, step.text);
+    } else if (v == "choose" || v == "select" || v == "column") {
         ok = readWord(in, a) && toNumber(a, step.id) && readWord(in, b) && toNumber(b, step.value);
     } else if (v == "click" || v == "focus" || v == "answer") {
         ok = readWord(in, a) && toNumber(a, step.id);

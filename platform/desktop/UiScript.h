@@ -11,7 +11,9 @@
 //   click <id>          clicks a button (of a sheet: its own buttons, then the active page)
 //   focus <id>          moves the focus to the control (the old one gets its KILLFOCUS)
 //   page <n>            clicks tab n of a sheet (the leave check may refuse)
-//   select <id> <n>     selects item n of a list view as a user, LVN_ITEMCHANGED
+//   select <id> <n>     selects item n of a list view as a user, LVN_ITEMCHANGED and NM_CLICK
+//   label <id> <n> "t"  ends a user's label edit of item n with text t, LVN_ENDLABELEDIT
+//   column <id> <n>     clicks the header of column n of a list view, LVN_COLUMNCLICK
 //   answer <id>         answers a message box with button id (IDOK 1, IDCANCEL 2, IDYES 6 ...)
 //   path "file"         chooses a file in the open-file dialog (refused when it fails its checks)
 //   cancel              cancels a file dialog
@@ -59,6 +61,11 @@ public:
     UiAnswer& focus(int id) { return add({"focus", id, 0, "", {}}); }
     UiAnswer& page(int index) { return add({"page", 0, index, "", {}}); }
     UiAnswer& select(int id, int index) { return add({"select", id, index, "", {}}); }
+    UiAnswer& label(int id, int index, std::string text)
+    {
+        return add({"label", id, index, std::move(text), {}});
+    }
+    UiAnswer& column(int id, int index) { return add({"column", id, index, "", {}}); }
     UiAnswer& answer(int buttonId) { return add({"answer", buttonId, 0, "", {}}); }
     UiAnswer& path(std::string file) { return add({"path", 0, 0, std::move(file), {}}); }
     UiAnswer& cancel() { return add({"cancel", 0, 0, "", {}}); }

@@ -22,8 +22,8 @@ using namespace xnsim::ids;
 bool isFind(const Request& request)
 {
     AttributeText find;
-    return request.code == XnObject::XN_LS && request.attribute(FIND, find) && !find.values.empty() &&
-           find.values[0] == TRUE_VALUE;
+    return request.code == XnObject::XN_LS && request.attribute(FIND, find) &&
+           !find.values.empty() && find.values[0] == TRUE_VALUE;
 }
 
 // Objects per page; 0 when the request asks for one reply.

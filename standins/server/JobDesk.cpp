@@ -289,7 +289,9 @@ bool JobDesk::control(const Request& request, Reply& reply)
 {
     const bool aboutJob = request.value('c') == JOB;
     const int code = request.code;
-    if (!(code == XnObject::XN_CLOSE || code == XnObject::XN_REORDER || code == XnObject::XN_RESUBMIT || (aboutJob && (code == XnObject::XN_DELETE || code == XnObject::XN_SET))))
+    if (!(code == XnObject::XN_CLOSE || code == XnObject::XN_REORDER ||
+          code == XnObject::XN_RESUBMIT ||
+          (aboutJob && (code == XnObject::XN_DELETE || code == XnObject::XN_SET))))
         return false;
     // Resubmission names the target printer first and the job last.
     const std::vector<std::string> named = request.values('O');

@@ -153,6 +153,15 @@ TEST_F(CDialogTest, ListViewSelectionLabelEditAndSorting)
     TestDialog dlg;
     UiScriptAdd("dialog 100",
                 UiAnswer()
+                    .label(105, 0, "refused")
+                    .label(105, 1, "deux")
+                    .column(105, 1)
+                    .column(105, 2) // no such column: refused
+                    .call([](CWnd& w) {
+                        auto* list = static_cast<CListCtrl*>(static_cast<CDialog&>(w).GetDlgItem(105));
+                        EXPECT_EQ(list->GetItemTextUtf8(0, 0), "one") << "the owner refused it";
+                        EXPECT_EQ(list->GetItemTextUtf8(1, 0), "deux");
+                    })
                     .select(105, 1)
                     .call([](CWnd& w) {
                         auto* list = static_cast<CListCtrl*>(static_cast<CDialog&>(w).GetDlgItem(105));
@@ -162,7 +171,7 @@ TEST_F(CDialogTest, ListViewSelectionLabelEditAndSorting)
                         EXPECT_EQ(list->GetItemTextUtf8(0, 1), "1");
                         list->SortItems([](LPARAM a, LPARAM b, LPARAM) { return a > b ? -1 : 1; },
                                         0);
-                        EXPECT_EQ(list->GetItemTextUtf8(0, 0), "two");
+                        EXPECT_EQ(list->GetItemTextUtf8(0, 0), "deux");
                         EXPECT_EQ(list->GetNextItem(-1, LVNI_SELECTED), 0) << "selection moves";
                         EXPECT_EQ(list->GetItemCount(), 2);
                         list->DeleteItem(1);
@@ -174,6 +183,12 @@ TEST_F(CDialogTest, ListViewSelectionLabelEditAndSorting)
               dlg.notes.end());
     EXPECT_NE(std::find(dlg.notes.begin(), dlg.notes.end(), std::make_pair(NM_CLICK, 1)),
               dlg.notes.end());
+    EXPECT_EQ(std::count(dlg.notes.begin(), dlg.notes.end(), std::make_pair(LVN_ENDLABELEDIT, 0)),
+              1);
+    EXPECT_EQ(std::count(dlg.notes.begin(), dlg.notes.end(), std::make_pair(LVN_COLUMNCLICK, -1)),
+              1);
+    EXPECT_THAT(logged("step dialog 100 column 105 2"),
+                ElementsAre("step dialog 100 column 105 2", "step dialog 100 column 105 2 refused"));
 }
 
 TEST_F(CDialogTest, MessageBoxesAnswerWithTheWindowsIds)

@@ -237,7 +237,8 @@ TEST_F(RegistryTest, StoreMustBeABoundedRegularFile)
     ws.write("large", "");
     ASSERT_EQ(::truncate(ws.path("large").c_str(), 17 << 20), 0);
     ASSERT_EQ(::mkdir(ws.path("folder").c_str(), 0755), 0);
-    for (const std::string& store : {std::string("/dev/zero"), ws.path("large"), ws.path("folder")}) {
+    for (const std::string& store :
+         {std::string("/dev/zero"), ws.path("large"), ws.path("folder")}) {
         ws.setEnv("XN_REGISTRY", store.c_str());
         HKEY key = nullptr;
         EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &key), ERROR_BADDB)

@@ -184,34 +184,38 @@ TEST_F(EventConsumerTest, FindsTheDaemonPort)
 {
     TempWorkspace ws;
     const std::string services = ws.path("services");
-    std::ofstream(services) << "# test services\n"
-                            << "xnother 1/tcp\n"
-                            << "xneventd " << sim->port() + 1 << "/udp\n"
-                            << "xneventd " << sim->port() + 1 << "/tcp lumaevents # events\n";
+    const std::string daemon = std::to_string(sim->port() + 1);
+    const std::string requestPort = sim->portText();
     WinSockUseServicesFile(services.c_str());
-    ScopedEnv noSocket("XN_SOCKET", nullptr);
     ScopedEnv noNamespace("XNNAMESP", "/.:/nowhere/in/particular");
-    int rc = -1;
-    Str message;
-
-    // No port in the binding and none configured: the service "xneventd".
-    auto consumer = connect("FSTA127.0.0.1:", rc, message);
-    EXPECT_EQ(rc, 0) << message.ptr();
-    EXPECT_EQ(consumer->registerServer("srv1", 1), 0);
-    consumer.reset();
-
-    // "XN_SOCKET" names the request port; the daemon is above it.
-    {
-        ScopedEnv socket("XN_SOCKET", sim->portText().c_str());
-        consumer = connect("FSTA127.0.0.1:", rc, message);
-        EXPECT_EQ(rc, 0) << message.ptr();
-        consumer.reset();
+    const struct {
+        const char* what;
+        std::string services;
+        const char* socket; // "XN_SOCKET"; null: unset
+        int rc;
+    } rows[] = {
+        // No port in the binding and none configured: the service "xneventd".
+        {"service",
+         "# test services\nxnother 1/tcp\nxneventd " + daemon + "/udp\nxneventd " + daemon +
+             "/tcp lumaevents # events\n",
+         nullptr, 0},
+        // "XN_SOCKET" names the request port; the daemon is above it.
+        {"XN_SOCKET", "xneventd2 1/tcp\n", requestPort.c_str(), 0},
+        {"no service", "xneventd2 1/tcp\n", nullptr, 451},
+    };
+    for (const auto& row : rows) {
+        std::ofstream(services, std::ios::trunc) << row.services;
+        ScopedEnv socket("XN_SOCKET", row.socket);
+        int rc = -1;
+        Str message;
+        auto consumer = connect("FSTA127.0.0.1:", rc, message);
+        EXPECT_EQ(rc, row.rc) << row.what << ": " << message.ptr();
+        if (row.rc == 0)
+            EXPECT_EQ(consumer->registerServer("srv1", 1), 0) << row.what;
+        else
+            EXPECT_NE(std::string(message.ptr()).find("event service"), std::string::npos)
+                << message.ptr();
     }
-
-    std::ofstream(services, std::ios::trunc) << "xneventd2 1/tcp\n";
-    consumer = connect("FSTA127.0.0.1:", rc, message);
-    EXPECT_EQ(rc, 451);
-    EXPECT_NE(std::string(message.ptr()).find("event service"), std::string::npos) << message.ptr();
     WinSockUseServicesFile(nullptr);
 }
 

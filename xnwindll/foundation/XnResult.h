@@ -24,17 +24,17 @@ enum XnResult : int {
     XN_CANNOT_CONNECT = 452, // or send, or a streamed document is not open
     // Messages that say what went wrong where the results above only say that it did; a
     // connection that fails with one of them still returns the result of the step.
-    XN_SERVER_TIMED_OUT = 453,  // the server did not answer within the time-out
-    XN_SERVER_CLOSED = 454,     // the server closed the connection
-    XN_SERVER_MALFORMED = 455,  // the server sent a message that is not valid
-    XN_SERVER_REFUSED = 456,    // the server refused a part of the request
-    XN_CONNECT_FAILED = 457,    // no connection could be made to the server
-    XN_REPLY_TOO_LONG = 458,    // the texts of one reply exceed the client's bound
-    XN_NOT_REGULAR_FILE = 459,  // a file to send is a pipe, device or directory
-    XN_UPLOAD_FAILED = 460,     // a file could not be sent
-    XN_NO_JOB_NAMED = 461,      // a job was printed but the reply names no job
-    XN_NO_SERVER_HOST = 462,    // no setting names the server's host
-    XN_BAD_PORT = 463,          // a port setting that is no port number
+    XN_SERVER_TIMED_OUT = 453, // the server did not answer within the time-out
+    XN_SERVER_CLOSED = 454,    // the server closed the connection
+    XN_SERVER_MALFORMED = 455, // the server sent a message that is not valid
+    XN_SERVER_REFUSED = 456,   // the server refused a part of the request
+    XN_CONNECT_FAILED = 457,   // no connection could be made to the server
+    XN_REPLY_TOO_LONG = 458,   // the texts of one reply exceed the client's bound
+    XN_NOT_REGULAR_FILE = 459, // a file to send is a pipe, device or directory
+    XN_UPLOAD_FAILED = 460,    // a file could not be sent
+    XN_NO_JOB_NAMED = 461,     // a job was printed but the reply names no job
+    XN_NO_SERVER_HOST = 462,   // no setting names the server's host
+    XN_BAD_PORT = 463,         // a port setting that is no port number
     XN_FILE_TRANSFER_FAILED = 617,
     XN_REQUEST_NOT_COMPLETED = 629,
     XN_NO_WORKER_THREAD = -1,

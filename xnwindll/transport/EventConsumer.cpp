@@ -182,7 +182,8 @@ int EventConsumer::receiveEvent(XnEvent& event)
     SimpleList<Str> texts;
     int rc = protocol->receiveEvent(eventSocket, texts);
     if (rc != 0) {
-        trace.writeError("protocol->receiveEvent() in EventConsumer::receiveEvent() failed, rc=", rc);
+        trace.writeError("protocol->receiveEvent() in EventConsumer::receiveEvent() failed, rc=",
+                         rc);
         return rc;
     }
     return fillEvent(texts, event);

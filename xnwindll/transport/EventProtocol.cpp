@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -143,7 +144,8 @@ int EventProtocol::receiveEvent(Socket* socket, SimpleList<Str>& out)
         trace.writeError("frame length refused in EventProtocol::receiveEvent(), length=", length);
         return -1;
     }
-    char* frame = new (std::nothrow) char[static_cast<std::size_t>(length)];
+    std::unique_ptr<char[]> owned(new (std::nothrow) char[static_cast<std::size_t>(length)]);
+    char* frame = owned.get();
     if (frame == nullptr) {
         trace.writeError("out of memory in EventProtocol::receiveEvent(), length=", length);
         return -1;
@@ -151,13 +153,10 @@ int EventProtocol::receiveEvent(Socket* socket, SimpleList<Str>& out)
     std::memcpy(frame, header, static_cast<std::size_t>(headerLength));
     if (!receiveAll(socket, frame + headerLength, length - headerLength)) {
         trace.writeError("frame body not received in EventProtocol::receiveEvent()");
-        delete[] frame;
         return -1;
     }
     trace.received(frame, length);
-    const int rc = readEventList(out, frame, length, headerLength);
-    delete[] frame;
-    return rc;
+    return readEventList(out, frame, length, headerLength);
 }
 
 int EventProtocol::readEventList(SimpleList<Str>& out, const char* frame, long frameLength,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 // The raw bytes of one host address (4 for IPv4); empty when it holds none.
 class HostAddress
 {
@@ -11,10 +13,10 @@ public:
 
     // Replaces the held bytes with a copy of n bytes; on allocation failure the address is empty.
     void set(const char* bytes, int n);
-    char* ptr() const { return bytes; }
+    char* ptr() const { return bytes.get(); }
     int length() const { return count; }
 
 private:
     int count;
-    char* bytes;
+    std::unique_ptr<char[]> bytes;
 };

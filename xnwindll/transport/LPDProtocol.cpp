@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -372,7 +373,8 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
         trace.writeError("File too large in LPDProtocol::sendFile(), size=", fileLength);
         return XN_FILE_NOT_ACCESSIBLE;
     }
-    char* block = new (std::nothrow) char[fileBlockSize];
+    std::unique_ptr<char[]> owned(new (std::nothrow) char[fileBlockSize]);
+    char* block = owned.get();
     if (block == nullptr) {
         trace.writeError("Out of memory in LPDProtocol::sendFile()");
         return XN_OUT_OF_MEMORY;
@@ -381,7 +383,6 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
     std::FILE* file = openUpload(path, notRegular);
     if (file == nullptr) {
         trace.writeError("Unable to open file in LPDProtocol::sendFile(), file=", path);
-        delete[] block;
         return XN_FILE_NOT_ACCESSIBLE;
     }
     // Each block is read straight into place with one read; the stream's own small buffer
@@ -407,7 +408,8 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
         for (long sent = 0; sent < got && rc == 0;) {
             const int n = socket->selectAndSend(block + sent, static_cast<int>(got - sent));
             if (n < 1) {
-                trace.writeError("socket->send() in LPDProtocol::sendFile() failed, bytes:", got - sent);
+                trace.writeError("socket->send() in LPDProtocol::sendFile() failed, bytes:",
+                                 got - sent);
                 rc = sendFailed();
             }
             sent += n;
@@ -422,7 +424,6 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
         }
     }
     std::fclose(file);
-    delete[] block;
     return rc;
 }
 
@@ -601,6 +602,8 @@ int LPDProtocol::receiveControlFile(char*& text)
         trace.writeError("Invalid control file header in LPDProtocol::receiveControlFile()");
         return malformed();
     }
+    // A header cut short is refused once something of it arrived (a malformed line already was).
+    const bool started = got > 0;
     int size = 0;
     if (rc == 0)
         rc = receiveExactly(head + 1, 4, deadline, &got);
@@ -609,7 +612,7 @@ int LPDProtocol::receiveControlFile(char*& text)
     if (rc != 0) {
         trace.writeError("socket->receive() in LPDProtocol::receiveControlFile() failed, rc=",
                    rc);
-        if (got > 0)
+        if (started && failure != LPDFailure::malformed)
             sendNak();
         return XN_PROTOCOL_FAILURE;
     }
@@ -779,7 +782,7 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
     std::FILE* file = openFile(path, "wbe");
     if (file == nullptr)
         return XN_FILE_NOT_ACCESSIBLE;
-    char* block = nullptr;
+    std::unique_ptr<char[]> block;
     long blockSize = 0;
     int rc = 0;
     for (;;) {
@@ -790,7 +793,8 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
         }
         const long size = getInt(head);
         if (!sane(size)) {
-            trace.writeError("Invalid block length in LPDProtocol::receiveDataBlocks(), len=", size);
+            trace.writeError("Invalid block length in LPDProtocol::receiveDataBlocks(), len=",
+                             size);
             rc = malformed();
             break;
         }
@@ -800,31 +804,29 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
             break;
         }
         if (size > blockSize) {
-            char* bigger = new (std::nothrow) char[size];
-            if (bigger == nullptr) {
+            block.reset(new (std::nothrow) char[size]);
+            if (block == nullptr) {
                 trace.writeError("Out of memory in LPDProtocol::receiveDataBlocks()");
                 rc = XN_OUT_OF_MEMORY;
                 break;
             }
-            delete[] block;
-            block = bigger;
             blockSize = size;
         }
-        rc = receiveBuffer(block, size);
+        rc = receiveBuffer(block.get(), size);
         if (rc != 0)
             break;
-        if (std::fwrite(block, 1, size, file) != static_cast<size_t>(size)) {
+        if (std::fwrite(block.get(), 1, size, file) != static_cast<size_t>(size)) {
             rc = XN_FILE_NOT_ACCESSIBLE;
             break;
         }
         total += size;
         if (statusCallback != nullptr &&
             statusCallback(callbackArgument, static_cast<int>(total)) == 0) {
-            rc = 348;
+            rc = XN_STOPPED_BY_CALLBACK;
             break;
         }
     }
-    delete[] block;
+    block.reset();
     // Written blocks may sit in the stream until the close, whose failure loses them as well.
     if (std::fclose(file) != 0 && rc == 0)
         rc = XN_FILE_NOT_ACCESSIBLE;

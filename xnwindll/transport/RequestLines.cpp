@@ -28,8 +28,8 @@ int RequestLines::appendLine(const char* key, const Str& value, Str& text, Str& 
     return 0;
 }
 
-int RequestLines::appendIdentity(const Str& user, const Str& locale, const char* assign,
-                                 Str& text, Str& message)
+int RequestLines::appendIdentity(const Str& user, const Str& locale, const char* assign, Str& text,
+                                 Str& message)
 {
     if (holdsLineFeed(user))
         return refuse("zI", message);

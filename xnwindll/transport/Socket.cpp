@@ -103,7 +103,8 @@ int Socket::selectAndReceive(char* buffer, int length)
     CTrace trace("int Socket::selectAndReceive(char*, int)", "SK11");
     trace.entry();
     if (winsock::select(descriptor, WSAWaitFor::read, selectTimeout) != 1) {
-        trace.writeError("select() failed in Socket::selectAndReceive(), error=", WSAGetLastError());
+        trace.writeError("select() failed in Socket::selectAndReceive(), error=",
+                         WSAGetLastError());
         return -1;
     }
     return receive(buffer, length);

@@ -9,6 +9,7 @@
 #include "XnResult.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 ThinClient::ThinClient(int& rc, ThinBinding& binding) : socket(nullptr), protocol(nullptr)
@@ -93,16 +94,11 @@ int ThinClient::waitForResponse(Str& out, Str& error)
         return -1;
     int length;
     std::memcpy(&length, area, sizeof length);
-    char* text = new (std::nothrow) char[length + 1];
-    if (text == nullptr)
+    std::unique_ptr<char[]> text(new (std::nothrow) char[length + 1]);
+    if (text == nullptr || protocol->receiveBuffer(text.get(), length) != 0)
         return -1;
-    if (protocol->receiveBuffer(text, length) != 0) {
-        delete[] text;
-        return -1;
-    }
     text[length] = '\0';
-    (type == WRITE_OUT ? out : error) = text;
-    delete[] text;
+    (type == WRITE_OUT ? out : error) = text.get();
     return type;
 }
 

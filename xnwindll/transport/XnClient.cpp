@@ -91,7 +91,8 @@ int readWhole(std::FILE* file, const Str& name, char*& data, long& length, Str& 
             data = bigger;
             capacity = grown;
         }
-        const size_t got = std::fread(data + length, 1, static_cast<size_t>(capacity - length), file);
+        const size_t got =
+            std::fread(data + length, 1, static_cast<size_t>(capacity - length), file);
         if (got == 0)
             return 0;
         length += static_cast<long>(got);
@@ -588,7 +589,8 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
         return stoppedUpload();
     if (rc != 0) {
         trace.writeError("protocol->sendFile() rc:", rc);
-        failureText(rc == XN_PROTOCOL_FAILURE ? XN_PROTOCOL_FAILURE : XN_FILE_TRANSFER_FAILED, path, error);
+        failureText(rc == XN_PROTOCOL_FAILURE ? XN_PROTOCOL_FAILURE : XN_FILE_TRANSFER_FAILED, path,
+                    error);
         return -1;
     }
     return type;

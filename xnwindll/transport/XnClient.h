@@ -1,7 +1,8 @@
 // One client connection to the server for one request: set-up (host and port from the binding,
-// "XNHOST" or the registry, as ServerAddress reads them; connect; DCE impersonation context), the request, and the loop that
-// serves the server's messages: texts, commands to run and requests for files, which are
-// uploaded from disk, from standard input or from blocks the caller supplies.
+// "XNHOST" or the registry, as ServerAddress reads them; connect; DCE impersonation context),
+// the request, and the loop that serves the server's messages: texts, commands to run and
+// requests for files, which are uploaded from disk, from standard input or from blocks the
+// caller supplies.
 #pragma once
 
 #include "LPDProtocol.h"
