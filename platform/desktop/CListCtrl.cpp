@@ -73,7 +73,11 @@ QWidget* CListCtrl::createView(const ControlTemplate& c, QWidget* container)
         size_t colon = column.rfind(':');
         headings << toQ(column.substr(0, colon));
     }
-    view->setColumnCount(std::max<int>(1, headings.size()));
+    // A list without template columns starts with one unnamed column, which the first
+    // InsertColumn takes over (Qt would name it "1").
+    if (headings.isEmpty())
+        headings << QString();
+    view->setColumnCount(static_cast<int>(headings.size()));
     view->setHeaderLabels(headings);
     for (size_t i = 0; i < c.columns.size(); ++i) {
         size_t colon = c.columns[i].rfind(':');

@@ -1,6 +1,8 @@
 // The resource library's strings and dialog templates. Add one by adding its row; the port
-// monitor's messages and the notification receiver's strings come from their own tables.
+// monitor's messages and dialogs and the notification receiver's strings come from their own
+// tables.
 #include "DestinationDialogs.h"
+#include "MonitorDialogs.h"
 #include "MonitorMessages.h"
 #include "ReceiverStrings.h"
 #include "StringTable.h"
@@ -108,4 +110,12 @@ edit  2026    7  83 236 12 "" limit=255
 
 } // namespace
 
-XN_DIALOG_AND_STRING_TABLES_ENTRY(dialogs, strings, monitorMessages, receiverStrings)
+// The port monitor's dialogs come from a table of their own, as its messages do.
+extern "C" const void* XnResource(unsigned kind, unsigned id, unsigned* size)
+{
+    if (kind == RT_DIALOG) {
+        const void* found = findDialogResource(dialogs, id, size);
+        return found ? found : findDialogResource(monitorDialogs, id, size);
+    }
+    return findStringResourceIn(kind, id, size, strings, monitorMessages, receiverStrings);
+}
