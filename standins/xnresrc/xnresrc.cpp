@@ -1,6 +1,7 @@
 // The resource library's strings and dialog templates. Add one by adding its row; the port
 // monitor's messages and dialogs, the notification receiver's strings and the job list's strings
 // and dialogs come from their own tables.
+#include "DestinationDialogs.h"
 #include "JobListResources.h"
 #include "MonitorDialogs.h"
 #include "MonitorMessages.h"
@@ -51,6 +52,9 @@ const StringResource strings[] = {
 
 // Dialog templates in the desktop layer's text (platform/desktop/DialogTemplate.h).
 const DialogResource dialogs[] = {
+    // The fax and e-mail destination dialogs, shared with luzeph.
+    {160, FaxDialogTemplate},
+    {161, EMailDialogTemplate},
     // The job settings sheet's pages: General, Schedule, Messages, Miscellaneous.
     {2000, R"tpl(caption "General"
 size 250 150
