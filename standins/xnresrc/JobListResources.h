@@ -68,88 +68,88 @@ static   -1   7  64 236 10 "Use full E-mail address shown above"
 )tpl"},
     {137, R"tpl(caption "Summary"
 size 260 170
-static  -1    7   8  80 10 "Job Name"
-edit  1001   90   6 163 12 "" limit=255
-static  -1    7  24  80 10 "State"
-edit  1002   90  22 163 12 "" limit=100
-static  -1    7  40  80 10 "Reason For Job State"
-medit 1005   90  38 163 36 ""
-static  -1    7  80  80 10 "Position In Queue"
-edit  1004   90  78  60 12 ""
-static  -1    7  96  80 10 "Number Of Pages"
-edit  1006   90  94  60 12 ""
-static  -1    7 112  80 10 "Originator"
-edit  1007   90 110 163 12 "" limit=255
+static  -1    7   8  98 10 "Job Name"
+edit  1001   108   6 145 12 "" limit=255
+static  -1    7  24  98 10 "State"
+edit  1002   108  22 145 12 "" limit=100
+static  -1    7  40  98 10 "Reason For Job State"
+medit 1005   108  38 145 36 ""
+static  -1    7  80  98 10 "Position In Queue"
+edit  1004   108  78  60 12 ""
+static  -1    7  96  98 10 "Number Of Pages"
+edit  1006   108  94  60 12 ""
+static  -1    7 112  98 10 "Originator"
+edit  1007   108 110 145 12 "" limit=255
 check 1000    7 130 160 10 "Notify User"
 )tpl"},
     {139, R"tpl(caption "Processing"
 size 260 170
-static  -1    7   8  80 10 "Copies"
-edit  1013   90   6  60 12 ""
-static  -1    7  24  80 10 "Retention Period"
-edit  1014   90  22 163 12 ""
+static  -1    7   8  98 10 "Copies"
+edit  1013   108   6  60 12 ""
+static  -1    7  24  98 10 "Retention Period"
+edit  1014   108  22 145 12 ""
 )tpl"},
     {140, R"tpl(caption "Progress"
 size 260 170
-static  -1    7   8  80 10 "Submission Time"
-edit  1014   90   6 163 12 "" limit=50
-static  -1    7  24  80 10 "Submission Complete"
-edit  1015   90  22 163 12 "" limit=32
-static  -1    7  40  80 10 "Started Printing Time"
-edit  1016   90  38 163 12 "" limit=50
-static  -1    7  56  80 10 "Processing Time"
-edit  1017   90  54 163 12 "" limit=50
-static  -1    7  72  80 10 "Copies Complete"
-edit  1018   90  70  60 12 ""
-static  -1    7  88  80 10 "Completion Time"
-edit  1019   90  86 163 12 "" limit=50
-static  -1    7 104  80 10 "Modification Time"
-edit  1020   90 102 163 12 "" limit=50
-static  -1    7 120  80 10 "Name Of Last Modifier"
-edit  1021   90 118 163 12 "" limit=255
+static  -1    7   8  98 10 "Submission Time"
+edit  1014   108   6 145 12 "" limit=50
+static  -1    7  24  98 10 "Submission Complete"
+edit  1015   108  22 145 12 "" limit=32
+static  -1    7  40  98 10 "Started Printing Time"
+edit  1016   108  38 145 12 "" limit=50
+static  -1    7  56  98 10 "Processing Time"
+edit  1017   108  54 145 12 "" limit=50
+static  -1    7  72  98 10 "Copies Complete"
+edit  1018   108  70  60 12 ""
+static  -1    7  88  98 10 "Completion Time"
+edit  1019   108  86 145 12 "" limit=50
+static  -1    7 104  98 10 "Modification Time"
+edit  1020   108 102 145 12 "" limit=50
+static  -1    7 120  98 10 "Name Of Last Modifier"
+edit  1021   108 118 145 12 "" limit=255
 )tpl"},
     {138, R"tpl(caption "Scheduling"
 size 260 170
-static  -1    7   8  80 10 "Print After"
-edit  1009   90   6 163 12 "" limit=50
-static  -1    7  24  80 10 "Discard After"
-edit  1010   90  22 163 12 "" limit=50
-static  -1    7  40  80 10 "Job Batch"
-edit  1011   90  38 163 12 "" limit=255
-static  -1    7  56  80 10 "Priority"
-edit  1012   90  54  60 12 ""
+static  -1    7   8  98 10 "Print After"
+edit  1009   108   6 145 12 "" limit=50
+static  -1    7  24  98 10 "Discard After"
+edit  1010   108  22 145 12 "" limit=50
+static  -1    7  40  98 10 "Job Batch"
+edit  1011   108  38 145 12 "" limit=255
+static  -1    7  56  98 10 "Priority"
+edit  1012   108  54  60 12 ""
 check 1008    7  74 160 10 "Held"
 )tpl"},
     {141, R"tpl(caption "Status"
 size 260 170
-static  -1    7   8  80 10 "Queue Assigned"
-edit  1015   90   6 163 12 "" limit=255
-static  -1    7  24  80 10 "Printers Used"
-edit  1016   90  22 163 12 "" limit=255
-static  -1    7  40  80 10 "Previous Job State"
-edit  1017   90  38 163 12 "" limit=100
-static  -1    7  56  80 10 "Owner"
-edit  1018   90  54 163 12 "" limit=255
-static  -1    7  72  80 10 "Default Job"
-edit  1019   90  70 163 12 "" limit=255
-static  -1    7  88  80 10 "Printer's Default Job"
-edit  1020   90  86 163 12 "" limit=255
+static  -1    7   8  98 10 "Queue Assigned"
+edit  1015   108   6 145 12 "" limit=255
+static  -1    7  24  98 10 "Printers Used"
+edit  1016   108  22 145 12 "" limit=255
+static  -1    7  40  98 10 "Previous Job State"
+edit  1017   108  38 145 12 "" limit=100
+static  -1    7  56  98 10 "Owner"
+edit  1018   108  54 145 12 "" limit=255
+static  -1    7  72  98 10 "Default Job"
+edit  1019   108  70 145 12 "" limit=255
+static  -1    7  88  98 10 "Printer's Default Job"
+edit  1020   108  86 145 12 "" limit=255
 )tpl"},
     {142, R"tpl(caption "Document Summary"
 size 260 170
-static  -1    7   8  80 10 "Document Format"
-edit  1016   90   6 163 12 "" limit=100
-static  -1    7  24  80 10 "Sides"
-edit  1017   90  22  60 12 ""
-static  -1    7  40  80 10 "Plex"
-edit  1018   90  38 163 12 "" limit=100
-static  -1    7  56  80 10 "Orientation"
-edit  1019   90  54 163 12 "" limit=100
-static  -1    7  72  80 10 "Default Medium"
-edit  1020   90  70 163 12 "" limit=255
-static  -1    7  88  80 10 "Other Options"
-edit  1021   90  86 163 12 ""
-static  -1    7 104  80 10 "Printer's Default Document"
-edit  1022   90 102 163 12 "" limit=255
+static  -1    7   8  98 10 "Document Format"
+edit  1016   108   6 145 12 "" limit=100
+static  -1    7  24  98 10 "Sides"
+edit  1017   108  22  60 12 ""
+static  -1    7  40  98 10 "Plex"
+edit  1018   108  38 145 12 "" limit=100
+static  -1    7  56  98 10 "Orientation"
+edit  1019   108  54 145 12 "" limit=100
+static  -1    7  72  98 10 "Default Medium"
+edit  1020   108  70 145 12 "" limit=255
+static  -1    7  88  98 10 "Other Options"
+edit  1021   108  86 145 12 ""
+static  -1    7 104  98 10 "Printer's Default Document"
+edit  1022   108 102 145 12 "" limit=255
 )tpl"},
 };

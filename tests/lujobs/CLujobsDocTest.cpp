@@ -134,8 +134,7 @@ TEST_F(CLujobsDocTest, NoJobsOfTheUserSaysSoAndShowAllUsersListsTheOthers)
     EXPECT_THAT(boxes(), ElementsAre("No jobs were found"));
 
     // "10": only the first character counts.
-    const std::string ini = ws.path("install/" + WindowsUserName() + "/Vuzedi.ini");
-    ws.write("install/" + WindowsUserName() + "/Vuzedi.ini", "[LUM Queue]\nShowAllUsersJobs=10\n");
+    writeIni("[LUM Queue]\nShowAllUsersJobs=10\n");
     open("p2");
     EXPECT_THAT(column(2), ElementsAre("31"));
     EXPECT_TRUE(app->GetMainFrame()->IsMenuItemChecked(ID_SHOW_ALL_USERS));
@@ -147,6 +146,20 @@ TEST_F(CLujobsDocTest, NoJobsOfTheUserSaysSoAndShowAllUsersListsTheOthers)
     EXPECT_FALSE(app->GetMainFrame()->IsMenuItemChecked(ID_SHOW_ALL_USERS));
     EXPECT_NE(ws.read("install/" + WindowsUserName() + "/Vuzedi.ini").find("ShowAllUsersJobs=0"),
               std::string::npos);
+}
+
+TEST_F(CLujobsDocTest, PrinterNamesWithQuotesAreAskedForAsTheyStand)
+{
+    writeIni("[LUM Queue]\nShowAllUsersJobs=1\n");
+    sim.reset();
+    ws.write("objects.txt", objects() + "object id-oc-printer q'1 s1\n    1.0.10175.1.3.2.0 = \"q'1\"\n\n"
+                                        "object id-oc-job 41 q'1\n    1.0.10175.1.3.1.0 = 41\n"
+                                        "    1.0.10175.1.3.1.43 = \"q'1\"\n\n");
+    sim = std::make_unique<JobSimulator>(ws.path("objects.txt"));
+    ASSERT_TRUE(sim->start());
+    SetCommandLineServer("127.0.0.1", sim->portText());
+    open("q'1");
+    EXPECT_THAT(column(2), ElementsAre("41"));
 }
 
 TEST_F(CLujobsDocTest, FailedQueryShowsTheErrorAndReleasesEveryJob)

@@ -12,6 +12,7 @@
 #include "TempWorkspace.h"
 #include "UiTest.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,8 +68,7 @@ protected:
                "    1.0.10175.1.3.2.5 = 1.3.57.0.4.3.6.999.8\n\n" +
                job("11", "p1", "beta", me, "9",
                    "    1.0.10175.1.3.1.200 = 1.0.10175.1.6.18.10\n"
-                   "    1.0.10175.1.3.1.228 = 1.0.10175.1.6.19.2\n"
-                   "    1.0.10175.1.3.1.228 = 1.0.10175.1.6.19.99\n"
+                   "    1.0.10175.1.3.1.228 = 1.0.10175.1.6.19.2 1.0.10175.1.6.19.99\n"
                    "    1.0.10175.1.3.1.15 = 1:2:3\n"
                    "    1.0.10175.1.3.1.35 = 250\n") +
                job("12", "p1", "alpha", me, "100") + job("13", "p1", "gamma", me, "10") +
@@ -139,6 +139,13 @@ protected:
         for (const auto& [code, request] : sim->requests())
             count += request.find(text) != std::string::npos;
         return count;
+    }
+
+    // The user's "Vuzedi.ini" in the install path.
+    void writeIni(const std::string& text) const
+    {
+        std::filesystem::create_directories(ws.path("install/" + WindowsUserName()));
+        ws.write("install/" + WindowsUserName() + "/Vuzedi.ini", text);
     }
 
     static void answerBoxes(int count)
