@@ -52,6 +52,7 @@ CJobNBPage::CJobNBPage(UINT templateId, std::initializer_list<int> numberIds,
                        std::initializer_list<int> checkIds)
     : CPropertyPage(templateId)
 {
+    m_psp.dwFlags |= PSP_HASHELP;
     for (int id : numberIds)
         m_numbers[id] = 0;
     for (int id : checkIds)

@@ -36,6 +36,7 @@ TEST_F(CJobNBDlgTest, PropertiesShowValueNamesAndNeverTrapTheUser)
                         EXPECT_FALSE(sheet.m_summary.GetDlgItem(1000)->IsWindowVisible());
                         UiGrabWindow(sheet, artefact("lujobs-properties.png"));
                     })
+                    .click(IDHELP)
                     .page(3)
                     .call([&](CWnd& wnd) {
                         auto& sheet = static_cast<CJobNBDlg&>(wnd);
@@ -59,6 +60,8 @@ TEST_F(CJobNBDlgTest, PropertiesShowValueNamesAndNeverTrapTheUser)
     view().userRightClick(rowOf("11"));
 
     EXPECT_EQ(caption, "Job Properties for 11");
+    EXPECT_EQ(UiLastHelpRequest().file, ws.path("install") + "/luselhlp.chm::/dlg_jobprops.htm");
+    EXPECT_FALSE(view().m_propertySheetOpen);
     EXPECT_EQ(cancelText, "E&xit");
     EXPECT_EQ(okVisible, "hidden");
     EXPECT_EQ(summary[1001], "beta");
