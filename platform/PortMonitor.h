@@ -6,9 +6,6 @@
 
 #include "WinTypes.h"
 
-struct HWND__;
-using HWND = HWND__*;
-
 #define PORT_TYPE_WRITE 0x0001u
 
 template <class C> struct PortInfo1 {

@@ -12,6 +12,8 @@ namespace
 const char* const SUBMISSION_CAPTION = "Lumaset Vuzedi";
 const int TEXT_BYTES = 512;
 
+} // namespace
+
 bool loadText(unsigned id, std::string& text)
 {
     char buf[TEXT_BYTES + 1] = {};
@@ -20,6 +22,9 @@ bool loadText(unsigned id, std::string& text)
     text = buf;
     return true;
 }
+
+namespace
+{
 
 // The NT build's round trip of a loaded text through the ANSI and the OEM code page.
 [[maybe_unused]] std::string throughCodePages(const std::string& text)
@@ -77,7 +82,7 @@ void DisplayMessage(HWND owner, unsigned id, const std::vector<std::string>& ins
     std::string format, caption;
     if (!loadText(id, format) || !loadText(100, caption))
         return;
-    showMonitorBox(owner, formatMessage(format, inserts), caption, PortDialogBox);
+    showMonitorBox(owner, id, formatMessage(format, inserts), caption, PortDialogBox);
 }
 
 void DisplaySubmissionMessage(unsigned id, const char* insert1, const char* insert2)
@@ -88,7 +93,7 @@ void DisplaySubmissionMessage(unsigned id, const char* insert1, const char* inse
     std::string format;
     if (!loadText(id, format))
         return;
-#ifdef XN_WIDE_MONITOR
+#ifdef UNICODE
     format = throughCodePages(format);
 #endif
     std::vector<std::string> inserts;
@@ -97,10 +102,10 @@ void DisplaySubmissionMessage(unsigned id, const char* insert1, const char* inse
     std::string text = formatMessage(format, inserts);
     if (text.size() > TEXT_BYTES)
         text.resize(TEXT_BYTES);
-    DisplaySubmissionText(text);
+    showMonitorBox(nullptr, id, text, SUBMISSION_CAPTION, SubmissionBox);
 }
 
 void DisplaySubmissionText(const std::string& text)
 {
-    showMonitorBox(nullptr, text, SUBMISSION_CAPTION, SubmissionBox);
+    showMonitorBox(nullptr, 0, text, SUBMISSION_CAPTION, SubmissionBox);
 }

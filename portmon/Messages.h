@@ -12,6 +12,9 @@
 // next insert (an empty text when there are no more), "%%" is one "%".
 std::string formatMessage(const std::string& format, const std::vector<std::string>& inserts);
 
+// The text of string id of the resource library; false when it has none.
+bool loadText(unsigned id, std::string& text);
+
 // Nothing is shown when the text or the caption cannot be loaded.
 void DisplayMessage(HWND owner, unsigned id, const std::vector<std::string>& inserts = {});
 

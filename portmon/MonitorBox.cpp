@@ -1,8 +1,13 @@
 #include "MonitorBox.h"
 
-#include <cstdio>
+#include "MessageBox.h"
 
-void showMonitorBox(HWND, const std::string& text, const std::string& caption, MonitorBoxStyle)
+void showMonitorBox(HWND owner, unsigned id, const std::string& text, const std::string& caption,
+                    MonitorBoxStyle style)
 {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    if (style == SubmissionBox)
+        UiMessageBox(nullptr, id, text.c_str(), caption.c_str(),
+                     MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL | MB_TOPMOST);
+    else
+        UiMessageBox(owner, id, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
 }

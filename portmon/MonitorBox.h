@@ -10,5 +10,6 @@ enum MonitorBoxStyle {
     SubmissionBox  // stop icon, system-modal, topmost, no owner
 };
 
-void showMonitorBox(HWND owner, const std::string& text, const std::string& caption,
+// id is the message's number (0 for a text of the monitor's own); scripts answer the box by it.
+void showMonitorBox(HWND owner, unsigned id, const std::string& text, const std::string& caption,
                     MonitorBoxStyle style);

@@ -15,7 +15,7 @@ PortRecord* recordOf(HANDLE port)
 
 } // namespace
 
-#ifdef XN_WIDE_MONITOR
+#ifdef UNICODE
 
 extern "C" {
 

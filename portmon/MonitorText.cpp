@@ -35,7 +35,7 @@ TString CharToTCHAR(const char* text)
     CTrace trace("CharToTCHAR", GROUP);
     if (trace.logs(CTrace::LOG_FUNCTIONS))
         trace.writeValue(">", "CharToTCHAR");
-#ifdef XN_WIDE_MONITOR
+#ifdef UNICODE
     return widen(text ? text : "");
 #else
     return text ? text : "";
@@ -49,7 +49,7 @@ std::string TCHARToChar(const TCHAR* text)
         trace.writeValue(">", "TCHARToChar");
     if (!text)
         return "";
-#ifdef XN_WIDE_MONITOR
+#ifdef UNICODE
     return narrow(text);
 #else
     return text;

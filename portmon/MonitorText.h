@@ -1,5 +1,5 @@
-// The monitor's character width. RQMMONNT is built with XN_WIDE_MONITOR: its TCHAR is the
-// 16-bit WCHAR of the spooler's W calls; RQMMON95 uses 8-bit char. Inside, the monitor keeps
+// The monitor's character width: RQMMONNT is built with UNICODE, so its TCHAR is the 16-bit
+// WCHAR of the spooler's W calls; RQMMON95 uses 8-bit char. Inside, the monitor keeps
 // 8-bit text (the registry, the resource library, the client library and the message boxes
 // take it), and converts at the spooler's boundary.
 #pragma once
@@ -8,7 +8,7 @@
 
 #include <string>
 
-#ifdef XN_WIDE_MONITOR
+#ifdef UNICODE
 using TCHAR = WCHAR;
 #else
 using TCHAR = char;

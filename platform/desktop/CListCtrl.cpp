@@ -37,7 +37,9 @@ void notify(CWnd* list, int code, NMLISTVIEW& info)
 void fillCallbackTexts(CWnd* list, QTreeWidgetItem* item, int row)
 {
     int mask = item->data(0, callbackRole).toInt();
-    for (int col = 0; mask && col < item->columnCount() && col < 31; ++col) {
+    // The view's columns: an item counts only the columns it has been given data for.
+    const int columns = item->treeWidget() ? item->treeWidget()->columnCount() : item->columnCount();
+    for (int col = 0; mask && col < columns && col < 31; ++col) {
         if (!(mask & (1 << col)))
             continue;
         char buf[1024] = "";
@@ -49,7 +51,16 @@ void fillCallbackTexts(CWnd* list, QTreeWidgetItem* item, int row)
         info.cchTextMax = sizeof buf;
         notify(list, LVN_GETDISPINFO, info);
         buf[sizeof buf - 1] = '\0';
+        // The owner's text is no user's label edit.
+        QTreeWidget* view = item->treeWidget();
+        const bool quiet = view && view->property("xnQuiet").toBool();
+        if (view)
+            view->setProperty("xnQuiet", true);
         item->setText(col, QString::fromUtf8(buf));
+        if (col == 0)
+            item->setData(0, committedRole, item->text(0));
+        if (view)
+            view->setProperty("xnQuiet", quiet);
     }
 }
 
@@ -73,7 +84,11 @@ QWidget* CListCtrl::createView(const ControlTemplate& c, QWidget* container)
         size_t colon = column.rfind(':');
         headings << toQ(column.substr(0, colon));
     }
-    view->setColumnCount(std::max<int>(1, headings.size()));
+    // A list without template columns starts with one unnamed column, which the first
+    // InsertColumn takes over (Qt would name it "1").
+    if (headings.isEmpty())
+        headings << QString();
+    view->setColumnCount(static_cast<int>(headings.size()));
     view->setHeaderLabels(headings);
     for (size_t i = 0; i < c.columns.size(); ++i) {
         size_t colon = c.columns[i].rfind(':');

@@ -38,6 +38,11 @@
 // 5. Also: CFileDialog (open-file dialog), CWaitCursor, HtmlHelp / WinHelp (recorded, see
 //    UiLastHelpRequest), UiRun / UiCall to run your own Qt code on the UI thread.
 //
+// 5a. Single-document programs: CFrameWnd (menu, toolbar with tips, status panes) around a
+//    CListView (a report list notifying the view's OnNotify, also NM_RCLICK and LVN_BEGINDRAG),
+//    CMenu pop-ups (scripted as "menu"), COleDataSource drag sources with registered clipboard
+//    formats, and CModelessDialog for windows that stay up while the program works.
+//
 // 6. Threads: a host without a QApplication needs nothing: the layer starts one on a thread of
 //    its own on first use; DoModal and the boxes may be called from any thread and run there
 //    while the caller waits (two callers one after the other). Hooks run on the UI thread.
@@ -52,7 +57,12 @@
 
 #include "CDialog.h"
 #include "CFileDialog.h"
+#include "CFrameWnd.h"
 #include "CListCtrl.h"
+#include "CListView.h"
+#include "CMenu.h"
+#include "CModelessDialog.h"
+#include "COleDataSource.h"
 #include "CPropertySheet.h"
 #include "CWaitCursor.h"
 #include "CWnd.h"

@@ -177,11 +177,14 @@ bool UiScriptLoad(const std::string& text, std::string& error)
         std::istringstream keyIn(line.substr(0, colon));
         std::string kind, id, extra;
         keyIn >> kind;
-        if (kind != "file")
+        // "file" and "menu" (a pop-up menu) have no id.
+        const bool single = kind == "file" || kind == "menu";
+        if (!single)
             keyIn >> id;
         int number = 0;
-        if ((kind != "dialog" && kind != "sheet" && kind != "msgbox" && kind != "file") ||
-            (kind != "file" && !(id == "*" && kind == "msgbox") && !toNumber(id, number)) ||
+        if ((kind != "dialog" && kind != "sheet" && kind != "msgbox" && kind != "frame" &&
+             !single) ||
+            (!single && !(id == "*" && kind == "msgbox") && !toNumber(id, number)) ||
             (keyIn >> extra)) {
             error = "line " + std::to_string(no) + ": bad key";
             return false;
@@ -197,7 +200,7 @@ bool UiScriptLoad(const std::string& text, std::string& error)
             }
             answer.steps.push_back(step);
         }
-        parsed.emplace_back(kind == "file" ? kind : kind + " " + id, std::move(answer));
+        parsed.emplace_back(single ? kind : kind + " " + id, std::move(answer));
     }
     std::lock_guard<std::mutex> hold(scriptLock);
     scriptGiven = true;

@@ -1,7 +1,8 @@
 // Answering windows without a person, and the log of what was shown.
 //
 // Keys: "dialog <template id>", "sheet <template id of its first page>", "msgbox <message id>"
-// (0 for a box without one), "msgbox *" (any box), "file" (the open-file dialog). Each key
+// (0 for a box without one), "msgbox *" (any box), "file" (the open-file dialog), "frame <id>"
+// (a main window, CFrameWnd.h), "menu" (a pop-up menu, CMenu.h). Each key
 // holds a queue of answers; a window that appears takes the first answer of its key (then of
 // "msgbox *"), and the answer's steps act on it in order through the paths a user's actions
 // take. Steps:

@@ -23,13 +23,23 @@ namespace
 std::mutex lock;
 std::map<const void*, std::string> titles; // this process's windows
 
+// The registry's folder, made when missing; empty when it is not a folder of this user's own
+// (another user could otherwise plant titles in a shared place such as /tmp).
 std::string folder()
 {
+    std::string dir;
     if (const char* named = std::getenv("XN_WINDOW_TITLES"); named && *named)
-        return named;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-        return std::string(runtime) + "/xn-windows";
-    return "/tmp/xn-windows-" + std::to_string(::getuid());
+        dir = named;
+    else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+        dir = std::string(runtime) + "/xn-windows";
+    else
+        dir = "/tmp/xn-windows-" + std::to_string(::getuid());
+    ::mkdir(dir.c_str(), 0700);
+    struct stat info {
+    };
+    if (::lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return "";
+    return dir;
 }
 
 // The start time of a process (field 22 of its stat line), empty when it does not exist: with
@@ -56,7 +66,8 @@ std::string startTime(long pid)
 void publish()
 {
     std::string dir = folder();
-    ::mkdir(dir.c_str(), 0700);
+    if (dir.empty())
+        return;
     std::string file = dir + "/" + std::to_string(::getpid());
     if (titles.empty()) {
         std::remove(file.c_str());
@@ -140,7 +151,7 @@ void UnregisterWindowTitle(const void* window)
 bool FindTopLevelWindow(const std::string& title)
 {
     std::string dir = folder();
-    DIR* entries = ::opendir(dir.c_str());
+    DIR* entries = dir.empty() ? nullptr : ::opendir(dir.c_str());
     if (!entries)
         return false;
     bool found = false;

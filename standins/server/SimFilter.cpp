@@ -116,11 +116,16 @@ private:
             return fail("operator expected after " + node->attribute);
         skipBlanks();
         if (at < text.size() && (text[at] == '\'' || text[at] == '"')) {
+            // Inside quotes a backslash takes the next byte as it is (the client's quoting).
             const char quote = text[at];
-            const std::size_t end = text.find(quote, at + 1);
-            if (end == std::string::npos)
+            std::size_t end = at + 1;
+            for (; end < text.size() && text[end] != quote; ++end) {
+                if (text[end] == '\\' && end + 1 < text.size())
+                    ++end;
+                node->value += text[end];
+            }
+            if (end >= text.size())
                 return fail("unterminated quote after " + node->attribute);
-            node->value = text.substr(at + 1, end - at - 1);
             at = end + 1;
             return node;
         }

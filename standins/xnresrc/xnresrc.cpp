@@ -1,5 +1,9 @@
 // The resource library's strings and dialog templates. Add one by adding its row; the port
-// monitor's messages and the notification receiver's strings come from their own tables.
+// monitor's messages and dialogs, the notification receiver's strings and the job list's strings
+// and dialogs come from their own tables.
+#include "DestinationDialogs.h"
+#include "JobListResources.h"
+#include "MonitorDialogs.h"
 #include "MonitorMessages.h"
 #include "ReceiverStrings.h"
 #include "StringTable.h"
@@ -48,6 +52,9 @@ const StringResource strings[] = {
 
 // Dialog templates in the desktop layer's text (platform/desktop/DialogTemplate.h).
 const DialogResource dialogs[] = {
+    // The fax and e-mail destination dialogs, shared with luzeph.
+    {160, FaxDialogTemplate},
+    {161, EMailDialogTemplate},
     // The job settings sheet's pages: General, Schedule, Messages, Miscellaneous.
     {2000, R"tpl(caption "General"
 size 250 150
@@ -104,4 +111,14 @@ edit  2026    7  83 236 12 "" limit=255
 
 } // namespace
 
-XN_DIALOG_AND_STRING_TABLES_ENTRY(dialogs, strings, monitorMessages, receiverStrings)
+// The port monitor's and the job list's dialogs come from tables of their own.
+extern "C" const void* XnResource(unsigned kind, unsigned id, unsigned* size)
+{
+    if (kind == RT_DIALOG) {
+        const void* found = findDialogResource(dialogs, id, size);
+        found = found ? found : findDialogResource(monitorDialogs, id, size);
+        return found ? found : findDialogResource(jobListDialogs, id, size);
+    }
+    return findStringResourceIn(kind, id, size, strings, monitorMessages, receiverStrings,
+                                jobListStrings);
+}

@@ -2,6 +2,7 @@
 // the test's own: real clients deliver to it, and the program itself refuses to start a second
 // time.
 #include "CNotifyDlg.h"
+#include "CNotifyApp.h"
 #include "ReceiverTestSupport.h"
 
 #include "Library.h"
@@ -191,6 +192,20 @@ TEST_F(NotifyDlgTest, OneReceiverPerDesktop)
         << runs[2].log;
     EXPECT_NE(runs[2].log.find("msgbox 223"), std::string::npos) << runs[2].log;
     EXPECT_NE(runs[2].log.find("dialog 102 ended 2"), std::string::npos) << runs[2].log;
+}
+
+// Without sockets the receiver says so and ends before its window opens.
+TEST_F(NotifyDlgTest, NoSocketsNoReceiver)
+{
+    UiScriptAdd("msgbox 222", UiAnswer().answer(IDOK));
+    WinSockFailNext(WinSockCall::startup, WSASYSNOTREADY);
+    CNotifyApp app;
+    EXPECT_FALSE(app.InitInstance());
+    WinSockClearFailures();
+    EXPECT_THAT(logged("msgbox 222"), ::testing::ElementsAre(::testing::HasSubstr(
+                                          "\"Lumaset Manager Message\" \"The "
+                                          "network sockets could not be started")));
+    EXPECT_TRUE(logged("dialog").empty());
 }
 
 // With port 25 taken the dialog opens all the same, without a message, and receives nothing.

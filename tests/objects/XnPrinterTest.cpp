@@ -353,11 +353,18 @@ TEST(XnPrinterReader, NameLinesMakeJobsAndDocuments)
         EXPECT_EQ(documents, c.documents) << c.reply;
     }
 
-    XnPrinter scratch;
-    Jobs jobs;
-    EXPECT_EQ(scratch.appendJobObjects(AttributeString(), Str("srv:1\nno newline"), jobs.storage),
-              1);
-    EXPECT_EQ(jobs.storage.getNumElems(), 0);
+    // A reply that does not split lists nothing, even jobs read whole before the fault; the
+    // jobs the list held stay.
+    for (const char* reply : {"srv:1\nno newline", "srv:1\na = 1\nsrv:1.1\nsrv:2\nb = 2\ncut"}) {
+        XnPrinter scratch;
+        Jobs jobs;
+        XnJob* held = new XnJob;
+        ASSERT_EQ(jobs.storage.add(held), 0);
+        EXPECT_EQ(scratch.appendJobObjects(AttributeString(), Str(reply), jobs.storage), 1)
+            << reply;
+        ASSERT_EQ(jobs.storage.getNumElems(), 1) << reply;
+        EXPECT_EQ(jobs.at(1), held) << reply;
+    }
 }
 
 // The switch, the placeholder step and the document accessors are operations with scopes of

@@ -32,6 +32,12 @@ TEST(LibraryTest, ResourceLibraryByWindowsName)
     EXPECT_STREQ(buf, "Port 25 is already in use.");
     DWORD size = 0;
     EXPECT_EQ(GetResourceData(module, RT_DIALOG, 209, &size), nullptr);
+    // The fax and e-mail dialogs that the port monitor shares with luzeph.
+    for (UINT id : {160u, 161u}) {
+        const char* text = static_cast<const char*>(GetResourceData(module, RT_DIALOG, id, &size));
+        ASSERT_NE(text, nullptr) << id;
+        EXPECT_EQ(std::string(text, 9), "caption \"") << id;
+    }
     EXPECT_TRUE(FreeLibrary(module));
     EXPECT_FALSE(FreeLibrary(module));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));

@@ -1,12 +1,16 @@
 // The monitor libraries loaded by name in this process, as the spooler loads them: the
 // Windows NT build through its exports, the Windows 95 build through its table.
+#include "Desktop.h"
 #include "Library.h"
 #include "MonitorWorkspace.h"
 #include "PortMonitor.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,7 +35,11 @@ protected:
             writePort = reinterpret_cast<WritePortFn>(GetProcAddress(module, "WritePort"));
             endDocPort = reinterpret_cast<EndDocPortFn>(GetProcAddress(module, "EndDocPort"));
             deletePortW = reinterpret_cast<DeletePortWFn>(GetProcAddress(module, "DeletePortW"));
-            ASSERT_TRUE(enumPortsW && writePort && endDocPort && deletePortW);
+            addPortW = reinterpret_cast<AddPortWFn>(GetProcAddress(module, "AddPortW"));
+            configurePortW =
+                reinterpret_cast<ConfigurePortWFn>(GetProcAddress(module, "ConfigurePortW"));
+            ASSERT_TRUE(enumPortsW && writePort && endDocPort && deletePortW && addPortW &&
+                        configurePortW);
             EXPECT_EQ(GetProcAddress(module, "InitializeMonitorEx"), nullptr);
         } else {
             auto initialize = reinterpret_cast<InitializeMonitorExFn>(
@@ -50,6 +58,8 @@ protected:
     }
     void TearDown() override
     {
+        EXPECT_THAT(UiUnanswered(), ::testing::IsEmpty());
+        UiScriptReset();
         if (module)
             FreeLibrary(module);
     }
@@ -60,14 +70,37 @@ protected:
             return enumPortsW(nullptr, level, buffer, size, needed, returned);
         return table.pfnEnumPorts(nullptr, level, buffer, size, needed, returned);
     }
-    BOOL deletePort(const std::string& name)
+    // A port call of the form (server name, window, text) in the build's characters.
+    template <class Wide, class Narrow>
+    BOOL byName(Wide wide, Narrow narrow, const std::string& text)
     {
         if (GetParam().wide) {
-            std::u16string wide(name.begin(), name.end());
-            return deletePortW(nullptr, nullptr, wide.data());
+            std::u16string w(text.begin(), text.end());
+            return wide(nullptr, nullptr, w.data());
         }
-        std::string narrow = name;
-        return table.pfnDeletePort(nullptr, nullptr, narrow.data());
+        std::string n = text;
+        return narrow(nullptr, nullptr, n.data());
+    }
+    BOOL deletePort(const std::string& name)
+    {
+        return byName(deletePortW, table.pfnDeletePort, name);
+    }
+    BOOL addPort(const std::string& monitorName)
+    {
+        return byName(addPortW, table.pfnAddPort, monitorName);
+    }
+    BOOL configurePort(const std::string& name)
+    {
+        return byName(configurePortW, table.pfnConfigurePort, name);
+    }
+    // A screenshot of the window as a person would see it, kept with the build's artefacts.
+    static UiAnswer& grab(UiAnswer& answer, const std::string& name)
+    {
+        const char* dir = std::getenv("XN_ARTEFACTS");
+        const std::string root = dir && *dir ? dir : "artefacts";
+        std::filesystem::create_directories(root);
+        const std::string png = root + "/" + name + ".png";
+        return answer.call([png](CWnd& window) { EXPECT_TRUE(UiGrabWindow(window, png)); });
     }
     std::string text(const void* p) const
     {
@@ -82,6 +115,8 @@ protected:
     MONITOR table{};
     EnumPortsWFn enumPortsW = nullptr;
     DeletePortWFn deletePortW = nullptr;
+    AddPortWFn addPortW = nullptr;
+    ConfigurePortWFn configurePortW = nullptr;
     WritePortFn writePort = nullptr;
     EndDocPortFn endDocPort = nullptr;
 };
@@ -179,6 +214,31 @@ TEST_P(PortEntriesTest, CallsWithoutAPortRecordFail)
     EXPECT_EQ(written, 5u) << "nothing else happens";
     EXPECT_FALSE(endDocPort(nullptr));
     EXPECT_TRUE(ws.spoolFiles().empty());
+}
+
+TEST_P(PortEntriesTest, AddingAPortAsksOnlyForThisMonitor)
+{
+    UiScriptReset();
+    EXPECT_FALSE(addPort("Local Port"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_TRUE(UiLogLines().empty()) << "no dialog for another monitor";
+
+    // The monitor's name in any letter case is its own.
+    UiAnswer answer;
+    answer.set(1010, "LV9:");
+    grab(answer, std::string("port-name-dialog-") + (GetParam().wide ? "NT" : "W95"));
+    UiScriptAdd("dialog 101", answer.click(IDOK));
+    ASSERT_TRUE(addPort("LUMASET VUZEDI"));
+    std::map<std::string, std::string> values;
+    EXPECT_TRUE(ws.portValues("LV9:", values));
+
+    UiAnswer configure;
+    grab(configure.choose(1017, 0), std::string("configure-port-dialog-") +
+                                        (GetParam().wide ? "NT" : "W95"));
+    UiScriptAdd("dialog 102", configure.click(IDCANCEL));
+    EXPECT_TRUE(configurePort("LV9:")) << "always TRUE";
+    EXPECT_THAT(UiLogLines(), ::testing::Contains("dialog 102 ended 2"));
+    EXPECT_TRUE(UiScriptLeft().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, PortEntriesTest,

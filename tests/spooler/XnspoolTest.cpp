@@ -113,9 +113,7 @@ TEST_P(XnspoolTest, FailuresEndWithAnErrorAndLoseNothing)
     ws.addPort("LV1:", {});
     ws.write("doc", "text");
     // A spool folder that is not there: StartDocPort fails, no EndDocPort follows.
-    ws.write("registry", "[HKEY_LOCAL_MACHINE\\Software\\Norvel\\Lumaset Vuzedi\\Configuration]\n"
-                         "\"SpoolDir\"=\"" + ws.path("missing") + "\"\n");
-    ws.addPort("LV1:", {});
+    ws.setConfiguration("SpoolDir", ws.path("missing"));
     ProgramResult noFolder = ws.xnspool(GetParam(), {"print", "--port", "LV1:", ws.path("doc")});
     EXPECT_EQ(noFolder.exitCode, 1);
     EXPECT_NE(noFolder.err.find("StartDocPort failed (error 2)"), std::string::npos)

@@ -17,8 +17,7 @@ MonitorWorkspace::MonitorWorkspace()
 {
     std::filesystem::create_directory(spoolDir());
     setEnv("XN_REGISTRY", path("registry").c_str());
-    write("registry", "[HKEY_LOCAL_MACHINE\\Software\\Norvel\\Lumaset Vuzedi\\Configuration]\n"
-                      "\"SpoolDir\"=\"" + spoolDir() + "\"\n");
+    setConfiguration("SpoolDir", spoolDir());
 }
 
 std::vector<std::string> MonitorWorkspace::spoolFiles() const
@@ -28,6 +27,17 @@ std::vector<std::string> MonitorWorkspace::spoolFiles() const
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void MonitorWorkspace::setConfiguration(const std::string& name, const std::string& value)
+{
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Norvel\\Lumaset Vuzedi\\Configuration", 0,
+                   nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition);
+    RegSetValueEx(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                  static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(key);
 }
 
 void MonitorWorkspace::addEmptyPortList()

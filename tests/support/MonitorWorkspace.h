@@ -19,6 +19,8 @@ public:
     // The spool files, by name, in name order.
     std::vector<std::string> spoolFiles() const;
 
+    // Sets a value of the monitor's configuration key.
+    void setConfiguration(const std::string& name, const std::string& value);
     // A port key with the given values (none: an empty Ports key).
     void addPort(const std::string& name, const std::map<std::string, std::string>& values);
     void addEmptyPortList();

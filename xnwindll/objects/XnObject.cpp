@@ -324,17 +324,30 @@ int XnObject::findAttribute(const Str& name, int& index) const
 
 int XnObject::setUniqueAttribute(const AttributeString& attribute)
 {
+    return storeUnique(attribute, nullptr);
+}
+
+int XnObject::storeUnique(const AttributeString& attribute, AttributeString* owned)
+{
+    // An owned attribute is stored as it is, without a copy; when it is not stored it goes.
+    using Items = ItemCallbacks<AttributeString>;
+    const ItemCopyFn copy = owned ? nullptr : Items::Copy;
+    const void* item = owned ? static_cast<const void*>(owned) : &attribute;
     int index = 0;
     int rc = findAttribute(attribute.getName(), index);
-    if (rc == 0)
-        return attributes.replaceNthElem(index, attribute) == 0 ? 0 : XN_ATTRIBUTE_STORAGE_FAILED;
-    // An unreadable store must not grow a second attribute of the name.
-    if (rc != XN_NO_SUCH_ATTRIBUTE)
+    if (rc == 0) {
+        if (attributes.SimpleStorageBase::replaceNthElem(index, item, Items::Delete, copy) == 0)
+            return 0;
+        delete owned;
         return XN_ATTRIBUTE_STORAGE_FAILED;
+    }
+    // An unreadable store must not grow a second attribute of the name.
     int& hint = hints[bucketOf(attribute.getName())];
     const int count = getNumAttributes();
-    if (attributes.add(attribute, nullptr) != 0)
+    if (rc != XN_NO_SUCH_ATTRIBUTE || attributes.SimpleStorageBase::add(item, nullptr, copy) != 0) {
+        delete owned;
         return XN_ATTRIBUTE_STORAGE_FAILED;
+    }
     if (hint == -1)
         hint = count + 1;
     return 0;
@@ -342,11 +355,16 @@ int XnObject::setUniqueAttribute(const AttributeString& attribute)
 
 int XnObject::createAttribute(const Str& text)
 {
-    AttributeString attribute;
-    int rc = attribute.fromString(text);
-    if (rc != 0)
+    // Parsed in place on the heap, the attribute is stored as it is rather than copied.
+    AttributeString* attribute = new (std::nothrow) AttributeString;
+    if (!attribute)
+        return XN_ATTRIBUTE_STORAGE_FAILED;
+    int rc = attribute->fromString(text);
+    if (rc != 0) {
+        delete attribute;
         return rc;
-    return setUniqueAttribute(attribute);
+    }
+    return storeUnique(*attribute, attribute);
 }
 
 unsigned char XnObject::deleteAttribute(const Str& name)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 
 #include "AttributeString.h"
 #include "CallbackData.h"
@@ -206,8 +207,15 @@ protected:
     int createControlFile(command_t code, const Str& lines, Str& text, Str& message);
 
     static unsigned char ExtractRawAttributeStrings(const Str& reply, SimpleList<Str>& raw);
+    // The same split, each string handed to take as it is read, so that a long reply is never
+    // held twice; take returning false fails the split. 0 when the text does not split, take
+    // having seen the strings before the fault.
+    static unsigned char ForEachRawAttributeString(const Str& reply,
+                                                   const std::function<bool(const Str&)>& take);
     int appendReturnedAttributes(const Str& reply);
     unsigned char startListRead(const Str& reply, SimpleList<Str>& raw);
+    // The query options a list read starts by deleting.
+    void forgetQueryOptions();
 
     static int LowerLayerNotifyCallback(void* object);
 
@@ -288,4 +296,6 @@ private:
     void rebuildHints();
     const AttributeString* elementAt(int n) const;
     void copyAttributes(const XnObject& other);
+    // setUniqueAttribute; owned, when given, is attribute itself, made by new and handed over.
+    int storeUnique(const AttributeString& attribute, AttributeString* owned);
 };

@@ -23,6 +23,15 @@ bool hasEquals(const Str& raw)
 
 unsigned char XnObject::ExtractRawAttributeStrings(const Str& reply, SimpleList<Str>& raw)
 {
+    if (!ForEachRawAttributeString(reply, [&raw](const Str& piece) { return raw.insert(piece) == 0; }))
+        return 0;
+    raw.reset();
+    return 1;
+}
+
+unsigned char XnObject::ForEachRawAttributeString(const Str& reply,
+                                                  const std::function<bool(const Str&)>& take)
+{
     // Read where it stands: a copy would hold the whole reply once more.
     const Str& text = reply;
     const int end = text.numSyms();
@@ -38,7 +47,7 @@ unsigned char XnObject::ExtractRawAttributeStrings(const Str& reply, SimpleList<
         if (!appendSymbols(piece, text, from, p - from))
             return 0;
         if (sym == '\n') {
-            if (raw.insert(piece) != 0)
+            if (!take(piece))
                 return 0;
             ++p;
             continue;
@@ -55,20 +64,24 @@ unsigned char XnObject::ExtractRawAttributeStrings(const Str& reply, SimpleList<
         if (!copyQuotedToken(text, p, value, '\n'))
             return 0;
         piece += value;
-        if (raw.insert(piece) != 0)
+        if (!take(piece))
             return 0;
         ++p;
     }
-    raw.reset();
     return 1;
 }
 
 // The query's options (filter, requested attributes) leave this object; the reply is split.
 unsigned char XnObject::startListRead(const Str& reply, SimpleList<Str>& raw)
 {
+    forgetQueryOptions();
+    return ExtractRawAttributeStrings(reply, raw);
+}
+
+void XnObject::forgetQueryOptions()
+{
     deleteAttribute(Str(FILTER));
     deleteAttribute(Str(REQUESTED));
-    return ExtractRawAttributeStrings(reply, raw);
 }
 
 int XnObject::appendReturnedAttributes(const Str& reply)

@@ -237,13 +237,13 @@ int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& rep
 {
     CTrace trace("XnPrinter::appendJobObjects()", "TCPR");
     trace.entry();
-    SimpleList<Str> raw;
-    if (!startListRead(reply, raw))
-        return 1;
+    forgetQueryOptions();
+    const int firstNew = jobs.getNumElems() + 1;
     XnJob* job = nullptr;
     XnDocument* document = nullptr;
     XnObject* current = nullptr;
     int rc = 0;
+    bool walking = true;
     auto handOver = [&]() {
         if (document && job)
             job->appendDocument(*document);
@@ -259,35 +259,45 @@ int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& rep
         job = nullptr;
         return rc == 0;
     };
-
-    SimpleListIterator it(raw);
-    while (const Str* piece = static_cast<const Str*>(it.next())) {
-        if (std::memchr(piece->ptr(), '=', piece->numBytes())) {
-            if (!current)
-                continue; // attribute lines before the first name line
-            rc = current->createAttribute(*piece);
-            if (rc != 0)
-                break;
-            continue;
+    // The objects are built while the reply is split, so that its strings are never all held
+    // at once; once the walk has stopped the rest of the reply is only checked.
+    auto walk = [&](const Str& piece) {
+        if (!walking)
+            return true;
+        if (std::memchr(piece.ptr(), '=', piece.numBytes())) {
+            if (current && (rc = current->createAttribute(piece)) != 0)
+                walking = false;
+            return true; // attribute lines before the first name line are skipped
         }
         handOver();
-        if (namesDocument(piece->ptr())) {
+        if (namesDocument(piece.ptr())) {
             document = new XnDocument;
             current = document;
         } else {
-            if (!keep())
-                break;
+            if (!keep()) {
+                walking = false;
+                return true;
+            }
             job = new XnJob;
             current = job;
         }
-        if (!current)
-            break; // what was built so far still counts
+        if (!current) {
+            walking = false; // what was built so far still counts
+            return true;
+        }
         current->appendRequestedAttributes(requested);
-    }
-    if (rc != 0) {
+        return true;
+    };
+    const bool split = ForEachRawAttributeString(reply, walk);
+    if (!split || rc != 0) {
         // The job and document under construction are not listed.
         delete document;
         delete job;
+        // A reply that does not split lists nothing, as if it had been split first.
+        if (!split) {
+            dropJobsFrom(jobs, firstNew);
+            return 1;
+        }
         return rc;
     }
     handOver();

@@ -1,0 +1,134 @@
+#include "PrinterSearch.h"
+
+#include "AttributeString.h"
+#include "CTrace.h"
+#include "ServerCheck.h"
+#include "SimpleStorage.h"
+#include "Str.h"
+#include "XnPrinter.h"
+
+namespace
+{
+
+const char* const REQUESTED =
+    "1.3.57.0.4.3.3.999.7 = 1.0.10175.1.3.2.0 1.0.10175.1.3.2.2 1.0.10175.1.3.0.1 "
+    "1.3.57.0.4.3.3.2.3 1.2.840.113554.1.1.3.51.5 1.0.10175.1.3.2.5";
+const char* const NAME = "1.0.10175.1.3.2.0";
+const char* const SECOND = "1.0.10175.1.3.2.2";
+const char* const THIRD = "1.0.10175.1.3.0.1";
+const char* const DEVICE_TYPE = "1.3.57.0.4.3.3.2.3";
+const char* const QUEUE = "1.2.840.113554.1.1.3.51.5";
+const char* const PRINTER_KIND = "1.0.10175.1.3.2.5";
+const char* const HIDDEN_KIND = "1.3.57.0.4.3.6.999.9";
+
+// The filter: every printer, or the one to verify. The printer name is quoted as the library
+// quotes attribute values, so no name can end the filter early or add comparisons of its own;
+// the filter is stored as the attribute's value as it stands, not read back from attribute
+// text, so that quoting reaches the server unchanged.
+AttributeString filterAttribute(const std::string& printer)
+{
+    Str value("((1.3.57.0.4.3.3.2.119==*");
+    if (!printer.empty()) {
+        Str name(printer.c_str());
+        name.enquote('"');
+        value += ") && (";
+        value += NAME;
+        value += "==";
+        value += name;
+    }
+    value += "))";
+    AttributeString filter;
+    filter.setName(Str("1.3.57.0.4.3.3.999.5"));
+    filter.push(value);
+    return filter;
+}
+
+// The first value of an attribute; empty when it has none or is missing.
+std::string firstValue(const XnObject& object, const char* name, bool* present = nullptr)
+{
+    AttributeString attribute;
+    Str value;
+    const bool has = object.getAttribute(Str(name), attribute) == 0 &&
+                     attribute.getNumValues() > 0 && attribute.getNthValue(1, value) == 0;
+    if (present)
+        *present = has;
+    return has ? std::string(value.ptr()) : std::string();
+}
+
+bool searchServer(const PrinterSearchRequest& request, std::vector<PrinterRow>& rows,
+                  SearchFailure& failure)
+{
+    CTrace trace("PrinterSearch", "LUMN");
+    if (request.checkServerFirst && !checkServer(request.host, request.port)) {
+        failure = {217, {request.host + ":" + request.port}};
+        return false;
+    }
+    XnObject::setRemoteHostAddress(Str(request.host.c_str()), Str(request.port.c_str()));
+    XnPrinter query;
+    query.createAttribute(Str(REQUESTED));
+    query.setUniqueAttribute(filterAttribute(request.printer));
+    query.setBindingName(Str(request.bindingName.empty() ? "*" : request.bindingName.c_str()));
+    SimpleStorage<XnObject*> found;
+    Str message;
+    const int rc = query.findObjects(found, message, 0, 0);
+    for (int i = 1; i <= found.getNumElems(); ++i) {
+        XnObject* printer = nullptr;
+        if (found.getNthElem(i, printer) != 0 || !printer)
+            continue;
+        bool hasQueue = false;
+        firstValue(*printer, QUEUE, &hasQueue);
+        if (rc == 0 && !(firstValue(*printer, PRINTER_KIND) == HIDDEN_KIND && !hasQueue)) {
+            PrinterRow row{firstValue(*printer, NAME), firstValue(*printer, SECOND),
+                           firstValue(*printer, THIRD), firstValue(*printer, DEVICE_TYPE)};
+            row.icon = iconOfDeviceType(row.deviceType);
+            if (trace.logs(CTrace::LOG_VARIABLES)) {
+                trace.writeValue("printer:", row.name.c_str());
+                trace.writeValue("icon:", row.icon);
+            }
+            rows.push_back(row);
+        }
+        delete printer;
+    }
+    found.clean();
+    if (rc != 0) {
+        trace.writeError(message.ptr());
+        failure = {335, {}};
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+PrinterIcon iconOfDeviceType(const std::string& deviceType)
+{
+    if (deviceType == "1.3.57.0.4.1.6.529.6")
+        return FAX_ICON;
+    if (deviceType == "1.3.57.0.4.1.6.529.7")
+        return EMAIL_ICON;
+    return PRINTER_ICON;
+}
+
+const char* deviceOfIcon(int icon)
+{
+    return icon == FAX_ICON ? "fax" : icon == EMAIL_ICON ? "email" : "printer";
+}
+
+bool searchPrinters(const PrinterSearchRequest& request, std::vector<PrinterRow>& rows,
+                    SearchFailure& failure)
+{
+    rows.clear();
+    if (request.serverType == "Lumaset Manager")
+        return searchServer(request, rows, failure);
+    if (request.serverType == "Lumaset Web") {
+        // A web server lists no printers; it is refused as a submission to it is.
+        failure = {329, {"Lumaset Web"}};
+        return false;
+    }
+    if (request.serverType == "Veskor Print Server") {
+        // The line-printer client that asks the daemon for its queues is not built yet.
+        failure = {328, {request.host, request.port}};
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,86 @@
+#include "ServerCheck.h"
+
+#include "Str.h"
+#include "ThinBinding.h"
+#include "Threads.h"
+
+#include <cstdlib>
+
+namespace
+{
+
+const DWORD DEFAULT_SECONDS = 15;
+
+// Shared by the caller and the worker, each holding it once; the last to let go frees it, so
+// a worker that outlives the caller's wait frees it itself.
+struct CheckRecord {
+    HANDLE mutex = nullptr;
+    ThinBinding* binding = nullptr;
+    int state = 3; // 0 while the probe runs, 3 when the set-up failed, else the probe's result
+    int holders = 2;
+};
+
+void release(CheckRecord* record)
+{
+    WaitForSingleObject(record->mutex, INFINITE);
+    const bool last = --record->holders == 0;
+    ReleaseMutex(record->mutex);
+    if (!last)
+        return;
+    CloseHandle(record->mutex);
+    delete record->binding;
+    delete record;
+}
+
+DWORD probe(LPVOID data)
+{
+    auto* record = static_cast<CheckRecord*>(data);
+    const int result = record->binding->isActive(1);
+    WaitForSingleObject(record->mutex, INFINITE);
+    record->state = result;
+    ReleaseMutex(record->mutex);
+    release(record);
+    return 0;
+}
+
+DWORD timeoutSeconds()
+{
+    const char* text = std::getenv("SELECTTIMEOUT");
+    if (!text || !*text)
+        return DEFAULT_SECONDS;
+    char* end = nullptr;
+    const unsigned long seconds = std::strtoul(text, &end, 10);
+    return *end || seconds > 86400 ? DEFAULT_SECONDS : static_cast<DWORD>(seconds);
+}
+
+} // namespace
+
+bool checkServer(const std::string& host, const std::string& port)
+{
+    auto* record = new CheckRecord();
+    record->mutex = CreateMutexA(nullptr, FALSE, nullptr);
+    if (record->mutex)
+        record->binding = new ThinBinding(Str(host.c_str()), Str(port.c_str()), 1);
+    if (!record->mutex || !record->binding) {
+        if (record->mutex)
+            CloseHandle(record->mutex);
+        delete record->binding;
+        delete record;
+        return false;
+    }
+    record->state = 0;
+    HANDLE thread = CreateThread(nullptr, 0, probe, record, 0, nullptr);
+    if (!thread) {
+        record->state = 3;
+        record->holders = 1;
+        release(record);
+        return false;
+    }
+    WaitForSingleObject(thread, timeoutSeconds() * 1000);
+    CloseHandle(thread);
+    WaitForSingleObject(record->mutex, INFINITE);
+    const int state = record->state;
+    ReleaseMutex(record->mutex);
+    release(record);
+    return state == 1;
+}

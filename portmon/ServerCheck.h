@@ -1,0 +1,9 @@
+// Whether a "Lumaset Manager" server answers at host and port, asked on a worker thread so
+// that a server that never answers costs at most the time-out: the value of the environment
+// variable "SELECTTIMEOUT" in seconds, 15 by default.
+#pragma once
+
+#include <string>
+
+// True only when the server's probe answered within the time-out.
+bool checkServer(const std::string& host, const std::string& port);

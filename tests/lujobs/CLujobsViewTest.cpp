@@ -1,0 +1,192 @@
+// The job list's view and commands against the simulator: selection rules, the owner check,
+// cancel, hold, sorting, cell texts, the pop-up menu, dragging and the main window.
+#include "JobListFixture.h"
+
+#include "CLujobsView.h"
+#include "CMenu.h"
+#include "COleDataSource.h"
+#include "ProgramRun.h"
+#include "XnJob.h"
+
+#include <cstring>
+
+namespace
+{
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// What the cancel (a destroy request), the hold (a set) and the owner check put in a request.
+const char* const CANCEL = "zc1.0.10175.1.3.1\nzF";
+const char* const HOLD = "zx1.0.10175.1.3.1.32";
+const char* const OWNER_CHECK = "999.7 =  \"1.0.10175.1.3.1.3\"";
+
+class CLujobsViewTest : public JobListFixture
+{
+};
+
+TEST_F(CLujobsViewTest, CommandsNeedExactlyOneSelectedJob)
+{
+    open("p1");
+    answerBoxes(2);
+    selectRows({0, 1});
+    app->GetMainFrame()->SendCommand(ID_JOB_CANCEL);
+    selectRows({});
+    app->GetMainFrame()->SendCommand(ID_JOB_HOLD);
+    EXPECT_THAT(boxes(), ElementsAre("More than one job selected.",
+                                     "At least one job must be selected."));
+    EXPECT_EQ(requestsWith(CANCEL), 0);
+    EXPECT_EQ(requestsWith(HOLD), 0);
+    EXPECT_EQ(requestsWith(OWNER_CHECK), 0);
+}
+
+TEST_F(CLujobsViewTest, CancelOfAnotherUsersJobIsRefusedBeforeAnyCancelRequest)
+{
+    answerBoxes(2);
+    open("p1");
+    // This user's name, but on another host: not the user's job.
+    selectRows({rowOf("22")});
+    app->GetMainFrame()->SendCommand(ID_JOB_CANCEL);
+    EXPECT_THAT(boxes(), ElementsAre("You are not authorized to cancel this job"));
+    EXPECT_EQ(requestsWith(CANCEL), 0);
+    EXPECT_EQ(requestsWith(OWNER_CHECK), 1);
+
+    selectRows({rowOf("22")});
+    app->GetMainFrame()->SendCommand(ID_JOB_HOLD);
+    EXPECT_EQ(boxes().back(), "You are not authorized to modify this job");
+    EXPECT_EQ(requestsWith(HOLD), 0);
+}
+
+TEST_F(CLujobsViewTest, CancelOfTheUsersJobRemovesItsRowAndJob)
+{
+    open("p1");
+    selectRows({rowOf("12")});
+    app->GetMainFrame()->SendCommand(ID_JOB_CANCEL);
+    EXPECT_THAT(boxes(), IsEmpty());
+    EXPECT_EQ(requestsWith(CANCEL), 1);
+    EXPECT_THAT(column(2), ElementsAre("11", "13", "22"));
+    EXPECT_EQ(app->GetDocument()->GetJobCount(), 3);
+}
+
+TEST_F(CLujobsViewTest, ServerRefusalsAreReportedAsTheUserExpects)
+{
+    open("p1");
+    sim->sim.setScript(std::string("rule command 3\n  err 5010-100 no\n") + "rule contains " +
+                       HOLD + "\n  err \\0\n");
+    answerBoxes(2);
+    selectRows({rowOf("11")});
+    app->GetMainFrame()->SendCommand(ID_JOB_CANCEL);
+    selectRows({rowOf("11")});
+    app->GetMainFrame()->SendCommand(ID_JOB_HOLD);
+    EXPECT_THAT(boxes(), ElementsAre("You are not authorized to cancel this job",
+                                     "Error connecting to client"));
+    // A failed cancel keeps the row.
+    EXPECT_EQ(rowOf("11"), 0);
+}
+
+TEST_F(CLujobsViewTest, OwnerCheckWithoutTheServerReportsTheConnectionFailure)
+{
+    open("p1");
+    sim->sim.stop();
+    answerBoxes(1);
+    selectRows({rowOf("11")});
+    app->GetMainFrame()->SendCommand(ID_JOB_CANCEL);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].find("not authorized"), std::string::npos) << boxes()[0];
+    EXPECT_NE(boxes()[0].find(std::to_string(sim->port())), std::string::npos) << boxes()[0];
+}
+
+TEST_F(CLujobsViewTest, ColumnsSortAsNumbersOrTexts)
+{
+    open("p1");
+    UiRun([&] { list().userColumnClick(3); });
+    EXPECT_THAT(column(3), ElementsAre("7", "9", "10", "100"));
+    UiRun([&] { list().userColumnClick(0); });
+    EXPECT_THAT(column(0), ElementsAre("alpha", "beta", "elsewhere", "gamma"));
+}
+
+TEST_F(CLujobsViewTest, CellTextsAreCutToTheBuffer)
+{
+    open("p1");
+    XnJob* job = app->GetDocument()->GetJob(1);
+    job->createAttribute(Str(("1.0.10175.1.3.1.1 = " + std::string(3000, 'n')).c_str()));
+    char buffer[8];
+    std::memset(buffer, '#', sizeof buffer);
+    NMLISTVIEW info;
+    info.iSubItem = 0;
+    info.lParam = reinterpret_cast<LPARAM>(job);
+    info.pszText = buffer;
+    info.cchTextMax = 5;
+    view().OnNotify(0, LVN_GETDISPINFO, &info);
+    EXPECT_STREQ(buffer, "nnnn");
+    EXPECT_EQ(buffer[5], '#');
+    EXPECT_EQ(column(0)[0].size(), 1023u);
+    TempWorkspace tz;
+    tz.setEnv("TZ", "CET-1");
+    EXPECT_EQ(column(1)[0], "1998/03/15  03:30 PM");
+}
+
+TEST_F(CLujobsViewTest, PopUpMenuOffersJobCommandsOrRefreshAndDragOffersTheJobId)
+{
+    open("p1");
+    UiScriptAdd("menu", UiAnswer().click(ID_VIEW_REFRESH));
+    selectRows({});
+    view().userRightClick(-1);
+    EXPECT_THAT(logged("menu shown"), ElementsAre("menu shown 32778 \"&Refresh\""));
+    EXPECT_EQ(requestsWith("1.3.57.0.4.3.3.999.5"), 2);
+
+    answerBoxes(1);
+    UiScriptAdd("menu", UiAnswer().click(ID_JOB_CANCEL));
+    view().userRightClick(rowOf("22"));
+    EXPECT_EQ(logged("menu shown").back(),
+              "menu shown 32771 \"&Cancel\" 32775 \"&Properties...\"");
+    EXPECT_THAT(boxes(), ElementsAre("You are not authorized to cancel this job"));
+
+    const int before = UiLiveGlobalBlocks();
+    view().userBeginDrag(rowOf("13"));
+    const UiDrag drag = UiLastDrag();
+    EXPECT_EQ(drag.format, "LUJOB");
+    EXPECT_EQ(drag.bytes, std::string("13", 3));
+    EXPECT_EQ(drag.effects, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+    EXPECT_EQ(UiLiveGlobalBlocks(), before);
+    EXPECT_EQ(RegisterClipboardFormat("lujob"), RegisterClipboardFormat("LUJOB"));
+}
+
+TEST_F(CLujobsViewTest, MainWindowHasItsMenusToolbarAndStatusPanes)
+{
+    open("p1");
+    CMainFrame& frame = *app->GetMainFrame();
+    EXPECT_THAT(frame.ToolbarCommands(),
+                ElementsAre(ID_JOB_CANCEL, ID_JOB_HOLD, ID_JOB_RELEASE, 0u, ID_JOB_PROPERTIES, 0u,
+                            ID_VIEW_REFRESH, 0u, ID_HELP_USING));
+    EXPECT_EQ(frame.ToolTipOf(ID_JOB_CANCEL), "Cancel");
+    EXPECT_EQ(frame.PromptOf(ID_VIEW_REFRESH), "Refresh the list of jobs");
+    EXPECT_EQ(frame.StatusPaneCount(), 4);
+    frame.SendCommand(ID_HELP_USING);
+    EXPECT_EQ(UiLastHelpRequest().file, ws.path("install") + "/luselhlp.chm::/dlg_lumselect_queue.htm");
+    frame.SendCommand(ID_VIEW_TOOLBAR);
+    EXPECT_FALSE(frame.ToolbarVisible());
+    frame.SendCommand(ID_VIEW_TOOLBAR);
+    frame.ShowWindow();
+    EXPECT_TRUE(UiGrabWindow(frame, artefact("lujobs-main.png")));
+}
+
+TEST_F(CLujobsViewTest, ProgramListsTheJobsAndEndsFromItsMenu)
+{
+    ProgramRun run;
+    run.path = XN_BINARY_DIR "/lujobs";
+    run.args = {"127.0.0.1," + sim->portText() + ",p1"};
+    ws.write("script", "frame 128: state; click 57665\n");
+    run.environment["XN_UI_SCRIPT"] = ws.path("script");
+    run.environment["XN_UI_LOG"] = ws.path("ui.log");
+    run.environment["XN_REGISTRY"] = ws.path("registry");
+    const ProgramResult result = run.run();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::string log = ws.read("ui.log");
+    EXPECT_NE(log.find("frame 128 shown \"p1\""), std::string::npos) << log;
+    EXPECT_NE(log.find("state row 0 \"beta\""), std::string::npos) << log;
+    EXPECT_NE(log.find("frame 128 closed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("unanswered"), std::string::npos) << log;
+}
+
+} // namespace

@@ -1,0 +1,218 @@
+// The port dialogs of both monitor builds as a user meets them through the spooler program:
+// xnspool runs as a child process, its dialogs answered by a script ("XN_UI_SCRIPT") and
+// logged ("XN_UI_LOG"); the printer search asks the server simulator.
+#include "ClosedPort.h"
+#include "Desktop.h"
+#include "MonitorWorkspace.h"
+#include "SimulatorProcess.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+// Printers of every kind the search tells apart, one the search must skip, and one whose name
+// needs quoting in a filter.
+const char* const OBJECTS = R"objects(object id-oc-server s1
+    1.0.10175.1.3.3.0 = s1
+object id-oc-printer laser s1
+    1.0.10175.1.3.2.0 = laser
+    1.0.10175.1.3.2.2 = "Room 1"
+    1.0.10175.1.3.0.1 = "Laser printer"
+    1.3.57.0.4.3.3.2.3 = 1.3.57.0.4.1.6.529.1
+object id-oc-printer fax1 s1
+    1.0.10175.1.3.2.0 = fax1
+    1.0.10175.1.3.2.2 = "Room 2"
+    1.0.10175.1.3.0.1 = "Fax line"
+    1.3.57.0.4.3.3.2.3 = 1.3.57.0.4.1.6.529.6
+object id-oc-printer hidden s1
+    1.0.10175.1.3.2.0 = hidden
+    1.0.10175.1.3.2.5 = 1.3.57.0.4.3.6.999.9
+object id-oc-printer mail s1
+    1.0.10175.1.3.2.0 = "we\"ird (mail)"
+    1.3.57.0.4.3.3.2.3 = 1.3.57.0.4.1.6.529.7
+)objects";
+
+class PortDialogsTest : public ::testing::TestWithParam<std::string>
+{
+protected:
+    void SetUp() override
+    {
+        ws.write("objects.txt", OBJECTS);
+        ws.write("trace.cfg", "enabled=y\nlog-variables=y\nlog-trace-groups=LUMN\n");
+        ws.addPort("LV1:", {{"Host", ""}, {"Port", ""}, {"Printer", ""}, {"Server", ""}});
+        ws.setConfiguration("InstallPath", ws.dir());
+    }
+
+    // Runs xnspool with the script and answers the log's lines.
+    std::vector<std::string> run(const std::vector<std::string>& args, const std::string& script,
+                                 int expectedExit = 0)
+    {
+        ws.write("script", script);
+        ws.write("log", "");
+        ws.write("trace.log", "");
+        ProgramResult result = ws.xnspool(GetParam(), args, "",
+                                          {{"XN_UI_SCRIPT", ws.path("script")},
+                                           {"XN_UI_LOG", ws.path("log")},
+                                           {"QT_QPA_PLATFORM", "offscreen"},
+                                           {"XNBASE", ws.dir()},
+                                           {"LSAN_OPTIONS", "suppressions=" XN_SOURCE_DIR
+                                                            "/tests/support/lsan-qt.supp"}});
+        EXPECT_EQ(result.exitCode, expectedExit) << result.err;
+        std::vector<std::string> lines = ws.lines("log");
+        for (const std::string& line : lines)
+            EXPECT_EQ(line.rfind("unanswered", 0), std::string::npos) << line;
+        return lines;
+    }
+
+    std::map<std::string, std::string> values(const std::string& port)
+    {
+        std::map<std::string, std::string> v;
+        EXPECT_TRUE(ws.portValues(port, v));
+        return v;
+    }
+
+    // The port's configuration pointed at the simulator, as a user would type it.
+    std::string pointAtSimulator()
+    {
+        return "choose 1017 0; set 1003 \"127.0.0.1\"; set 1004 \"" + sim.portText() + "\"";
+    }
+
+    bool startSimulator() { return sim.start(); }
+
+    MonitorWorkspace ws;
+    SimulatorProcess sim{{"--objects", ws.path("objects.txt")}};
+};
+
+TEST_P(PortDialogsTest, AddingAPortChecksItsName)
+{
+    const std::vector<std::string> log =
+        run({"add-port"}, "dialog 101: set 1010 \"\"; click 1; set 1010 \"lv1:\"; click 1; "
+                          "set 1010 \"a\\\\b\"; click 1; set 1010 \"LV2:\"; click 1\n"
+                          "msgbox 301: answer 1\nmsgbox 302: answer 1\nmsgbox 301: answer 1\n");
+    EXPECT_THAT(log, Contains("msgbox 301 0x10 \"LumaSet Printer Port\" \"'' is an invalid port "
+                              "name.\" answer 1"));
+    EXPECT_THAT(log, Contains("msgbox 302 0x10 \"LumaSet Printer Port\" \"Port lv1: already "
+                              "exists.\" answer 1"));
+    EXPECT_THAT(log, Contains("msgbox 301 0x10 \"LumaSet Printer Port\" \"'a\\\\b' is an invalid "
+                              "port name.\" answer 1"));
+    EXPECT_THAT(log, Contains("dialog 101 ended 1"));
+    // A new port has its four values empty and no "Device".
+    EXPECT_EQ(values("LV2:"), (std::map<std::string, std::string>{
+                                  {"Host", ""}, {"Port", ""}, {"Printer", ""}, {"Server", ""}}));
+    std::map<std::string, std::string> none;
+    EXPECT_FALSE(ws.portValues("a\\b", none));
+    EXPECT_FALSE(ws.portValues("a", none));
+
+    // Help shows the dialog's topic below the install path; Cancel adds nothing.
+    const std::vector<std::string> cancelled =
+        run({"add-port"}, "dialog 101: set 1010 \"LV3:\"; click 9; click 2\n", 1);
+    EXPECT_THAT(cancelled, Contains("help html 0 0 " + UiQuote(ws.dir() +
+                                                             "/luselhlp.chm::/dlg_port_name.htm")));
+    EXPECT_FALSE(ws.portValues("LV3:", none)) << "cancelled";
+}
+
+TEST_P(PortDialogsTest, ServerTypeAndPortAreChecked)
+{
+    // Choosing the type puts its default port into an empty port field, never over a typed one.
+    std::vector<std::string> log = run({"configure-port", "LV1:"},
+                                       "dialog 102: choose 1017 0; state; click 9; click 2\n");
+    EXPECT_THAT(log, Contains("state 102 1004 edit enabled \"6874\""));
+    EXPECT_THAT(log, Contains("help html 0 0 " +
+                              UiQuote(ws.dir() + "/luselhlp.chm::/dlg_configure_port.htm")));
+    log = run({"configure-port", "LV1:"},
+              "dialog 102: set 1004 \"515\"; choose 1017 0; state; click 2\n");
+    EXPECT_THAT(log, Contains("state 102 1004 edit enabled \"515\""));
+
+    // A port that is not a number, or not one of a TCP port, keeps the dialog open.
+    log = run({"configure-port", "LV1:"},
+              "dialog 102: choose 1017 0; set 1003 \"h\"; set 1004 \"80a\"; set 1016 \"p\"; "
+              "click 1; set 1004 \"70000\"; click 1; set 1004 \"\"; click 1; set 1004 \"80\"; "
+              "set 1003 \"\"; click 1; click 2\n"
+              "msgbox 340: answer 1\nmsgbox 340: answer 1\nmsgbox 325: answer 1\n"
+              "msgbox 324: answer 1\n");
+    EXPECT_THAT(log, Contains("msgbox 340 0x41010 \"Lumaset Vuzedi\" \"The value entered in the "
+                              "Host Port field is not a valid integer.\" answer 1"));
+    EXPECT_THAT(log, Contains("dialog 102 ended 2"));
+    EXPECT_EQ(values("LV1:")["Port"], "") << "nothing stored";
+}
+
+TEST_P(PortDialogsTest, SearchListsThePrintersAndTheChosenKindIsStored)
+{
+    ASSERT_TRUE(startSimulator());
+    std::vector<std::string> log =
+        run({"configure-port", "LV1:"},
+            "dialog 102: " + pointAtSimulator() + "; click 1002; state; select 1001 1; click 1\n");
+    EXPECT_THAT(log, Contains("state 102 1001 list enabled rows 3 selected -1 \"\""));
+    // Each printer found with its icon; the one the search skips is not among them.
+    const std::string trace = ws.read("trace.log");
+    for (const char* row : {"printer: laser", "icon: 130", "printer: fax1", "icon: 162",
+                            "printer: we\"ird (mail)", "icon: 163"})
+        EXPECT_THAT(trace, HasSubstr(row));
+    EXPECT_THAT(trace, ::testing::Not(HasSubstr("printer: hidden")));
+
+    EXPECT_EQ(values("LV1:"), (std::map<std::string, std::string>{{"Host", "127.0.0.1"},
+                                                                   {"Port", sim.portText()},
+                                                                   {"Printer", "fax1"},
+                                                                   {"Server", "Lumaset Manager"},
+                                                                   {"Device", "fax"}}));
+}
+
+TEST_P(PortDialogsTest, TypedPrinterIsVerifiedWithItsNameQuoted)
+{
+    ASSERT_TRUE(startSimulator());
+    // A name holding quotes and parentheses finds exactly its printer.
+    run({"configure-port", "LV1:"},
+        "dialog 102: " + pointAtSimulator() + "; set 1016 \"we\\\"ird (mail)\"; click 1\n");
+    EXPECT_EQ(values("LV1:")["Printer"], "we\"ird (mail)");
+    EXPECT_EQ(values("LV1:")["Device"], "email");
+
+    // A name that would widen the filter if it were not quoted finds nothing.
+    std::vector<std::string> log =
+        run({"configure-port", "LV1:"},
+            "dialog 102: set 1016 \"laser) || (1.0.10175.1.3.2.0==*\"; click 1; click 2\n"
+            "msgbox 0: answer 1\n");
+    EXPECT_THAT(log, Contains("msgbox 0 0x41010 \"Lumaset Vuzedi\" \"Printer not found\" answer 1"));
+    EXPECT_EQ(values("LV1:")["Printer"], "we\"ird (mail)") << "nothing stored";
+}
+
+TEST_P(PortDialogsTest, ServersThatCannotBeSearched)
+{
+    const std::string port = std::to_string(closedPort());
+    ws.addPort("LV1:", {{"Host", "127.0.0.1"}, {"Port", port}, {"Server", "Lumaset Manager"}});
+    std::vector<std::string> log =
+        run({"configure-port", "LV1:"},
+            "dialog 102: click 1002; click 2\nmsgbox *: answer 1\n");
+    // The Windows NT build asks whether the server answers first.
+    const std::string expected = GetParam() == "nt" ? "msgbox 217 " : "msgbox 335 ";
+    EXPECT_THAT(log, Contains(::testing::StartsWith(expected)));
+
+    ws.addPort("LV1:", {{"Server", "Veskor Print Server"}, {"Port", "515"}});
+    log = run({"configure-port", "LV1:"}, "dialog 102: click 1002; click 2\nmsgbox 328: answer 1\n");
+    EXPECT_THAT(log, Contains("msgbox 328 0x41010 \"Lumaset Vuzedi\" \"Unable to establish "
+                              "connection with print server running on host 127.0.0.1, port "
+                              "515.\" answer 1"));
+
+    // A network printer's queue is typed, not searched.
+    ws.addPort("LV1:", {{"Server", "Network Printer"}, {"Port", "515"}});
+    log = run({"configure-port", "LV1:"}, "dialog 102: state; set 1016 \"lp0\"; click 1\n");
+    EXPECT_THAT(log, Contains("state 102 1001 list disabled rows 0 selected -1 \"\""));
+    EXPECT_THAT(log, Contains("state 102 1002 button disabled \"Re&fresh\""));
+    EXPECT_THAT(log, Contains("state 102 1020 static enabled \"Enter the name of the network "
+                              "printer queue in the Printer Name field\""));
+    EXPECT_EQ(values("LV1:")["Printer"], "lp0");
+    EXPECT_EQ(values("LV1:")["Server"], "Network Printer");
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, PortDialogsTest, ::testing::Values("nt", "95"),
+                         [](const auto& info) { return info.param == "nt" ? "NT" : "W95"; });
+
+} // namespace
