@@ -1,5 +1,7 @@
 #include "Identity.h"
 
+#include "FaultHooks.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-DWORD (*IdentityFaultHook)(const char* lookup) = nullptr;
 
 namespace
 {
@@ -19,13 +20,6 @@ BOOL fail(DWORD code)
     return FALSE;
 }
 
-bool faulted(const char* lookup)
-{
-    DWORD code = IdentityFaultHook ? IdentityFaultHook(lookup) : 0;
-    if (code)
-        SetLastError(code);
-    return code != 0;
-}
 
 } // namespace
 
@@ -33,7 +27,7 @@ BOOL GetUserNameA(LPSTR buf, DWORD* size)
 {
     if (!size)
         return fail(ERROR_INVALID_PARAMETER);
-    if (faulted("user"))
+    if (PlatformFaulted("identity.user"))
         return FALSE;
     long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> scratch(hint > 0 ? static_cast<size_t>(hint) : 16384);
@@ -56,7 +50,7 @@ BOOL GetComputerNameA(LPSTR buf, DWORD* size)
 {
     if (!size)
         return fail(ERROR_INVALID_PARAMETER);
-    if (faulted("computer"))
+    if (PlatformFaulted("identity.computer"))
         return FALSE;
     char host[256] = {};
     if (::gethostname(host, sizeof host - 1) != 0)

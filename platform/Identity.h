@@ -12,7 +12,3 @@ BOOL GetUserNameA(LPSTR buf, DWORD* size);
 // On success *size is the length without the terminator. A short buffer gives FALSE with
 // ERROR_BUFFER_OVERFLOW and the size needed (with the terminator) in *size.
 BOOL GetComputerNameA(LPSTR buf, DWORD* size);
-
-// Test seam: when set and it returns non-zero, the named look-up ("user", "computer") fails
-// with that error number.
-extern DWORD (*IdentityFaultHook)(const char* lookup);

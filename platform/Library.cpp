@@ -1,5 +1,7 @@
 #include "Library.h"
 
+#include "FaultHooks.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 #include <string>
 #include <unordered_map>
 
-DWORD (*LibraryFaultHook)(const char* fileName) = nullptr;
 
 namespace
 {
@@ -96,12 +97,8 @@ HMODULE LoadLibrary(LPCSTR fileName)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (LibraryFaultHook) {
-        if (DWORD code = LibraryFaultHook(fileName)) {
-            SetLastError(code);
-            return nullptr;
-        }
-    }
+    if (PlatformFaulted("library.load", fileName))
+        return nullptr;
     std::string file = sharedObjectName(fileName);
     // A bare name is looked for beside this layer first, as its RUNPATH $ORIGIN says: the
     // dynamic linker may not see that RUNPATH when dlopen is intercepted (sanitizers).

@@ -76,7 +76,3 @@ typedef BOOL (*XnDllEntryPoint)(HINSTANCE module, DWORD reason, LPVOID reserved)
 // With FROM_ADDRESS, the module that holds the address named by name (a function or object of
 // that module). With UNCHANGED_REFCOUNT the module is not held; otherwise FreeLibrary it.
 BOOL GetModuleHandleEx(DWORD flags, LPCSTR name, HMODULE* module);
-
-// Test seam: when set and it returns non-zero for a file name as given to LoadLibrary, that
-// load fails with this error number.
-extern DWORD (*LibraryFaultHook)(const char* fileName);

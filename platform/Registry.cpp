@@ -1,5 +1,6 @@
 #include "Registry.h"
 
+#include "FaultHooks.h"
 #include "StoreFile.h"
 
 #include <strings.h>
@@ -15,7 +16,6 @@
 #include <string>
 #include <vector>
 
-LONG (*RegistryFaultHook)(const char* step) = nullptr;
 
 struct RegistryKey {
     std::string path; // hive and key names joined by "\"
@@ -220,10 +220,8 @@ std::string trim(const std::string& s)
 LONG loadStore(const std::string& path, Store& store)
 {
     store.clear();
-    if (RegistryFaultHook) {
-        if (LONG rc = RegistryFaultHook("read"))
-            return rc;
-    }
+    if (LONG rc = PlatformFault("registry.read"))
+        return rc;
     std::string content;
     if (int err = readStoreFile(path, content)) {
         // No store yet is an empty registry; any other cause is an error of its own.
@@ -269,10 +267,8 @@ LONG loadStore(const std::string& path, Store& store)
 
 LONG saveStore(const std::string& path, const Store& store)
 {
-    if (RegistryFaultHook) {
-        if (LONG rc = RegistryFaultHook("write"))
-            return rc;
-    }
+    if (LONG rc = PlatformFault("registry.write"))
+        return rc;
     std::string text;
     for (const Section& section : store) {
         text += "[" + section.path + "]\n";

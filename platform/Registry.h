@@ -53,7 +53,3 @@ LONG RegDeleteKey(HKEY key, LPCSTR subKey);
 LONG RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, DWORD* reserved,
                   LPSTR keyClass, DWORD* classSize, void* lastWriteTime);
 LONG RegCloseKey(HKEY key);
-
-// Test seam: when set, it runs before the store is read ("read") or replaced ("write"); a
-// non-zero result makes that step fail with this error number.
-extern LONG (*RegistryFaultHook)(const char* step);

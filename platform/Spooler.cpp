@@ -1,5 +1,6 @@
 #include "Spooler.h"
 
+#include "FaultHooks.h"
 #include "CodePage.h"
 
 #include <cstring>
@@ -10,7 +11,6 @@
 #include <strings.h>
 #include <vector>
 
-DWORD (*SpoolerFaultHook)(const char* call) = nullptr;
 
 namespace
 {
@@ -31,16 +31,6 @@ std::map<DWORD, Job> jobs;
 std::set<PrinterHandle*> handles;
 DWORD nextJobId = 1;
 
-bool faulted(const char* call)
-{
-    if (!SpoolerFaultHook)
-        return false;
-    if (DWORD code = SpoolerFaultHook(call)) {
-        SetLastError(code);
-        return true;
-    }
-    return false;
-}
 
 bool samePrinter(const std::string& a, const std::string& b)
 {
@@ -84,7 +74,7 @@ template <class C> BOOL openPrinter(const C* name, HANDLE* printer)
         return FALSE;
     }
     *printer = nullptr;
-    if (faulted("open"))
+    if (PlatformFaulted("spooler.open"))
         return FALSE;
     const std::string wanted = fromText(name);
     std::lock_guard<std::mutex> hold(tableLock);
@@ -175,7 +165,7 @@ BOOL getJob(HANDLE printer, DWORD jobId, DWORD level, BYTE* buffer, DWORD size, 
         return FALSE;
     }
     *needed = 0;
-    if (faulted("getjob"))
+    if (PlatformFaulted("spooler.getjob"))
         return FALSE;
     std::lock_guard<std::mutex> hold(tableLock);
     auto it = findJob(printer, jobId);
@@ -223,7 +213,7 @@ BOOL getJob(HANDLE printer, DWORD jobId, DWORD level, BYTE* buffer, DWORD size, 
 
 BOOL setJob(HANDLE printer, DWORD jobId, DWORD level, DWORD command)
 {
-    if (faulted("setjob"))
+    if (PlatformFaulted("spooler.setjob"))
         return FALSE;
     std::lock_guard<std::mutex> hold(tableLock);
     auto it = findJob(printer, jobId);

@@ -82,7 +82,3 @@ DWORD SpoolerAddJob(LPCSTR printerName, LPCSTR userName, LPCSTR documentName,
                     LPCSTR machineName);
 BOOL SpoolerHasJob(DWORD jobId);
 BOOL SpoolerRemoveJob(DWORD jobId);
-
-// Test seam: when set and it returns non-zero for a call ("open", "getjob", "setjob"), that
-// call fails with this error number.
-extern DWORD (*SpoolerFaultHook)(const char* call);

@@ -1,5 +1,7 @@
 #include "Threads.h"
 
+#include "FaultHooks.h"
+
 #include <pthread.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <mutex>
 #include <unordered_map>
 
-DWORD (*ThreadsFaultHook)(const char* step) = nullptr;
 
 namespace
 {
@@ -83,13 +84,6 @@ HANDLE enter(std::shared_ptr<KernelObject> object)
     return handle;
 }
 
-bool faulted(const char* step)
-{
-    DWORD code = ThreadsFaultHook ? ThreadsFaultHook(step) : 0;
-    if (code)
-        SetLastError(code);
-    return code != 0;
-}
 
 void* threadMain(void* raw)
 {
@@ -142,7 +136,7 @@ HANDLE CreateThread(void*, size_t stackSize, LPTHREAD_START_ROUTINE routine, LPV
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (faulted("create"))
+    if (PlatformFaulted("threads.create"))
         return nullptr;
     auto object = std::make_shared<ThreadObject>();
     object->routine = routine;
@@ -171,7 +165,7 @@ DWORD ResumeThread(HANDLE handle)
     auto thread = lookUpAs<ThreadObject>(handle);
     if (!thread)
         return static_cast<DWORD>(-1);
-    if (faulted("resume"))
+    if (PlatformFaulted("threads.resume"))
         return static_cast<DWORD>(-1);
     DWORD previous;
     {

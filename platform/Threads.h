@@ -55,7 +55,3 @@ void InitializeCriticalSection(LPCRITICAL_SECTION section);
 void EnterCriticalSection(LPCRITICAL_SECTION section);
 void LeaveCriticalSection(LPCRITICAL_SECTION section);
 void DeleteCriticalSection(LPCRITICAL_SECTION section);
-
-// Test seam: when set and it returns non-zero, the step ("create", "resume") fails with that
-// error number.
-extern DWORD (*ThreadsFaultHook)(const char* step);

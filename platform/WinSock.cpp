@@ -1,12 +1,12 @@
 #include "WinSock.h"
 
+#include "FaultHooks.h"
 #include "Threads.h"
 
 #include <netdb.h>
 #include <poll.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -27,23 +27,13 @@ thread_local int lastError = 0;
 // Longest wait between two looks at a stop request of the calling thread.
 const int stopCheckSlice = 50;
 
-struct Fault {
-    int error = 0;
-    int times = 0;
-};
-std::mutex faultMutex;
-std::array<Fault, 7> faults;
-
-// True when a test asked this call to fail; the injected error is then the last error.
-bool injected(WinSockCall call)
+// True when a test armed the step's failure hook; its error is then the last error.
+bool injected(const char* step)
 {
-    std::lock_guard<std::mutex> guard(faultMutex);
-    Fault& fault = faults[static_cast<size_t>(call)];
-    if (fault.times == 0)
+    const int error = PlatformFault(step);
+    if (error == 0)
         return false;
-    if (fault.times > 0)
-        --fault.times;
-    lastError = fault.error;
+    lastError = error;
     return true;
 }
 
@@ -173,7 +163,7 @@ bool started()
 
 int WSAStartup(WORD versionRequested, LPWSADATA data)
 {
-    if (injected(WinSockCall::startup))
+    if (injected("winsock.startup"))
         return lastError;
     if (data == nullptr)
         return WSAEFAULT;
@@ -215,24 +205,12 @@ int closesocket(SOCKET s)
     return 0;
 }
 
-void WinSockFailNext(WinSockCall call, int error, int times)
-{
-    std::lock_guard<std::mutex> guard(faultMutex);
-    faults[static_cast<size_t>(call)] = Fault{error, times};
-}
-
-void WinSockClearFailures()
-{
-    std::lock_guard<std::mutex> guard(faultMutex);
-    faults.fill(Fault{});
-}
-
 namespace winsock
 {
 
 SOCKET socket(int family, int type, int protocol)
 {
-    if (injected(WinSockCall::socket))
+    if (injected("winsock.socket"))
         return INVALID_SOCKET;
     if (!started())
         return failWith(WSANOTINITIALISED);
@@ -243,7 +221,7 @@ SOCKET socket(int family, int type, int protocol)
 
 int bind(SOCKET s, const sockaddr* address, int length)
 {
-    if (injected(WinSockCall::bind))
+    if (injected("winsock.bind"))
         return SOCKET_ERROR;
     if (length < 0)
         return failWith(WSAEFAULT);
@@ -271,7 +249,7 @@ SOCKET accept(SOCKET s, sockaddr* address, int* length)
 
 int connect(SOCKET s, const sockaddr* address, int length)
 {
-    if (injected(WinSockCall::connect))
+    if (injected("winsock.connect"))
         return SOCKET_ERROR;
     if (length < 0)
         return failWith(WSAEFAULT);
@@ -293,7 +271,7 @@ int connect(SOCKET s, const sockaddr* address, int length)
 
 int send(SOCKET s, const char* buffer, int length, int flags)
 {
-    if (injected(WinSockCall::send))
+    if (injected("winsock.send"))
         return SOCKET_ERROR;
     if (length < 0)
         return failWith(WSAEFAULT);
@@ -303,7 +281,7 @@ int send(SOCKET s, const char* buffer, int length, int flags)
 
 int recv(SOCKET s, char* buffer, int length, int flags)
 {
-    if (injected(WinSockCall::recv))
+    if (injected("winsock.recv"))
         return SOCKET_ERROR;
     if (length < 0)
         return failWith(WSAEFAULT);
@@ -408,7 +386,7 @@ int gethostname(char* name, int length)
 
 int gethostbyname(const char* name, WSAHostEntry& entry)
 {
-    if (injected(WinSockCall::lookup))
+    if (injected("winsock.lookup"))
         return SOCKET_ERROR;
     if (name == nullptr)
         return failWith(WSAEFAULT);
@@ -437,7 +415,7 @@ int gethostbyname(const char* name, WSAHostEntry& entry)
 
 int gethostbyaddr(const char* address, int length, int family, WSAHostEntry& entry)
 {
-    if (injected(WinSockCall::lookup))
+    if (injected("winsock.lookup"))
         return SOCKET_ERROR;
     if (address == nullptr || length != 4)
         return failWith(WSAEFAULT);

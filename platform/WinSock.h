@@ -142,13 +142,6 @@ std::string inet_ntoa(in_addr address);
 
 } // namespace winsock
 
-// Fault injection for tests: the next `times` calls of `call` fail with `error` (a WSAE
-// number) without reaching the system (`lookup`: host look-ups by name and by address); a negative
-// `times` keeps failing until cleared.
-enum class WinSockCall { startup, socket, connect, bind, send, recv, lookup };
-void WinSockFailNext(WinSockCall call, int error, int times = 1);
-void WinSockClearFailures();
-
 // Test seam: service look-ups read this file (the services(5) form: name, port/protocol,
 // aliases, "#" comments) instead of the system's database, which a test cannot extend. Null
 // or empty text goes back to the system's database.

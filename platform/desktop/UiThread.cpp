@@ -5,6 +5,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <future>
 #include <mutex>
@@ -14,31 +16,36 @@ namespace
 {
 
 std::mutex startLock;
-std::thread* ownThread = nullptr;
 std::mutex foreignCallers;
 int exitRegistrations = 0; // under foreignCallers
 // The layer's own UI thread, when it started one. Other threads are told from it by their id:
 // asking Qt which thread runs would make each caller's thread known to Qt for good.
 std::atomic<bool> ownApplication{false};
 std::atomic<std::thread::id> ownThreadId;
+std::atomic<bool> parked{false};
 
-// Ends the layer's own application at process exit, on its thread. Qt's global objects that
-// the UI thread makes on first use register their own exit-time destruction; this must run
-// before theirs (exit handlers run last registered first), so it is registered again after
-// the first calls (by then every such object exists).
-void stopOwnApplication()
+// At process exit the layer's own UI thread is parked for good inside one last call, so that
+// nothing runs there while the process's global objects (Qt's among them) are destroyed; the
+// application itself is not taken down: torn down on its own thread while the exiting thread
+// destroys Qt's globals, it corrupted them. Qt's global objects that the UI thread makes on
+// first use register their own exit-time destruction, and this must run before theirs (exit
+// handlers run last registered first), so it is registered again after the first calls (by
+// then every such object exists).
+void parkOwnApplication()
 {
-    if (!ownThread)
+    if (!ownApplication || parked.exchange(true) || std::this_thread::get_id() == ownThreadId.load())
         return;
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-    if (ownThread->get_id() == std::this_thread::get_id()) {
-        ownThread->detach();
-    } else {
-        ownThread->join();
-    }
-    delete ownThread;
-    ownThread = nullptr;
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> parkedThere = done->get_future();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [done] {
+            done->set_value();
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(1));
+        },
+        Qt::QueuedConnection);
+    parkedThere.wait();
 }
 
 QtMessageHandler qtHandler = nullptr;
@@ -69,7 +76,7 @@ QCoreApplication* application()
     std::promise<void> ready;
     std::future<void> started = ready.get_future();
     bool offscreen = !haveDisplay();
-    ownThread = new std::thread([ready = std::move(ready), offscreen]() mutable {
+    std::thread([ready = std::move(ready), offscreen]() mutable {
         ownThreadId = std::this_thread::get_id();
         ownApplication = true;
         static char name[] = "xndesktop";
@@ -78,15 +85,14 @@ QCoreApplication* application()
         static char* argv[] = {name, platformOption, platformName, nullptr};
         static int argc = offscreen ? 3 : 1;
         qtHandler = qInstallMessageHandler(quietHandler);
-        // Never destroyed: a QApplication torn down at process exit races the exit-time
-        // destruction of Qt's own global objects, which the host's exit handlers run.
+        // Never destroyed (see parkOwnApplication).
         auto* app = new QApplication(argc, argv);
         app->setQuitOnLastWindowClosed(false);
         ready.set_value();
         app->exec();
-    });
+    }).detach();
     started.wait();
-    std::atexit(stopOwnApplication);
+    std::atexit(parkOwnApplication);
     return QCoreApplication::instance();
 }
 
@@ -113,9 +119,9 @@ void UiRun(const std::function<void()>& fn)
     }
     std::lock_guard<std::mutex> serve(foreignCallers);
     QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
-    if (ownThread && exitRegistrations < 64) {
+    if (ownApplication && exitRegistrations < 64) {
         ++exitRegistrations;
-        std::atexit(stopOwnApplication);
+        std::atexit(parkOwnApplication);
     }
 }
 

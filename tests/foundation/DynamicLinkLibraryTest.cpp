@@ -1,5 +1,6 @@
 #include "DynamicLinkLibrary.h"
 
+#include "FaultHooks.h"
 #include "Library.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +23,10 @@ TEST(DynamicLinkLibraryTest, MissingLibraryFailsEverywhereAndIsRetried)
     EXPECT_EQ(missing.unload(), 0);
 
     // A load that fails once is tried again at the next use.
-    LibraryFaultHook = [](const char*) -> DWORD { return ERROR_MOD_NOT_FOUND; };
+    PlatformFailNext("library.load", ERROR_MOD_NOT_FOUND, -1);
     DynamicLinkLibrary later(Str("xntestlib.dll"), 1);
     EXPECT_EQ(later.load(), 1);
-    LibraryFaultHook = nullptr;
+    PlatformClearFailures();
     EXPECT_EQ(later.getProcAddress("xnTestAnswer", &fn), 0);
     ASSERT_NE(fn, nullptr);
     EXPECT_EQ(reinterpret_cast<int (*)()>(fn)(), 42);

@@ -1,5 +1,6 @@
 #include "MessageText.h"
 
+#include "FaultHooks.h"
 #include "Library.h"
 #include "TempWorkspace.h"
 #include "ThinLocale.h"
@@ -53,7 +54,7 @@ protected:
     void SetUp() override { useLocale(env, "en_US.UTF-8"); }
     void TearDown() override
     {
-        LibraryFaultHook = nullptr;
+        PlatformClearFailures();
         ThinLocale::locale_id = 0;
     }
     TempWorkspace env;
@@ -149,11 +150,13 @@ TEST_F(MessageTextTest, CallerBufferIsNeverOverrun)
 // Each locale case runs in a child: catalogue libraries stay loaded for a process's life.
 TEST_F(MessageTextTest, GermanTextsAndTheEnglishFallback)
 {
-    auto serverText = [](const char* lang, DWORD (*hook)(const char*), const char* expected,
+    // germanLoadError: how loading the German catalogue fails (0: it loads).
+    auto serverText = [](const char* lang, DWORD germanLoadError, const char* expected,
                          int result) {
         TempWorkspace env;
         useLocale(env, lang);
-        LibraryFaultHook = hook;
+        PlatformFailNext("library.load", static_cast<int>(germanLoadError), -1,
+                         "xnservice_de_DE.dll");
         char buf[1024];
         int rc = writeMsgToBuffer(612, buf, "lp1");
         if (std::strcmp(buf, expected) != 0 || rc != result) {
@@ -162,27 +165,21 @@ TEST_F(MessageTextTest, GermanTextsAndTheEnglishFallback)
         }
         std::exit(0);
     };
-    auto noGerman = [](const char* file) -> DWORD {
-        return std::strcmp(file, "xnservice_de_DE.dll") == 0 ? ERROR_MOD_NOT_FOUND : 0;
-    };
-    auto brokenGerman = [](const char* file) -> DWORD {
-        return std::strcmp(file, "xnservice_de_DE.dll") == 0 ? ERROR_BAD_EXE_FORMAT : 0;
-    };
-    EXPECT_EXIT(serverText("de_DE.UTF-8", nullptr,
+    EXPECT_EXIT(serverText("de_DE.UTF-8", 0,
                            "5010-612 Drucker lp1 nimmt keine Druckauftr\xc3\xa4ge an.", 0),
                 ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
-        serverText("de_DE.UTF-8", noGerman, "5010-612 Printer lp1 is not accepting jobs.", 0),
+        serverText("de_DE.UTF-8", ERROR_MOD_NOT_FOUND, "5010-612 Printer lp1 is not accepting jobs.", 0),
         ::testing::ExitedWithCode(0), "");
     // No Spanish catalogue is installed at all.
     EXPECT_EXIT(
-        serverText("es_ES.UTF-8", nullptr, "5010-612 Printer lp1 is not accepting jobs.", 0),
+        serverText("es_ES.UTF-8", 0, "5010-612 Printer lp1 is not accepting jobs.", 0),
         ::testing::ExitedWithCode(0), "");
     // Only a missing library falls back; one that fails otherwise gives no catalogue text.
     std::string generic = formatted(resourceString("xnresrc.dll", 208), 612);
     static std::string expectedGeneric;
     expectedGeneric = generic;
-    EXPECT_EXIT(serverText("de_DE.UTF-8", brokenGerman, expectedGeneric.c_str(), 1),
+    EXPECT_EXIT(serverText("de_DE.UTF-8", ERROR_BAD_EXE_FORMAT, expectedGeneric.c_str(), 1),
                 ::testing::ExitedWithCode(0), "");
 }
 

@@ -3,6 +3,7 @@
 // time.
 #include "CNotifyDlg.h"
 #include "CNotifyApp.h"
+#include "FaultHooks.h"
 #include "ReceiverTestSupport.h"
 
 #include "Library.h"
@@ -198,10 +199,10 @@ TEST_F(NotifyDlgTest, OneReceiverPerDesktop)
 TEST_F(NotifyDlgTest, NoSocketsNoReceiver)
 {
     UiScriptAdd("msgbox 222", UiAnswer().answer(IDOK));
-    WinSockFailNext(WinSockCall::startup, WSASYSNOTREADY);
+    PlatformFailNext("winsock.startup", WSASYSNOTREADY);
     CNotifyApp app;
     EXPECT_FALSE(app.InitInstance());
-    WinSockClearFailures();
+    PlatformClearFailures();
     EXPECT_THAT(logged("msgbox 222"), ::testing::ElementsAre(::testing::HasSubstr(
                                           "\"Lumaset Manager Message\" \"The "
                                           "network sockets could not be started")));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FaultHooks.h"
 #include "FindFixture.h"
 #include "Threads.h"
 #include "XnMedium.h"
@@ -172,15 +173,13 @@ TEST_F(XnObjectAsync, AnEndedWorkerMakesRoomForTheNextOperation)
 
 TEST_F(XnObjectAsync, AThreadThatDoesNotStartLeavesNoWorker)
 {
-    ThreadsFaultHook = [](const char* step) -> DWORD {
-        return std::string(step) == "create" ? 8 : 0;
-    };
+    PlatformFailNext("threads.create", 8, -1);
     XnMedium query;
     query.setBindingName(Str("s1"));
     Str message;
     const int findRc = query.findObjects(found, message, 1, 0);
     const int pauseRc = query.pause(0, message, 1);
-    ThreadsFaultHook = nullptr;
+    PlatformClearFailures();
     EXPECT_EQ(findRc, 3);
     EXPECT_EQ(pauseRc, 4); // a medium refuses pause before any worker
     int result = 0, state = 0;
@@ -190,11 +189,9 @@ TEST_F(XnObjectAsync, AThreadThatDoesNotStartLeavesNoWorker)
 
     XnPrinter printer;
     printer.setObjectName(Str("p1"));
-    ThreadsFaultHook = [](const char* step) -> DWORD {
-        return std::string(step) == "create" ? 8 : 0;
-    };
+    PlatformFailNext("threads.create", 8, -1);
     EXPECT_EQ(printer.pause(0, message, 1), 3); // its record is freed, nothing leaks
-    ThreadsFaultHook = nullptr;
+    PlatformClearFailures();
     EXPECT_EQ(printer.getCommandStatus(state), 3);
 }
 

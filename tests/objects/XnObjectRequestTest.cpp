@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FaultHooks.h"
 #include "Identity.h"
 #include "ObjectItems.h"
 #include "SimulatorProcess.h"
@@ -309,14 +310,12 @@ TEST_F(XnObjectRequest, UserIdentityIsTheLoginNameAtTheHost)
         EXPECT_EQ(lastRequest(), expected(5, "1.0.10175.1.3.4", "", "a4", who));
         EXPECT_STREQ(m.getUserName().ptr(), who.c_str());
     }
-    IdentityFaultHook = [](const char* lookup) -> DWORD {
-        return std::string(lookup) == "user" ? 5 : 0;
-    };
+    PlatformFailNext("identity.user", 5, -1);
     XnObject m(XnMedium::CLASS_OID);
     m.setObjectName(Str("a4"));
     Str message;
     m.enable(message);
-    IdentityFaultHook = nullptr;
+    PlatformClearFailures();
     XnObject::setLocalHostName(Str(""));
     EXPECT_EQ(lastRequest(), expected(5, "1.0.10175.1.3.4", "", "a4", "DEFAULT@hostA"));
 }

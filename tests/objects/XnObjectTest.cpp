@@ -5,6 +5,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "FaultHooks.h"
 #include "MessageText.h"
 #include "ObjectItems.h"
 #include "WinSock.h"
@@ -266,13 +267,13 @@ TEST(XnObjectIdentity, WithoutALocalHostNameNothingIsSent)
     // No user name, no process-wide host name, and the machine's own name cannot be looked up
     // (the look-up tries twice).
     XnObject::setLocalHostName(Str(""));
-    WinSockFailNext(WinSockCall::lookup, WSAHOST_NOT_FOUND, 2);
+    PlatformFailNext("winsock.lookup", WSAHOST_NOT_FOUND, 2);
     XnPrinter p;
     p.setObjectName(Str("p1"));
     p.appendAttributesString(Str("a = 1"));
     Str message;
     EXPECT_EQ(p.enable(message), 449);
-    WinSockClearFailures();
+    PlatformClearFailures();
     EXPECT_STREQ(p.getUserName().ptr(), "");
     Str expected;
     getClientMessageText(449, expected);

@@ -1,5 +1,7 @@
 #include "Identity.h"
 
+#include "FaultHooks.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -46,13 +48,14 @@ TEST(IdentityTest, ComputerNameIsTheHostNameBeforeItsFirstDot)
 
 TEST(IdentityTest, FailuresCanBeInjected)
 {
-    IdentityFaultHook = [](const char*) -> DWORD { return ERROR_ACCESS_DENIED; };
+    PlatformFailNext("identity.user", ERROR_ACCESS_DENIED);
+    PlatformFailNext("identity.computer", ERROR_ACCESS_DENIED);
     char buf[64];
     DWORD size = sizeof buf;
     EXPECT_FALSE(GetUserNameA(buf, &size));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_FALSE(GetComputerNameA(buf, &size));
-    IdentityFaultHook = nullptr;
+    PlatformClearFailures();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Library.h"
 
+#include "FaultHooks.h"
 #include "TempWorkspace.h"
 
 #include <gtest/gtest.h>
@@ -80,14 +81,12 @@ TEST(LibraryTest, LoadFailuresCarryTheirCause)
     EXPECT_EQ(LoadLibrary(ws.path("junk.dll").c_str()), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
 
-    LibraryFaultHook = [](const char* file) -> DWORD {
-        return std::strcmp(file, "xnresrc.dll") == 0 ? ERROR_MOD_NOT_FOUND : 0;
-    };
+    PlatformFailNext("library.load", ERROR_MOD_NOT_FOUND, -1, "xnresrc.dll");
     EXPECT_EQ(LoadLibrary("xnresrc.dll"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
     HMODULE other = LoadLibrary("xntestlib.dll");
     EXPECT_NE(other, nullptr);
-    LibraryFaultHook = nullptr;
+    PlatformClearFailures();
     FreeLibrary(other);
 
     char buf[8];

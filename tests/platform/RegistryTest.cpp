@@ -1,5 +1,6 @@
 #include "Registry.h"
 
+#include "FaultHooks.h"
 #include "TempWorkspace.h"
 
 #include <sys/stat.h>
@@ -20,7 +21,7 @@ class RegistryTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ws.setEnv("XN_REGISTRY", ws.path("registry").c_str()); }
-    void TearDown() override { RegistryFaultHook = nullptr; }
+    void TearDown() override { PlatformClearFailures(); }
 
     HKEY create(const char* path)
     {
@@ -211,15 +212,13 @@ TEST_F(RegistryTest, InjectedFailuresLeaveTheStoreAsItWas)
     HKEY key = create(configKey);
     setText(key, "Kept", "1");
     std::string before = ws.read("registry");
-    RegistryFaultHook = [](const char* step) -> LONG {
-        return std::strcmp(step, "write") == 0 ? ERROR_ACCESS_DENIED : 0;
-    };
+    PlatformFailNext("registry.write", ERROR_ACCESS_DENIED, -1);
     EXPECT_EQ(setText(key, "Lost", "2"), ERROR_ACCESS_DENIED);
     EXPECT_EQ(ws.read("registry"), before);
     EXPECT_EQ(text(key, "Kept"), "1");
-    RegistryFaultHook = [](const char*) -> LONG { return ERROR_ACCESS_DENIED; };
+    PlatformFailNext("registry.read", ERROR_ACCESS_DENIED, -1);
     EXPECT_EQ(text(key, "Kept"), "error 5");
-    RegistryFaultHook = nullptr;
+    PlatformClearFailures();
     RegCloseKey(key);
 
     ws.setEnv("XN_REGISTRY", ws.path("no/such/dir/registry").c_str());

@@ -1,5 +1,7 @@
 #include "Spooler.h"
 
+#include "FaultHooks.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -113,14 +115,12 @@ TEST_F(SpoolerTest, UnknownPrintersAndClosedHandlesAreRefused)
 
 TEST_F(SpoolerTest, FaultHookFailsTheNamedCall)
 {
-    SpoolerFaultHook = [](const char* call) -> DWORD {
-        return std::string(call) == "getjob" ? ERROR_NOT_ENOUGH_MEMORY : 0;
-    };
+    PlatformFailNext("spooler.getjob", ERROR_NOT_ENOUGH_MEMORY, -1);
     DWORD needed = 0;
     EXPECT_FALSE(GetJobA(printer, job, 1, nullptr, 0, &needed));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
     EXPECT_EQ(needed, 0u);
-    SpoolerFaultHook = nullptr;
+    PlatformClearFailures();
 }
 
 } // namespace

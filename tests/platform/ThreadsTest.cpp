@@ -1,5 +1,7 @@
 #include "Threads.h"
 
+#include "FaultHooks.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -140,14 +142,12 @@ TEST(ThreadsTest, CriticalSectionSerialisesAndReenters)
 
 TEST(ThreadsTest, InjectedFailures)
 {
-    ThreadsFaultHook = [](const char* step) -> DWORD {
-        return std::strcmp(step, "create") == 0 ? ERROR_NOT_ENOUGH_MEMORY : 0;
-    };
+    PlatformFailNext("threads.create", ERROR_NOT_ENOUGH_MEMORY, -1);
     EXPECT_EQ(CreateThread(
                   nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, 0, nullptr),
               nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
-    ThreadsFaultHook = nullptr;
+    PlatformClearFailures();
     EXPECT_EQ(ResumeThread(nullptr), static_cast<DWORD>(-1));
     EXPECT_FALSE(RequestThreadStop(nullptr));
 }

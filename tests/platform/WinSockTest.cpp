@@ -1,5 +1,6 @@
 #include "WinSock.h"
 
+#include "FaultHooks.h"
 #include "Threads.h"
 
 #include <fcntl.h>
@@ -24,7 +25,7 @@ protected:
     }
     void TearDown() override
     {
-        WinSockClearFailures();
+        PlatformClearFailures();
         EXPECT_EQ(WSACleanup(), 0);
     }
 
@@ -101,7 +102,7 @@ TEST(WinSockStartup, AnswersTheVersionAskedForAndCountsUsers)
     for (int i = 0; i < held; ++i)
         EXPECT_EQ(WSAStartup(MAKEWORD(1, 1), &data), 0);
 
-    WinSockFailNext(WinSockCall::startup, WSASYSNOTREADY);
+    PlatformFailNext("winsock.startup", WSASYSNOTREADY);
     EXPECT_EQ(WSAStartup(MAKEWORD(1, 1), &data), WSASYSNOTREADY);
     EXPECT_EQ(WSAStartup(MAKEWORD(1, 1), &data), 0);
     EXPECT_EQ(WSACleanup(), 0);
@@ -224,7 +225,7 @@ TEST_F(WinSockTest, SelectEndsWhenTheWorkerIsAskedToStop)
 
 TEST_F(WinSockTest, InjectedFailuresStopBeforeTheSystem)
 {
-    WinSockFailNext(WinSockCall::socket, WSAEMFILE, 2);
+    PlatformFailNext("winsock.socket", WSAEMFILE, 2);
     EXPECT_EQ(winsock::socket(AF_INET, SOCK_STREAM, 0), INVALID_SOCKET);
     EXPECT_EQ(WSAGetLastError(), WSAEMFILE);
     EXPECT_EQ(winsock::socket(AF_INET, SOCK_STREAM, 0), INVALID_SOCKET);
@@ -234,16 +235,16 @@ TEST_F(WinSockTest, InjectedFailuresStopBeforeTheSystem)
     unsigned short port = 0;
     SOCKET l = listener(port);
     sockaddr_in address = loopback(port);
-    WinSockFailNext(WinSockCall::connect, WSAENETUNREACH, -1);
+    PlatformFailNext("winsock.connect", WSAENETUNREACH, -1);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(winsock::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address),
                   SOCKET_ERROR);
         EXPECT_EQ(WSAGetLastError(), WSAENETUNREACH);
     }
-    WinSockClearFailures();
+    PlatformClearFailures();
     EXPECT_EQ(winsock::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-    WinSockFailNext(WinSockCall::lookup, WSATRY_AGAIN);
+    PlatformFailNext("winsock.lookup", WSATRY_AGAIN);
     WSAHostEntry entry;
     EXPECT_EQ(winsock::gethostbyname("localhost", entry), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSATRY_AGAIN);

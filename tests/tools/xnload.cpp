@@ -5,6 +5,7 @@
 //   -s        the platform's Windows Sockets start fails once, so the library's start at load
 //             fails (the platform layer beside the library is loaded first to arrange it)
 //   function  an `int function()` of the library, called once loaded; its result is printed
+#include "../../platform/FaultHooks.h"
 #include "../../platform/WinSock.h"
 
 #include <dlfcn.h>
@@ -29,13 +30,13 @@ bool failSocketsStart(const std::string& library)
         (slash == std::string::npos ? "" : library.substr(0, slash + 1)) + "libxnplatform.so";
     void* handle = dlopen(platform.c_str(), RTLD_NOW | RTLD_LOCAL);
     // Only the type is taken from the header: nothing of the layer is linked.
-    auto failNext = reinterpret_cast<decltype(&WinSockFailNext)>(
-        handle ? dlsym(handle, "_Z15WinSockFailNext11WinSockCallii") : nullptr);
+    auto failNext = reinterpret_cast<decltype(&PlatformFailNext)>(
+        handle ? dlsym(handle, "PlatformFailNext") : nullptr);
     if (!failNext) {
         std::fprintf(stderr, "xnload: %s\n", dlerror());
         return false;
     }
-    failNext(WinSockCall::startup, WSASYSNOTREADY, 1);
+    failNext("winsock.startup", WSASYSNOTREADY, 1, nullptr);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "HostNameCache.h"
 
+#include "FaultHooks.h"
 #include "WinSock.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ namespace
 class HostNameCacheTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { WinSockClearFailures(); }
+    void TearDown() override { PlatformClearFailures(); }
 };
 
 TEST_F(HostNameCacheTest, ANameIsResolvedOnce)
@@ -26,7 +27,7 @@ TEST_F(HostNameCacheTest, ANameIsResolvedOnce)
     EXPECT_FALSE(first.name.isEmpty());
 
     // The name service is gone now; the cache still answers.
-    WinSockFailNext(WinSockCall::lookup, WSANO_RECOVERY, -1);
+    PlatformFailNext("winsock.lookup", WSANO_RECOVERY, -1);
     HostEntry second;
     ASSERT_EQ(gethostbyname_R("localhost", second), 0);
     EXPECT_TRUE(second.name == first.name);
@@ -41,9 +42,9 @@ TEST_F(HostNameCacheTest, FailuresAreNotKept)
     char name[256];
     ASSERT_EQ(winsock::gethostname(name, sizeof name), 0);
     HostEntry entry;
-    WinSockFailNext(WinSockCall::lookup, WSATRY_AGAIN, -1);
+    PlatformFailNext("winsock.lookup", WSATRY_AGAIN, -1);
     EXPECT_EQ(gethostbyname_R(name, entry), -1);
-    WinSockClearFailures();
+    PlatformClearFailures();
     EXPECT_EQ(gethostbyname_R(name, entry), 0);
     EXPECT_EQ(gethostbyname_R("no-such-host.invalid", entry), -1);
 }

@@ -1,5 +1,6 @@
 #include "Socket.h"
 
+#include "FaultHooks.h"
 #include "HostAddress.h"
 #include "Str.h"
 #include "TCPSocket.h"
@@ -166,11 +167,11 @@ TEST(TCPSocket, CountsUsersOfWindowsSockets)
     {
         TCPSocket first;
         EXPECT_EQ(starts(), before + 1);
-        WinSockFailNext(WinSockCall::startup, WSASYSNOTREADY, -1);
+        PlatformFailNext("winsock.startup", WSASYSNOTREADY, -1);
         int rc = -1;
         char loopback[4] = {127, 0, 0, 1};
         TCPSocket second(rc, 1, loopback, 4);
-        WinSockClearFailures();
+        PlatformClearFailures();
         EXPECT_GE(rc, 0) << "a second user must not start Windows Sockets again";
         second.close();
         TCPSocket third(first);
@@ -180,14 +181,14 @@ TEST(TCPSocket, CountsUsersOfWindowsSockets)
 
     // No TCPSocket lives: the next one starts Windows Sockets, and when that fails its end
     // stops nothing.
-    WinSockFailNext(WinSockCall::startup, WSASYSNOTREADY, -1);
+    PlatformFailNext("winsock.startup", WSASYSNOTREADY, -1);
     {
         int rc = 0;
         char loopback[4] = {127, 0, 0, 1};
         TCPSocket failed(rc, 1, loopback, 4);
         EXPECT_EQ(rc, -1);
     }
-    WinSockClearFailures();
+    PlatformClearFailures();
     EXPECT_EQ(starts(), before);
 }
 
@@ -195,14 +196,14 @@ TEST(TCPSocket, FailuresAreReported)
 {
     char loopback[4] = {127, 0, 0, 1};
     int rc = 0;
-    WinSockFailNext(WinSockCall::socket, WSAEMFILE);
+    PlatformFailNext("winsock.socket", WSAEMFILE);
     TCPSocket noSocket(rc, 6874, loopback, 4);
     EXPECT_EQ(rc, -1);
     EXPECT_EQ(noSocket.getDescriptor(), -1);
 
     TCPSocket unreachable(rc, 6874, loopback, 4);
     ASSERT_GE(rc, 0);
-    WinSockFailNext(WinSockCall::connect, WSAECONNREFUSED);
+    PlatformFailNext("winsock.connect", WSAECONNREFUSED);
     EXPECT_EQ(unreachable.connect(), -1);
     EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
     EXPECT_EQ(unreachable.close(), 0);

@@ -1,6 +1,7 @@
 #include "ThinBinding.h"
 
 #include "ClosedPort.h"
+#include "FaultHooks.h"
 #include "LpdTestPeer.h"
 #include "ThinClient.h"
 #include "ThinLocale.h"
@@ -215,7 +216,7 @@ TEST(ThinClient, ConnectionFailures)
         Str out, error;
         EXPECT_EQ(client.waitForResponse(out, error), -1) << row.what;
     }
-    WinSockFailNext(WinSockCall::socket, WSAEMFILE);
+    PlatformFailNext("winsock.socket", WSAEMFILE);
     ThinBinding binding(Str("127.0.0.1"), 6874, 1);
     int rc = -1;
     ThinClient noSocket(rc, binding);

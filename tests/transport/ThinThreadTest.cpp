@@ -1,5 +1,6 @@
 #include "ThinThread.h"
 
+#include "FaultHooks.h"
 #include "Threads.h"
 
 #include <gtest/gtest.h>
@@ -104,13 +105,11 @@ TEST(ThinThreadTest, FinishedWorkerIsClosedWithoutHarm)
 
 TEST(ThinThreadTest, FailedStart)
 {
-    ThreadsFaultHook = [](const char* step) -> DWORD {
-        return std::strcmp(step, "create") == 0 ? ERROR_NOT_ENOUGH_MEMORY : 0;
-    };
+    PlatformFailNext("threads.create", ERROR_NOT_ENOUGH_MEMORY, -1);
     Work w;
     int rc = -1, status = -1;
     ThinThread thread(pollingRoutine, &w, rc);
-    ThreadsFaultHook = nullptr;
+    PlatformClearFailures();
     EXPECT_EQ(rc, 3);
     EXPECT_EQ(thread.identify(), static_cast<unsigned int>(-1));
     EXPECT_EQ(thread.waitForCompletion(status, -1), 0);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "FaultHooks.h"
 #include "LastError.h"
 #include "Library.h"
 #include "SimulatorProcess.h"
@@ -13,21 +14,11 @@
 namespace
 {
 
-int glueLoads = 0;
-
-DWORD withoutGlue(const char* fileName)
-{
-    if (std::strcmp(fileName, "xnwindce.dll") != 0)
-        return 0;
-    ++glueLoads;
-    return ERROR_MOD_NOT_FOUND;
-}
-
 // Without the DCE glue library connections go on without a context, and the process stops
 // looking for the library after the first miss. (Its own binary: the miss is per process.)
 TEST(XnClientWithoutDce, TheMissingGlueLibraryIsTriedOncePerProcess)
 {
-    LibraryFaultHook = withoutGlue;
+    PlatformFailNext("library.load", ERROR_MOD_NOT_FOUND, -1, "xnwindce.dll");
     SimulatorProcess remote({"--address", "127.0.0.2", "--dce-binding", "ncacn_ip_tcp:x[1]"});
     bool twoAddresses = remote.start();
     SimulatorProcess local;
@@ -48,12 +39,12 @@ TEST(XnClientWithoutDce, TheMissingGlueLibraryIsTriedOncePerProcess)
         EXPECT_TRUE(context.isEmpty()) << target;
         EXPECT_TRUE(identity.isEmpty()) << target;
     }
-    EXPECT_EQ(glueLoads, 1);
+    EXPECT_EQ(PlatformFailures("library.load"), 1);
     EXPECT_EQ(XnClient::dcedllexists, 0);
     // No probes reached the remote server: nothing asked for its DCE binding.
     for (const std::string& line : remote.log())
         EXPECT_EQ(line.find("request"), std::string::npos) << line;
-    LibraryFaultHook = nullptr;
+    PlatformClearFailures();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "CTrace.h"
+#include "FaultHooks.h"
 #include "TempWorkspace.h"
 #include "WinSock.h"
 #include "xnexport.h"
@@ -69,7 +70,7 @@ TEST(LibraryStartTest, FailedSocketsStartIsRecorded)
     EXPECT_EXIT(
         {
             CTrace process; // this workspace's logs
-            WinSockFailNext(WinSockCall::startup, WSASYSNOTREADY);
+            PlatformFailNext("winsock.startup", WSASYSNOTREADY);
             void* luzeph = dlopen(XN_BINARY_DIR "/libluzeph.so", RTLD_NOW | RTLD_LOCAL);
             auto startError = reinterpret_cast<int (*)()>(
                 luzeph ? dlsym(luzeph, "_Z17libraryStartErrorv") : nullptr);

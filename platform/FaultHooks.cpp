@@ -1,0 +1,94 @@
+#include "FaultHooks.h"
+
+#include "LastError.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace
+{
+
+struct FaultEntry {
+    const char* name;
+    int error;
+    int times;
+    std::string subject;
+    int fired;
+};
+
+FaultEntry table[] = {
+    {"winsock.startup", 0, 0, {}, 0},   {"winsock.socket", 0, 0, {}, 0},
+    {"winsock.connect", 0, 0, {}, 0},   {"winsock.bind", 0, 0, {}, 0},
+    {"winsock.send", 0, 0, {}, 0},      {"winsock.recv", 0, 0, {}, 0},
+    {"winsock.lookup", 0, 0, {}, 0},    {"library.load", 0, 0, {}, 0},
+    {"identity.user", 0, 0, {}, 0},     {"identity.computer", 0, 0, {}, 0},
+    {"registry.read", 0, 0, {}, 0},     {"registry.write", 0, 0, {}, 0},
+    {"spooler.open", 0, 0, {}, 0},      {"spooler.getjob", 0, 0, {}, 0},
+    {"spooler.setjob", 0, 0, {}, 0},    {"threads.create", 0, 0, {}, 0},
+    {"threads.resume", 0, 0, {}, 0},
+};
+
+std::mutex tableMutex;
+
+FaultEntry& entry(const char* name)
+{
+    for (FaultEntry& e : table) {
+        if (std::strcmp(e.name, name) == 0)
+            return e;
+    }
+    std::fprintf(stderr, "no failure hook named \"%s\"\n", name);
+    std::abort();
+}
+
+} // namespace
+
+void PlatformFailNext(const char* name, int error, int times, const char* subject)
+{
+    std::lock_guard<std::mutex> guard(tableMutex);
+    FaultEntry& e = entry(name);
+    e.error = error;
+    e.times = times;
+    e.subject = subject ? subject : "";
+    e.fired = 0;
+}
+
+void PlatformClearFailures()
+{
+    std::lock_guard<std::mutex> guard(tableMutex);
+    for (FaultEntry& e : table) {
+        e.times = 0;
+        e.subject.clear();
+        e.fired = 0;
+    }
+}
+
+int PlatformFailures(const char* name)
+{
+    std::lock_guard<std::mutex> guard(tableMutex);
+    return entry(name).fired;
+}
+
+int PlatformFault(const char* name, const char* subject)
+{
+    std::lock_guard<std::mutex> guard(tableMutex);
+    FaultEntry& e = entry(name);
+    if (e.times == 0 || e.error == 0)
+        return 0;
+    if (!e.subject.empty() && (subject == nullptr || e.subject != subject))
+        return 0;
+    if (e.times > 0)
+        --e.times;
+    ++e.fired;
+    return e.error;
+}
+
+bool PlatformFaulted(const char* name, const char* subject)
+{
+    const int error = PlatformFault(name, subject);
+    if (error != 0)
+        SetLastError(static_cast<DWORD>(error));
+    return error != 0;
+}
