@@ -180,6 +180,7 @@ TEST_F(CLujobsViewTest, ProgramListsTheJobsAndEndsFromItsMenu)
     run.environment["XN_UI_SCRIPT"] = ws.path("script");
     run.environment["XN_UI_LOG"] = ws.path("ui.log");
     run.environment["XN_REGISTRY"] = ws.path("registry");
+    run.environment["LSAN_OPTIONS"] = "suppressions=" XN_SOURCE_DIR "/tests/support/lsan-qt.supp";
     const ProgramResult result = run.run();
     EXPECT_EQ(result.exitCode, 0) << result.err;
     const std::string log = ws.read("ui.log");

@@ -17,6 +17,14 @@
 #include <string>
 #include <vector>
 
+// The font caches of Qt and the font libraries stay with their global objects at exit (as in
+// tests/support/lsan-qt.supp); each test binary includes this header once.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libQt6Gui.so\nleak:libQt6Core.so\nleak:libQt6Widgets.so\nleak:libfreetype.so\n"
+           "leak:libharfbuzz.so\nleak:libfontconfig.so\n";
+}
+
 class JobListFixture : public UiTest
 {
 protected:
