@@ -168,6 +168,31 @@ void LpdTestPeer::fail(const std::string& failure)
     failures.push_back(failure);
 }
 
+void LpdTestPeer::playShortExchange(const std::string& request, const std::string& path,
+                                    const std::string& content)
+{
+    expect(hex("02 0A"), "receive-job");
+    send(hex("00"));
+    expect("\x02" + wireInt(static_cast<long>(request.size())) + " cfa\n", "control-file header");
+    send(hex("00"));
+    expect(request, "request text");
+    send(hex("00"));
+    expect(hex("00"), "end of request");
+    send(hex("00 00 00 01 00 00 00 05 0A 00"));
+    expect(hex("00"), "ack of output header");
+    send("hello");
+    expect(hex("00"), "ack of output text");
+    send(hex("00 00 00 03 00 00 00 05 20") + "a.txt\n");
+    expect(hex("00"), "ack of file request");
+    expect("\x03" + wireInt(static_cast<long>(content.size())) + " " + path + "\n",
+           "data-file header");
+    send(hex("00"));
+    expect(content, "file content");
+    send(hex("00"));
+    send(hex("00 00 00 00"));
+    expect(hex("00"), "ack of end");
+}
+
 std::string LpdTestPeer::hex(const char* text)
 {
     std::string bytes;

@@ -51,6 +51,11 @@ public:
     bool releasedWithin(int milliseconds);
     void closeConnection();
     void fail(const std::string& failure);
+    // Plays one request and a short response in raw bytes, checking every byte the client
+    // sends: `request` as control file "cfa", the output text "hello", a request for the file
+    // "a.txt" which the client answers with `path` and its `content`, then the end.
+    void playShortExchange(const std::string& request, const std::string& path,
+                           const std::string& content);
 
     // For the test's thread.
     void release();

@@ -95,27 +95,8 @@ TEST_F(LPDProtocolTest, RequestAndShortResponseByteByByte)
     ASSERT_EQ(sizeof request - 1, 20u);
     const std::string content = pattern(60000);
     TempFile file(content);
-    Peer peer([&](Peer& p, int) {
-        p.expect(bytes("02 0A"), "receive-job");
-        p.send(bytes("00"));
-        p.expect(bytes("02 00 00 00 14 20 63 66 61 0A"), "control-file header");
-        p.send(bytes("00"));
-        p.expect(std::string(request, 20), "request text");
-        p.send(bytes("00"));
-        p.expect(bytes("00"), "end of request");
-        p.send(bytes("00 00 00 01 00 00 00 05 0A 00"));
-        p.expect(bytes("00"), "ack of output header");
-        p.send("hello");
-        p.expect(bytes("00"), "ack of output text");
-        p.send(bytes("00 00 00 03 00 00 00 05 20") + "a.txt" + "\n");
-        p.expect(bytes("00"), "ack of file request");
-        p.expect("\x03" + Peer::wireInt(60000) + " " + file.path + "\n", "data-file header");
-        p.send(bytes("00"));
-        p.expect(content, "file content");
-        p.send(bytes("00"));
-        p.send(bytes("00 00 00 00"));
-        p.expect(bytes("00"), "ack of end");
-    });
+    Peer peer(
+        [&](Peer& p, int) { p.playShortExchange(std::string(request, 20), file.path, content); });
     Client c(peer.port());
     ASSERT_TRUE(c.connected);
     EXPECT_EQ(c->sendReceiveJob(), 0);

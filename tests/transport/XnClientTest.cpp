@@ -730,28 +730,7 @@ TEST(XnClientWire, RequestAndShortResponseByteByByte)
     // The peer answers no probe: this connection asks for no DCE context.
     const int savedDce = XnClient::dcedllexists;
     XnClient::dcedllexists = 0;
-    LpdTestPeer peer([&](LpdTestPeer& p, int) {
-        auto bytes = LpdTestPeer::hex;
-        p.expect(bytes("02 0A"), "receive-job");
-        p.send(bytes("00"));
-        p.expect(bytes("02 00 00 00 14 20 63 66 61 0A"), "control-file header");
-        p.send(bytes("00"));
-        p.expect(request, "request text");
-        p.send(bytes("00"));
-        p.expect(bytes("00"), "end of request");
-        p.send(bytes("00 00 00 01 00 00 00 05 0A 00"));
-        p.expect(bytes("00"), "ack of output header");
-        p.send("hello");
-        p.expect(bytes("00"), "ack of output text");
-        p.send(bytes("00 00 00 03 00 00 00 05 20") + "a.txt\n");
-        p.expect(bytes("00"), "ack of file request");
-        p.expect("\x03" + LpdTestPeer::wireInt(5) + " " + path + "\n", "data-file header");
-        p.send(bytes("00"));
-        p.expect("12345", "file content");
-        p.send(bytes("00"));
-        p.send(bytes("00 00 00 00"));
-        p.expect(bytes("00"), "ack of end");
-    });
+    LpdTestPeer peer([&](LpdTestPeer& p, int) { p.playShortExchange(request, path, "12345"); });
     ThinBinding binding{Str(("FSTA127.0.0.1:" + std::to_string(peer.port())).c_str())};
     int rc = -1;
     Str message;
