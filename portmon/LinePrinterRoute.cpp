@@ -1,0 +1,6 @@
+#include "LinePrinterRoute.h"
+
+bool sendToLinePrinter(const LinePrinterJob&)
+{
+    return false;
+}
