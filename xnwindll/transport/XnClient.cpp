@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "CallbackData.h"
 #include "CTrace.h"
@@ -36,6 +40,95 @@ typedef int (*GetDceIdFn)(Str& identity);
 
 // Standard input is read and sent in steps of this size.
 const long stdinBlockSize = 4L << 20;
+
+// Standard input read one block ahead of the upload, on a thread of its own: the next block is
+// read while the one before is on the wire and awaits its acknowledgement. Each block is filled
+// as one fread fills it, whole up to the end of the input, so the blocks are those that reading
+// and sending in turn would give; the last one is empty. Only this thread reads standard input
+// while the upload lasts.
+class StdinReadAhead
+{
+public:
+    struct Block {
+        std::unique_ptr<char[]> data;
+        long length = 0;
+        int error = 0; // errno of a failed read; the block's bytes are then not to be sent
+    };
+
+    // False when the blocks cannot be allocated.
+    bool start()
+    {
+        for (Block& block : blocks) {
+            block.data.reset(new (std::nothrow) char[stdinBlockSize]);
+            if (!block.data)
+                return false;
+        }
+        reader = std::thread([this] { run(); });
+        return true;
+    }
+
+    // The next block, once it is read; it stays the caller's until release().
+    const Block& next()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [this] { return filled > 0; });
+        return blocks[taken % 2];
+    }
+
+    void release()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ++taken;
+        --filled;
+        changed.notify_all();
+    }
+
+    // A read under way is finished first: a read cannot be called off, and its block is not
+    // freed under it.
+    ~StdinReadAhead()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            stopping = true;
+            changed.notify_all();
+        }
+        if (reader.joinable())
+            reader.join();
+    }
+
+private:
+    void run()
+    {
+        for (long index = 0;; ++index) {
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                changed.wait(guard, [this] { return stopping || filled < 2; });
+                if (stopping)
+                    return;
+            }
+            Block& block = blocks[index % 2];
+            errno = 0;
+            block.length = static_cast<long>(std::fread(block.data.get(), 1, stdinBlockSize, stdin));
+            block.error = std::ferror(stdin) ? (errno != 0 ? errno : EIO) : 0;
+            const bool last = block.length == 0 || block.error != 0;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                ++filled;
+                changed.notify_all();
+            }
+            if (last)
+                return;
+        }
+    }
+
+    Block blocks[2];
+    std::mutex lock;
+    std::condition_variable changed;
+    int filled = 0;  // blocks read and not yet released
+    long taken = 0;  // blocks released
+    bool stopping = false;
+    std::thread reader;
+};
 
 bool fileExists(const Str& path)
 {
@@ -597,7 +690,9 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
 }
 
 // Standard input goes up in data blocks, read to its true end. Each block is acknowledged, so
-// blocks are large: the round trips, not the bytes, would otherwise set the pace.
+// blocks are large: the round trips, not the bytes, would otherwise set the pace. Input that
+// fails to read ends the upload without its end block and closes the connection, so that the
+// server keeps nothing of it.
 int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
 {
     if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
@@ -605,24 +700,30 @@ int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
         failureText(XN_FILE_TRANSFER_FAILED, name, error);
         return -1;
     }
-    std::unique_ptr<char[]> block(new (std::nothrow) char[stdinBlockSize]);
-    if (!block) {
+    StdinReadAhead input;
+    if (!input.start()) {
         failureText(XN_OUT_OF_MEMORY, Str(), error);
         return -1;
     }
     Str ignored;
-    size_t got;
-    while ((got = std::fread(block.get(), 1, stdinBlockSize, stdin)) > 0) {
-        if (sendBuffer(block.get(), static_cast<long>(got), ignored) != 0) {
+    for (;;) {
+        const StdinReadAhead::Block& block = input.next();
+        if (block.error != 0) {
+            trace.writeError("Reading standard input failed, errno=", block.error);
+            failureText(XN_FILE_TRANSFER_FAILED, name, error);
+            error += " ";
+            error += std::strerror(block.error);
+            endConnection();
+            return -1;
+        }
+        if (sendBuffer(block.data.get(), block.length, ignored) != 0) {
             failureText(XN_FILE_TRANSFER_FAILED, name, error);
             return -1;
         }
+        if (block.length == 0)
+            return 4;
+        input.release();
     }
-    if (sendBuffer(nullptr, 0, ignored) != 0) {
-        failureText(XN_FILE_TRANSFER_FAILED, name, error);
-        return -1;
-    }
-    return 4;
 }
 
 int XnClient::serveFileName(CTrace& trace, const Str& name, Str& error)
