@@ -322,22 +322,41 @@ TEST_F(XnClientTest, StandardInputAsAWholeFileIsReadOnceWithinTheTextCap)
     EXPECT_FALSE(message.isEmpty());
 }
 
-TEST_F(XnClientTest, StandardInputBeyondOneBlockArrivesWholeInOrder)
+TEST_F(XnClientTest, StandardInputFromAFileGoesInFullBlocksFromWhereItStands)
 {
-    // More than one block of the upload, each larger than the protocol's own buffer.
-    const std::string content = patternBytes((9u << 20) + 77);
-    ScopedStdin input(openForReading(put(scratch, "big", content)));
-    sim.setScript("rule any\nfile 4 -\n");
-    auto client = request();
-    Str out, error;
-    EXPECT_EQ(client->waitForResponse(out, error), 4) << error.ptr();
-    EXPECT_EQ(client->waitForResponse(out, error), 0) << error.ptr();
-    const std::string expected =
-        "upload 1 kind=blocks name=- length=" + std::to_string(content.size()) + " file=1-1.upload";
-    const std::string upload = sim.waitForLog("upload 1");
-    EXPECT_EQ(upload.rfind(expected + " blocks=", 0), 0u) << upload;
-    EXPECT_NE(upload.find(',', expected.size()), std::string::npos) << "one block: " << upload;
-    EXPECT_TRUE(sim.readRecord("1-1.upload") == content);
+    // Several blocks, each larger than the protocol's own buffer; a file of whole blocks; and
+    // a file of which one byte was taken first (its stream has read ahead of that byte).
+    struct Case {
+        size_t size;
+        bool byteFirst;
+        std::string blocks;
+    } cases[] = {
+        {(9u << 20) + 77, false, "4194304,4194304,1048653"},
+        {8u << 20, false, "4194304,4194304"},
+        {(9u << 20) + 77, true, "4194304,4194304,1048652"},
+    };
+    int connection = 0;
+    for (const Case& c : cases) {
+        const std::string number = std::to_string(++connection);
+        const std::string content = patternBytes(c.size);
+        ScopedStdin input(openForReading(put(scratch, "big", content)));
+        sim.setScript(c.byteFirst ? "rule any\nfile 4\nfile 4 -\n" : "rule any\nfile 4 -\n");
+        auto client = request();
+        Str out, error;
+        for (int file = 0; file < 1 + c.byteFirst; ++file) {
+            EXPECT_EQ(client->waitForResponse(out, error), 4) << error.ptr();
+        }
+        EXPECT_EQ(client->waitForResponse(out, error), 0) << error.ptr();
+        const int upload = c.byteFirst ? 2 : 1;
+        const std::string record = number + "-" + std::to_string(upload) + ".upload";
+        EXPECT_EQ(sim.waitForLog("upload " + number + " kind=blocks"),
+                  "upload " + number + " kind=blocks name=- length=" +
+                      std::to_string(c.size - c.byteFirst) + " file=" + record +
+                      " blocks=" + c.blocks);
+        const std::string sent =
+            (c.byteFirst ? sim.readRecord(number + "-1.upload") : "") + sim.readRecord(record);
+        EXPECT_TRUE(sent == content) << c.size;
+    }
 }
 
 TEST_F(XnClientTest, UploadsStandardInputThroughAPipeInFullBlocksToItsTrueEnd)

@@ -484,6 +484,38 @@ int LPDProtocol::sendDataBlock(const char* data, long size)
     return sendBuffer(length, buffer);
 }
 
+int LPDProtocol::sendDataBlockFrom(std::FILE* stream, long size)
+{
+    CTrace trace("int LPDProtocol::sendDataBlockFrom(FILE*, long)", "LP23");
+    trace.entry();
+    if (size < 1 || size > maxWireLength - 5) {
+        trace.writeError("Invalid length in LPDProtocol::sendDataBlock(), len=", size);
+        return XN_PROTOCOL_FAILURE;
+    }
+    if (growBuffer(static_cast<int>(5 + sendStep)) != 0)
+        return XN_OUT_OF_MEMORY;
+    // Each step is read into the buffer and sent from there while it is still in the cache; the
+    // head goes with the first.
+    putInt(buffer, size);
+    buffer[4] = 0x20;
+    long head = 5;
+    for (long left = size; left > 0;) {
+        const long want = left < sendStep ? left : sendStep;
+        if (std::fread(buffer + head, 1, static_cast<size_t>(want), stream) !=
+            static_cast<size_t>(want)) {
+            trace.writeError("Stream ended within a block in LPDProtocol::sendDataBlockFrom(), left=",
+                             left);
+            return XN_FILE_NOT_ACCESSIBLE;
+        }
+        trace.sent(buffer, head + want);
+        if (int rc = sendPieces(trace, buffer, head + want))
+            return rc;
+        head = 0;
+        left -= want;
+    }
+    return receiveAck();
+}
+
 int LPDProtocol::receiveMessage(LPDMessage_t& type, char* out, int outSize)
 {
     CTrace trace("int LPDProtocol::receiveMessage(LPDMessage_t&, char*)", "LP17");

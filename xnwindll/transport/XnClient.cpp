@@ -1,5 +1,7 @@
 #include "XnClient.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -129,6 +131,17 @@ private:
     bool stopping = false;
     std::thread reader;
 };
+
+// The bytes left of standard input when it is a regular file, counted from where its stream
+// stands (what the stream buffered included); 0 for any other input.
+long stdinFileLeft()
+{
+    struct stat status;
+    if (::fstat(fileno(stdin), &status) != 0 || !S_ISREG(status.st_mode))
+        return 0;
+    const off_t at = ::ftello(stdin);
+    return at >= 0 && status.st_size > at ? static_cast<long>(status.st_size - at) : 0;
+}
 
 bool fileExists(const Str& path)
 {
@@ -700,22 +713,32 @@ int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
         failureText(XN_FILE_TRANSFER_FAILED, name, error);
         return -1;
     }
+    // A regular file on standard input tells how much of it is left: its blocks go out as
+    // they are read, in small steps, as a file sent by name does. What it holds beyond, or
+    // any other input, is read a block ahead.
+    Str ignored;
+    for (long left = stdinFileLeft(); left > 0; left = stdinFileLeft()) {
+        for (; left > 0; left -= stdinBlockSize) {
+            const long size = std::min(left, stdinBlockSize);
+            const int rc = protocol->sendDataBlockFrom(stdin, size);
+            if (rc == XN_FILE_NOT_ACCESSIBLE)
+                return stdinFailed(trace, name, std::ferror(stdin) ? errno : 0, error);
+            if (rc != 0) {
+                exchangeFailure(ignored);
+                failureText(XN_FILE_TRANSFER_FAILED, name, error);
+                return -1;
+            }
+        }
+    }
     StdinReadAhead input;
     if (!input.start()) {
         failureText(XN_OUT_OF_MEMORY, Str(), error);
         return -1;
     }
-    Str ignored;
     for (;;) {
         const StdinReadAhead::Block& block = input.next();
-        if (block.error != 0) {
-            trace.writeError("Reading standard input failed, errno=", block.error);
-            failureText(XN_FILE_TRANSFER_FAILED, name, error);
-            error += " ";
-            error += std::strerror(block.error);
-            endConnection();
-            return -1;
-        }
+        if (block.error != 0)
+            return stdinFailed(trace, name, block.error, error);
         if (sendBuffer(block.data.get(), block.length, ignored) != 0) {
             failureText(XN_FILE_TRANSFER_FAILED, name, error);
             return -1;
@@ -724,6 +747,20 @@ int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
             return 4;
         input.release();
     }
+}
+
+// The server keeps nothing of an upload that stops without its end block: the connection is
+// closed under it.
+int XnClient::stdinFailed(CTrace& trace, const Str& name, int cause, Str& error)
+{
+    trace.writeError("Reading standard input failed, errno=", cause);
+    failureText(XN_FILE_TRANSFER_FAILED, name, error);
+    if (cause != 0) {
+        error += " ";
+        error += std::strerror(cause);
+    }
+    endConnection();
+    return -1;
 }
 
 int XnClient::serveFileName(CTrace& trace, const Str& name, Str& error)
