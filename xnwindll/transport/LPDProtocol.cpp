@@ -331,9 +331,9 @@ int LPDProtocol::sendJoined(const char* head, long headLength, const char* data,
     if (headLength > 0)
         trace.sent(head, headLength);
     trace.sent(data, size);
-    int rc = headLength > 0 ? sendPieces(trace, head, headLength) : 0;
+    int rc = headLength > 0 ? sendPieces(trace, head, headLength, sendStep) : 0;
     if (rc == 0)
-        rc = sendPieces(trace, data, size);
+        rc = sendPieces(trace, data, size, sendStep);
     if (rc != 0)
         return rc;
     if (headLength + size < 1)
@@ -341,9 +341,9 @@ int LPDProtocol::sendJoined(const char* head, long headLength, const char* data,
     return receiveAck();
 }
 
-int LPDProtocol::sendPieces(CTrace& trace, const char* data, long size)
+int LPDProtocol::sendPieces(CTrace& trace, const char* data, long size, long step)
 {
-    long piece = sendStep;
+    long piece = step;
     long position = 0;
     long remaining = size;
     while (remaining >= 1) {
@@ -508,7 +508,7 @@ int LPDProtocol::sendDataBlockFrom(std::FILE* stream, long size)
             return XN_FILE_NOT_ACCESSIBLE;
         }
         trace.sent(buffer, head + want);
-        if (int rc = sendPieces(trace, buffer, head + want))
+        if (int rc = sendPieces(trace, buffer, head + want, head + sendStep))
             return rc;
         head = 0;
         left -= want;

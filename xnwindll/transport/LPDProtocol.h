@@ -112,7 +112,8 @@ private:
     int sendFrame(CTrace& trace, const char* function);
     // sendBuffer of head (headLength bytes) followed by data, as if they stood in one block.
     int sendJoined(const char* head, long headLength, const char* data, long size);
-    int sendPieces(CTrace& trace, const char* data, long size);
+    // Sends in calls of at most `step` bytes.
+    int sendPieces(CTrace& trace, const char* data, long size, long step);
     int sendTextMessage(CTrace& trace, LPDMessage_t type, long length, const char* data,
                         const char* function);
     int sendHeader(CTrace& trace, char command, long length, const char* name,

@@ -716,7 +716,6 @@ int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
     // A regular file on standard input tells how much of it is left: its blocks go out as
     // they are read, in small steps, as a file sent by name does. What it holds beyond, or
     // any other input, is read a block ahead.
-    Str ignored;
     for (long left = stdinFileLeft(); left > 0; left = stdinFileLeft()) {
         for (; left > 0; left -= stdinBlockSize) {
             const long size = std::min(left, stdinBlockSize);
@@ -724,7 +723,6 @@ int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
             if (rc == XN_FILE_NOT_ACCESSIBLE)
                 return stdinFailed(trace, name, std::ferror(stdin) ? errno : 0, error);
             if (rc != 0) {
-                exchangeFailure(ignored);
                 failureText(XN_FILE_TRANSFER_FAILED, name, error);
                 return -1;
             }
@@ -735,6 +733,7 @@ int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
         failureText(XN_OUT_OF_MEMORY, Str(), error);
         return -1;
     }
+    Str ignored;
     for (;;) {
         const StdinReadAhead::Block& block = input.next();
         if (block.error != 0)
