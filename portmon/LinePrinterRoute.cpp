@@ -1,6 +1,107 @@
 #include "LinePrinterRoute.h"
 
-bool sendToLinePrinter(const LinePrinterJob&)
+#include "CTrace.h"
+#include "LinePrinterClient.h"
+#include "Messages.h"
+#include "ServerAddress.h"
+#include "Str.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace
 {
-    return false;
+
+// What the route reads of the daemon's reply; a job number or a short error text is far less.
+const size_t REPLY_LIMIT = 4096;
+// What of the daemon's text a message shows: a message box is no place for a flood.
+const size_t SHOWN_LIMIT = 256;
+
+bool allDigits(const std::string& text)
+{
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+// The daemon's text as a message shows it: cut, and control bytes (a NUL would end the
+// message early) made visible.
+std::string daemonText(const std::string& text, size_t limit)
+{
+    std::string shown;
+    for (const char c : text) {
+        if (shown.size() == limit) {
+            shown += "...";
+            break;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        shown += byte < 0x20 && c != '\n' && c != '\t' ? '?' : c;
+    }
+    return shown;
+}
+
+} // namespace
+
+bool sendToLinePrinter(const LinePrinterJob& job)
+{
+    CTrace trace("LinePrinterRoute", "LUMN");
+    const std::string control =
+        "H" + job.host + "\n" + "P" + job.owner + "\n" + "N" + job.documentName + "\n";
+
+    std::error_code error;
+    const auto size = std::filesystem::file_size(job.spoolPath, error);
+    if (error) {
+        DisplaySubmissionMessage(336, job.spoolPath.c_str());
+        return false;
+    }
+
+    LinePrinterClient client;
+    int port = 0;
+    if (ServerAddress::portNumber(Str(job.port.c_str()), port))
+        client.connect(job.host, port);
+    if (!client.isConnected()) {
+        DisplaySubmissionMessage(328, job.host.c_str(), job.port.c_str());
+        return false;
+    }
+
+    // The step that failed, with its result and what its message reports.
+    int failed = 0;
+    std::string report;
+    if (const int r = client.receiveJob(job.printer)) {
+        failed = r;
+        report = "createPrinterJob: " + std::to_string(r) + "\n\tprinter: " + job.printer + "\n\n";
+    } else if (const int r = client.sendDataFile(job.spoolPath, static_cast<long>(size))) {
+        failed = r;
+        report = "sendDataFile: " + std::to_string(r) + "\n\tfile: " + job.spoolPath +
+                 "\n\tsize: " + std::to_string(size) + "\n";
+    } else if (const int r = client.sendControlFile("cfAqxv", control)) {
+        failed = r;
+        report = "sendControlFile: " + std::to_string(r) + "\n" + control + "\n";
+    }
+
+    // Nothing more comes from us: a daemon finishes the job and closes, and what it says
+    // meanwhile is its reply.
+    client.finishSending();
+    std::string reply;
+    client.readToEnd(reply, REPLY_LIMIT);
+    client.close();
+    if (trace.logs(CTrace::LOG_VARIABLES)) {
+        trace.writeValue("failed step:", failed);
+        trace.writeValue("reply bytes:", static_cast<int>(reply.size()));
+    }
+
+    bool taken = failed == 0;
+    if (failed != 0) {
+        // One message for the failure: the step, then what the daemon said about it.
+        report += reply.empty() ? "receiveMessage: " + std::to_string(failed) + "\n"
+                                : daemonText(reply, SHOWN_LIMIT);
+        DisplaySubmissionMessage(309, report.c_str());
+    } else if (!reply.empty() && job.serverType == "Veskor Print Server" && !allDigits(reply)) {
+        DisplaySubmissionMessage(329, daemonText(reply, SHOWN_LIMIT).c_str());
+        taken = false;
+    }
+    client.disconnect();
+    return taken;
 }

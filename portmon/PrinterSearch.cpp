@@ -2,6 +2,8 @@
 
 #include "AttributeString.h"
 #include "CTrace.h"
+#include "LinePrinterClient.h"
+#include "ServerAddress.h"
 #include "ServerCheck.h"
 #include "SimpleStorage.h"
 #include "Str.h"
@@ -98,7 +100,62 @@ bool searchServer(const PrinterSearchRequest& request, std::vector<PrinterRow>& 
     return true;
 }
 
+// A line of a server message number: "QEV", at least three digits, "E" (its text may follow).
+bool isServerMessage(const std::string& line)
+{
+    if (line.compare(0, 3, "QEV") != 0)
+        return false;
+    size_t i = 3;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9')
+        ++i;
+    return i >= 6 && i < line.size() && line[i] == 'E';
+}
+
+bool searchVeskor(const PrinterSearchRequest& request, std::vector<PrinterRow>& rows,
+                  SearchFailure& failure)
+{
+    CTrace trace("PrinterSearch", "LUMN");
+    LinePrinterClient client;
+    int port = 0;
+    if (ServerAddress::portNumber(Str(request.port.c_str()), port))
+        client.connect(request.host, port);
+    std::string reply;
+    if (!client.isConnected() || client.queueState("", "", reply) != 0) {
+        failure = {328, {request.host, request.port}};
+        return false;
+    }
+    client.disconnect();
+    parseQueueState(reply, rows);
+    if (trace.logs(CTrace::LOG_VARIABLES)) {
+        for (const PrinterRow& row : rows)
+            trace.writeValue("printer:", row.name.c_str());
+    }
+    return true;
+}
+
 } // namespace
+
+void parseQueueState(const std::string& reply, std::vector<PrinterRow>& rows)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (start < reply.size()) {
+        size_t end = reply.find('\n', start);
+        if (end == std::string::npos)
+            end = reply.size();
+        std::string line = reply.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (isServerMessage(line))
+            continue;
+        fields.push_back(line);
+        if (fields.size() == 3) {
+            rows.push_back({fields[0], fields[1], fields[2], " ", PRINTER_ICON});
+            fields.clear();
+        }
+    }
+}
 
 PrinterIcon iconOfDeviceType(const std::string& deviceType)
 {
@@ -125,10 +182,7 @@ bool searchPrinters(const PrinterSearchRequest& request, std::vector<PrinterRow>
         failure = {329, {"Lumaset Web"}};
         return false;
     }
-    if (request.serverType == "Veskor Print Server") {
-        // The line-printer client that asks the daemon for its queues is not built yet.
-        failure = {328, {request.host, request.port}};
-        return false;
-    }
+    if (request.serverType == "Veskor Print Server")
+        return searchVeskor(request, rows, failure);
     return true;
 }

@@ -3,6 +3,7 @@
 // logged ("XN_UI_LOG"); the printer search asks the server simulator.
 #include "ClosedPort.h"
 #include "Desktop.h"
+#include "LpdTestPeer.h"
 #include "MonitorWorkspace.h"
 #include "SimulatorProcess.h"
 
@@ -212,6 +213,30 @@ TEST_P(PortDialogsTest, ServersThatCannotBeSearched)
                               "printer queue in the Printer Name field\""));
     EXPECT_EQ(values("LV1:")["Printer"], "lp0");
     EXPECT_EQ(values("LV1:")["Server"], "Network Printer");
+}
+
+TEST_P(PortDialogsTest, VeskorServerListsItsQueues)
+{
+    // The daemon answers the long queue state of every queue with three lines a printer.
+    LpdTestPeer daemon(
+        [](LpdTestPeer& p, int) {
+            p.expect("\x04\n", "long queue state");
+            p.send("laser\nRoom 1\nLaser printer\nQEV100E queue list follows\nink\nRoom 2\nInk "
+                   "jet\n");
+            p.closeConnection();
+        },
+        2);
+    ws.addPort("LV1:", {{"Host", "127.0.0.1"},
+                        {"Port", std::to_string(daemon.port())},
+                        {"Server", "Veskor Print Server"}});
+    const std::vector<std::string> log = run(
+        {"configure-port", "LV1:"}, "dialog 102: click 1002; state; select 1001 1; click 1\n");
+    EXPECT_THAT(log, Contains("state 102 1001 list enabled rows 2 selected -1 \"\""));
+    EXPECT_THAT(daemon.finish(), ::testing::IsEmpty());
+    const std::map<std::string, std::string> stored = values("LV1:");
+    EXPECT_EQ(stored.at("Printer"), "ink");
+    EXPECT_EQ(stored.at("Device"), "printer");
+    EXPECT_EQ(stored.at("Server"), "Veskor Print Server");
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, PortDialogsTest, ::testing::Values("nt", "95"),

@@ -1,0 +1,333 @@
+// The monitor's line-printer client against a recording daemon on 127.0.0.1: both monitor
+// builds loaded by name, the route of a spooled job and the queue-state search called in them
+// as the submission and the configuration dialog call them.
+#include "../../portmon/LinePrinterRoute.h"
+#include "../../portmon/PrinterSearch.h"
+
+#include "Desktop.h"
+#include "Library.h"
+#include "LpdTestPeer.h"
+#include "MonitorWorkspace.h"
+#include "PortMonitor.h"
+#include "Socket.h"
+#include "TraceCapture.h"
+#include "WinSock.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+using SendFn = bool (*)(const LinePrinterJob&);
+using SearchFn = bool (*)(const PrinterSearchRequest&, std::vector<PrinterRow>&, SearchFailure&);
+
+const char* const SEND_SYMBOL = "_Z17sendToLinePrinterRK14LinePrinterJob";
+const char* const SEARCH_SYMBOL =
+    "_Z14searchPrintersRK20PrinterSearchRequestRSt6vectorI10PrinterRowSaIS3_EER13SearchFailure";
+
+// Waits for the client to say that nothing more comes; false when bytes came instead, or
+// nothing at all within a second, well before the client's own wait ends and it closes.
+bool endOfSending(LpdTestPeer& peer)
+{
+    if (winsock::select(peer.connection().getDescriptor(), WSAWaitFor::read, 1000) != 1)
+        return false;
+    char byte = 0;
+    return peer.connection().receive(&byte, 1) == 0;
+}
+
+// The client's side of an accepted job up to its end: data file of `content`, control text.
+void acceptJob(LpdTestPeer& peer, const std::string& path, const std::string& content,
+               const std::string& control)
+{
+    peer.expect("\x02lp\n", "receive-job");
+    peer.send(LpdTestPeer::hex("00"));
+    peer.expect("\x03" + std::to_string(content.size()) + " " + path + "\n", "data-file header");
+    peer.send(LpdTestPeer::hex("00"));
+    peer.expect(content, "data file");
+    peer.expect(LpdTestPeer::hex("00"), "end of data file");
+    peer.send(LpdTestPeer::hex("00"));
+    peer.expect("\x02" + std::to_string(control.size()) + " cfAqxv\n", "control-file header");
+    peer.send(LpdTestPeer::hex("00"));
+    peer.expect(control + std::string(1, '\0'), "control file");
+    peer.send(LpdTestPeer::hex("00"));
+}
+
+class LinePrinterClientTest : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        UiScriptReset();
+        // The client's waits end soon, so a client that waits for a daemon that waits for it
+        // fails the test instead of holding it.
+        Socket::setSelectTimeout(3000);
+        module = LoadLibrary(GetParam());
+        ASSERT_NE(module, nullptr) << GetLastError();
+        send = reinterpret_cast<SendFn>(GetProcAddress(module, SEND_SYMBOL));
+        search = reinterpret_cast<SearchFn>(GetProcAddress(module, SEARCH_SYMBOL));
+        ASSERT_TRUE(send && search);
+        spool = ws.path("spool/00000001.spl");
+    }
+    void TearDown() override
+    {
+        EXPECT_THAT(UiUnanswered(), IsEmpty());
+        for (const std::string& line : UiLogLines())
+            EXPECT_EQ(line.find("unanswered"), std::string::npos) << line;
+        EXPECT_THAT(UiScriptLeft(), IsEmpty());
+        UiScriptReset();
+        Socket::setSelectTimeout(100000);
+        if (module)
+            FreeLibrary(module);
+    }
+
+    LinePrinterJob job(int port, const std::string& type = "Network Printer")
+    {
+        return {type, "127.0.0.1", std::to_string(port), "lp", "alice", "report.txt", spool};
+    }
+    static std::string control() { return "H127.0.0.1\nPalice\nNreport.txt\n"; }
+
+    // The message boxes shown, as logged.
+    static std::vector<std::string> boxes()
+    {
+        std::vector<std::string> shown;
+        for (const std::string& line : UiLogLines()) {
+            if (line.rfind("msgbox", 0) == 0)
+                shown.push_back(line);
+        }
+        return shown;
+    }
+
+    MonitorWorkspace ws;
+    HMODULE module = nullptr;
+    SendFn send = nullptr;
+    SearchFn search = nullptr;
+    std::string spool;
+};
+
+TEST_P(LinePrinterClientTest, FileGoesOutInBlocksAfterItsHeader)
+{
+    std::string content(40000, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7);
+    ws.write("spool/00000001.spl", content);
+    std::atomic<bool> ended{false};
+    LpdTestPeer peer([&](LpdTestPeer& p, int) {
+        acceptJob(p, spool, content, control());
+        // The daemon finishes once the client is done sending, and closes.
+        ended = endOfSending(p);
+    });
+    TraceCapture trace("LUMN", "log-variables=y\n");
+    EXPECT_TRUE(send(job(peer.port())));
+    EXPECT_THAT(peer.finish(), IsEmpty());
+    EXPECT_TRUE(ended) << "no half-close after the control file";
+    EXPECT_THAT(boxes(), IsEmpty());
+    std::vector<std::string> blocks;
+    for (const std::string& line : trace.lines()) {
+        if (line.find("data block:") != std::string::npos)
+            blocks.push_back(line.substr(line.find("data block:")));
+    }
+    EXPECT_THAT(blocks, ElementsAre("data block: 16384", "data block: 16384", "data block: 7232"));
+}
+
+TEST_P(LinePrinterClientTest, FailedStepsAreReportedOnceWithWhatTheyDid)
+{
+    ws.write("spool/00000001.spl", "text");
+    struct Case {
+        const char* name;
+        LpdTestPeer::Script daemon;
+        const char* report; // the insert of message 309, as logged
+    };
+    const std::string path = spool;
+    const Case cases[] = {
+        {"refused queue: nothing else is sent",
+         [](LpdTestPeer& p, int) {
+             p.expect("\x02lp\n", "receive-job");
+             p.send(LpdTestPeer::hex("01"));
+             if (!endOfSending(p))
+                 p.fail("bytes after the refusal");
+         },
+         "createPrinterJob: 1\\n\tprinter: lp\\n\\nreceiveMessage: 1\\n"},
+        {"daemon closes instead of acknowledging",
+         [](LpdTestPeer& p, int) {
+             p.expect("\x02lp\n", "receive-job");
+             p.closeConnection();
+         },
+         "createPrinterJob: -1\\n\tprinter: lp\\n\\nreceiveMessage: -1\\n"},
+        {"daemon refuses the file and says why",
+         [path](LpdTestPeer& p, int) {
+             p.expect("\x02lp\n", "receive-job");
+             p.send(LpdTestPeer::hex("00"));
+             p.expect("\x03" "4 " + path + "\n", "data-file header");
+             p.send(LpdTestPeer::hex("02") + "no space\x07");
+             p.closeConnection();
+         },
+         "sendDataFile: 2\\n\tfile: SPOOL\\n\tsize: 4\\nno space?"},
+        {"spool file gone after its header went out",
+         [path](LpdTestPeer& p, int) {
+             p.expect("\x02lp\n", "receive-job");
+             p.send(LpdTestPeer::hex("00"));
+             p.expect("\x03" "4 " + path + "\n", "data-file header");
+             std::filesystem::remove(path);
+             p.send(LpdTestPeer::hex("00"));
+             // The daemon is told that the announced file does not come.
+             p.expect(LpdTestPeer::hex("01"), "abort of the data file");
+             if (!endOfSending(p))
+                 p.fail("bytes after the abort");
+         },
+         "sendDataFile: -1\\n\tfile: SPOOL\\n\tsize: 4\\nreceiveMessage: -1\\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ws.write("spool/00000001.spl", "text");
+        UiScriptReset();
+        UiScriptAdd("msgbox 309", UiAnswer().answer(IDOK));
+        LpdTestPeer peer(c.daemon);
+        EXPECT_FALSE(send(job(peer.port())));
+        EXPECT_THAT(peer.finish(), IsEmpty());
+        std::string report = c.report;
+        if (const size_t at = report.find("SPOOL"); at != std::string::npos)
+            report.replace(at, 5, spool);
+        EXPECT_THAT(boxes(), ElementsAre(AllOf(HasSubstr("msgbox 309 "),
+                                               HasSubstr("Windows System Error: " + report))));
+    }
+}
+
+TEST_P(LinePrinterClientTest, DaemonRepliesCountAsErrorsOnlyForVeskorText)
+{
+    ws.write("spool/00000001.spl", "page");
+    struct Case {
+        const char* type;
+        std::string reply;
+        bool taken;
+        const char* shown; // message 329's insert; empty: no message
+    };
+    const std::string flood(100000, 'x');
+    const Case cases[] = {
+        {"Veskor Print Server", "4711", true, ""},
+        {"Veskor Print Server", "4711 queued", false, "4711 queued"},
+        {"Network Printer", "job 12 queued\n", true, ""},
+        {"Other daemon", "Warning", true, ""},
+        // A daemon's flood is bounded before it reaches the message.
+        {"Veskor Print Server", flood, false, "xxxxxxxx..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type + (" / " + c.reply.substr(0, 20)));
+        UiScriptReset();
+        if (*c.shown)
+            UiScriptAdd("msgbox 329", UiAnswer().answer(IDOK));
+        LpdTestPeer peer([&](LpdTestPeer& p, int) {
+            acceptJob(p, spool, "page", control());
+            // The reply follows the client's end of sending, as a real daemon's would.
+            if (!endOfSending(p))
+                p.fail("no end of sending");
+            const std::string& reply = c.reply;
+            for (size_t sent = 0; sent < reply.size();) {
+                const int n = p.connection().send(reply.data() + sent,
+                                                  static_cast<int>(reply.size() - sent));
+                if (n < 1)
+                    break; // the client stopped reading
+                sent += static_cast<size_t>(n);
+            }
+        });
+        EXPECT_EQ(send(job(peer.port(), c.type)), c.taken);
+        EXPECT_THAT(peer.finish(), IsEmpty());
+        const std::vector<std::string> shown = boxes();
+        if (!*c.shown) {
+            EXPECT_THAT(shown, IsEmpty());
+            continue;
+        }
+        ASSERT_THAT(shown, ElementsAre(HasSubstr(c.shown)));
+        EXPECT_THAT(shown[0], HasSubstr("msgbox 329 "));
+        EXPECT_LT(shown[0].size(), 700u) << "the text is bounded";
+    }
+}
+
+TEST_P(LinePrinterClientTest, SilentDaemonEndsByTheTimeOut)
+{
+    ws.write("spool/00000001.spl", "page");
+    Socket::setSelectTimeout(200);
+    LpdTestPeer peer([&](LpdTestPeer& p, int) {
+        acceptJob(p, spool, "page", control());
+        endOfSending(p);
+        // Neither a reply nor a close: only the client's time-out ends its wait.
+        p.stall();
+    });
+    EXPECT_TRUE(send(job(peer.port())));
+    peer.release();
+    EXPECT_THAT(peer.finish(), IsEmpty());
+    EXPECT_THAT(boxes(), IsEmpty());
+}
+
+TEST_P(LinePrinterClientTest, UnreachableDaemonAndMissingFile)
+{
+    UiScriptAdd("msgbox 336", UiAnswer().answer(IDOK));
+    LinePrinterJob missing = job(9);
+    missing.spoolPath = ws.path("spool/none.spl");
+    EXPECT_FALSE(send(missing));
+    EXPECT_THAT(boxes(), ElementsAre(HasSubstr("Cannot open file " + missing.spoolPath + ".")));
+
+    ws.write("spool/00000001.spl", "page");
+    UiScriptReset();
+    LpdTestPeer closed([](LpdTestPeer&, int) {});
+    const int port = closed.port();
+    closed.finish();
+    UiScriptAdd("msgbox 328", UiAnswer().answer(IDOK));
+    UiScriptAdd("msgbox 328", UiAnswer().answer(IDOK));
+    EXPECT_FALSE(send(job(0)));
+    LinePrinterJob bad = job(port);
+    bad.port = "5x5";
+    EXPECT_FALSE(send(bad));
+    EXPECT_THAT(boxes(), ElementsAre(HasSubstr("print server running on host 127.0.0.1, port 0."),
+                                     HasSubstr("port 5x5.")));
+}
+
+TEST_P(LinePrinterClientTest, VeskorQueueStateFillsThePrinterList)
+{
+    LpdTestPeer peer([](LpdTestPeer& p, int) {
+        p.expect("\x04\n", "long queue state");
+        p.send("laser\nRoom 1\nLaser printer\nQEV0012E no such queue\r\nink\r\n\r\nInk jet\n"
+               "QEV12E\nhalf\n");
+        p.closeConnection();
+    });
+    PrinterSearchRequest request{"Veskor Print Server", "127.0.0.1", std::to_string(peer.port()),
+                                 "*", "", false};
+    std::vector<PrinterRow> rows;
+    SearchFailure failure;
+    ASSERT_TRUE(search(request, rows, failure));
+    EXPECT_THAT(peer.finish(), IsEmpty());
+    ASSERT_EQ(rows.size(), 2u) << "the incomplete last row is dropped";
+    EXPECT_EQ(rows[0].name, "laser");
+    EXPECT_EQ(rows[0].second, "Room 1");
+    EXPECT_EQ(rows[0].third, "Laser printer");
+    EXPECT_EQ(rows[0].deviceType, " ");
+    EXPECT_EQ(rows[1].name, "ink");
+    EXPECT_EQ(rows[1].second, "");
+    EXPECT_EQ(rows[1].third, "Ink jet");
+    EXPECT_EQ(rows[1].icon, PRINTER_ICON);
+
+    // A daemon that cannot be reached: message 328 with host and port.
+    request.port = "0";
+    EXPECT_FALSE(search(request, rows, failure));
+    EXPECT_EQ(failure.message, 328u);
+    EXPECT_THAT(failure.inserts, ElementsAre("127.0.0.1", "0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, LinePrinterClientTest,
+                         ::testing::Values("RQMMONNT.dll", "RQMMON95"),
+                         [](const auto& info) {
+                             return std::string(info.param) == "RQMMON95" ? "W95" : "NT";
+                         });
+
+} // namespace
