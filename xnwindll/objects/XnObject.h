@@ -18,6 +18,8 @@
 
 class ThinThread;
 class XnClient;
+class XnDocument;
+class XnJob;
 
 class XnObject
 {
@@ -216,6 +218,9 @@ protected:
     unsigned char startListRead(const Str& reply, SimpleList<Str>& raw);
     // The query options a list read starts by deleting.
     void forgetQueryOptions();
+    // A document read from a list reply goes into its job (or, without one, away); document
+    // is null afterwards.
+    static void handOverDocument(XnJob* job, XnDocument*& document);
 
     static int LowerLayerNotifyCallback(void* object);
 

@@ -244,12 +244,7 @@ int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& rep
     XnObject* current = nullptr;
     int rc = 0;
     bool walking = true;
-    auto handOver = [&]() {
-        if (document && job)
-            job->appendDocument(*document);
-        delete document;
-        document = nullptr;
-    };
+    auto handOver = [&]() { handOverDocument(job, document); };
     // A job the list cannot take fails the read: a list cut short is never success.
     auto keep = [&]() {
         if (job && jobs.add(job, nullptr) != 0) {
@@ -271,7 +266,8 @@ int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& rep
         }
         handOver();
         if (namesDocument(piece.ptr())) {
-            document = new XnDocument;
+            // With the empty locale field of the copy appendDocument would store.
+            document = new XnDocument(Str());
             current = document;
         } else {
             if (!keep()) {
