@@ -12,8 +12,15 @@
 BOOL CreateTempFile(LPCSTR prefix, std::string& name)
 {
     const char* dir = std::getenv("TMP");
-    name = std::string(dir && *dir ? dir : P_tmpdir) + "/" + (prefix ? prefix : "") + "XXXXXX";
-    const int fd = mkstemp(name.data());
+    return CreateTempFileIn(dir && *dir ? dir : P_tmpdir, prefix, "", name);
+}
+
+BOOL CreateTempFileIn(const std::string& directory, LPCSTR prefix, LPCSTR suffix,
+                      std::string& name)
+{
+    const std::string tail = suffix ? suffix : "";
+    name = directory + "/" + (prefix ? prefix : "") + "XXXXXX" + tail;
+    const int fd = mkstemps(name.data(), static_cast<int>(tail.size()));
     if (fd < 0) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;

@@ -13,6 +13,11 @@
 // name to it; FALSE with GetLastError when it cannot be created, name then showing where.
 BOOL CreateTempFile(LPCSTR prefix, std::string& name);
 
+// The same in directory, the name made of prefix, six random characters and suffix
+// ("temp-XXXXXX.att").
+BOOL CreateTempFileIn(const std::string& directory, LPCSTR prefix, LPCSTR suffix,
+                      std::string& name);
+
 // TRUE when the file was deleted; FALSE with GetLastError (ERROR_FILE_NOT_FOUND ...).
 BOOL DeleteFileA(LPCSTR path);
 BOOL DeleteFileW(LPCWSTR path);

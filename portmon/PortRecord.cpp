@@ -18,6 +18,7 @@ void FreePortRecord(PortRecord* record, bool keepPort)
     record->documentName.reset();
     record->printerName.reset();
     record->jobOwner.reset();
+    record->writeFailed = false;
     if (keepPort)
         return;
     delete record;

@@ -20,6 +20,7 @@ struct PortRecord {
     std::unique_ptr<TString> printerName;
     HANDLE printer = nullptr;
     std::unique_ptr<TString> jobOwner;
+    bool writeFailed = false; // a write of this document failed: the spool file is not whole
 };
 
 // Closes the spool file and the printer when open and releases the per-document fields; with

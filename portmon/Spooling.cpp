@@ -167,6 +167,7 @@ BOOL WritePortT(PortRecord* record, const BYTE* bytes, DWORD count, DWORD* writt
     if (written)
         *written = static_cast<DWORD>(n);
     if (!ok) {
+        record->writeFailed = true;
         SetLastError(ErrorFromErrno(err));
         return FALSE;
     }
@@ -186,26 +187,37 @@ BOOL EndDocPortT(PortRecord* record)
 {
     if (!record)
         return FALSE;
-    bool closed = true;
-    int err = 0;
+    CTrace trace("EndDocPort", GROUP);
+    DWORD error = ERROR_SUCCESS;
     if (record->spoolFile) {
-        closed = std::fclose(record->spoolFile) == 0;
-        err = errno;
+        if (std::fclose(record->spoolFile) != 0)
+            error = ErrorFromErrno(errno);
         record->spoolFile = nullptr;
     }
-    const int submitted = SubmitJob(record);
+    if (error == ERROR_SUCCESS && record->writeFailed)
+        error = ERROR_WRITE_FAULT;
+    // A spool file that is not whole is not sent; it stays, as does the spooler's job.
+    int submitted = SUBMIT_KEPT;
+    if (error == ERROR_SUCCESS) {
+        submitted = SubmitJob(record);
+        if (submitted == SUBMIT_SERVER_CHECK_FAILED || submitted == SUBMIT_KEPT)
+            error = GetLastError();
+    } else if (record->spoolFilePath) {
+        trace.writeError(("The spool file is not whole and is kept: " + *record->spoolFilePath)
+                             .c_str());
+    }
+    // A job whose spool file was kept stays in the spooler's queue, so that it can be printed
+    // again once the port is set right.
+    const bool keptFile = submitted == SUBMIT_SERVER_CHECK_FAILED || submitted == SUBMIT_KEPT;
     if (record->printer) {
-        cancelJob(record->printer, record->jobId, TCHAR());
+        if (!keptFile)
+            cancelJob(record->printer, record->jobId, TCHAR());
         ClosePrinter(record->printer);
         record->printer = nullptr;
     }
     FreePortRecord(record, true);
-    if (!closed) {
-        SetLastError(ErrorFromErrno(err));
-        return FALSE;
-    }
-    if (submitted == SUBMISSION_NOT_BUILT) {
-        SetLastError(ERROR_NOT_SUPPORTED);
+    if (keptFile) {
+        SetLastError(error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT);
         return FALSE;
     }
     return TRUE;

@@ -1,13 +1,147 @@
 #include "Submission.h"
 
 #include "CTrace.h"
+#include "LastError.h"
+#include "Library.h"
+#include "LinePrinterRoute.h"
+#include "Messages.h"
+#include "PortRegistry.h"
+#include "ServerCheck.h"
+#include "ServerRoute.h"
+#include "TempFile.h"
+#include "WinSock.h"
+
+namespace
+{
+
+const char* const GROUP = "LUMN";
+const char* const LUMASET_MANAGER = "Lumaset Manager";
+const char* const LUMASET_WEB = "Lumaset Web";
+
+using RevertFn = HANDLE (*)();
+using ImpersonateFn = BOOL (*)(HANDLE);
+
+// The spooler's own security context, in which the port values are read; the token of the
+// client's context and the library that gives it back, both null when the spooler has none.
+HANDLE RevertToPrintself(HMODULE& spoolss)
+{
+    CTrace trace(" RevertToPrintself", GROUP);
+    spoolss = LoadLibrary("spoolss.dll");
+    auto revert = spoolss ? reinterpret_cast<RevertFn>(GetProcAddress(spoolss, "RevertToPrinterSelf"))
+                          : nullptr;
+    if (!revert) {
+        trace.writeError("RevertToPrinterSelf is not available.");
+        return nullptr;
+    }
+    return revert();
+}
+
+// Back to the client's context of token, and the library released; nothing without them.
+void ImpersonatePrintclient(HANDLE token, HMODULE spoolss)
+{
+    CTrace trace("ImpersonatePrintclient", GROUP);
+    if (token && spoolss) {
+        auto impersonate =
+            reinterpret_cast<ImpersonateFn>(GetProcAddress(spoolss, "ImpersonatePrinterClient"));
+        if (impersonate)
+            impersonate(token);
+    }
+    if (spoolss)
+        FreeLibrary(spoolss);
+}
+
+// Windows Sockets for the length of one submission.
+struct SocketsStarted {
+    SocketsStarted()
+    {
+        WSADATA data{};
+        started = WSAStartup(MAKEWORD(1, 1), &data) == 0;
+    }
+    ~SocketsStarted()
+    {
+        if (started)
+            WSACleanup();
+    }
+    bool started = false;
+};
+
+int kept(DWORD error)
+{
+    SetLastError(error);
+    return SUBMIT_KEPT;
+}
+
+void deleteSpoolFile(const std::string& path)
+{
+    if (!DeleteFileA(path.c_str())) {
+        CTrace trace("SubmitJob", GROUP);
+        trace.writeError(("The spool file cannot be deleted: " + path).c_str());
+    }
+}
+
+} // namespace
 
 int SubmitJob(PortRecord* record)
 {
-    CTrace trace("SubmitJob", "LUMN");
-    if (!record->spoolFilePath)
-        return -1;
-    if (trace.logs(CTrace::LOG_COMMENTS))
-        trace.writeComment("Submission is not built yet; the spool file is kept.");
-    return SUBMISSION_NOT_BUILT;
+    CTrace trace("SubmitJob", GROUP);
+    if (!record || !record->spoolFilePath)
+        return SUBMIT_NO_SPOOL_FILE;
+    SocketsStarted sockets;
+
+    // The port's values are the spooler's to read; the rest runs in the client's context again.
+    HMODULE spoolss = nullptr;
+    HANDLE client = RevertToPrintself(spoolss);
+    PortValues values;
+    const std::string portName = record->portName ? TCHARToChar(*record->portName) : "";
+    readPortValues(portName, values);
+    ImpersonatePrintclient(client, spoolss);
+    if (trace.logs(CTrace::LOG_VARIABLES)) {
+        trace.writeValue("host:", values.host.c_str());
+        trace.writeValue("port:", values.port.c_str());
+        trace.writeValue("printer:", values.printer.c_str());
+        trace.writeValue("server:", values.server.c_str());
+        trace.writeValue("device:", values.device.c_str());
+    }
+
+    if (values.host.empty() || values.port.empty() || values.printer.empty()) {
+        DisplaySubmissionMessage(343);
+        return kept(ERROR_BAD_NET_NAME);
+    }
+
+    const std::string& spoolPath = *record->spoolFilePath;
+    // The texts of the job: the owner and the document name in the monitor's 8-bit text.
+    const std::string owner = record->jobOwner ? TCHARToChar(*record->jobOwner) : "";
+    const std::string document = record->documentName ? TCHARToChar(*record->documentName) : "";
+
+    LinePrinterJob job;
+    job.serverType = values.server;
+    job.host = values.host;
+    job.port = values.port;
+    job.printer = values.printer;
+    job.owner = owner;
+    job.documentName = document;
+    job.spoolPath = spoolPath;
+    if (values.server == LUMASET_MANAGER) {
+#ifdef UNICODE
+        // Only a print server answers the probe; a line-printer daemon never would.
+        if (!checkServer(values.host, values.port)) {
+            const std::string where = values.host + ":" + values.port;
+            DisplaySubmissionMessage(217, where.c_str());
+            SetLastError(ERROR_BAD_NETPATH);
+            return SUBMIT_SERVER_CHECK_FAILED;
+        }
+#endif
+        ServerSubmission submission;
+        static_cast<LinePrinterJob&>(submission) = job;
+        submission.device = values.device;
+        submission.spoolDirectory = record->spoolDirectory ? *record->spoolDirectory : "";
+        if (submitToServer(submission) != SUBMIT_DONE)
+            return kept(ERROR_WRITE_FAULT);
+    } else if (values.server == LUMASET_WEB) {
+        DisplaySubmissionMessage(329, LUMASET_WEB);
+    } else if (!sendToLinePrinter(job) && trace.logs(CTrace::LOG_COMMENTS)) {
+        trace.writeComment("The line-printer daemon did not take the job.");
+    }
+    deleteSpoolFile(spoolPath);
+    return SUBMIT_DONE;
 }

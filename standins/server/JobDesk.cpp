@@ -23,6 +23,7 @@ namespace
 using namespace xnsim::ids;
 
 const char* const HOLD = "1.0.10175.1.3.1.32";
+const char* const ATTRIBUTE_FILE = "1.3.57.0.4.3.3.999.10";
 
 const int READ_FILE = 3;
 const int READ_FILE_AS_IS = 4;
@@ -152,11 +153,15 @@ void JobDesk::submit(const Request& request, ServerSession& session, bool open)
     if (!reply.error.empty())
         return session.sendReply(reply);
 
-    // The content travels outside the lock: other connections go on meanwhile.
+    // The content travels outside the lock: other connections go on meanwhile. A job's
+    // attribute file, named by the client, is read after its documents.
     for (const JobStore::Document& document : documents) {
         if (!session.requestFile(READ_FILE, document.file, true))
             return;
     }
+    const std::string attributeFile = unquoted(valueOf(jobAttributes, ATTRIBUTE_FILE));
+    if (!attributeFile.empty() && !session.requestFile(READ_FILE, attributeFile, true))
+        return;
 
     {
         std::lock_guard<std::mutex> guard(lock);

@@ -10,7 +10,8 @@
 // "nt" (the default) loads RQMMONNT, whose port functions are exported by name and take 16-bit
 // text; "95" loads RQMMON95 and works through the table its InitializeMonitorEx fills. Ports
 // live in the registry store ("XN_REGISTRY"); the monitor's dialogs ask a person, or follow
-// "XN_UI_SCRIPT". Exit 0 only when every call into the monitor succeeded.
+// "XN_UI_SCRIPT". Exit 0 only when every call into the monitor succeeded and every job left
+// the queue.
 #include "CodePage.h"
 #include "Identity.h"
 #include "LastError.h"
@@ -357,9 +358,14 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request,
         if (!monitor.endDocPort(port))
             ok = failed("EndDocPort");
     }
-    // The spooler drops a job that the monitor left in its queue.
-    if (job != 0 && SpoolerHasJob(job))
-        SpoolerRemoveJob(job);
+    // A job the monitor did not take out of the queue was not printed: it stays there (a
+    // monitor that keeps its spool file leaves it so), and the user is told.
+    if (job != 0 && SpoolerHasJob(job)) {
+        std::fprintf(stderr, "xnspool: job %lu \"%s\" of printer %s was not printed; it stays in "
+                             "the queue\n",
+                     static_cast<unsigned long>(job), document.c_str(), request.printer.c_str());
+        ok = false;
+    }
     if (in != stdin)
         std::fclose(in);
     return ok;

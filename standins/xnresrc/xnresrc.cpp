@@ -52,9 +52,9 @@ const StringResource strings[] = {
 
 // Dialog templates in the desktop layer's text (platform/desktop/DialogTemplate.h).
 const DialogResource dialogs[] = {
-    // The fax and e-mail destination dialogs, shared with luzeph.
-    {160, FaxDialogTemplate},
-    {161, EMailDialogTemplate},
+    // The port monitor's fax and e-mail destination dialogs, which offer Help.
+    {160, FaxHelpDialogTemplate},
+    {161, EMailHelpDialogTemplate},
     // The job settings sheet's pages: General, Schedule, Messages, Miscellaneous.
     {2000, R"tpl(caption "General"
 size 250 150

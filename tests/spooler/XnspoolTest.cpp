@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +27,8 @@ std::string randomBytes(size_t n)
     return bytes;
 }
 
-const char* const SUBMISSION_STUB = "xnspool: EndDocPort failed (error 50)";
+// A port without a server: each document's job is kept, with its spool file, for a later try.
+const char* const NO_SERVER = "xnspool: EndDocPort failed (error 67)";
 
 class XnspoolTest : public ::testing::TestWithParam<std::string>
 {
@@ -63,11 +65,24 @@ TEST_P(XnspoolTest, SpoolFilesHoldExactlyTheBytesWritten)
                                        {"print", "--port", "LV1:", "--printer", "Laser",
                                         "--user", "alice", ws.path("big"), "-", ws.path("empty")},
                                        "from standard input\n");
-    // Submitting is not built: every document ends with the refusal of EndDocPort, and the
-    // spool files stay.
+    // The port names no server: every document ends with the refusal of EndDocPort, and the
+    // spool files and the spooler's jobs stay.
     EXPECT_EQ(printed.exitCode, 1);
-    EXPECT_EQ(printed.err, std::string(SUBMISSION_STUB) + "\n" + SUBMISSION_STUB + "\n" +
-                               SUBMISSION_STUB + "\n");
+    std::string expected;
+    int job = 1;
+    for (const std::string& document : {ws.path("big"), std::string("Standard input"),
+                                        ws.path("empty")}) {
+        expected += std::string(NO_SERVER) + "\nxnspool: job " + std::to_string(job++) + " \"" +
+                    document + "\" of printer Laser was not printed; it stays in the queue\n";
+    }
+    // Only the spooler's own lines: the message boxes' toolkit may add lines of its own.
+    std::string own;
+    std::istringstream lines(printed.err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("xnspool: ", 0) == 0)
+            own += line + "\n";
+    }
+    EXPECT_EQ(own, expected);
     std::vector<std::string> files = ws.spoolFiles();
     ASSERT_EQ(files.size(), 3u) << "one file per document, even within one second";
     std::vector<std::string> contents;

@@ -1,0 +1,14 @@
+// The job owner's settings file "Vuzedi.ini", in the folder named after the owner below the
+// "InstallPath" directory: whether the job settings dialog is shown before a job is sent.
+#pragma once
+
+#include <string>
+
+// True when the dialog is suppressed. A first job of the owner creates the folder and the file
+// ("Suppress" 1, "ShowAllUsersJobs" 0) and is suppressed. Without the configuration key or
+// the install path, or for an owner that names no single folder, nothing is read or created
+// and the dialog is shown.
+bool readSuppressed(const std::string& owner);
+
+// Writes "Suppress" = "1" (after the user checked "do not show again").
+void writeSuppressed(const std::string& owner);

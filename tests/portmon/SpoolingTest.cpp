@@ -1,0 +1,161 @@
+// The end of a document with the monitor loaded by name into this process, as the spooler loads
+// it, and its windows driven in process so that a screenshot of each is kept.
+#include "Library.h"
+#include "MonitorWorkspace.h"
+#include "PortMonitor.h"
+#include "SimulatorProcess.h"
+#include "Spooler.h"
+#include "UiTest.h"
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+
+namespace
+{
+
+struct Build {
+    const char* library;
+    bool wide;
+};
+
+class SpoolingTest : public UiTest, public ::testing::WithParamInterface<Build>
+{
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        ws.setConfiguration("InstallPath", ws.path("install"));
+        module = LoadLibrary(GetParam().library);
+        ASSERT_NE(module, nullptr) << GetLastError();
+        if (GetParam().wide) {
+            openPortW = reinterpret_cast<OpenPortWFn>(GetProcAddress(module, "OpenPort"));
+            startDocPortW =
+                reinterpret_cast<StartDocPortWFn>(GetProcAddress(module, "StartDocPort"));
+            table.pfnWritePort = reinterpret_cast<WritePortFn>(GetProcAddress(module, "WritePort"));
+            table.pfnEndDocPort =
+                reinterpret_cast<EndDocPortFn>(GetProcAddress(module, "EndDocPort"));
+            table.pfnClosePort = reinterpret_cast<ClosePortFn>(GetProcAddress(module, "ClosePort"));
+            ASSERT_TRUE(openPortW && startDocPortW);
+        } else {
+            auto initialize = reinterpret_cast<InitializeMonitorExFn>(
+                GetProcAddress(module, "InitializeMonitorEx"));
+            ASSERT_NE(initialize, nullptr);
+            char root[] = "";
+            ASSERT_TRUE(initialize(root, &table));
+        }
+        ASSERT_TRUE(table.pfnWritePort && table.pfnEndDocPort && table.pfnClosePort);
+    }
+    void TearDown() override
+    {
+        if (port)
+            table.pfnClosePort(port);
+        if (module)
+            FreeLibrary(module);
+        UiTest::TearDown();
+    }
+
+    // Opens LV1: and starts a document of a new spooler job, as the spooler does.
+    void startDocument()
+    {
+        job = SpoolerAddJob("Laser", "alice", "report", "ws1");
+        std::u16string wideName = u"LV1:", widePrinter = u"Laser", wideDoc = u"report";
+        std::string name = "LV1:", printer = "Laser", doc = "report";
+        if (GetParam().wide) {
+            ASSERT_TRUE(openPortW(wideName.data(), &port));
+            DOC_INFO_1W info{wideDoc.data(), nullptr, nullptr};
+            ASSERT_TRUE(startDocPortW(port, widePrinter.data(), job, 1,
+                                      reinterpret_cast<BYTE*>(&info)));
+        } else {
+            ASSERT_TRUE(table.pfnOpenPort(name.data(), &port));
+            DOC_INFO_1A info{doc.data(), nullptr, nullptr};
+            ASSERT_TRUE(table.pfnStartDocPort(port, printer.data(), job, 1,
+                                              reinterpret_cast<BYTE*>(&info)));
+        }
+    }
+    BOOL write(const std::string& bytes)
+    {
+        std::string copy = bytes;
+        DWORD written = 0;
+        return table.pfnWritePort(port, reinterpret_cast<BYTE*>(copy.data()),
+                                  static_cast<DWORD>(copy.size()), &written);
+    }
+
+    static UiAnswer grab(const std::string& name)
+    {
+        return UiAnswer().call([name](CWnd& w) { EXPECT_TRUE(UiGrabWindow(w, artefact(name))); });
+    }
+
+    std::string buildName() const { return GetParam().wide ? "NT" : "W95"; }
+
+    MonitorWorkspace ws;
+    SimulatorProcess sim;
+    HMODULE module = nullptr;
+    MONITOR table{};
+    OpenPortWFn openPortW = nullptr;
+    StartDocPortWFn startDocPortW = nullptr;
+    HANDLE port = nullptr;
+    DWORD job = 0;
+};
+
+TEST_P(SpoolingTest, DestinationDialogsOfferHelpAndCancelDropsTheJob)
+{
+    ASSERT_TRUE(sim.start());
+    for (const auto& [device, dialog] : {std::pair<std::string, int>{"fax", 160}, {"email", 161}}) {
+        ws.addPort("LV1:", {{"Host", "127.0.0.1"},
+                            {"Port", sim.portText()},
+                            {"Printer", "p1"},
+                            {"Server", "Lumaset Manager"},
+                            {"Device", device}});
+        const std::string key = "dialog " + std::to_string(dialog);
+        UiScriptAdd(key, grab("monitor-" + device + "-dialog-" + buildName() + ".png")
+                             .state()
+                             .click(IDHELP)
+                             .click(IDCANCEL));
+        startDocument();
+        ASSERT_TRUE(write("text"));
+        EXPECT_TRUE(table.pfnEndDocPort(port)) << "the user dropped the job";
+        EXPECT_THAT(logged("state " + std::to_string(dialog) + " 9 button enabled"),
+                    ::testing::Not(::testing::IsEmpty()));
+        EXPECT_THAT(logged("help html"),
+                    ::testing::Contains(::testing::HasSubstr("luselhlp.chm::/dlg_" + device)));
+        EXPECT_FALSE(SpoolerHasJob(job));
+        EXPECT_TRUE(ws.spoolFiles().empty());
+        table.pfnClosePort(port);
+        port = nullptr;
+        UiScriptReset();
+    }
+}
+
+TEST_P(SpoolingTest, DocumentThatWasNotWrittenWholeIsKept)
+{
+    ws.addPort("LV1:", {{"Host", "127.0.0.1"}, {"Port", "1"}, {"Printer", "p1"},
+                        {"Server", "Lumaset Manager"}});
+    startDocument();
+    // A file size limit makes the write fail half way, as a full disk would.
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = before;
+    limit.rlim_cur = 4;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const BOOL written = write("more than four bytes");
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+
+    EXPECT_FALSE(table.pfnEndDocPort(port)) << "nothing is sent of a document cut short";
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_TRUE(SpoolerHasJob(job)) << "the job stays to be printed again";
+    ASSERT_EQ(ws.spoolFiles().size(), 1u);
+    EXPECT_EQ(ws.read("spool/" + ws.spoolFiles()[0]), "more");
+    EXPECT_TRUE(UiLogLines().empty()) << "no submission, no window";
+    SpoolerRemoveJob(job);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, SpoolingTest,
+                         ::testing::Values(Build{"RQMMONNT.dll", true}, Build{"RQMMON95", false}),
+                         [](const auto& info) { return info.param.wide ? "NT" : "W95"; });
+
+} // namespace

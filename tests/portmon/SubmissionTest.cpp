@@ -1,0 +1,380 @@
+// Printing through a port as a user does: xnspool loads a monitor build and prints a file, the
+// monitor submits the spooled job to the server simulator (or refuses, or keeps it), its
+// dialogs answered by a script ("XN_UI_SCRIPT") and logged ("XN_UI_LOG").
+#include "ClosedPort.h"
+#include "Desktop.h"
+#include "MonitorWorkspace.h"
+#include "SimulatorProcess.h"
+#include "Socket.h"
+#include "Str.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+const char* const OBJECTS = R"objects(object id-oc-server s1
+    1.0.10175.1.3.3.0 = s1
+object id-oc-printer p1 s1
+    1.0.10175.1.3.2.0 = p1
+object id-oc-printer fax1 s1
+    1.0.10175.1.3.2.0 = fax1
+    1.3.57.0.4.3.3.2.3 = 1.3.57.0.4.1.6.529.6
+object id-oc-printer mail1 s1
+    1.0.10175.1.3.2.0 = mail1
+    1.3.57.0.4.3.3.2.3 = 1.3.57.0.4.1.6.529.7
+)objects";
+
+const char* const DOCUMENT = "Quarterly figures\n";
+
+std::string localHost()
+{
+    Str name;
+    Socket::getHostName(name);
+    return name.ptr();
+}
+
+class SubmissionTest : public ::testing::TestWithParam<std::string>
+{
+protected:
+    void SetUp() override
+    {
+        ws.write("objects.txt", OBJECTS);
+        ws.write("doc.txt", DOCUMENT);
+        ws.setConfiguration("InstallPath", ws.path("install"));
+        std::filesystem::create_directories(ws.path("install/alice"));
+        ASSERT_TRUE(sim.start());
+        setPort({});
+    }
+
+    // LV1: at the simulator's printer p1, with values changed or added.
+    void setPort(const std::map<std::string, std::string>& changes)
+    {
+        std::map<std::string, std::string> values = {{"Host", "127.0.0.1"},
+                                                     {"Port", sim.portText()},
+                                                     {"Printer", "p1"},
+                                                     {"Server", "Lumaset Manager"}};
+        for (const auto& [name, value] : changes)
+            values[name] = value;
+        ws.addPort("LV1:", values);
+    }
+
+    // Prints doc.txt through LV1: as alice; the log of the windows shown.
+    std::vector<std::string> print(const std::string& script, int expectedExit = 0,
+                                   std::map<std::string, std::string> environment = {})
+    {
+        ws.write("script", script);
+        ws.write("log", "");
+        environment.insert({{"XN_UI_SCRIPT", ws.path("script")},
+                            {"XN_UI_LOG", ws.path("log")},
+                            {"XN_SPOOLSS_LOG", ws.path("spoolss.log")},
+                            {"XNBASE", ws.dir()},
+                            // The leak checker's thread tracer crashes now and then at the exit
+                            // of a windowed spooler.
+                            {"ASAN_OPTIONS", "detect_leaks=0"}});
+        result = ws.xnspool(GetParam(),
+                            {"print", "--port", "LV1:", "--user", "alice", ws.path("doc.txt")}, "",
+                            environment);
+        EXPECT_EQ(result.exitCode, expectedExit) << result.err;
+        std::vector<std::string> lines = ws.lines("log");
+        for (const std::string& line : lines)
+            EXPECT_THAT(line, Not(StartsWith("unanswered"))) << "a window nobody answered";
+        return lines;
+    }
+
+    // The texts of the print requests the simulator received, in order.
+    std::vector<std::string> printRequests() const
+    {
+        std::vector<std::string> texts;
+        const std::regex request("request [0-9]+ command=10 .* file=([0-9]+\\.request)");
+        for (const std::string& line : sim.log()) {
+            std::smatch match;
+            if (std::regex_match(line, match, request))
+                texts.push_back(sim.readRecord(match[1]));
+        }
+        return texts;
+    }
+
+    // The contents of the files uploaded to the simulator, in order, by the name asked for.
+    std::vector<std::pair<std::string, std::string>> uploads() const
+    {
+        std::vector<std::pair<std::string, std::string>> files;
+        const std::regex upload("upload [0-9]+ kind=file name=(.*) length=[0-9]+ file=(.*)");
+        for (const std::string& line : sim.log()) {
+            std::smatch match;
+            if (std::regex_match(line, match, upload))
+                files.emplace_back(match[1], sim.readRecord(match[2]));
+        }
+        return files;
+    }
+
+    std::string settings() const { return ws.read("install/alice/Vuzedi.ini"); }
+
+    MonitorWorkspace ws;
+    SimulatorProcess sim{{"--objects", ws.path("objects.txt")}};
+    ProgramResult result;
+};
+
+TEST_P(SubmissionTest, FirstJobOfAUserIsSentWithoutADialog)
+{
+    const std::vector<std::string> log = print("");
+    EXPECT_THAT(log, IsEmpty()) << "no window on a user's first job";
+    EXPECT_EQ(settings(), "\n[Submission Window]\nSuppress=1\n[LUM Queue]\nShowAllUsersJobs=0\n");
+
+    const std::vector<std::string> requests = printRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string user = "\"alice@" + localHost() + "\"";
+    // The job's attributes in their order, then the spool file as its one document.
+    const std::regex job("zx1\\.0\\.10175\\.1\\.3\\.1\\.43 = +\"p1\"\n"
+                         "zx1\\.0\\.10175\\.1\\.3\\.1\\.1 = +\"" +
+                         std::regex_replace(ws.path("doc.txt"), std::regex("[.]"), "\\.") +
+                         "\"\n"
+                         "zx1\\.0\\.10175\\.1\\.3\\.1\\.2 = +" + user + "\n" +
+                         "zx1\\.0\\.10175\\.1\\.3\\.1\\.3 = +" + user + "\n" +
+                         "zx1\\.0\\.10175\\.1\\.3\\.0\\.10 = +\"\\{1\\.3\\.57\\.0\\.4\\.3\\.3\\.999\\.12="
+                         "1\\.0\\.10175\\.1\\.6\\.2\\.0\\}\"\n"
+                         "zx1\\.0\\.10175\\.1\\.3\\.1\\.85 = +\"1\\.0\\.10175\\.1\\.6\\.22\\.0\"\n"
+                         "zO(.*\\.SPL)\n");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(requests[0], match, job)) << requests[0];
+    EXPECT_THAT(requests[0], HasSubstr("zI" + user + "\n"));
+    EXPECT_EQ(uploads(), (std::vector<std::pair<std::string, std::string>>{
+                             {match[1].str(), DOCUMENT}}));
+    EXPECT_THAT(ws.spoolFiles(), IsEmpty()) << "the spool file goes once the job is sent";
+    EXPECT_EQ(ws.read("spoolss.log"), "RevertToPrinterSelf\nImpersonatePrinterClient client\n");
+
+    // With "XNNOTIFY" set (to anything) the job asks for no notification.
+    print("", 0, {{"XNNOTIFY", ""}});
+    ASSERT_EQ(printRequests().size(), 2u);
+    EXPECT_THAT(printRequests()[1], Not(HasSubstr("1.0.10175.1.3.0.10")));
+    EXPECT_THAT(printRequests()[1], HasSubstr("zx1.0.10175.1.3.1.43 =  \"p1\""));
+}
+
+TEST_P(SubmissionTest, JobSettingsChosenInTheDialogAreSent)
+{
+    ws.write("install/alice/Vuzedi.ini", "[Submission Window]\nSuppress=0\n");
+    ws.write("extra.att", "1.0.10175.1.3.1.20 = a\n1.0.10175.1.3.1.21 = b\n");
+    // Another submission's attribute file is never touched.
+    ws.write("spool/temp.att", "another port's");
+
+    // Priority left at 50, the dialog not to be shown again.
+    std::vector<std::string> log =
+        print("sheet 2000: set 2017 \"Quarterly\"; check 2051 1; click 1\n");
+    EXPECT_THAT(log, Contains("sheet 2000 shown \"Job Settings\""));
+    EXPECT_THAT(settings(), HasSubstr("Suppress=1"));
+    std::vector<std::string> requests = printRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_THAT(requests[0], HasSubstr("zx1.0.10175.1.3.1.1 =  \"Quarterly\"\n"));
+    EXPECT_THAT(requests[0], Not(HasSubstr("1.0.10175.1.3.1.35")));
+    EXPECT_THAT(requests[0], Not(HasSubstr("1.3.57.0.4.3.3.999.10")));
+
+    // Priority, hold, messages and attributes.
+    ws.write("install/alice/Vuzedi.ini", "[Submission Window]\nSuppress=0\n");
+    log = print("sheet 2000: page 1; set 2014 \"70\"; check 2015 1; page 2; set 2020 \"Call me\"; "
+                "page 3; set 2024 \"" +
+                ws.path("extra.att") + "\"; set 2025 \"1.0.10175.1.3.1.22 = c\"; set 2026 \"misc\"; "
+                "click 1\n");
+    requests = printRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const char* line : {"zx1.0.10175.1.3.1.35 =  \"70\"\n",
+                             "zx1.0.10175.1.3.1.32 =  \"1.3.57.0.4.3.6.999.6\"\n",
+                             "zx1.0.10175.1.3.1.4 =  \"Call me\"\n",
+                             "zx1.3.57.0.4.3.3.15.0 =  \"misc\"\n"})
+        EXPECT_THAT(requests[1], HasSubstr(line));
+    EXPECT_THAT(settings(), HasSubstr("Suppress=0")) << "not asked to suppress this time";
+    // The attribute file: the lines of the user's file and the extra text, in a file of this
+    // submission's own, which goes with it.
+    const auto files = uploads();
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_THAT(files[2].first, AllOf(StartsWith(ws.spoolDir() + "/temp-"), ::testing::EndsWith(".att")));
+    EXPECT_EQ(files[2].second,
+              "1.0.10175.1.3.1.20 = a\n1.0.10175.1.3.1.21 = b\n1.0.10175.1.3.1.22 = c");
+    EXPECT_THAT(requests[1], HasSubstr("zx1.3.57.0.4.3.3.999.10 =  \"" + files[2].first + "\""));
+    EXPECT_EQ(ws.spoolFiles(), std::vector<std::string>{"temp.att"});
+    EXPECT_EQ(ws.read("spool/temp.att"), "another port's");
+}
+
+TEST_P(SubmissionTest, CancelledDialogDropsTheJob)
+{
+    ws.write("install/alice/Vuzedi.ini", "[Submission Window]\nSuppress=0\n");
+    print("sheet 2000: click 2\n");
+    EXPECT_THAT(printRequests(), IsEmpty());
+    EXPECT_THAT(ws.spoolFiles(), IsEmpty()) << "the user chose to drop it";
+}
+
+// What each server message makes of the job: its box, and whether the job is tried again.
+struct ServerMessageCase {
+    const char* message;
+    unsigned box;
+    bool retried;
+};
+
+class ServerMessageTest : public SubmissionTest
+{
+};
+
+TEST_P(ServerMessageTest, ServerMessagesEndTheJobOrTryAgain)
+{
+    const ServerMessageCase cases[] = {
+        {"5010-612 No DCE credentials.", 344, false},
+        {"5010-146 Printer busy.", 329, true},
+        {"5010-625 Try later.", 329, true},
+        {"5010-270 Spool area full.", 329, true},
+        {"5010-999 Something else.", 329, false},
+    };
+    for (const ServerMessageCase& c : cases) {
+        SCOPED_TRACE(c.message);
+        // The server refuses every attempt named "first".
+        sim.setScript(std::string("rule contains \"first\"\nerr ") + c.message + "\\n\n");
+        ws.write("install/alice/Vuzedi.ini", "[Submission Window]\nSuppress=0\n");
+        const std::size_t before = printRequests().size();
+        std::string script = "sheet 2000: set 2017 \"first\"; page 1; check 2015 1; click 1\n"
+                             "msgbox " + std::to_string(c.box) + ": answer 1\n";
+        // The attempt after a refusal opens with the values entered last; this one is sent
+        // without the hold chosen for the first.
+        if (c.retried)
+            script += "sheet 2000: state; set 2017 \"second\"; page 1; check 2015 0; click 1\n";
+        const std::vector<std::string> log = print(script);
+        EXPECT_THAT(log, Contains(StartsWith("msgbox " + std::to_string(c.box) +
+                                             " 0x41010 \"Lumaset Vuzedi\"")));
+        if (c.box == 329) {
+            EXPECT_THAT(log, Contains(HasSubstr(c.message)));
+        }
+        const std::vector<std::string> requests = printRequests();
+        ASSERT_EQ(requests.size(), before + (c.retried ? 2 : 1));
+        if (c.retried) {
+            EXPECT_THAT(log, Contains("state 2000 2017 edit enabled \"first\""));
+            EXPECT_THAT(requests.back(), HasSubstr("zx1.0.10175.1.3.1.1 =  \"second\""));
+            EXPECT_THAT(requests.back(), Not(HasSubstr("1.0.10175.1.3.1.32")));
+            const std::string& last = requests.back();
+            EXPECT_EQ(last.find("\nzO"), last.rfind("\nzO")) << "one document, not one per attempt";
+        }
+        EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+    }
+}
+
+TEST_P(ServerMessageTest, RetryShowsTheDialogEvenWhenSuppressed)
+{
+    // Every attempt is refused: each retry asks the user, who ends it.
+    sim.setScript("rule command 10\nerr 5010-146 Printer busy.\\n\n");
+    const std::vector<std::string> log =
+        print("msgbox 329: answer 1\nsheet 2000: click 1\nmsgbox 329: answer 1\n"
+              "sheet 2000: click 2\n");
+    EXPECT_EQ(printRequests().size(), 2u);
+    EXPECT_THAT(log, Contains("sheet 2000 ended 2"));
+    EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+}
+
+TEST_P(SubmissionTest, FaxAndEMailPortsAskForTheDestination)
+{
+    setPort({{"Printer", "fax1"}, {"Device", "fax"}});
+    std::vector<std::string> log = print(
+        "dialog 160: click 1; set 1022 \"+49 30 1234\"; set 1023 \"Figures\"; set 1025 \"Bob\"; "
+        "set 1026 \"Acme\"; set 1027 \"Alice\"; set 1028 \"555\"; click 9; click 1\n"
+        "msgbox 333: answer 1\n");
+    EXPECT_THAT(log, Contains("msgbox 333 0x41010 \"Lumaset Vuzedi\" \"Enter the telephone number "
+                              "of the fax machine.\" answer 1"));
+    EXPECT_THAT(log, Contains("help html 0 0 " +
+                              UiQuote(ws.path("install") + "/luselhlp.chm::/dlg_fax.htm")));
+    std::vector<std::string> requests = printRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string faxLines = "zx1.3.57.0.4.3.3.2.135 =  \"+49 30 1234\"\n"
+                                 "zx1.3.57.0.4.3.3.2.138 =  \"Figures\"\n"
+                                 "zx1.3.57.0.4.3.3.2.137 =  \"Acme\"\n"
+                                 "zx1.3.57.0.4.3.3.2.136 =  \"Alice\"\n"
+                                 "zx1.3.57.0.4.3.3.2.139 =  \"555\"\n"
+                                 "zx1.3.57.0.4.3.3.15.60 =  \"Bob\"\n";
+    EXPECT_THAT(requests[0], HasSubstr(faxLines));
+
+    setPort({{"Printer", "mail1"}, {"Device", "email"}});
+    log = print("dialog 161: click 1; set 1031 \"bob@example.org\"; click 1; "
+                "set 1032 \"alice@example.org\"; set 1034 \"Figures\"; "
+                "set 1035 \"Here they are.\"; click 1\n"
+                "msgbox 331: answer 1\nmsgbox 332: answer 1\n");
+    EXPECT_THAT(log, Contains(StartsWith("msgbox 331 ")));
+    EXPECT_THAT(log, Contains(StartsWith("msgbox 332 ")));
+    requests = printRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_THAT(requests[1], HasSubstr("zx1.3.57.0.4.3.3.2.141 =  \"alice@example.org\"\n"
+                                       "zx1.3.57.0.4.3.3.2.140 =  \"bob@example.org\"\n"
+                                       "zx1.3.57.0.4.3.3.2.138 =  \"Figures\"\n"));
+    // The e-mail's text is the first document, the spool file the second.
+    const auto files = uploads();
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[1].second, "Here they are.");
+    EXPECT_THAT(files[1].first, StartsWith(ws.spoolDir() + "/"));
+    EXPECT_EQ(files[2].second, DOCUMENT);
+    EXPECT_THAT(requests[1], HasSubstr("zx1.0.10175.1.3.1.85 =  \"1.3.57.0.4.3.6.22.13\"\nzO" +
+                                       files[1].first + "\n"));
+    EXPECT_THAT(ws.spoolFiles(), IsEmpty()) << "the text's file goes with the job";
+}
+
+TEST_P(SubmissionTest, IncompletePortKeepsTheDocument)
+{
+    // No host, no printer: the user is told, the spool file and the spooler's job stay.
+    for (const auto& change : std::vector<std::map<std::string, std::string>>{
+             {{"Host", ""}}, {{"Port", ""}}, {{"Printer", ""}}}) {
+        setPort(change);
+        const std::vector<std::string> log = print("msgbox 343: answer 1\n", 1);
+        EXPECT_THAT(log, Contains("msgbox 343 0x41010 \"Lumaset Vuzedi\" \"Enter the host name "
+                                  "of the server.\" answer 1"));
+        EXPECT_THAT(result.err, HasSubstr("EndDocPort failed (error 67)"));
+        EXPECT_THAT(result.err, HasSubstr("\" of printer LV1: was not printed; it stays in the "
+                                          "queue"));
+    }
+    EXPECT_EQ(ws.spoolFiles().size(), 3u);
+    for (const std::string& name : ws.spoolFiles())
+        EXPECT_EQ(ws.read("spool/" + name), DOCUMENT);
+    EXPECT_THAT(printRequests(), IsEmpty());
+}
+
+TEST_P(SubmissionTest, WebServerIsRefused)
+{
+    setPort({{"Server", "Lumaset Web"}});
+    const std::vector<std::string> log = print("msgbox 329: answer 1\n");
+    EXPECT_THAT(log, Contains(AllOf(StartsWith("msgbox 329 "), HasSubstr("Lumaset Web"))));
+    EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+}
+
+TEST_P(SubmissionTest, ServerThatNeverAnswersKeepsTheDocument)
+{
+    if (GetParam() != "nt")
+        GTEST_SKIP() << "only the Windows NT build checks the server first";
+    sim.setScript("connect stall\n");
+    const std::vector<std::string> log =
+        print("msgbox 217: answer 1\n", 1, {{"SELECTTIMEOUT", "2"}});
+    EXPECT_THAT(log, Contains(StartsWith("msgbox 217 0x41010 \"Lumaset Vuzedi\"")));
+    EXPECT_THAT(result.err, HasSubstr("EndDocPort failed (error 53)"));
+    ASSERT_EQ(ws.spoolFiles().size(), 1u);
+    EXPECT_EQ(ws.read("spool/" + ws.spoolFiles()[0]), DOCUMENT);
+}
+
+TEST_P(SubmissionTest, LinePrinterPortsAreNotProbedAsAPrintServer)
+{
+    // Nothing listens there: a probe would end in message 217 on the Windows NT build.
+    setPort({{"Server", "Network Printer"}, {"Port", std::to_string(closedPort())}});
+    const std::vector<std::string> log = print("msgbox *: answer 1\nmsgbox *: answer 1\n");
+    EXPECT_THAT(log, Not(Contains(StartsWith("msgbox 217 "))));
+    EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, SubmissionTest, ::testing::Values("nt", "95"),
+                         [](const auto& info) { return info.param == "nt" ? "NT" : "W95"; });
+INSTANTIATE_TEST_SUITE_P(Builds, ServerMessageTest, ::testing::Values("nt", "95"),
+                         [](const auto& info) { return info.param == "nt" ? "NT" : "W95"; });
+
+} // namespace
