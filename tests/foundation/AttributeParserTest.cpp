@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -10,12 +12,13 @@ namespace
 
 // One parsed attribute as text: name, qualifier, default flag, compulsory marker and values,
 // e.g. "b q1 d0 c1 [2]".
-std::string Describe(const AttributeString& attr)
+std::string Describe(const AttributeString& attr, bool compulsory = true)
 {
     std::string out = attr.getName().ptr();
     out += " q" + std::to_string(attr.getValueQualifier());
     out += " d" + std::to_string(attr.isDefault());
-    out += " c" + std::to_string(attr.isCompulsory());
+    if (compulsory)
+        out += " c" + std::to_string(attr.isCompulsory());
     out += " [";
     for (int n = 1; n <= attr.getNumValues(); ++n) {
         Str value;
@@ -142,6 +145,13 @@ TEST(AttributeParser, CopyQuotedToken)
         EXPECT_EQ(copyQuotedToken(c.src, pos, out, '\n'), c.result) << c.src;
         EXPECT_STREQ(out.ptr(), c.out) << c.src;
         EXPECT_EQ(pos, c.pos) << c.src;
+        // The byte walk of ASCII text gives the same.
+        Str bytes("stale");
+        pos = c.start;
+        EXPECT_EQ(copyQuotedBytes(c.src, int(std::strlen(c.src)), pos, bytes, '\n'), c.result)
+            << c.src;
+        EXPECT_STREQ(bytes.ptr(), c.out) << c.src;
+        EXPECT_EQ(pos, c.pos) << c.src;
     }
 }
 
@@ -157,6 +167,88 @@ TEST(AttributeParser, CopyQuotedTokenWalksAReply)
     }
     lines.emplace_back(line.ptr());
     EXPECT_EQ(lines, (std::vector<std::string>{"a=1", "b=\"two\nlines\"", "c=3"}));
+}
+
+// The direct read of the common reply form takes exactly the texts it is meant for, and reads
+// each as the full parser does; AttributeString::fromString, which uses it, agrees with the
+// parser on every text.
+TEST(AttributeParser, SimpleFormReadsAsTheParser)
+{
+    struct Case {
+        const char* text;
+        bool simple;
+    };
+    const Case cases[] = {
+        {"1.0.10175.1.3.1.0 = \"1\"", true},
+        {"n=\"v\"", true},
+        {"  n  =  \"a\" 'b c'  \t", true},
+        {"n = \"\"", true},
+        {"n = \"\" \"\"", true},
+        {"n = \"x = y\"", true},
+        {"n = 'it\\'s'", true},
+        {"n = \"a\\\"b\"", true},
+        {"n = \"a\\\\b\"", true},
+        {"n = \"a\\nb\\\\\" \"\\\"\"", true},
+        {"n = \"tail\\\\\"", true},
+        {"n = \"a\nb\"", true},
+        {"a:b_c.d = \"1\" \"2\" \"3\" \"4\" \"5\" \"6\" \"7\" \"8\"", true},
+        // Everything else is the parser's.
+        {"a = \"1\" \"2\" \"3\" \"4\" \"5\" \"6\" \"7\" \"8\" \"9\"", false},
+        {"n = v", false},
+        {"n = \"a\"b", false},
+        {"n = \"a\"=", false},
+        {"n = \"open", false},
+        {"n = \"a\\\"", false},
+        {"n = {a b}", false},
+        {"n = \"a\" -m = \"b\"", false},
+        {"n = \"a\" m = \"b\"", false},
+        {"n==", false},
+        {"n == \"a\"", false},
+        {"n += \"a\"", false},
+        {"n -= \"a\"", false},
+        {"-n = \"a\"", false},
+        {"=n = \"a\"", false},
+        {"\"n\" = \"a\"", false},
+        {"n-m = \"a\"", false},
+        {"n =", false},
+        {"n = ", false},
+        {"n", false},
+        {"", false},
+        {"n = \"caf\xc3\xa9\"", false},
+    };
+    for (const Case& c : cases) {
+        int result = 0;
+        const std::vector<std::string> parsed = Parse(c.text, result);
+        Str name("stale");
+        SimpleStorage<Str> values(10, 10);
+        ASSERT_EQ(parseSimpleAttribute(c.text, name, values), c.simple) << c.text;
+        if (c.simple) {
+            AttributeString read;
+            read.setName(name);
+            for (int n = 1; n <= values.getNumElems(); ++n) {
+                Str value;
+                values.getNthElem(n, value);
+                read.push(value);
+            }
+            EXPECT_EQ(result, 1) << c.text;
+            EXPECT_EQ(parsed, std::vector<std::string>{Describe(read)}) << c.text;
+        } else {
+            EXPECT_STREQ(name.ptr(), "stale") << c.text;
+            EXPECT_EQ(values.getNumElems(), 0) << c.text;
+        }
+        // fromString takes everything but the compulsory marker.
+        AttributeString attribute;
+        attribute.fromString(c.text);
+        if (parsed.size() == 1) {
+            SimpleStorage<AttributeString> set(10, 10);
+            parseAttributeStrings(c.text, set, 1);
+            void* item = nullptr;
+            set.SimpleStorageBase::getNthElem(1, item);
+            EXPECT_EQ(Describe(attribute, false),
+                      Describe(*static_cast<AttributeString*>(item), false))
+                << c.text;
+        }
+    }
 }
 
 } // namespace

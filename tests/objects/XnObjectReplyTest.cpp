@@ -98,12 +98,23 @@ TEST(XnObjectReply, SplitsLinesIntoRawStrings)
         {"name", 0, {}},
         {"a=", 0, {}},
         {"a = \"open\n", 0, {}},
+        {"a = x\\\\y \\#z \\q\n", 1, {"a = x\\y #z \\q"}},
+        {"a = \"C:\\\\tmp\\\\\" '\\#'\n", 1, {"a = \"C:\\tmp\\\\\" '#'"}},
+        {"a = 'x\\'\ny'\n", 1, {"a = 'x\\'\ny'"}},
+        {"a\t=\t\"1\"\r\n", 1, {"a\t=\t\"1\"\r"}},
     };
     for (const auto& row : rows) {
         Raw raw = split(row.reply);
         EXPECT_EQ(raw.result, row.result) << row.reply;
         if (row.result) {
             EXPECT_EQ(raw.pieces, row.pieces) << row.reply;
+        }
+        // A reply that is not all ASCII is split symbol by symbol, the same way.
+        Raw wide = split(std::string("\xc3\xa9\n") + row.reply);
+        EXPECT_EQ(wide.result, row.result) << row.reply;
+        if (row.result) {
+            raw.pieces.insert(raw.pieces.begin(), "\xc3\xa9");
+            EXPECT_EQ(wide.pieces, raw.pieces) << row.reply;
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -431,26 +432,30 @@ bool appendSymbols(Str& out, const Str& src, int start, int count)
     return src.subString(run, start, count) && out.append(run);
 }
 
-int copyQuotedToken(const Str& src, int& pos, Str& out, unsigned short delim)
+namespace
 {
-    out.reset();
-    const int length = src.numSyms();
+
+// The walk of copyQuotedToken over length symbols, read by at(i); append(from, count) copies
+// a run of them to the output.
+template <class At, class Append>
+int walkQuotedToken(const At& at, int length, int& pos, unsigned short delim, const Append& append)
+{
     if (pos < 0)
         pos = 0;
     // The symbols kept go to out in runs: a run ends only where a symbol is dropped.
     int run = pos;
     unsigned short quote = 0;
     for (; pos < length; ++pos) {
-        unsigned short sym = src[pos];
+        unsigned short sym = at(pos);
         if (quote) {
             // Inside a run a backslash escapes the symbol after it, so "a\\" ends at its quote;
             // before a backslash or "#" it goes, as outside quotes. A pair right before the
             // closing quote stays a pair: alone, the backslash would escape that quote for the
             // reader of the copy, which would then take the rest of the text as the value.
-            const bool beforeClose = pos + 2 < length && src[pos + 2] == quote;
+            const bool beforeClose = pos + 2 < length && at(pos + 2) == quote;
             if (sym == '\\' && pos + 1 < length &&
-                ((src[pos + 1] == '\\' && !beforeClose) || src[pos + 1] == '#')) {
-                if (!appendSymbols(out, src, run, pos - run))
+                ((at(pos + 1) == '\\' && !beforeClose) || at(pos + 1) == '#')) {
+                if (!append(run, pos - run))
                     return 0;
                 run = ++pos;
             } else if (sym == '\\' && pos + 1 < length) {
@@ -459,17 +464,141 @@ int copyQuotedToken(const Str& src, int& pos, Str& out, unsigned short delim)
                 quote = 0;
             }
         } else if (sym == delim) {
-            return appendSymbols(out, src, run, pos - run) ? 1 : 0;
+            return append(run, pos - run) ? 1 : 0;
         } else if (sym == '"' || sym == '\'') {
             quote = sym;
-        } else if (sym == '\\' && pos + 1 < length &&
-                   (src[pos + 1] == '\\' || src[pos + 1] == '#')) {
+        } else if (sym == '\\' && pos + 1 < length && (at(pos + 1) == '\\' || at(pos + 1) == '#')) {
             // The backslash goes; the symbol it escapes starts the next run.
-            if (!appendSymbols(out, src, run, pos - run))
+            if (!append(run, pos - run))
                 return 0;
             run = ++pos;
         }
     }
-    appendSymbols(out, src, run, pos - run);
+    append(run, pos - run);
     return 0;
+}
+
+} // namespace
+
+int copyQuotedToken(const Str& src, int& pos, Str& out, unsigned short delim)
+{
+    out.reset();
+    return walkQuotedToken([&src](int i) { return src[i]; }, src.numSyms(), pos, delim,
+                           [&](int from, int count) { return appendSymbols(out, src, from, count); });
+}
+
+int copyQuotedBytes(const char* src, int length, int& pos, Str& out, char delim)
+{
+    out.reset();
+    return walkQuotedToken(
+        [src](int i) { return static_cast<unsigned short>(static_cast<unsigned char>(src[i])); },
+        length, pos, static_cast<unsigned char>(delim),
+        [&](int from, int count) { return count < 1 || out.appendCharArray(src + from, count); });
+}
+
+namespace
+{
+
+bool isAsciiWhite(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Symbols that never start or end a name's run in the full parser.
+bool isPlainNameByte(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           c == '.' || c == '_' || c == ':';
+}
+
+} // namespace
+
+bool parseSimpleAttribute(const Str& text, Str& name, SimpleStorage<Str>& values)
+{
+    const char* p = text.ptr();
+    const int n = text.numBytes();
+    if (!std::all_of(p, p + n, [](char b) { return (b & 0x80) == 0; }))
+        return false;
+    int i = 0;
+    auto skipWhite = [&]() {
+        while (i < n && isAsciiWhite(p[i]))
+            ++i;
+    };
+    skipWhite();
+    const int nameStart = i;
+    while (i < n && isPlainNameByte(p[i]))
+        ++i;
+    const int nameEnd = i;
+    skipWhite();
+    // "==" asks for the default value, and a name without "=" is no attribute of its own.
+    if (nameEnd == nameStart || i >= n || p[i] != '=' || (i + 1 < n && p[i + 1] == '='))
+        return false;
+    ++i;
+    skipWhite();
+    if (i >= n)
+        return false;
+    // Each value is read into its own string first: nothing is stored unless all of them are
+    // of this form.
+    struct Span {
+        int from, to;
+    };
+    Span spans[8];
+    int count = 0;
+    bool escaped = false;
+    while (i < n) {
+        const char quote = p[i];
+        if ((quote != '"' && quote != '\'') || count == int(sizeof spans / sizeof *spans))
+            return false;
+        const int from = ++i;
+        // Str::AppendDelimitedStr's escapes: a backslash before the quote or before a
+        // backslash; any other backslash is an ordinary symbol.
+        while (i < n && p[i] != quote) {
+            if (p[i] == '\\' && i + 1 < n && (p[i + 1] == quote || p[i + 1] == '\\')) {
+                escaped = escaped || p[i + 1] == quote;
+                i += 2;
+            } else {
+                ++i;
+            }
+        }
+        if (i >= n)
+            return false; // unterminated: the full parser takes the rest as the value
+        spans[count++] = {from, i};
+        ++i;
+        if (i < n && !isAsciiWhite(p[i]))
+            return false; // a quoted run joined to more symbols is a plain value
+        skipWhite();
+    }
+    Str read;
+    if (!read.appendCharArray(p + nameStart, nameEnd - nameStart))
+        return false;
+    auto fill = [&](Str& value, const Span& span) {
+        if (!escaped)
+            return value.appendCharArray(p + span.from, span.to - span.from);
+        const char quote = p[span.from - 1];
+        int run = span.from;
+        for (int j = span.from; j < span.to; ++j) {
+            if (p[j] == '\\' && p[j + 1] == quote) {
+                if (!value.appendCharArray(p + run, j - run))
+                    return false;
+                run = ++j; // the quote itself starts the next run
+            } else if (p[j] == '\\' && p[j + 1] == '\\') {
+                ++j;
+            }
+        }
+        return value.appendCharArray(p + run, span.to - run);
+    };
+    const int before = values.getNumElems();
+    for (int k = 0; k < count; ++k) {
+        // Made where the storage keeps it, rather than copied there.
+        Str* value = new (std::nothrow) Str;
+        if (!value || !fill(*value, spans[k]) ||
+            values.SimpleStorageBase::add(value, nullptr, nullptr) != 0) {
+            delete value;
+            while (values.getNumElems() > before)
+                values.deleteElem(values.getNumElems());
+            return false;
+        }
+    }
+    name = read;
+    return true;
 }

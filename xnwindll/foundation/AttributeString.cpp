@@ -137,6 +137,11 @@ int AttributeString::fromString(const Str& text)
 {
     defaultFlag = 0;
     values.clean();
+    // The form replies carry is read directly, without a parsed copy to take over.
+    if (parseSimpleAttribute(text, name, values)) {
+        qualifier = SetValues;
+        return 0;
+    }
 
     SimpleStorage<AttributeString> set(10, 10);
     if (parseAttributeStrings(text, set, 1) && set.getNumElems() == 1) {

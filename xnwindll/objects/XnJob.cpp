@@ -74,6 +74,17 @@ int XnJob::appendDocument(const XnDocument& document)
     return rc;
 }
 
+int XnJob::adoptDocument(XnDocument* document)
+{
+    using Items = ItemCallbacks<XnDocument>;
+    if (!document || documents.SimpleStorageBase::add(document, nullptr, nullptr) != 0) {
+        Items::Delete(document);
+        return -1;
+    }
+    ++documentCount;
+    return 0;
+}
+
 int XnJob::getNumDocuments() const
 {
     CTrace trace("XnJob::getNumDocuments()", "TCJO");

@@ -49,7 +49,14 @@ public:
     void removeDocuments();
 
 private:
+    // The readers of list replies hand a job the documents they read.
+    friend class XnObject;
+
     static int printSTARTFUNC(void* job);
+    // Stores document itself, made by new, as the next document: what appendDocument stores
+    // for a copy of it when its locale field is empty, without the copy. When it cannot be
+    // stored it is deleted and the result is -1.
+    int adoptDocument(XnDocument* document);
 
     static int appendObjectLines(const XnObject& object, Str& lines, Str& message,
                                  int* counted = nullptr);

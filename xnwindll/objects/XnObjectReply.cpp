@@ -2,7 +2,9 @@
 // attributes, or into new objects of a list reply.
 #include "XnObject.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "AttributeParser.h"
 #include "RequestAttributes.h"
@@ -29,9 +31,52 @@ unsigned char XnObject::ExtractRawAttributeStrings(const Str& reply, SimpleList<
     return 1;
 }
 
+namespace
+{
+
+// The split of ForEachRawAttributeString over the bytes of an ASCII reply, where every byte is
+// the symbol it reads as. One piece string serves every piece, so that its store is reused.
+unsigned char splitAsciiReply(const char* text, int end, const std::function<bool(const Str&)>& take)
+{
+    Str piece;
+    Str value;
+    int p = 0;
+    while (p < end) {
+        const int from = p;
+        while (p < end && text[p] != '=' && text[p] != '\n')
+            ++p;
+        if (p >= end)
+            return 0;
+        piece.setPerceivedLength(0);
+        if (p > from && !piece.appendCharArray(text + from, p - from))
+            return 0;
+        if (text[p] == '\n') {
+            if (!take(piece))
+                return 0;
+            ++p;
+            continue;
+        }
+        int last = p;
+        while (last + 1 < end && Str::IsWhiteSpace(static_cast<unsigned char>(text[last + 1])))
+            ++last;
+        p = last == p ? p + 1 : last;
+        if (!copyQuotedBytes(text, end, p, value, '\n') || !piece.appendCharArray("=", 1) ||
+            !piece.appendCharArray(value.ptr(), value.numBytes()) || !take(piece))
+            return 0;
+        ++p;
+    }
+    return 1;
+}
+
+} // namespace
+
 unsigned char XnObject::ForEachRawAttributeString(const Str& reply,
                                                   const std::function<bool(const Str&)>& take)
 {
+    const char* bytes = reply.ptr();
+    const int size = reply.numBytes();
+    if (std::all_of(bytes, bytes + size, [](char b) { return (b & 0x80) == 0; }))
+        return splitAsciiReply(bytes, size, take);
     // Read where it stands: a copy would hold the whole reply once more.
     const Str& text = reply;
     const int end = text.numSyms();
@@ -152,18 +197,41 @@ int documentDot(Str& name)
     return name.forwardSearch('.', colon);
 }
 
-// A finished document goes into its job as a copy; the reader's own object is dropped.
-void handOver(XnJob* job, XnDocument*& document)
+} // namespace
+
+void XnObject::takeDocumentAttributes(XnJob& job, int n, XnObject& onto)
 {
-    if (!document)
+    void* item = nullptr;
+    if (job.documents.SimpleStorageBase::getNthElem(n, item) != 0 || !item)
         return;
-    if (job)
-        job->appendDocument(*document);
-    delete document;
-    document = nullptr;
+    XnObject& document = *static_cast<XnDocument*>(item);
+    SimpleStorageBase& stored = document.attributes;
+    // The attributes taken leave the document's store first, without being deleted, and then
+    // go over as they are, in the document's order, rather than as copies.
+    std::vector<AttributeString*> taken;
+    for (int i = stored.getNumElems(); i >= 1; --i) {
+        void* slot = nullptr;
+        stored.getNthElem(i, slot);
+        auto* attribute = static_cast<AttributeString*>(slot);
+        if (attribute && !attribute->isEmpty()) {
+            taken.push_back(attribute);
+            stored.deleteElem(i, nullptr);
+        }
+    }
+    document.rebuildHints();
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it)
+        onto.storeUnique(**it, *it);
 }
 
-} // namespace
+// A finished document goes into its job as it stands, rather than as a copy.
+void XnObject::handOverDocument(XnJob* job, XnDocument*& document)
+{
+    if (document && job)
+        job->adoptDocument(document);
+    else
+        delete document;
+    document = nullptr;
+}
 
 int XnObject::appendJobObjects(const AttributeString& requested, const Str& reply,
                                SimpleStorage<XnObject*>& out)
@@ -197,7 +265,7 @@ int XnObject::appendJobObjects(const AttributeString& requested, const Str& repl
             continue;
         }
 
-        handOver(job, document);
+        handOverDocument(job, document);
         Str name(*piece);
         const int dot = documentDot(name);
         previousJobName = jobName;
@@ -222,7 +290,8 @@ int XnObject::appendJobObjects(const AttributeString& requested, const Str& repl
                     break;
                 }
             }
-            document = new XnDocument;
+            // With the empty locale field of the copy appendDocument would store.
+            document = new XnDocument(Str());
             if (!document) {
                 rc = XN_OUT_OF_MEMORY;
                 break;
@@ -233,7 +302,7 @@ int XnObject::appendJobObjects(const AttributeString& requested, const Str& repl
             break;
     }
     if (rc == 0) {
-        handOver(job, document);
+        handOverDocument(job, document);
         if (job && (rc = out.add(job, nullptr)) == 0)
             job = nullptr;
     }
