@@ -37,11 +37,6 @@ struct SearchFailure {
 bool searchPrinters(const PrinterSearchRequest& request, std::vector<PrinterRow>& rows,
                     SearchFailure& failure);
 
-// The rows of a "Veskor Print Server" queue state: every three lines make one printer (name,
-// location, description); lines of a server message number ("QEV123E ...") are left out and an
-// incomplete last row is dropped.
-void parseQueueState(const std::string& reply, std::vector<PrinterRow>& rows);
-
 PrinterIcon iconOfDeviceType(const std::string& deviceType);
 // "fax", "email" or "printer".
 const char* deviceOfIcon(int icon);
