@@ -3,6 +3,8 @@
 //
 //   - the library reading a job list (XnPrinter::queryJobsAndDocuments) against a bare client
 //     that receives the same reply from the same simulator, with the library's peak memory;
+//     next to each the floor the list's classes set: the same receive followed by nothing but
+//     allocating and writing the objects the list holds, and those objects' bytes;
 //   - xnls -P p1 against the same bare receive of its reply;
 //   - the simulator answering the job query and xnls against a plain loopback copy of the
 //     reply's bytes;
@@ -36,8 +38,10 @@
 #include <thread>
 #include <vector>
 
+#include "AttributeString.h"
 #include "SimpleStorage.h"
 #include "Str.h"
+#include "XnDocument.h"
 #include "XnJob.h"
 #include "XnObject.h"
 #include "XnPrinter.h"
@@ -388,11 +392,30 @@ Run runProgram(const std::vector<std::string>& args, int port, const std::string
     return run;
 }
 
+// What a job list holds: its documents, and the attributes and values of jobs and documents.
+struct Held {
+    long long documents = 0;
+    long long attributes = 0;
+    long long values = 0;
+
+    void add(const XnObject& object)
+    {
+        for (int i = 1; i <= object.getNumAttributes(); ++i) {
+            AttributeString attribute;
+            object.getNthAttribute(i, attribute);
+            ++attributes;
+            values += attribute.getNumValues();
+        }
+    }
+};
+
 // The library's job query in a process of its own, so that its peak memory is its own:
-// prints seconds, jobs and the peak growth in KiB. The time is the query's, from the request
-// to the list of jobs; freeing the jobs afterwards is the caller's and is not counted.
+// prints seconds, jobs, the peak growth in KiB, and the documents, attributes and values held.
+// The time is the query's, from the request to the list of jobs; freeing the jobs afterwards
+// is the caller's and is not counted.
 int childQuery(int port)
 {
+    Held held;
     XnObject::setRemoteHostAddress(Str("127.0.0.1"), port);
     const long before = statusKiB(getpid(), "VmRSS:");
     double elapsed = 0;
@@ -413,10 +436,50 @@ int childQuery(int port)
         for (int i = 1; i <= list.getNumElems(); ++i) {
             XnJob* job = nullptr;
             list.getNthElem(i, job);
+            held.add(*job);
+            for (int d = 1; d <= job->getNumDocuments(); ++d) {
+                XnDocument document;
+                job->getNthDocument(d, document);
+                held.add(document);
+                ++held.documents;
+            }
             delete job;
         }
     }
-    std::printf("%f %lld %ld\n", elapsed, jobs, statusKiB(getpid(), "VmHWM:") - before);
+    std::printf("%f %lld %ld %lld %lld %lld\n", elapsed, jobs, statusKiB(getpid(), "VmHWM:") - before,
+                held.documents, held.attributes, held.values);
+    return 0;
+}
+
+// The floor under the library's job list: the objects it must hold, at the sizes their
+// classes have, allocated and written, in a process of its own as the query is; prints seconds.
+int childFloor(long long jobs, long long documents, long long attributes, long long values)
+{
+    std::vector<void*> blocks;
+    const auto start = Clock::now();
+    auto hold = [&](std::size_t size, long long count) {
+        for (long long i = 0; i < count; ++i) {
+            void* block = std::malloc(size);
+            if (!block)
+                return false;
+            std::memset(block, 0xff, size);
+            blocks.push_back(block);
+        }
+        return true;
+    };
+    // Each object's attribute array, each attribute's value array and the job's document
+    // array hold 10 pointers from their first element on.
+    const std::size_t array = 10 * sizeof(void*);
+    const bool ok = hold(sizeof(XnJob), jobs) && hold(array, jobs * 2) &&
+                    hold(sizeof(XnDocument), documents) && hold(array, documents) &&
+                    hold(sizeof(AttributeString), attributes) && hold(array, attributes) &&
+                    hold(sizeof(Str), values);
+    const double elapsed = seconds(start);
+    for (void* block : blocks)
+        std::free(block);
+    if (!ok)
+        return 1;
+    std::printf("%f\n", elapsed);
     return 0;
 }
 
@@ -424,21 +487,25 @@ struct QueryRun {
     double seconds = -1;
     long long jobs = 0;
     long growthKiB = 0;
+    Held held;
 };
 
-QueryRun libraryQuery(int port)
+// Runs the program itself in one of its child modes; the child's output, empty when it failed.
+std::string runChild(const std::vector<std::string>& args)
 {
-    QueryRun q;
     int out[2];
     if (pipe(out) != 0)
-        return q;
+        return "";
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(out[1], 1);
         close(out[0]);
         close(out[1]);
-        execl(self.c_str(), "xnbench", "--child-query", std::to_string(port).c_str(),
-              static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>("xnbench")};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(self.c_str(), argv.data());
         _exit(127);
     }
     close(out[1]);
@@ -450,9 +517,26 @@ QueryRun libraryQuery(int port)
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        std::sscanf(text.c_str(), "%lf %lld %ld", &q.seconds, &q.jobs, &q.growthKiB);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "";
+}
+
+QueryRun libraryQuery(int port)
+{
+    QueryRun q;
+    const std::string text = runChild({"--child-query", std::to_string(port)});
+    std::sscanf(text.c_str(), "%lf %lld %ld %lld %lld %lld", &q.seconds, &q.jobs, &q.growthKiB,
+                &q.held.documents, &q.held.attributes, &q.held.values);
     return q;
+}
+
+double floorTime(long long jobs, const Held& held)
+{
+    double t = -1;
+    const std::string text =
+        runChild({"--child-floor", std::to_string(jobs), std::to_string(held.documents),
+                  std::to_string(held.attributes), std::to_string(held.values)});
+    std::sscanf(text.c_str(), "%lf", &t);
+    return t;
 }
 
 void row(const char* work, const std::string& figure, const std::string& baseline, double ratio)
@@ -483,8 +567,9 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
         return failed("starting the simulator");
     const std::string query = "zC\x0c\nzpp1";
     const std::string list = "zC\x07\nzPp1\n";
-    double bareQuery = 1e30, bareList = 1e30, library = 1e30, xnls = 1e30;
+    double bareQuery = 1e30, bareList = 1e30, library = 1e30, xnls = 1e30, objectsAlone = 1e30;
     long growth = 0;
+    Held held;
     BareReply queryReply, listReply;
     long long libraryJobs = 0, xnlsBytes = 0;
     bool ok = true;
@@ -503,6 +588,11 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
         library = std::min(library, q.seconds);
         growth = std::max(growth, q.growthKiB);
         libraryJobs = q.jobs;
+        held = q.held;
+        // Right after the query, so that both meet the machine in the same state.
+        const double alone = ok ? floorTime(q.jobs, q.held) : -1;
+        ok = ok && alone >= 0;
+        objectsAlone = std::min(objectsAlone, alone);
         const Run ls = runProgram({XN_BINARY_DIR "/xnls", "-P", "p1"}, simulator.port, "");
         ok = ok && ls.status == 0;
         xnls = std::min(xnls, ls.seconds);
@@ -527,10 +617,23 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
     char work[96], figure[96], baseline[96];
     std::snprintf(work, sizeof work, "job query, %d jobs (%.1f MiB reply)", jobs, mib);
     row(work, "library " + secs(library), "bare receive " + secs(bareQuery), library / bareQuery);
+    // The floor that the list's classes set: receiving the reply, then only allocating and
+    // writing the objects the list holds, at their classes' sizes.
+    std::snprintf(work, sizeof work, "job query floor, %d jobs", jobs);
+    row(work, "receive + objects alone " + secs(bareQuery + objectsAlone),
+        "bare receive " + secs(bareQuery), (bareQuery + objectsAlone) / bareQuery);
     std::snprintf(figure, sizeof figure, "library peak +%.1f MiB", growth / 1024.0);
     std::snprintf(baseline, sizeof baseline, "reply %.1f MiB", mib);
     std::snprintf(work, sizeof work, "job query memory, %d jobs", jobs);
     row(work, figure, baseline, growth / 1024.0 / mib);
+    const double objectBytes =
+        static_cast<double>(jobs) * (sizeof(XnJob) + 20 * sizeof(void*)) +
+        static_cast<double>(held.documents) * (sizeof(XnDocument) + 10 * sizeof(void*)) +
+        static_cast<double>(held.attributes) * (sizeof(AttributeString) + 10 * sizeof(void*)) +
+        static_cast<double>(held.values) * sizeof(Str);
+    std::snprintf(figure, sizeof figure, "objects alone %.1f MiB", objectBytes / (1 << 20));
+    std::snprintf(work, sizeof work, "job query memory floor, %d jobs", jobs);
+    row(work, figure, baseline, objectBytes / (1 << 20) / mib);
     std::snprintf(work, sizeof work, "xnls -P p1, %d jobs (%.1f MiB)", jobs,
                   static_cast<double>(listReply.bytes) / (1 << 20));
     row(work, "xnls " + secs(xnls), "bare receive " + secs(bareList), xnls / bareList);
@@ -616,6 +719,9 @@ int main(int argc, char** argv)
     self = argv[0];
     if (argc == 3 && std::strcmp(argv[1], "--child-query") == 0)
         return childQuery(std::atoi(argv[2]));
+    if (argc == 6 && std::strcmp(argv[1], "--child-floor") == 0)
+        return childFloor(std::atoll(argv[2]), std::atoll(argv[3]), std::atoll(argv[4]),
+                          std::atoll(argv[5]));
     std::vector<int> jobCounts{10000, 100000};
     long long fileMiB = 1024, stdinMiB = 64;
     int rounds = 3;

@@ -104,6 +104,20 @@ TEST_F(XnPrinterTest, QueryJobsGivesOneJobPerDocumentWithItsValuedAttributes)
     EXPECT_EQ(firstValue(*jobs.at(2), PAGES), "3");
     EXPECT_EQ(firstValue(*jobs.at(3), PAGES), "");
     EXPECT_EQ(firstValue(*jobs.at(1), "1.0.10175.1.3.1.1"), "quarterly report");
+    // Every flattened job, the first of a job's documents as the last, holds the job's
+    // attributes and then the document's new ones, in one order, and no documents.
+    auto names = [](const XnJob& job) {
+        std::vector<std::string> out;
+        for (int i = 1; i <= job.getNumAttributes(); ++i) {
+            AttributeString attribute;
+            job.getNthAttribute(i, attribute);
+            out.push_back(attribute.getName().ptr());
+        }
+        return out;
+    };
+    EXPECT_EQ(names(*jobs.at(1)), names(*jobs.at(2)));
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(jobs.at(n)->getNumDocuments(), 0);
 
     // The printer is named by the last line alone and keeps its names and options.
     const std::vector<std::string> lines = operationLines(sim.lastRequest(12));

@@ -308,7 +308,12 @@ void XnObject::copyAttributes(const XnObject& other)
 
 int XnObject::findAttribute(const Str& name, int& index) const
 {
-    const int hint = hints[bucketOf(name)];
+    return findInBucket(name, bucketOf(name), index);
+}
+
+int XnObject::findInBucket(const Str& name, unsigned long bucket, int& index) const
+{
+    const int hint = hints[bucket];
     const int count = getNumAttributes();
     for (int i = hint == -1 ? 1 : hint; i <= count; ++i) {
         const AttributeString* a = elementAt(i);
@@ -334,7 +339,8 @@ int XnObject::storeUnique(const AttributeString& attribute, AttributeString* own
     const ItemCopyFn copy = owned ? nullptr : Items::Copy;
     const void* item = owned ? static_cast<const void*>(owned) : &attribute;
     int index = 0;
-    int rc = findAttribute(attribute.getName(), index);
+    const unsigned long bucket = bucketOf(attribute.getName());
+    int rc = findInBucket(attribute.getName(), bucket, index);
     if (rc == 0) {
         if (attributes.SimpleStorageBase::replaceNthElem(index, item, Items::Delete, copy) == 0)
             return 0;
@@ -342,7 +348,7 @@ int XnObject::storeUnique(const AttributeString& attribute, AttributeString* own
         return XN_ATTRIBUTE_STORAGE_FAILED;
     }
     // An unreadable store must not grow a second attribute of the name.
-    int& hint = hints[bucketOf(attribute.getName())];
+    int& hint = hints[bucket];
     const int count = getNumAttributes();
     if (rc != XN_NO_SUCH_ATTRIBUTE || attributes.SimpleStorageBase::add(item, nullptr, copy) != 0) {
         delete owned;

@@ -221,6 +221,10 @@ protected:
     // A document read from a list reply goes into its job (or, without one, away); document
     // is null afterwards.
     static void handOverDocument(XnJob* job, XnDocument*& document);
+    // Moves into onto each attribute with values of job's document n (1-based), as a
+    // flattened job takes its document's attributes, which the document then no longer holds;
+    // nothing when there is no such document.
+    static void takeDocumentAttributes(XnJob& job, int n, XnObject& onto);
 
     static int LowerLayerNotifyCallback(void* object);
 
@@ -297,6 +301,8 @@ private:
     // Set by the worker when its operation has ended; read by the next start.
     std::atomic<unsigned char> workerEnded{0};
 
+    // findAttribute for a name whose hash bucket is known.
+    int findInBucket(const Str& name, unsigned long bucket, int& index) const;
     void resetHints();
     void rebuildHints();
     const AttributeString* elementAt(int n) const;

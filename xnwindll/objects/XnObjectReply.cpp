@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "AttributeParser.h"
 #include "RequestAttributes.h"
@@ -197,6 +198,30 @@ int documentDot(Str& name)
 }
 
 } // namespace
+
+void XnObject::takeDocumentAttributes(XnJob& job, int n, XnObject& onto)
+{
+    void* item = nullptr;
+    if (job.documents.SimpleStorageBase::getNthElem(n, item) != 0 || !item)
+        return;
+    XnObject& document = *static_cast<XnDocument*>(item);
+    SimpleStorageBase& stored = document.attributes;
+    // The attributes taken leave the document's store first, without being deleted, and then
+    // go over as they are, in the document's order, rather than as copies.
+    std::vector<AttributeString*> taken;
+    for (int i = stored.getNumElems(); i >= 1; --i) {
+        void* slot = nullptr;
+        stored.getNthElem(i, slot);
+        auto* attribute = static_cast<AttributeString*>(slot);
+        if (attribute && !attribute->isEmpty()) {
+            taken.push_back(attribute);
+            stored.deleteElem(i, nullptr);
+        }
+    }
+    document.rebuildHints();
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it)
+        onto.storeUnique(**it, *it);
+}
 
 // A finished document goes into its job as it stands, rather than as a copy.
 void XnObject::handOverDocument(XnJob* job, XnDocument*& document)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 
 #include "CTrace.h"
 #include "MessageText.h"
@@ -419,25 +420,27 @@ int XnPrinter::queryJobs(SimpleStorage<XnJob*>& jobs, Str& message)
         found.getNthElem(n, source);
         const int documents = source ? source->getNumDocuments() : 0;
         for (int d = 0; rc == 0 && (d == 0 || d < documents); ++d) {
-            XnJob* made = new XnJob;
+            // The job of its last document is the found job itself, which holds the very
+            // attributes a new job would be given, in the same order; a found job of another
+            // class is copied like the others.
+            const bool reuse = d + 1 >= documents && source && typeid(*source) == typeid(XnJob);
+            XnJob* made = reuse ? source : new XnJob;
             if (!made) {
                 rc = XN_OUT_OF_MEMORY;
                 break;
             }
-            const int count = source ? source->getNumAttributes() : 0;
+            const int count = source && !reuse ? source->getNumAttributes() : 0;
             for (int i = 1; i <= count; ++i) {
                 AttributeString attribute;
                 if (source->getNthAttribute(i, attribute) == 0)
                     made->setUniqueAttribute(attribute);
             }
-            XnDocument document;
-            if (documents > 0 && source->getNthDocument(d + 1, document) == 0) {
-                const int valued = document.getNumAttributes();
-                for (int i = 1; i <= valued; ++i) {
-                    AttributeString attribute;
-                    if (document.getNthAttribute(i, attribute) == 0 && !attribute.isEmpty())
-                        made->setUniqueAttribute(attribute);
-                }
+            if (documents > 0)
+                takeDocumentAttributes(*source, d + 1, *made);
+            if (reuse) {
+                // A flattened job has no documents; the job is now the caller's list's.
+                source->removeDocuments();
+                source = nullptr;
             }
             if (jobs.add(made, nullptr) != 0) {
                 delete made;
