@@ -14,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "CallbackData.h"
@@ -47,7 +48,8 @@ const long stdinBlockSize = 4L << 20;
 // read while the one before is on the wire and awaits its acknowledgement. Each block is filled
 // as one fread fills it, whole up to the end of the input, so the blocks are those that reading
 // and sending in turn would give; the last one is empty. Only this thread reads standard input
-// while the upload lasts.
+// while the upload lasts. Where no thread can be started, each block is read when it is asked
+// for.
 class StdinReadAhead
 {
 public:
@@ -65,7 +67,11 @@ public:
             if (!block.data)
                 return false;
         }
-        reader = std::thread([this] { run(); });
+        try {
+            reader = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            inTurn = true;
+        }
         return true;
     }
 
@@ -73,6 +79,10 @@ public:
     const Block& next()
     {
         std::unique_lock<std::mutex> guard(lock);
+        if (inTurn && filled == 0) {
+            fill(blocks[taken % 2]);
+            filled = 1;
+        }
         changed.wait(guard, [this] { return filled > 0; });
         return blocks[taken % 2];
     }
@@ -109,9 +119,7 @@ private:
                     return;
             }
             Block& block = blocks[index % 2];
-            errno = 0;
-            block.length = static_cast<long>(std::fread(block.data.get(), 1, stdinBlockSize, stdin));
-            block.error = std::ferror(stdin) ? (errno != 0 ? errno : EIO) : 0;
+            fill(block);
             const bool last = block.length == 0 || block.error != 0;
             {
                 std::lock_guard<std::mutex> guard(lock);
@@ -123,7 +131,15 @@ private:
         }
     }
 
+    static void fill(Block& block)
+    {
+        errno = 0;
+        block.length = static_cast<long>(std::fread(block.data.get(), 1, stdinBlockSize, stdin));
+        block.error = std::ferror(stdin) ? (errno != 0 ? errno : EIO) : 0;
+    }
+
     Block blocks[2];
+    bool inTurn = false; // no reader thread
     std::mutex lock;
     std::condition_variable changed;
     int filled = 0;  // blocks read and not yet released
