@@ -283,7 +283,7 @@ TEST_F(LPDProtocolTest, ReceivedFileLostOnCloseIsAFailure)
 {
     const std::string upload = pattern(100);
     TempFile source(upload, "src");
-    int diskRc = -1, blocksRc = -1;
+    int diskRc = -1, blocksRc = -1, bigRc = -1;
     Peer peer([&](Peer& p, int) {
         LPDProtocol& s = p.protocol();
         char *name = nullptr, *data = nullptr;
@@ -293,6 +293,11 @@ TEST_F(LPDProtocolTest, ReceivedFileLostOnCloseIsAFailure)
         name = nullptr;
         blocksRc = s.receiveDataFile("/dev/full", name, data, length);
         delete[] name;
+        name = nullptr;
+        // A block larger than any write buffer fails while it arrives: it is still taken
+        // whole and acknowledged, the failure comes after.
+        bigRc = s.receiveDataFile("/dev/full", name, data, length);
+        delete[] name;
     });
     Client c(peer.port());
     ASSERT_TRUE(c.connected);
@@ -301,9 +306,13 @@ TEST_F(LPDProtocolTest, ReceivedFileLostOnCloseIsAFailure)
     ASSERT_EQ(c->sendReceiveDataBlocks("stdin"), 0);
     ASSERT_EQ(c->sendDataBlock(upload.data(), 100), 0);
     ASSERT_EQ(c->sendDataBlock(nullptr, 0), 0);
+    const std::string big = pattern(600000);
+    ASSERT_EQ(c->sendReceiveDataBlocks("stdin"), 0);
+    EXPECT_EQ(c->sendDataBlock(big.data(), static_cast<long>(big.size())), 0);
     expectClean(peer);
     EXPECT_EQ(diskRc, 316);
     EXPECT_EQ(blocksRc, 140);
+    EXPECT_EQ(bigRc, 140);
 }
 
 // Wire integers are 4 bytes whatever the width of long.

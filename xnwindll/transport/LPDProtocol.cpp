@@ -811,11 +811,13 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
         trace.writeError("Out of memory in LPDProtocol::receiveDataBlocks()");
         return XN_OUT_OF_MEMORY;
     }
+    if (growBuffer(diskChunk) != 0) {
+        trace.writeError("Out of memory in LPDProtocol::receiveDataBlocks()");
+        return XN_OUT_OF_MEMORY;
+    }
     std::FILE* file = openFile(path, "wbe");
     if (file == nullptr)
         return XN_FILE_NOT_ACCESSIBLE;
-    std::unique_ptr<char[]> block;
-    long blockSize = 0;
     int rc = 0;
     for (;;) {
         char head[5];
@@ -835,22 +837,28 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
             rc = sendAck();
             break;
         }
-        if (size > blockSize) {
-            block.reset(new (std::nothrow) char[size]);
-            if (block == nullptr) {
-                trace.writeError("Out of memory in LPDProtocol::receiveDataBlocks()");
-                rc = XN_OUT_OF_MEMORY;
-                break;
+        // A block goes to the file in chunks as it arrives, within one time-out for the whole
+        // block; it is acknowledged once it is all there, even when the file failed it.
+        const LPDDeadline deadline;
+        bool written = true;
+        for (long received = 0; received < size && rc == 0;) {
+            const long chunk = size - received < diskChunk ? size - received : diskChunk;
+            if (receiveExactly(buffer, chunk, deadline) != 0) {
+                trace.writeError("socket->receive() in LPDProtocol::receiveDataBlocks() failed, "
+                                 "len=",
+                                 size);
+                rc = XN_PROTOCOL_FAILURE;
             }
-            blockSize = size;
+            written = written && rc == 0 &&
+                      std::fwrite(buffer, 1, chunk, file) == static_cast<size_t>(chunk);
+            received += chunk;
         }
-        rc = receiveBuffer(block.get(), size);
+        if (rc == 0 && sendAck() != 0)
+            rc = XN_PROTOCOL_FAILURE;
+        if (rc == 0 && !written)
+            rc = XN_FILE_NOT_ACCESSIBLE;
         if (rc != 0)
             break;
-        if (std::fwrite(block.get(), 1, size, file) != static_cast<size_t>(size)) {
-            rc = XN_FILE_NOT_ACCESSIBLE;
-            break;
-        }
         total += size;
         if (statusCallback != nullptr &&
             statusCallback(callbackArgument, static_cast<int>(total)) == 0) {
@@ -858,7 +866,6 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
             break;
         }
     }
-    block.reset();
     // Written blocks may sit in the stream until the close, whose failure loses them as well.
     if (std::fclose(file) != 0 && rc == 0)
         rc = XN_FILE_NOT_ACCESSIBLE;
