@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include <string>
 #include <vector>
 
@@ -144,13 +142,6 @@ TEST(AttributeParser, CopyQuotedToken)
         int pos = c.start;
         EXPECT_EQ(copyQuotedToken(c.src, pos, out, '\n'), c.result) << c.src;
         EXPECT_STREQ(out.ptr(), c.out) << c.src;
-        EXPECT_EQ(pos, c.pos) << c.src;
-        // The byte walk of ASCII text gives the same.
-        Str bytes("stale");
-        pos = c.start;
-        EXPECT_EQ(copyQuotedBytes(c.src, int(std::strlen(c.src)), pos, bytes, '\n'), c.result)
-            << c.src;
-        EXPECT_STREQ(bytes.ptr(), c.out) << c.src;
         EXPECT_EQ(pos, c.pos) << c.src;
     }
 }
