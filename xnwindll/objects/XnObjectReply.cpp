@@ -309,8 +309,7 @@ int XnObject::appendJobObjects(const AttributeString& requested, const Str& repl
                     break;
                 }
             }
-            // With the empty locale field of the copy appendDocument would store.
-            document = new XnDocument(Str());
+            document = new XnDocument;
             if (!document) {
                 rc = XN_OUT_OF_MEMORY;
                 break;
