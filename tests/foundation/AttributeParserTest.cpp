@@ -160,6 +160,22 @@ TEST(AttributeParser, CopyQuotedTokenWalksAReply)
     EXPECT_EQ(lines, (std::vector<std::string>{"a=1", "b=\"two\nlines\"", "c=3"}));
 }
 
+TEST(AttributeParser, AsciiBytes)
+{
+    // Texts around the block size, with one high byte anywhere or none.
+    for (int length : {0, 1, 255, 256, 257, 600}) {
+        std::string text(static_cast<size_t>(length), 'a');
+        EXPECT_TRUE(isAsciiBytes(text.data(), length)) << length;
+        for (int at : {0, length / 2, length - 1}) {
+            if (at < 0 || at >= length)
+                continue;
+            std::string high = text;
+            high[static_cast<size_t>(at)] = '\xe9';
+            EXPECT_FALSE(isAsciiBytes(high.data(), length)) << length << " " << at;
+        }
+    }
+}
+
 // The direct read of the common reply form takes exactly the texts it is meant for, and reads
 // each as the full parser does; AttributeString::fromString, which uses it, agrees with the
 // parser on every text.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -41,8 +42,7 @@ public:
         // A text of ASCII bytes alone has one symbol per byte, equal to it, in every code
         // page: its symbols are read from the bytes directly.
         const char* bytes = text.ptr();
-        if (length == text.numBytes() &&
-            std::all_of(bytes, bytes + length, [](char b) { return (b & 0x80) == 0; }))
+        if (length == text.numBytes() && isAsciiBytes(bytes, length))
             ascii = bytes;
     }
 
@@ -456,11 +456,34 @@ bool isPlainNameByte(char c)
 
 } // namespace
 
+bool isAsciiBytes(const char* p, int n)
+{
+    // Eight bytes at a time, the high bits gathered over a block before they are looked at.
+    constexpr std::uint64_t high = 0x8080808080808080ull;
+    int i = 0;
+    while (n - i >= 256) {
+        std::uint64_t bits = 0;
+        for (int k = 0; k < 256; k += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i + k, sizeof word);
+            bits |= word;
+        }
+        if (bits & high)
+            return false;
+        i += 256;
+    }
+    for (; i < n; ++i) {
+        if (p[i] & 0x80)
+            return false;
+    }
+    return true;
+}
+
 bool parseSimpleAttribute(const Str& text, Str& name, SimpleStorage<Str>& values)
 {
     const char* p = text.ptr();
     const int n = text.numBytes();
-    if (!std::all_of(p, p + n, [](char b) { return (b & 0x80) == 0; }))
+    if (!isAsciiBytes(p, n))
         return false;
     int i = 0;
     auto skipWhite = [&]() {

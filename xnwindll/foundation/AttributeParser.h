@@ -18,6 +18,10 @@ int parseAttributeStrings(const Str& text, SimpleStorage<AttributeString>& set,
 // outside quotes is dropped. Returns 1 when the delim was found, 0 at the end of src.
 int copyQuotedToken(const Str& src, int& pos, Str& out, unsigned short delim);
 
+// True when none of the n bytes at p has its high bit set: such text has one symbol per byte,
+// equal to it, in every code page.
+bool isAsciiBytes(const char* p, int n);
+
 // The walk of copyQuotedToken over length symbols, read by at(i); append(from, count) copies
 // a run of them to the output (a reader of bytes that are their own symbols walks them where
 // they stand).

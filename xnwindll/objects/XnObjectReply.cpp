@@ -2,7 +2,6 @@
 // attributes, or into new objects of a list reply.
 #include "XnObject.h"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -94,7 +93,7 @@ unsigned char XnObject::ForEachRawAttributeString(const Str& reply,
 {
     const char* bytes = reply.ptr();
     const int size = reply.numBytes();
-    if (std::all_of(bytes, bytes + size, [](char b) { return (b & 0x80) == 0; }))
+    if (isAsciiBytes(bytes, size))
         return splitAsciiReply(bytes, size, take);
     // Read where it stands: a copy would hold the whole reply once more.
     const Str& text = reply;
