@@ -4,9 +4,11 @@
 #include "ClosedPort.h"
 #include "Desktop.h"
 #include "MonitorWorkspace.h"
+#include "PrivateNetwork.h"
 #include "SimulatorProcess.h"
 #include "Socket.h"
 #include "Str.h"
+#include "TakenPort.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -73,7 +75,7 @@ protected:
         ws.addPort("LV1:", values);
     }
 
-    // Prints doc.txt through LV1: as alice; the log of the windows shown.
+    // Prints doc.txt through LV1: as user; the log of the windows shown.
     std::vector<std::string> print(const std::string& script, int expectedExit = 0,
                                    std::map<std::string, std::string> environment = {})
     {
@@ -87,7 +89,7 @@ protected:
                             // of a windowed spooler.
                             {"ASAN_OPTIONS", "detect_leaks=0"}});
         result = ws.xnspool(GetParam(),
-                            {"print", "--port", "LV1:", "--user", "alice", ws.path("doc.txt")}, "",
+                            {"print", "--port", "LV1:", "--user", user, ws.path("doc.txt")}, "",
                             environment);
         EXPECT_EQ(result.exitCode, expectedExit) << result.err;
         std::vector<std::string> lines = ws.lines("log");
@@ -127,6 +129,7 @@ protected:
     MonitorWorkspace ws;
     SimulatorProcess sim{{"--objects", ws.path("objects.txt")}};
     ProgramResult result;
+    std::string user = "alice";
 };
 
 TEST_P(SubmissionTest, FirstJobOfAUserIsSentWithoutADialog)
@@ -214,6 +217,48 @@ TEST_P(SubmissionTest, CancelledDialogDropsTheJob)
     print("sheet 2000: click 2\n");
     EXPECT_THAT(printRequests(), IsEmpty());
     EXPECT_THAT(ws.spoolFiles(), IsEmpty()) << "the user chose to drop it";
+
+    // Without an install path there are no settings to read: the dialog is shown.
+    ws.setConfiguration("InstallPath", "");
+    user = "bob";
+    const std::vector<std::string> log = print("sheet 2000: click 2\n");
+    EXPECT_THAT(log, Contains("sheet 2000 ended 2"));
+    EXPECT_FALSE(std::filesystem::exists(ws.path("install/bob")));
+}
+
+// The notification receiver on this machine listens on port 25: a private network lets the
+// test take that port.
+class NotificationTest : public SubmissionTest
+{
+protected:
+    static void SetUpTestSuite() { isolated = enterPrivateNetwork(why); }
+    void SetUp() override
+    {
+        if (!isolated)
+            GTEST_SKIP() << why;
+        SubmissionTest::SetUp();
+    }
+    static inline bool isolated = false;
+    static inline std::string why;
+};
+
+TEST_P(NotificationTest, ListeningReceiverIsNamedInTheRequest)
+{
+    TakenPort receiver(25);
+    ASSERT_TRUE(receiver.taken());
+    Str address;
+    Socket::getHostAddr(address);
+    const std::string bracketed = std::string("[") + address.ptr() + "]";
+    print("");
+    // Someone whose name holds a blank is reached at the machine's address alone.
+    user = "Alice Smith";
+    print("");
+    const std::vector<std::string> requests = printRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string request = "1.0.10175.1.3.0.10 =  \"{1.3.57.0.4.3.3.999.12="
+                                "1.0.10175.1.6.80.5 1.3.57.0.4.3.3.999.14=";
+    EXPECT_THAT(requests[0], HasSubstr(request + "alice@" + bracketed + "}\""));
+    EXPECT_THAT(requests[1], HasSubstr(request + "@" + bracketed + "}\""));
 }
 
 // What each server message makes of the job: its box, and whether the job is tried again.
@@ -373,6 +418,8 @@ TEST_P(SubmissionTest, LinePrinterPortsAreNotProbedAsAPrintServer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, SubmissionTest, ::testing::Values("nt", "95"),
+                         [](const auto& info) { return info.param == "nt" ? "NT" : "W95"; });
+INSTANTIATE_TEST_SUITE_P(Builds, NotificationTest, ::testing::Values("nt", "95"),
                          [](const auto& info) { return info.param == "nt" ? "NT" : "W95"; });
 INSTANTIATE_TEST_SUITE_P(Builds, ServerMessageTest, ::testing::Values("nt", "95"),
                          [](const auto& info) { return info.param == "nt" ? "NT" : "W95"; });

@@ -1,10 +1,11 @@
 // The main job's road, walked with the command names of this build against the simulator:
-// print a file, list it, change it, remove it.
+// print a file, list it, change it, remove it; then add a port, point it at the simulator and
+// print through it with the spooler stand-in.
 #include <gtest/gtest.h>
 
 #include "ProgramRun.h"
 
-TEST(Road, PrintListChangeRemove)
+TEST(Road, CommandLineAndPortRoads)
 {
     ProgramRun demo;
     demo.path = "/bin/bash";
@@ -15,6 +16,10 @@ TEST(Road, PrintListChangeRemove)
     EXPECT_NE(result.out.find("submitted to printer p1"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("Quarterly"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("removed"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("road complete"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("road complete: job"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("window: dialog 102 ended 1"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Suppress=1"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("demo@"), std::string::npos) << "the job listed" << result.out;
+    EXPECT_NE(result.out.find("port road complete"), std::string::npos) << result.out;
     EXPECT_EQ(result.err, "");
 }
