@@ -10,7 +10,9 @@
 //     reply's bytes;
 //   - xnpr of a large file against the best plain loopback copy of the file, with the peak
 //     memory of xnpr and of the simulator;
-//   - xnpr -P p1 - reading the same bytes from standard input against xnpr of the file.
+//   - xnpr -P p1 - reading the same bytes from standard input against xnpr of the file, with
+//     standard input redirected from the file and fed through a pipe (beside the pipe's own
+//     time, drained by dd).
 //
 //   xnbench [--jobs N[,N...]] [--file-mib N] [--stdin-mib N] [--rounds N]
 //
@@ -350,19 +352,48 @@ struct Run {
     long long outBytes = 0;
 };
 
-// Runs a program with its environment pointing at the simulator, standard input from a file
-// (or /dev/null), standard output counted.
-Run runProgram(const std::vector<std::string>& args, int port, const std::string& input)
+// Copies a file into a pipe in large steps and closes the pipe: a producer that keeps ahead
+// of any reader (the bytes come from the page cache), so that what is timed is the reader's.
+void feedPipe(int fd, const std::string* path)
+{
+    const int file = open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    std::vector<char> buffer(1 << 20);
+    ssize_t got;
+    while (file >= 0 && (got = read(file, buffer.data(), buffer.size())) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const ssize_t n = write(fd, buffer.data() + at, static_cast<size_t>(got - at));
+            if (n <= 0) {
+                got = -1;
+                break;
+            }
+            at += n;
+        }
+        if (got < 0)
+            break;
+    }
+    if (file >= 0)
+        close(file);
+    close(fd);
+}
+
+// Runs a program with its environment pointing at the simulator, standard output counted, and
+// standard input from a file (or /dev/null), or through a pipe that a thread of ours fills
+// from the file `piped`.
+Run runProgram(const std::vector<std::string>& args, int port, const std::string& input,
+               const std::string* piped = nullptr)
 {
     Run run;
-    int out[2];
-    if (pipe(out) != 0)
+    int out[2], in[2] = {-1, -1};
+    if (pipe(out) != 0 || (piped && pipe(in) != 0))
         return run;
     const auto start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        const int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
-        dup2(in, 0);
+        const int fd =
+            piped ? in[0] : open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
+        dup2(fd, 0);
+        if (piped)
+            close(in[1]);
         dup2(out[1], 1);
         close(out[0]);
         close(out[1]);
@@ -376,12 +407,19 @@ Run runProgram(const std::vector<std::string>& args, int port, const std::string
         _exit(127);
     }
     close(out[1]);
+    std::thread feeder;
+    if (piped) {
+        close(in[0]);
+        feeder = std::thread(feedPipe, in[1], piped);
+    }
     std::vector<char> buffer(1 << 16);
     ssize_t n;
     long long bytes = 0;
     while ((n = read(out[0], buffer.data(), buffer.size())) > 0)
         bytes += n;
     close(out[0]);
+    if (feeder.joinable())
+        feeder.join();
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
@@ -656,7 +694,11 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
     if (!simulator.start(objects))
         return failed("starting the simulator");
     const std::string xnpr = XN_BINARY_DIR "/xnpr";
-    double printed = 1e30, fromFile = 1e30, fromStdin = 1e30, plain = 1e30;
+    double printed = 1e30, plain = 1e30;
+    // The runs of the smaller input are short, and so repeated within each round: the file,
+    // standard input redirected from the same file, and the same bytes through a pipe.
+    const int repeats = 5;
+    double fromFile = 1e30, fromStdin = 1e30, fromPipe = 1e30, pipeAlone = 1e30;
     long clientPeak = 0;
     size_t block = 0;
     bool ok = true;
@@ -671,13 +713,22 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
             block = roundBlock;
         }
         const Run a = runProgram({xnpr, "-P", "p1", big}, simulator.port, "");
-        const Run b = runProgram({xnpr, "-P", "p1", small}, simulator.port, "");
-        const Run c = runProgram({xnpr, "-P", "p1", "-"}, simulator.port, small);
-        ok = ok && a.status == 0 && b.status == 0 && c.status == 0;
+        ok = ok && a.status == 0;
         printed = std::min(printed, a.seconds);
-        fromFile = std::min(fromFile, b.seconds);
-        fromStdin = std::min(fromStdin, c.seconds);
         clientPeak = std::max(clientPeak, a.peakKiB);
+        for (int i = 0; i < repeats && ok; ++i) {
+            const Run b = runProgram({xnpr, "-P", "p1", small}, simulator.port, "");
+            const Run c = runProgram({xnpr, "-P", "p1", "-"}, simulator.port, small);
+            const Run d = runProgram({xnpr, "-P", "p1", "-"}, simulator.port, "", &small);
+            // The pipe drained by a program that only reads it: what any reader of it costs.
+            const Run e = runProgram({"/bin/dd", "of=/dev/null", "bs=4M", "status=none"},
+                                     simulator.port, "", &small);
+            ok = b.status == 0 && c.status == 0 && d.status == 0 && e.status == 0;
+            fromFile = std::min(fromFile, b.seconds);
+            fromStdin = std::min(fromStdin, c.seconds);
+            fromPipe = std::min(fromPipe, d.seconds);
+            pipeAlone = std::min(pipeAlone, e.seconds);
+        }
     }
     const long simulatorPeak = simulator.peakKiB();
     simulator.stop();
@@ -695,9 +746,13 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
                   simulatorPeak / 1024.0);
     std::snprintf(work, sizeof work, "peak memory printing %lld MiB", fileMiB);
     row(work, figure, "limit 32 MiB", std::max(clientPeak, simulatorPeak) / 1024.0 / 32);
-    std::snprintf(work, sizeof work, "xnpr -P p1 - of %lld MiB", stdinMiB);
+    std::snprintf(work, sizeof work, "xnpr -P p1 - < file of %lld MiB", stdinMiB);
     row(work, "standard input " + secs(fromStdin), "the file " + secs(fromFile),
         fromStdin / fromFile);
+    std::snprintf(work, sizeof work, "... | xnpr -P p1 - of %lld MiB", stdinMiB);
+    std::snprintf(figure, sizeof figure, "pipe %s (alone %s)", secs(fromPipe).c_str(),
+                  secs(pipeAlone).c_str());
+    row(work, figure, "the file " + secs(fromFile), fromPipe / fromFile);
     return true;
 }
 

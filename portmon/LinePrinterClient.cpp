@@ -50,8 +50,8 @@ int LinePrinterClient::sendAll(const char* data, long length)
     long sent = 0;
     while (sent < length) {
         const long rest = length - sent;
-        const int n = socket->selectAndSend(data + sent, rest < blockSize ? static_cast<int>(rest)
-                                                                          : blockSize);
+        const int n = socket->selectAndSend(data + sent,
+                                            rest < blockSize ? static_cast<int>(rest) : blockSize);
         if (n <= 0)
             return -1;
         sent += n;

@@ -169,7 +169,10 @@ TEST_P(LinePrinterClientTest, FailedStepsAreReportedOnceWithWhatTheyDid)
          [path](LpdTestPeer& p, int) {
              p.expect("\x02lp\n", "receive-job");
              p.send(LpdTestPeer::hex("00"));
-             p.expect("\x03" "4 " + path + "\n", "data-file header");
+             p.expect("\x03"
+                      "4 " +
+                          path + "\n",
+                      "data-file header");
              p.send(LpdTestPeer::hex("02") + "no space\x07");
              p.closeConnection();
          },
@@ -178,7 +181,10 @@ TEST_P(LinePrinterClientTest, FailedStepsAreReportedOnceWithWhatTheyDid)
          [path](LpdTestPeer& p, int) {
              p.expect("\x02lp\n", "receive-job");
              p.send(LpdTestPeer::hex("00"));
-             p.expect("\x03" "4 " + path + "\n", "data-file header");
+             p.expect("\x03"
+                      "4 " +
+                          path + "\n",
+                      "data-file header");
              std::filesystem::remove(path);
              p.send(LpdTestPeer::hex("00"));
              // The daemon is told that the announced file does not come.
@@ -234,8 +240,8 @@ TEST_P(LinePrinterClientTest, DaemonRepliesCountAsErrorsOnlyForVeskorText)
                 p.fail("no end of sending");
             const std::string& reply = c.reply;
             for (size_t sent = 0; sent < reply.size();) {
-                const int n = p.connection().send(reply.data() + sent,
-                                                  static_cast<int>(reply.size() - sent));
+                const int n =
+                    p.connection().send(reply.data() + sent, static_cast<int>(reply.size() - sent));
                 if (n < 1)
                     break; // the client stopped reading
                 sent += static_cast<size_t>(n);
@@ -301,8 +307,8 @@ TEST_P(LinePrinterClientTest, VeskorQueueStateFillsThePrinterList)
                "QEV12E\nhalf\n");
         p.closeConnection();
     });
-    PrinterSearchRequest request{"Veskor Print Server", "127.0.0.1", std::to_string(peer.port()),
-                                 "*", "", false};
+    PrinterSearchRequest request{
+        "Veskor Print Server", "127.0.0.1", std::to_string(peer.port()), "*", "", false};
     std::vector<PrinterRow> rows;
     SearchFailure failure;
     ASSERT_TRUE(search(request, rows, failure));
@@ -325,8 +331,7 @@ TEST_P(LinePrinterClientTest, VeskorQueueStateFillsThePrinterList)
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, LinePrinterClientTest,
-                         ::testing::Values("RQMMONNT.dll", "RQMMON95"),
-                         [](const auto& info) {
+                         ::testing::Values("RQMMONNT.dll", "RQMMON95"), [](const auto& info) {
                              return std::string(info.param) == "RQMMON95" ? "W95" : "NT";
                          });
 

@@ -68,9 +68,9 @@ TEST_F(LprngInteropTest, JobsOfBothBuildsArrive)
         ASSERT_NE(send, nullptr);
         const std::string spool = ws.path(std::string("spool/") + build.queue + ".spl");
         ws.write(std::string("spool/") + build.queue + ".spl", content);
-        const LinePrinterJob job{"Network Printer", "127.0.0.1", std::to_string(lpd.port()),
-                                 build.queue,       "alice",     "Quarterly report",
-                                 spool};
+        const LinePrinterJob job{
+            "Network Printer",  "127.0.0.1", std::to_string(lpd.port()), build.queue, "alice",
+            "Quarterly report", spool};
         EXPECT_TRUE(send(job)) << lpd.log();
         const std::string printed = lpd.waitForOutput(build.queue, content.size(), 15000);
         EXPECT_EQ(printed.size(), content.size()) << lpd.log();
@@ -91,9 +91,9 @@ TEST_F(LprngInteropTest, PrintedThroughAPortOfTheSpooler)
                             {"Printer", queue},
                             {"Server", "Network Printer"}});
         ws.write("log", "");
-        const ProgramResult result = ws.xnspool(
-            build, {"print", "--port", "LPR:", "--user", "alice", ws.path("doc.bin")}, "",
-            {{"XN_UI_LOG", ws.path("log")}, {"XNBASE", ws.dir()}});
+        const ProgramResult result =
+            ws.xnspool(build, {"print", "--port", "LPR:", "--user", "alice", ws.path("doc.bin")},
+                       "", {{"XN_UI_LOG", ws.path("log")}, {"XNBASE", ws.dir()}});
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_THAT(ws.lines("log"), ::testing::IsEmpty()) << "no message";
         EXPECT_THAT(ws.spoolFiles(), ::testing::IsEmpty()) << "the spool file is gone";

@@ -81,7 +81,8 @@ bool LprngDaemon::start(std::string& why)
             (void)chown(entry.path().c_str(), owner, static_cast<gid_t>(-1));
         (void)chown(ws.path(folder).c_str(), owner, static_cast<gid_t>(-1));
     }
-    fs::permissions(ws.dir(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(ws.dir(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     ws.write("etc/printcap", printcap);
     ws.write("etc/lpd.perms", "DEFAULT ACCEPT\n");
     ws.write("etc/lpd.conf", "lockfile=" + ws.path("lpd.lock") +
@@ -92,10 +93,10 @@ bool LprngDaemon::start(std::string& why)
 
     listeningPort = closedPort();
     const std::string script = "mount --bind '" + ws.path("etc") +
-                               "' /etc/lprng && exec timeout -k 5 " + safetyLimit + " " +
-                               program + " -F -p " + std::to_string(listeningPort) + " -P off";
+                               "' /etc/lprng && exec timeout -k 5 " + safetyLimit + " " + program +
+                               " -F -p " + std::to_string(listeningPort) + " -P off";
     std::vector<std::string> args = {"/usr/bin/unshare", "-m", "--propagation", "private",
-                                     "/bin/sh", "-c", script};
+                                     "/bin/sh",          "-c", script};
     std::vector<char*> argv;
     for (auto& arg : args)
         argv.push_back(arg.data());
@@ -164,7 +165,8 @@ void LprngDaemon::stop()
 std::string LprngDaemon::waitForOutput(const std::string& queue, size_t size,
                                        int milliseconds) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     std::string text = ws.read("out/" + queue);
     while (text.size() < size && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

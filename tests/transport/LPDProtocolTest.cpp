@@ -254,6 +254,29 @@ TEST_F(LPDProtocolTest, ZeroDataBlockEndsBlocksAndIsAcknowledged)
     expectClean(peer);
 }
 
+// A block read from a stream goes on the wire as the same block sent from memory; a stream that
+// ends before the announced length leaves the block unfinished and awaits no acknowledgement.
+TEST_F(LPDProtocolTest, DataBlockFromAStreamGoesAsItIsRead)
+{
+    const std::string upload = pattern(70001);
+    Peer peer([&](Peer& p, int) {
+        p.expect(Peer::wireInt(70001) + bytes("20") + upload, "block");
+        p.send(bytes("00"));
+        // What was read whole before the stream ended: the steps are 48 KiB.
+        p.expect(Peer::wireInt(60000) + bytes("20") + upload.substr(0, 49152), "unfinished block");
+    });
+    Client c(peer.port());
+    ASSERT_TRUE(c.connected);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> whole(
+        fmemopen(const_cast<char*>(upload.data()), upload.size(), "rb"), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> shorter(
+        fmemopen(const_cast<char*>(upload.data()), 50000, "rb"), std::fclose);
+    ASSERT_TRUE(whole && shorter);
+    EXPECT_EQ(c->sendDataBlockFrom(whole.get(), 70001), 0);
+    EXPECT_EQ(c->sendDataBlockFrom(shorter.get(), 60000), 140);
+    expectClean(peer);
+}
+
 // A file that cannot be stored is a failure even when every write reached the stream: on a
 // full device the loss shows only when the stream is closed.
 TEST_F(LPDProtocolTest, ReceivedFileLostOnCloseIsAFailure)

@@ -3,8 +3,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <filesystem>
 #include <memory>
@@ -291,34 +295,6 @@ TEST_F(XnClientTest, FileRequestsByNameAndTheirFailures)
     }
 }
 
-TEST_F(XnClientTest, UploadsStandardInputInBlocksToItsTrueEnd)
-{
-    // A pipe whose writer delivers in small pieces: every short read is not the end.
-    std::string content = patternBytes(20000);
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    std::thread writer([&] {
-        for (size_t at = 0; at < content.size(); at += 700) {
-            size_t n = std::min<size_t>(700, content.size() - at);
-            ASSERT_EQ(write(ends[1], content.data() + at, n), static_cast<ssize_t>(n));
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        close(ends[1]);
-    });
-    ScopedStdin input(ends[0]);
-    sim.setScript("rule any\nfile 4 -\n");
-    auto client = request();
-    Str out, error;
-    EXPECT_EQ(client->waitForResponse(out, error), 4) << error.ptr();
-    writer.join();
-    EXPECT_EQ(client->waitForResponse(out, error), 0) << error.ptr();
-    // The block sizes that follow depend on how the pipe's reads fell.
-    const std::string upload = sim.waitForLog("upload 1");
-    EXPECT_EQ(upload.rfind("upload 1 kind=blocks name=- length=20000 file=1-1.upload", 0), 0u)
-        << upload;
-    EXPECT_EQ(sim.readRecord("1-1.upload"), content);
-}
-
 TEST_F(XnClientTest, StandardInputAsAWholeFileIsReadOnceWithinTheTextCap)
 {
     // Across several growth steps, every byte in order.
@@ -346,22 +322,135 @@ TEST_F(XnClientTest, StandardInputAsAWholeFileIsReadOnceWithinTheTextCap)
     EXPECT_FALSE(message.isEmpty());
 }
 
-TEST_F(XnClientTest, StandardInputBeyondOneBlockArrivesWholeInOrder)
+TEST_F(XnClientTest, StandardInputFromAFileGoesInFullBlocksFromWhereItStands)
 {
-    // More than one block of the upload, each larger than the protocol's own buffer.
-    const std::string content = patternBytes((9u << 20) + 77);
-    ScopedStdin input(openForReading(put(scratch, "big", content)));
-    sim.setScript("rule any\nfile 4 -\n");
-    auto client = request();
-    Str out, error;
-    EXPECT_EQ(client->waitForResponse(out, error), 4) << error.ptr();
-    EXPECT_EQ(client->waitForResponse(out, error), 0) << error.ptr();
-    const std::string expected =
-        "upload 1 kind=blocks name=- length=" + std::to_string(content.size()) + " file=1-1.upload";
-    const std::string upload = sim.waitForLog("upload 1");
-    EXPECT_EQ(upload.rfind(expected + " blocks=", 0), 0u) << upload;
-    EXPECT_NE(upload.find(',', expected.size()), std::string::npos) << "one block: " << upload;
-    EXPECT_TRUE(sim.readRecord("1-1.upload") == content);
+    // Several blocks, each larger than the protocol's own buffer; a file of whole blocks; and
+    // a file of which one byte was taken first (its stream has read ahead of that byte).
+    struct Case {
+        size_t size;
+        bool byteFirst;
+        std::string blocks;
+    } cases[] = {
+        {(9u << 20) + 77, false, "4194304,4194304,1048653"},
+        {8u << 20, false, "4194304,4194304"},
+        {(9u << 20) + 77, true, "4194304,4194304,1048652"},
+    };
+    int connection = 0;
+    for (const Case& c : cases) {
+        const std::string number = std::to_string(++connection);
+        const std::string content = patternBytes(c.size);
+        ScopedStdin input(openForReading(put(scratch, "big", content)));
+        sim.setScript(c.byteFirst ? "rule any\nfile 4\nfile 4 -\n" : "rule any\nfile 4 -\n");
+        auto client = request();
+        Str out, error;
+        for (int file = 0; file < 1 + c.byteFirst; ++file) {
+            EXPECT_EQ(client->waitForResponse(out, error), 4) << error.ptr();
+        }
+        EXPECT_EQ(client->waitForResponse(out, error), 0) << error.ptr();
+        const int upload = c.byteFirst ? 2 : 1;
+        const std::string record = number + "-" + std::to_string(upload) + ".upload";
+        EXPECT_EQ(sim.waitForLog("upload " + number + " kind=blocks"),
+                  "upload " + number + " kind=blocks name=- length=" +
+                      std::to_string(c.size - c.byteFirst) + " file=" + record +
+                      " blocks=" + c.blocks);
+        const std::string sent =
+            (c.byteFirst ? sim.readRecord(number + "-1.upload") : "") + sim.readRecord(record);
+        EXPECT_TRUE(sent == content) << c.size;
+    }
+}
+
+TEST_F(XnClientTest, UploadsStandardInputThroughAPipeInFullBlocksToItsTrueEnd)
+{
+    // A pipe whose writer delivers in pieces, slowly or of odd sizes over several blocks: a
+    // short read is not the end, each block is filled whole before it goes, only the last is
+    // short, and no byte is lost, doubled or moved.
+    struct Case {
+        size_t size;
+        std::vector<size_t> pieces;
+        int pauseMs;
+        std::string blocks;
+    } cases[] = {
+        {20000, {700}, 1, "20000"},
+        {(9u << 20) + 77, {1, 700, 4093, 65537, 300001, 3}, 0, "4194304,4194304,1048653"},
+    };
+    int connection = 0;
+    for (const Case& c : cases) {
+        const std::string number = std::to_string(++connection);
+        const std::string content = patternBytes(c.size);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        std::thread writer([&] {
+            for (size_t at = 0, i = 0; at < content.size(); ++i) {
+                const size_t n = std::min(c.pieces[i % c.pieces.size()], content.size() - at);
+                if (write(ends[1], content.data() + at, n) != static_cast<ssize_t>(n))
+                    break;
+                at += n;
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
+            }
+            close(ends[1]);
+        });
+        ScopedStdin input(ends[0]);
+        sim.setScript("rule any\nfile 4 -\n");
+        auto client = request();
+        Str out, error;
+        EXPECT_EQ(client->waitForResponse(out, error), 4) << error.ptr();
+        writer.join();
+        EXPECT_EQ(client->waitForResponse(out, error), 0) << error.ptr();
+        EXPECT_EQ(sim.waitForLog("upload " + number),
+                  "upload " + number + " kind=blocks name=- length=" + std::to_string(c.size) +
+                      " file=" + number + "-1.upload blocks=" + c.blocks);
+        EXPECT_TRUE(sim.readRecord(number + "-1.upload") == content) << c.size;
+    }
+}
+
+// Input that fails to read, at once or after a block went up, fails the upload clearly: no end
+// block follows, the connection is closed, and the server keeps no document.
+TEST_F(XnClientTest, StandardInputThatFailsToReadFailsTheUpload)
+{
+    // A read of the process's own memory fails where the memory is not mapped: 4 MiB and a
+    // little more are readable, then the reads fail.
+    const size_t readable = (4u << 20) + 5000;
+    const long page = sysconf(_SC_PAGESIZE);
+    const size_t mapped = (readable + 2 * page - 1) / page * page;
+    char* memory = static_cast<char*>(
+        mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(memory, MAP_FAILED);
+    std::memset(memory, 'm', mapped);
+    const size_t kept = mapped - page;
+    ASSERT_EQ(munmap(memory + kept, page), 0);
+    struct Case {
+        const char* what;
+        std::function<int()> open;
+        const char* cause;
+    } cases[] = {
+        {"a directory", [&] { return openForReading(scratch.path(".")); }, "directory"},
+        {"memory that ends",
+         [&] {
+             const int fd = openForReading("/proc/self/mem");
+             lseek(fd, reinterpret_cast<off_t>(memory), SEEK_SET);
+             return fd;
+         },
+         "error"},
+    };
+    int connection = 0;
+    for (const Case& c : cases) {
+        ++connection;
+        const std::string number = std::to_string(connection);
+        ScopedStdin input(c.open());
+        sim.setScript("rule any\nfile 4 -\n");
+        auto client = request();
+        Str out, error;
+        EXPECT_EQ(client->waitForResponse(out, error), -1) << c.what;
+        const std::string text = error.ptr();
+        EXPECT_NE(text.find("-"), std::string::npos) << c.what << ": " << text;
+        EXPECT_NE(text.find(c.cause), std::string::npos) << c.what << ": " << text;
+        // The connection is over: a further call fails at once instead of waiting on it.
+        EXPECT_EQ(client->waitForResponse(out, error), -1) << c.what;
+        EXPECT_FALSE(sim.waitForLog("failed " + number + " upload").empty()) << c.what;
+        for (const std::string& line : sim.log())
+            EXPECT_EQ(line.rfind("document", 0), std::string::npos) << c.what << ": " << line;
+    }
+    munmap(memory, kept);
 }
 
 TEST_F(XnClientTest, AFailedSendOfStandardInputIsReported)

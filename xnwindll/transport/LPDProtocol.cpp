@@ -331,9 +331,9 @@ int LPDProtocol::sendJoined(const char* head, long headLength, const char* data,
     if (headLength > 0)
         trace.sent(head, headLength);
     trace.sent(data, size);
-    int rc = headLength > 0 ? sendPieces(trace, head, headLength) : 0;
+    int rc = headLength > 0 ? sendPieces(trace, head, headLength, sendStep) : 0;
     if (rc == 0)
-        rc = sendPieces(trace, data, size);
+        rc = sendPieces(trace, data, size, sendStep);
     if (rc != 0)
         return rc;
     if (headLength + size < 1)
@@ -341,9 +341,9 @@ int LPDProtocol::sendJoined(const char* head, long headLength, const char* data,
     return receiveAck();
 }
 
-int LPDProtocol::sendPieces(CTrace& trace, const char* data, long size)
+int LPDProtocol::sendPieces(CTrace& trace, const char* data, long size, long step)
 {
-    long piece = sendStep;
+    long piece = step;
     long position = 0;
     long remaining = size;
     while (remaining >= 1) {
@@ -482,6 +482,38 @@ int LPDProtocol::sendDataBlock(const char* data, long size)
         std::memcpy(buffer + 5, data, size);
     length = static_cast<int>(size + 5);
     return sendBuffer(length, buffer);
+}
+
+int LPDProtocol::sendDataBlockFrom(std::FILE* stream, long size)
+{
+    CTrace trace("int LPDProtocol::sendDataBlockFrom(FILE*, long)", "LP23");
+    trace.entry();
+    if (size < 1 || size > maxWireLength - 5) {
+        trace.writeError("Invalid length in LPDProtocol::sendDataBlock(), len=", size);
+        return XN_PROTOCOL_FAILURE;
+    }
+    if (growBuffer(static_cast<int>(5 + sendStep)) != 0)
+        return XN_OUT_OF_MEMORY;
+    // Each step is read into the buffer and sent from there while it is still in the cache; the
+    // head goes with the first.
+    putInt(buffer, size);
+    buffer[4] = 0x20;
+    long head = 5;
+    for (long left = size; left > 0;) {
+        const long want = left < sendStep ? left : sendStep;
+        if (std::fread(buffer + head, 1, static_cast<size_t>(want), stream) !=
+            static_cast<size_t>(want)) {
+            trace.writeError("Stream ended within a block in LPDProtocol::sendDataBlockFrom(), left=",
+                             left);
+            return XN_FILE_NOT_ACCESSIBLE;
+        }
+        trace.sent(buffer, head + want);
+        if (int rc = sendPieces(trace, buffer, head + want, head + sendStep))
+            return rc;
+        head = 0;
+        left -= want;
+    }
+    return receiveAck();
 }
 
 int LPDProtocol::receiveMessage(LPDMessage_t& type, char* out, int outSize)

@@ -76,6 +76,10 @@ public:
     // Uploads at most fileLength bytes of the file at path, in blocks of 50000 bytes.
     int sendFile(long fileLength, const char* path);
     int sendDataBlock(const char* data, long length);
+    // The same block of length bytes (at least 1), read from the stream as it goes out, in
+    // steps; a stream that ends or fails before length bytes gives 140, the block then
+    // unfinished on the wire.
+    int sendDataBlockFrom(std::FILE* stream, long length);
     // One server message. Types 1, 2, 6: out receives the data length as a 4-byte int; types
     // 3, 4, 5: out receives the name and a NUL, within outSize bytes.
     int receiveMessage(LPDMessage_t& type, char* out, int outSize = nameAreaSize);
@@ -108,7 +112,8 @@ private:
     int sendFrame(CTrace& trace, const char* function);
     // sendBuffer of head (headLength bytes) followed by data, as if they stood in one block.
     int sendJoined(const char* head, long headLength, const char* data, long size);
-    int sendPieces(CTrace& trace, const char* data, long size);
+    // Sends in calls of at most `step` bytes.
+    int sendPieces(CTrace& trace, const char* data, long size, long step);
     int sendTextMessage(CTrace& trace, LPDMessage_t type, long length, const char* data,
                         const char* function);
     int sendHeader(CTrace& trace, char command, long length, const char* name,

@@ -1,14 +1,20 @@
 #include "XnClient.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "CallbackData.h"
 #include "CTrace.h"
@@ -36,6 +42,106 @@ typedef int (*GetDceIdFn)(Str& identity);
 
 // Standard input is read and sent in steps of this size.
 const long stdinBlockSize = 4L << 20;
+
+// Standard input read one block ahead of the upload, on a thread of its own: the next block is
+// read while the one before is on the wire and awaits its acknowledgement. Each block is filled
+// as one fread fills it, whole up to the end of the input, so the blocks are those that reading
+// and sending in turn would give; the last one is empty. Only this thread reads standard input
+// while the upload lasts.
+class StdinReadAhead
+{
+public:
+    struct Block {
+        std::unique_ptr<char[]> data;
+        long length = 0;
+        int error = 0; // errno of a failed read; the block's bytes are then not to be sent
+    };
+
+    // False when the blocks cannot be allocated.
+    bool start()
+    {
+        for (Block& block : blocks) {
+            block.data.reset(new (std::nothrow) char[stdinBlockSize]);
+            if (!block.data)
+                return false;
+        }
+        reader = std::thread([this] { run(); });
+        return true;
+    }
+
+    // The next block, once it is read; it stays the caller's until release().
+    const Block& next()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [this] { return filled > 0; });
+        return blocks[taken % 2];
+    }
+
+    void release()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ++taken;
+        --filled;
+        changed.notify_all();
+    }
+
+    // A read under way is finished first: a read cannot be called off, and its block is not
+    // freed under it.
+    ~StdinReadAhead()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            stopping = true;
+            changed.notify_all();
+        }
+        if (reader.joinable())
+            reader.join();
+    }
+
+private:
+    void run()
+    {
+        for (long index = 0;; ++index) {
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                changed.wait(guard, [this] { return stopping || filled < 2; });
+                if (stopping)
+                    return;
+            }
+            Block& block = blocks[index % 2];
+            errno = 0;
+            block.length = static_cast<long>(std::fread(block.data.get(), 1, stdinBlockSize, stdin));
+            block.error = std::ferror(stdin) ? (errno != 0 ? errno : EIO) : 0;
+            const bool last = block.length == 0 || block.error != 0;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                ++filled;
+                changed.notify_all();
+            }
+            if (last)
+                return;
+        }
+    }
+
+    Block blocks[2];
+    std::mutex lock;
+    std::condition_variable changed;
+    int filled = 0;  // blocks read and not yet released
+    long taken = 0;  // blocks released
+    bool stopping = false;
+    std::thread reader;
+};
+
+// The bytes left of standard input when it is a regular file, counted from where its stream
+// stands (what the stream buffered included); 0 for any other input.
+long stdinFileLeft()
+{
+    struct stat status;
+    if (::fstat(fileno(stdin), &status) != 0 || !S_ISREG(status.st_mode))
+        return 0;
+    const off_t at = ::ftello(stdin);
+    return at >= 0 && status.st_size > at ? static_cast<long>(status.st_size - at) : 0;
+}
 
 bool fileExists(const Str& path)
 {
@@ -597,7 +703,9 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
 }
 
 // Standard input goes up in data blocks, read to its true end. Each block is acknowledged, so
-// blocks are large: the round trips, not the bytes, would otherwise set the pace.
+// blocks are large: the round trips, not the bytes, would otherwise set the pace. Input that
+// fails to read ends the upload without its end block and closes the connection, so that the
+// server keeps nothing of it.
 int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
 {
     if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
@@ -605,24 +713,53 @@ int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
         failureText(XN_FILE_TRANSFER_FAILED, name, error);
         return -1;
     }
-    std::unique_ptr<char[]> block(new (std::nothrow) char[stdinBlockSize]);
-    if (!block) {
+    // A regular file on standard input tells how much of it is left: its blocks go out as
+    // they are read, in small steps, as a file sent by name does. What it holds beyond, or
+    // any other input, is read a block ahead.
+    for (long left = stdinFileLeft(); left > 0; left = stdinFileLeft()) {
+        for (; left > 0; left -= stdinBlockSize) {
+            const long size = std::min(left, stdinBlockSize);
+            const int rc = protocol->sendDataBlockFrom(stdin, size);
+            if (rc == XN_FILE_NOT_ACCESSIBLE)
+                return stdinFailed(trace, name, std::ferror(stdin) ? errno : 0, error);
+            if (rc != 0) {
+                failureText(XN_FILE_TRANSFER_FAILED, name, error);
+                return -1;
+            }
+        }
+    }
+    StdinReadAhead input;
+    if (!input.start()) {
         failureText(XN_OUT_OF_MEMORY, Str(), error);
         return -1;
     }
     Str ignored;
-    size_t got;
-    while ((got = std::fread(block.get(), 1, stdinBlockSize, stdin)) > 0) {
-        if (sendBuffer(block.get(), static_cast<long>(got), ignored) != 0) {
+    for (;;) {
+        const StdinReadAhead::Block& block = input.next();
+        if (block.error != 0)
+            return stdinFailed(trace, name, block.error, error);
+        if (sendBuffer(block.data.get(), block.length, ignored) != 0) {
             failureText(XN_FILE_TRANSFER_FAILED, name, error);
             return -1;
         }
+        if (block.length == 0)
+            return 4;
+        input.release();
     }
-    if (sendBuffer(nullptr, 0, ignored) != 0) {
-        failureText(XN_FILE_TRANSFER_FAILED, name, error);
-        return -1;
+}
+
+// The server keeps nothing of an upload that stops without its end block: the connection is
+// closed under it.
+int XnClient::stdinFailed(CTrace& trace, const Str& name, int cause, Str& error)
+{
+    trace.writeError("Reading standard input failed, errno=", cause);
+    failureText(XN_FILE_TRANSFER_FAILED, name, error);
+    if (cause != 0) {
+        error += " ";
+        error += std::strerror(cause);
     }
-    return 4;
+    endConnection();
+    return -1;
 }
 
 int XnClient::serveFileName(CTrace& trace, const Str& name, Str& error)

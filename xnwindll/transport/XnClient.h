@@ -87,6 +87,8 @@ private:
     int serveFile(CTrace& trace, int type, const Str& name, Str& error);
     int serveFileName(CTrace& trace, const Str& name, Str& error);
     int uploadStdin(CTrace& trace, const Str& name, Str& error);
+    // Standard input failed to read (cause an errno, or 0): the upload fails.
+    int stdinFailed(CTrace& trace, const Str& name, int cause, Str& error);
     int stoppedUpload();
     void failureText(int number, const Str& insert, Str& out);
 
