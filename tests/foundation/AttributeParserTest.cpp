@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include <string>
 #include <vector>
 
@@ -145,13 +143,6 @@ TEST(AttributeParser, CopyQuotedToken)
         EXPECT_EQ(copyQuotedToken(c.src, pos, out, '\n'), c.result) << c.src;
         EXPECT_STREQ(out.ptr(), c.out) << c.src;
         EXPECT_EQ(pos, c.pos) << c.src;
-        // The byte walk of ASCII text gives the same.
-        Str bytes("stale");
-        pos = c.start;
-        EXPECT_EQ(copyQuotedBytes(c.src, int(std::strlen(c.src)), pos, bytes, '\n'), c.result)
-            << c.src;
-        EXPECT_STREQ(bytes.ptr(), c.out) << c.src;
-        EXPECT_EQ(pos, c.pos) << c.src;
     }
 }
 
@@ -167,6 +158,22 @@ TEST(AttributeParser, CopyQuotedTokenWalksAReply)
     }
     lines.emplace_back(line.ptr());
     EXPECT_EQ(lines, (std::vector<std::string>{"a=1", "b=\"two\nlines\"", "c=3"}));
+}
+
+TEST(AttributeParser, AsciiBytes)
+{
+    // Texts around the block size, with one high byte anywhere or none.
+    for (int length : {0, 1, 255, 256, 257, 600}) {
+        std::string text(static_cast<size_t>(length), 'a');
+        EXPECT_TRUE(isAsciiBytes(text.data(), length)) << length;
+        for (int at : {0, length / 2, length - 1}) {
+            if (at < 0 || at >= length)
+                continue;
+            std::string high = text;
+            high[static_cast<size_t>(at)] = '\xe9';
+            EXPECT_FALSE(isAsciiBytes(high.data(), length)) << length << " " << at;
+        }
+    }
 }
 
 // The direct read of the common reply form takes exactly the texts it is meant for, and reads

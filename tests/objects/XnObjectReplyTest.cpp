@@ -102,6 +102,9 @@ TEST(XnObjectReply, SplitsLinesIntoRawStrings)
         {"a = \"C:\\\\tmp\\\\\" '\\#'\n", 1, {"a = \"C:\\tmp\\\\\" '#'"}},
         {"a = 'x\\'\ny'\n", 1, {"a = 'x\\'\ny'"}},
         {"a\t=\t\"1\"\r\n", 1, {"a\t=\t\"1\"\r"}},
+        // Inside quotes a doubled pair halves, but a pair right before the closing quote stays.
+        {"a = \"a\\\\\\\\b\"\n", 1, {"a = \"a\\\\b\""}},
+        {"a = \"x\\\\\"\nb=1\n", 1, {"a = \"x\\\\\"", "b=1"}},
     };
     for (const auto& row : rows) {
         Raw raw = split(row.reply);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -41,8 +42,7 @@ public:
         // A text of ASCII bytes alone has one symbol per byte, equal to it, in every code
         // page: its symbols are read from the bytes directly.
         const char* bytes = text.ptr();
-        if (length == text.numBytes() &&
-            std::all_of(bytes, bytes + length, [](char b) { return (b & 0x80) == 0; }))
+        if (length == text.numBytes() && isAsciiBytes(bytes, length))
             ascii = bytes;
     }
 
@@ -432,68 +432,11 @@ bool appendSymbols(Str& out, const Str& src, int start, int count)
     return src.subString(run, start, count) && out.append(run);
 }
 
-namespace
-{
-
-// The walk of copyQuotedToken over length symbols, read by at(i); append(from, count) copies
-// a run of them to the output.
-template <class At, class Append>
-int walkQuotedToken(const At& at, int length, int& pos, unsigned short delim, const Append& append)
-{
-    if (pos < 0)
-        pos = 0;
-    // The symbols kept go to out in runs: a run ends only where a symbol is dropped.
-    int run = pos;
-    unsigned short quote = 0;
-    for (; pos < length; ++pos) {
-        unsigned short sym = at(pos);
-        if (quote) {
-            // Inside a run a backslash escapes the symbol after it, so "a\\" ends at its quote;
-            // before a backslash or "#" it goes, as outside quotes. A pair right before the
-            // closing quote stays a pair: alone, the backslash would escape that quote for the
-            // reader of the copy, which would then take the rest of the text as the value.
-            const bool beforeClose = pos + 2 < length && at(pos + 2) == quote;
-            if (sym == '\\' && pos + 1 < length &&
-                ((at(pos + 1) == '\\' && !beforeClose) || at(pos + 1) == '#')) {
-                if (!append(run, pos - run))
-                    return 0;
-                run = ++pos;
-            } else if (sym == '\\' && pos + 1 < length) {
-                ++pos;
-            } else if (sym == quote) {
-                quote = 0;
-            }
-        } else if (sym == delim) {
-            return append(run, pos - run) ? 1 : 0;
-        } else if (sym == '"' || sym == '\'') {
-            quote = sym;
-        } else if (sym == '\\' && pos + 1 < length && (at(pos + 1) == '\\' || at(pos + 1) == '#')) {
-            // The backslash goes; the symbol it escapes starts the next run.
-            if (!append(run, pos - run))
-                return 0;
-            run = ++pos;
-        }
-    }
-    append(run, pos - run);
-    return 0;
-}
-
-} // namespace
-
 int copyQuotedToken(const Str& src, int& pos, Str& out, unsigned short delim)
 {
     out.reset();
     return walkQuotedToken([&src](int i) { return src[i]; }, src.numSyms(), pos, delim,
                            [&](int from, int count) { return appendSymbols(out, src, from, count); });
-}
-
-int copyQuotedBytes(const char* src, int length, int& pos, Str& out, char delim)
-{
-    out.reset();
-    return walkQuotedToken(
-        [src](int i) { return static_cast<unsigned short>(static_cast<unsigned char>(src[i])); },
-        length, pos, static_cast<unsigned char>(delim),
-        [&](int from, int count) { return count < 1 || out.appendCharArray(src + from, count); });
 }
 
 namespace
@@ -513,11 +456,34 @@ bool isPlainNameByte(char c)
 
 } // namespace
 
+bool isAsciiBytes(const char* p, int n)
+{
+    // Eight bytes at a time, the high bits gathered over a block before they are looked at.
+    constexpr std::uint64_t high = 0x8080808080808080ull;
+    int i = 0;
+    while (n - i >= 256) {
+        std::uint64_t bits = 0;
+        for (int k = 0; k < 256; k += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i + k, sizeof word);
+            bits |= word;
+        }
+        if (bits & high)
+            return false;
+        i += 256;
+    }
+    for (; i < n; ++i) {
+        if (p[i] & 0x80)
+            return false;
+    }
+    return true;
+}
+
 bool parseSimpleAttribute(const Str& text, Str& name, SimpleStorage<Str>& values)
 {
     const char* p = text.ptr();
     const int n = text.numBytes();
-    if (!std::all_of(p, p + n, [](char b) { return (b & 0x80) == 0; }))
+    if (!isAsciiBytes(p, n))
         return false;
     int i = 0;
     auto skipWhite = [&]() {

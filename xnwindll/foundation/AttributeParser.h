@@ -18,9 +18,53 @@ int parseAttributeStrings(const Str& text, SimpleStorage<AttributeString>& set,
 // outside quotes is dropped. Returns 1 when the delim was found, 0 at the end of src.
 int copyQuotedToken(const Str& src, int& pos, Str& out, unsigned short delim);
 
-// copyQuotedToken over length bytes of a text whose bytes are its symbols (ASCII text, read
-// where it stands): the same result, without a symbol lookup per byte.
-int copyQuotedBytes(const char* src, int length, int& pos, Str& out, char delim);
+// True when none of the n bytes at p has its high bit set: such text has one symbol per byte,
+// equal to it, in every code page.
+bool isAsciiBytes(const char* p, int n);
+
+// The walk of copyQuotedToken over length symbols, read by at(i); append(from, count) copies
+// a run of them to the output (a reader of bytes that are their own symbols walks them where
+// they stand).
+template <class At, class Append>
+int walkQuotedToken(const At& at, int length, int& pos, unsigned short delim, const Append& append)
+{
+    if (pos < 0)
+        pos = 0;
+    // The symbols kept go to out in runs: a run ends only where a symbol is dropped.
+    int run = pos;
+    unsigned short quote = 0;
+    for (; pos < length; ++pos) {
+        unsigned short sym = at(pos);
+        if (quote) {
+            // Inside a run a backslash escapes the symbol after it, so "a\\" ends at its quote;
+            // before a backslash or "#" it goes, as outside quotes. A pair right before the
+            // closing quote stays a pair: alone, the backslash would escape that quote for the
+            // reader of the copy, which would then take the rest of the text as the value.
+            const bool beforeClose = pos + 2 < length && at(pos + 2) == quote;
+            if (sym == '\\' && pos + 1 < length &&
+                ((at(pos + 1) == '\\' && !beforeClose) || at(pos + 1) == '#')) {
+                if (!append(run, pos - run))
+                    return 0;
+                run = ++pos;
+            } else if (sym == '\\' && pos + 1 < length) {
+                ++pos;
+            } else if (sym == quote) {
+                quote = 0;
+            }
+        } else if (sym == delim) {
+            return append(run, pos - run) ? 1 : 0;
+        } else if (sym == '"' || sym == '\'') {
+            quote = sym;
+        } else if (sym == '\\' && pos + 1 < length && (at(pos + 1) == '\\' || at(pos + 1) == '#')) {
+            // The backslash goes; the symbol it escapes starts the next run.
+            if (!append(run, pos - run))
+                return 0;
+            run = ++pos;
+        }
+    }
+    append(run, pos - run);
+    return 0;
+}
 
 // The common form of one attribute in a reply, an ASCII text of a plain name, "=" and quoted
 // values each ended by white space or the end (name = "a" 'b'), read straight from its bytes:

@@ -53,8 +53,8 @@ private:
     friend class XnObject;
 
     static int printSTARTFUNC(void* job);
-    // Stores document itself, made by new, as the next document: what appendDocument stores
-    // for a copy of it when its locale field is empty, without the copy. When it cannot be
+    // Stores document itself, default-constructed by new and then filled, as the next
+    // document: what appendDocument would store for it, without the copy. When it cannot be
     // stored it is deleted and the result is -1.
     int adoptDocument(XnDocument* document);
 

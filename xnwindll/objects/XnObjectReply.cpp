@@ -2,7 +2,6 @@
 // attributes, or into new objects of a list reply.
 #include "XnObject.h"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -35,11 +34,27 @@ namespace
 {
 
 // The split of ForEachRawAttributeString over the bytes of an ASCII reply, where every byte is
-// the symbol it reads as. One piece string serves every piece, so that its store is reused.
+// the symbol it reads as. One piece string serves every piece, so that its store is reused, and
+// the runs of bytes a piece keeps join it in one step wherever they follow each other.
 unsigned char splitAsciiReply(const char* text, int end, const std::function<bool(const Str&)>& take)
 {
     Str piece;
-    Str value;
+    int runFrom = 0, runTo = 0;
+    auto flush = [&]() {
+        const bool ok = runTo <= runFrom || piece.appendCharArray(text + runFrom, runTo - runFrom);
+        runFrom = runTo;
+        return ok;
+    };
+    auto keep = [&](int from, int count) {
+        if (count < 1)
+            return true;
+        if (from != runTo && !flush())
+            return false;
+        if (from != runTo)
+            runFrom = from;
+        runTo = from + count;
+        return true;
+    };
     int p = 0;
     while (p < end) {
         const int from = p;
@@ -48,20 +63,23 @@ unsigned char splitAsciiReply(const char* text, int end, const std::function<boo
         if (p >= end)
             return 0;
         piece.setPerceivedLength(0);
-        if (p > from && !piece.appendCharArray(text + from, p - from))
-            return 0;
+        runFrom = runTo = from;
         if (text[p] == '\n') {
-            if (!take(piece))
+            if (!keep(from, p - from) || !flush() || !take(piece))
                 return 0;
             ++p;
             continue;
         }
+        // The name and its "=".
+        keep(from, p + 1 - from);
         int last = p;
         while (last + 1 < end && Str::IsWhiteSpace(static_cast<unsigned char>(text[last + 1])))
             ++last;
         p = last == p ? p + 1 : last;
-        if (!copyQuotedBytes(text, end, p, value, '\n') || !piece.appendCharArray("=", 1) ||
-            !piece.appendCharArray(value.ptr(), value.numBytes()) || !take(piece))
+        const auto at = [text](int i) {
+            return static_cast<unsigned short>(static_cast<unsigned char>(text[i]));
+        };
+        if (!walkQuotedToken(at, end, p, '\n', keep) || !flush() || !take(piece))
             return 0;
         ++p;
     }
@@ -75,7 +93,7 @@ unsigned char XnObject::ForEachRawAttributeString(const Str& reply,
 {
     const char* bytes = reply.ptr();
     const int size = reply.numBytes();
-    if (std::all_of(bytes, bytes + size, [](char b) { return (b & 0x80) == 0; }))
+    if (isAsciiBytes(bytes, size))
         return splitAsciiReply(bytes, size, take);
     // Read where it stands: a copy would hold the whole reply once more.
     const Str& text = reply;
@@ -290,8 +308,7 @@ int XnObject::appendJobObjects(const AttributeString& requested, const Str& repl
                     break;
                 }
             }
-            // With the empty locale field of the copy appendDocument would store.
-            document = new XnDocument(Str());
+            document = new XnDocument;
             if (!document) {
                 rc = XN_OUT_OF_MEMORY;
                 break;

@@ -267,8 +267,7 @@ int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& rep
         }
         handOver();
         if (namesDocument(piece.ptr())) {
-            // With the empty locale field of the copy appendDocument would store.
-            document = new XnDocument(Str());
+            document = new XnDocument;
             current = document;
         } else {
             if (!keep()) {
