@@ -389,8 +389,7 @@ Run runProgram(const std::vector<std::string>& args, int port, const std::string
     const auto start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        const int fd =
-            piped ? in[0] : open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
+        const int fd = piped ? in[0] : open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
         dup2(fd, 0);
         if (piped)
             close(in[1]);

@@ -5,14 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <thread>
 #include <type_traits>
 #include <unistd.h>
@@ -350,9 +349,9 @@ TEST_F(XnClientTest, StandardInputFromAFileGoesInFullBlocksFromWhereItStands)
         const int upload = c.byteFirst ? 2 : 1;
         const std::string record = number + "-" + std::to_string(upload) + ".upload";
         EXPECT_EQ(sim.waitForLog("upload " + number + " kind=blocks"),
-                  "upload " + number + " kind=blocks name=- length=" +
-                      std::to_string(c.size - c.byteFirst) + " file=" + record +
-                      " blocks=" + c.blocks);
+                  "upload " + number +
+                      " kind=blocks name=- length=" + std::to_string(c.size - c.byteFirst) +
+                      " file=" + record + " blocks=" + c.blocks);
         const std::string sent =
             (c.byteFirst ? sim.readRecord(number + "-1.upload") : "") + sim.readRecord(record);
         EXPECT_TRUE(sent == content) << c.size;
@@ -403,8 +402,8 @@ TEST_F(XnClientTest, UploadsStandardInputThroughAPipeInFullBlocksToItsTrueEnd)
     }
 }
 
-// Input that fails to read, at once or after a block went up, fails the upload clearly: no end
-// block follows, the connection is closed, and the server keeps no document.
+// Input that fails to read, at once or after a block went up, a file or not, fails the upload
+// clearly: no end block follows, the connection is closed, and the server keeps no document.
 TEST_F(XnClientTest, StandardInputThatFailsToReadFailsTheUpload)
 {
     // A read of the process's own memory fails where the memory is not mapped: 4 MiB and a
@@ -424,6 +423,9 @@ TEST_F(XnClientTest, StandardInputThatFailsToReadFailsTheUpload)
         const char* cause;
     } cases[] = {
         {"a directory", [&] { return openForReading(scratch.path(".")); }, "directory"},
+        {"a file open only for writing",
+         [&] { return open(put(scratch, "unreadable", "content").c_str(), O_WRONLY | O_CLOEXEC); },
+         "descriptor"},
         {"memory that ends",
          [&] {
              const int fd = openForReading("/proc/self/mem");

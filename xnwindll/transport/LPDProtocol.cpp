@@ -503,8 +503,8 @@ int LPDProtocol::sendDataBlockFrom(std::FILE* stream, long size)
         const long want = left < sendStep ? left : sendStep;
         if (std::fread(buffer + head, 1, static_cast<size_t>(want), stream) !=
             static_cast<size_t>(want)) {
-            trace.writeError("Stream ended within a block in LPDProtocol::sendDataBlockFrom(), left=",
-                             left);
+            trace.writeError(
+                "Stream ended within a block in LPDProtocol::sendDataBlockFrom(), left=", left);
             return XN_FILE_NOT_ACCESSIBLE;
         }
         trace.sent(buffer, head + want);

@@ -142,8 +142,8 @@ private:
     bool inTurn = false; // no reader thread
     std::mutex lock;
     std::condition_variable changed;
-    int filled = 0;  // blocks read and not yet released
-    long taken = 0;  // blocks released
+    int filled = 0; // blocks read and not yet released
+    long taken = 0; // blocks released
     bool stopping = false;
     std::thread reader;
 };
