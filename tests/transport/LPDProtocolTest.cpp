@@ -254,14 +254,22 @@ TEST_F(LPDProtocolTest, ZeroDataBlockEndsBlocksAndIsAcknowledged)
     expectClean(peer);
 }
 
-// A block read from a stream goes on the wire as the same block sent from memory; a stream that
-// ends before the announced length leaves the block unfinished and awaits no acknowledgement.
-TEST_F(LPDProtocolTest, DataBlockFromAStreamGoesAsItIsRead)
+// Blocks read from a stream go on the wire as the same blocks sent from memory, whatever part
+// of each was read while the one before awaited its acknowledgement (the peer acknowledges
+// late, so that there is time for it): part of a block, or all of it. A stream that ends
+// before the announced length leaves the block unfinished and awaits no acknowledgement.
+TEST_F(LPDProtocolTest, DataBlocksFromAStreamGoAsTheyAreRead)
 {
-    const std::string upload = pattern(70001);
+    const long sizes[] = {100000, 600000, 60000};
+    const std::string upload = pattern(760000);
     Peer peer([&](Peer& p, int) {
-        p.expect(Peer::wireInt(70001) + bytes("20") + upload, "block");
-        p.send(bytes("00"));
+        long at = 0;
+        for (long size : sizes) {
+            p.expect(Peer::wireInt(size) + bytes("20") + upload.substr(at, size), "block");
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            p.send(bytes("00"));
+            at += size;
+        }
         // What was read whole before the stream ended: the steps are 48 KiB.
         p.expect(Peer::wireInt(60000) + bytes("20") + upload.substr(0, 49152), "unfinished block");
     });
@@ -272,7 +280,10 @@ TEST_F(LPDProtocolTest, DataBlockFromAStreamGoesAsItIsRead)
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> shorter(
         fmemopen(const_cast<char*>(upload.data()), 50000, "rb"), std::fclose);
     ASSERT_TRUE(whole && shorter);
-    EXPECT_EQ(c->sendDataBlockFrom(whole.get(), 70001), 0);
+    EXPECT_EQ(c->sendDataBlockFrom(whole.get(), sizes[0], sizes[1]), 0);
+    EXPECT_EQ(c->sendDataBlockFrom(whole.get(), sizes[1], sizes[2]), 0);
+    EXPECT_EQ(c->sendDataBlockFrom(whole.get(), sizes[2], 0), 0);
+    EXPECT_EQ(std::ftell(whole.get()), 760000) << "read beyond the blocks";
     EXPECT_EQ(c->sendDataBlockFrom(shorter.get(), 60000), 140);
     expectClean(peer);
 }

@@ -41,6 +41,8 @@ const int pieceSize = 1024;
 // are units of the exchange, not of the calls that carry it.
 const long sendStep = 48 * 1024;
 const int diskChunk = 256 * 1024;
+// At most this much of the next data block is read while a block awaits its acknowledgement.
+const long readAheadSize = 512 * 1024;
 const long maxWireLength = INT32_MAX;
 
 void putInt(char* at, long value)
@@ -484,36 +486,64 @@ int LPDProtocol::sendDataBlock(const char* data, long size)
     return sendBuffer(length, buffer);
 }
 
-int LPDProtocol::sendDataBlockFrom(std::FILE* stream, long size)
+int LPDProtocol::sendDataBlockFrom(std::FILE* stream, long size, long next)
 {
-    CTrace trace("int LPDProtocol::sendDataBlockFrom(FILE*, long)", "LP23");
+    CTrace trace("int LPDProtocol::sendDataBlockFrom(FILE*, long, long)", "LP23");
     trace.entry();
-    if (size < 1 || size > maxWireLength - 5) {
-        trace.writeError("Invalid length in LPDProtocol::sendDataBlock(), len=", size);
+    const long early = aheadLength;
+    aheadLength = 0;
+    if (size < 1 || size > maxWireLength - 5 || early > size) {
+        trace.writeError("Invalid length in LPDProtocol::sendDataBlockFrom(), len=", size);
         return XN_PROTOCOL_FAILURE;
     }
     if (growBuffer(static_cast<int>(5 + sendStep)) != 0)
         return XN_OUT_OF_MEMORY;
-    // Each step is read into the buffer and sent from there while it is still in the cache; the
-    // head goes with the first.
-    putInt(buffer, size);
-    buffer[4] = 0x20;
-    long head = 5;
-    for (long left = size; left > 0;) {
+    if (!ahead) {
+        ahead.reset(new (std::nothrow) char[5 + readAheadSize]);
+        if (!ahead)
+            return XN_OUT_OF_MEMORY;
+    }
+    // What was read early goes first, behind the head; then each step is read into the buffer
+    // and sent from there while it is still in the cache, the head with the first.
+    char* head = early > 0 ? ahead.get() : buffer;
+    putInt(head, size);
+    head[4] = 0x20;
+    if (early > 0) {
+        trace.sent(head, 5 + early);
+        if (int rc = sendPieces(trace, head, 5 + early, 5 + sendStep))
+            return rc;
+    }
+    long prefix = early > 0 ? 0 : 5;
+    for (long left = size - early; left > 0;) {
         const long want = left < sendStep ? left : sendStep;
-        if (std::fread(buffer + head, 1, static_cast<size_t>(want), stream) !=
+        if (std::fread(buffer + prefix, 1, static_cast<size_t>(want), stream) !=
             static_cast<size_t>(want)) {
             trace.writeError(
                 "Stream ended within a block in LPDProtocol::sendDataBlockFrom(), left=", left);
             return XN_FILE_NOT_ACCESSIBLE;
         }
-        trace.sent(buffer, head + want);
-        if (int rc = sendPieces(trace, buffer, head + want, head + sendStep))
+        trace.sent(buffer, prefix + want);
+        if (int rc = sendPieces(trace, buffer, prefix + want, prefix + sendStep))
             return rc;
-        head = 0;
+        prefix = 0;
         left -= want;
     }
-    return receiveAck();
+    // The acknowledgement comes once the peer has taken the whole block: the time until then
+    // reads the next block. A read that falls short is left to the next call to find.
+    const long wanted = next < readAheadSize ? next : readAheadSize;
+    char peek = 0;
+    while (aheadLength < wanted && socket->receiveWithin(&peek, 1, 0, true) < 1) {
+        const long want = wanted - aheadLength < sendStep ? wanted - aheadLength : sendStep;
+        const long got =
+            static_cast<long>(std::fread(ahead.get() + 5 + aheadLength, 1, want, stream));
+        aheadLength += got;
+        if (got != want)
+            break;
+    }
+    const int rc = receiveAck();
+    if (rc != 0)
+        aheadLength = 0;
+    return rc;
 }
 
 int LPDProtocol::receiveMessage(LPDMessage_t& type, char* out, int outSize)

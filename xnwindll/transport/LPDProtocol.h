@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 
 class CTrace;
 class Socket;
@@ -78,8 +79,10 @@ public:
     int sendDataBlock(const char* data, long length);
     // The same block of length bytes (at least 1), read from the stream as it goes out, in
     // steps; a stream that ends or fails before length bytes gives 140, the block then
-    // unfinished on the wire.
-    int sendDataBlockFrom(std::FILE* stream, long length);
+    // unfinished on the wire. While its acknowledgement is awaited, the start of the next
+    // block (at most `next` bytes, those that follow in the stream) is read, and goes first in
+    // the next call; `next` 0 reads nothing beyond the block.
+    int sendDataBlockFrom(std::FILE* stream, long length, long next = 0);
     // One server message. Types 1, 2, 6: out receives the data length as a 4-byte int; types
     // 3, 4, 5: out receives the name and a NUL, within outSize bytes.
     int receiveMessage(LPDMessage_t& type, char* out, int outSize = nameAreaSize);
@@ -132,6 +135,11 @@ private:
     int receiveFailed(int got);
     int sendFailed();
     int malformed();
+
+    // Bytes of the next data block read while the last one awaited its acknowledgement, behind
+    // room for the block's head; allocated on first use.
+    std::unique_ptr<char[]> ahead;
+    long aheadLength = 0;
 
     int bufferSize;
     int length;

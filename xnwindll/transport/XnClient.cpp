@@ -735,7 +735,8 @@ int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
     for (long left = stdinFileLeft(); left > 0; left = stdinFileLeft()) {
         for (; left > 0; left -= stdinBlockSize) {
             const long size = std::min(left, stdinBlockSize);
-            const int rc = protocol->sendDataBlockFrom(stdin, size);
+            const int rc =
+                protocol->sendDataBlockFrom(stdin, size, std::min(left - size, stdinBlockSize));
             if (rc == XN_FILE_NOT_ACCESSIBLE)
                 return stdinFailed(trace, name, std::ferror(stdin) ? errno : 0, error);
             if (rc != 0) {
