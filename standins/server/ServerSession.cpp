@@ -170,14 +170,28 @@ bool ServerSession::receiveUpload()
     delete[] data;
     if (!check(rc, "upload"))
         return false;
-    // The sizes of a block upload's blocks, as the client cut them.
+    // The sizes of a block upload's blocks, as the client cut them; a run of equal sizes as
+    // the size and its count ("4096x2304,77").
     std::string blocks;
-    long before = 0;
     if (header[0] != 3 && blockTotals != nullptr) {
+        long before = 0;
+        long size = -1;
+        long count = 0;
+        const auto run = [&] {
+            if (count > 0)
+                blocks += (blocks.empty() ? " blocks=" : ",") + std::to_string(size) +
+                          (count > 1 ? "x" + std::to_string(count) : "");
+        };
         for (long total : *blockTotals) {
-            blocks += (blocks.empty() ? " blocks=" : ",") + std::to_string(total - before);
+            if (total - before != size) {
+                run();
+                size = total - before;
+                count = 0;
+            }
+            ++count;
             before = total;
         }
+        run();
     }
     recorder.log("upload " + std::to_string(number) +
                  (header[0] == 3 ? " kind=file" : " kind=blocks") + " name=" + nameText +

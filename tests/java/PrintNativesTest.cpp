@@ -71,7 +71,7 @@ TEST(PrintNatives, StreamsTheDocumentInPiecesAndDeletesTheJobOnFailure)
     const std::vector<JobSimulator::Upload> uploads = sim.uploads();
     ASSERT_GE(uploads.size(), 3u);
     EXPECT_EQ(uploads[0].name, "report.txt");
-    EXPECT_EQ(uploads[0].blocks, "5000,5000,2000");
+    EXPECT_EQ(uploads[0].blocks, "5000x2,2000");
     std::string report(12000, 0);
     for (std::size_t i = 0; i < report.size(); ++i)
         report[i] = static_cast<char>('a' + i % 26);

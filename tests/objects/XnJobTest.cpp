@@ -228,7 +228,7 @@ TEST_F(XnJobTest, StreamedDocumentTravelsInBlocksOnItsOwnConnection)
     const std::vector<JobSimulator::Upload> uploads = sim.uploads();
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(uploads[0].kind, "blocks");
-    EXPECT_EQ(uploads[0].blocks, "28672,28672,28672,11");
+    EXPECT_EQ(uploads[0].blocks, "28672x3,11");
     EXPECT_EQ(uploads[0].name, "streamed.ps");
     EXPECT_TRUE(uploads[0].bytes == content) << uploads[0].bytes.size();
     const std::vector<std::string> expected = {zx("1.0.10175.1.3.1.43", {"p2"}),

@@ -28,7 +28,7 @@ public:
         std::string kind; // "file" or "blocks"
         std::string name; // as the client named it
         std::string bytes;
-        std::string blocks; // a block upload's block sizes as sent, "5000,5000,2000"
+        std::string blocks; // a block upload's block sizes as sent, runs of one size counted: "5000x2,2000"
     };
     std::vector<Upload> uploads() const;
     // Request texts received, in order, with their codes.

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -254,38 +255,75 @@ TEST_F(LPDProtocolTest, ZeroDataBlockEndsBlocksAndIsAcknowledged)
     expectClean(peer);
 }
 
-// Blocks read from a stream go on the wire as the same blocks sent from memory, whatever part
-// of each was read while the one before awaited its acknowledgement (the peer acknowledges
-// late, so that there is time for it): part of a block, or all of it. A stream that ends
-// before the announced length leaves the block unfinished and awaits no acknowledgement.
-TEST_F(LPDProtocolTest, DataBlocksFromAStreamGoAsTheyAreRead)
+// Blocks sent without waiting for each acknowledgement are the frames of sending them one at a
+// time, whenever the peer answers: after each block, or only once it has read them all (a
+// client that waited for each would hang there). The end block follows all acknowledgements.
+TEST_F(LPDProtocolTest, WindowedDataBlocksAreTheFramesOfOneAtATime)
 {
-    const long sizes[] = {100000, 600000, 60000};
-    const std::string upload = pattern(760000);
-    Peer peer([&](Peer& p, int) {
-        long at = 0;
-        for (long size : sizes) {
-            p.expect(Peer::wireInt(size) + bytes("20") + upload.substr(at, size), "block");
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const std::string upload = pattern(2 * 4096 + 77);
+    for (bool ackEach : {true, false}) {
+        Peer peer([&](Peer& p, int) {
+            for (long at = 0; at < static_cast<long>(upload.size()); at += 4096) {
+                const std::string block = upload.substr(at, 4096);
+                p.expect(Peer::wireInt(static_cast<long>(block.size())) + bytes("20") + block,
+                         "block");
+                if (ackEach)
+                    p.send(bytes("00"));
+            }
+            if (!ackEach)
+                p.send(bytes("00 00 00"));
+            p.expect(bytes("00 00 00 00 20"), "end block");
             p.send(bytes("00"));
-            at += size;
-        }
-        // What was read whole before the stream ended: the steps are 48 KiB.
-        p.expect(Peer::wireInt(60000) + bytes("20") + upload.substr(0, 49152), "unfinished block");
-    });
-    Client c(peer.port());
-    ASSERT_TRUE(c.connected);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> whole(
-        fmemopen(const_cast<char*>(upload.data()), upload.size(), "rb"), std::fclose);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> shorter(
-        fmemopen(const_cast<char*>(upload.data()), 50000, "rb"), std::fclose);
-    ASSERT_TRUE(whole && shorter);
-    EXPECT_EQ(c->sendDataBlockFrom(whole.get(), sizes[0], sizes[1]), 0);
-    EXPECT_EQ(c->sendDataBlockFrom(whole.get(), sizes[1], sizes[2]), 0);
-    EXPECT_EQ(c->sendDataBlockFrom(whole.get(), sizes[2], 0), 0);
-    EXPECT_EQ(std::ftell(whole.get()), 760000) << "read beyond the blocks";
-    EXPECT_EQ(c->sendDataBlockFrom(shorter.get(), 60000), 140);
-    expectClean(peer);
+        });
+        Client c(peer.port());
+        ASSERT_TRUE(c.connected);
+        EXPECT_EQ(c->sendDataBlocks(upload.data(), static_cast<long>(upload.size()), 4096), 0)
+            << ackEach;
+        EXPECT_EQ(c->awaitAcknowledgements(), 0) << ackEach;
+        EXPECT_EQ(c->sendDataBlock(nullptr, 0), 0) << ackEach;
+        expectClean(peer);
+    }
+}
+
+// A refusal among the acknowledgements, a peer that stops reading and one that reads but never
+// acknowledges: each fails the blocks with 316 and its cause, within the time-out.
+TEST_F(LPDProtocolTest, WindowedDataBlocksEndOnRefusalOrSilence)
+{
+    Socket::setSelectTimeout(300);
+    struct Case {
+        const char* what;
+        long size;
+        std::function<void(Peer&)> script;
+        LPDFailure failure;
+    } cases[] = {
+        {"refused", 3 * 4096,
+         [](Peer& p) {
+             p.receive(3 * (5 + 4096));
+             p.send(bytes("00 01 00"));
+         },
+         LPDFailure::refused},
+        {"not reading", 32L << 20, [](Peer& p) { p.stall(); }, LPDFailure::timedOut},
+        {"not acknowledging", 8L << 20,
+         [](Peer& p) {
+             while (!p.receive(65536).empty()) {
+             }
+         },
+         LPDFailure::timedOut},
+    };
+    for (const Case& c : cases) {
+        const std::string upload = pattern(static_cast<size_t>(c.size));
+        Peer peer([&](Peer& p, int) { c.script(p); });
+        Client client(peer.port());
+        ASSERT_TRUE(client.connected);
+        int rc = client->sendDataBlocks(upload.data(), c.size, 4096);
+        if (rc == 0)
+            rc = client->awaitAcknowledgements();
+        EXPECT_EQ(rc, 316) << c.what;
+        EXPECT_EQ(client->lastFailure(), c.failure) << c.what;
+        client.socket->close();
+        peer.release();
+        expectClean(peer);
+    }
 }
 
 // A file that cannot be stored is a failure even when every write reached the stream: on a

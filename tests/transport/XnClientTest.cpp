@@ -124,6 +124,24 @@ struct Progress {
     }
 };
 
+// A client connected to a test peer, its request sent.
+struct PeerRequest {
+    explicit PeerRequest(LpdTestPeer& peer)
+        : binding{Str(("FSTA127.0.0.1:" + std::to_string(peer.port())).c_str())},
+          client(rc, message, &binding, nullptr, nullptr, nullptr)
+    {
+        EXPECT_EQ(rc, 0) << message.ptr();
+        std::string request = requestText(7);
+        EXPECT_EQ(
+            client.sendCommand(request.data(), static_cast<long>(request.size()), message), 0);
+    }
+
+    ThinBinding binding;
+    int rc = -1;
+    Str message;
+    XnClient client;
+};
+
 class XnClientTest : public ::testing::Test
 {
 protected:
@@ -323,16 +341,16 @@ TEST_F(XnClientTest, StandardInputAsAWholeFileIsReadOnceWithinTheTextCap)
 
 TEST_F(XnClientTest, StandardInputFromAFileGoesInFullBlocksFromWhereItStands)
 {
-    // Several blocks, each larger than the protocol's own buffer; a file of whole blocks; and
-    // a file of which one byte was taken first (its stream has read ahead of that byte).
+    // Several read steps of many blocks; a file of whole blocks; and a file of which one byte
+    // was taken first (its stream has read ahead of that byte).
     struct Case {
         size_t size;
         bool byteFirst;
         std::string blocks;
     } cases[] = {
-        {(9u << 20) + 77, false, "4194304,4194304,1048653"},
-        {8u << 20, false, "4194304,4194304"},
-        {(9u << 20) + 77, true, "4194304,4194304,1048652"},
+        {(9u << 20) + 77, false, "4096x2304,77"},
+        {8u << 20, false, "4096x2048"},
+        {(9u << 20) + 77, true, "4096x2304,76"},
     };
     int connection = 0;
     for (const Case& c : cases) {
@@ -369,8 +387,8 @@ TEST_F(XnClientTest, UploadsStandardInputThroughAPipeInFullBlocksToItsTrueEnd)
         int pauseMs;
         std::string blocks;
     } cases[] = {
-        {20000, {700}, 1, "20000"},
-        {(9u << 20) + 77, {1, 700, 4093, 65537, 300001, 3}, 0, "4194304,4194304,1048653"},
+        {20000, {700}, 1, "4096x4,3616"},
+        {(9u << 20) + 77, {1, 700, 4093, 65537, 300001, 3}, 0, "4096x2304,77"},
     };
     int connection = 0;
     for (const Case& c : cases) {
@@ -464,6 +482,47 @@ TEST_F(XnClientTest, AFailedSendOfStandardInputIsReported)
     Str out, error;
     EXPECT_EQ(client->waitForResponse(out, error), -1);
     EXPECT_NE(std::string(error.ptr()).find("-"), std::string::npos) << error.ptr();
+}
+
+// A server that refuses a block of standard input, or acknowledges none, fails the upload: no
+// end block follows, and the connection is closed.
+TEST(XnClientStdin, ARefusedOrUnansweredBlockFailsTheUpload)
+{
+    TempWorkspace scratch;
+    scratch.setEnv("XN_REGISTRY", scratch.path("registry").c_str());
+    const int savedDce = XnClient::dcedllexists;
+    XnClient::dcedllexists = 0;
+    Socket::setSelectTimeout(300);
+    const std::string content = patternBytes(20 * 4096 + 10);
+    for (const char* answer : {"00 00 01", ""}) {
+        std::string rest;
+        LpdTestPeer peer([&](LpdTestPeer& p, int) {
+            if (!p.receiveRequest())
+                return;
+            p.protocol().sendReadFile("-", READ_FILE_AS_IS);
+            p.expect("\x04-\n", "blocks header");
+            p.send(LpdTestPeer::hex("00"));
+            for (size_t at = 0; at < content.size(); at += 4096) {
+                const std::string block = content.substr(at, 4096);
+                p.expect(LpdTestPeer::wireInt(static_cast<long>(block.size())) + " " + block,
+                         "block");
+            }
+            p.send(LpdTestPeer::hex(answer));
+            rest = p.receive(1 << 20);
+        });
+        ScopedStdin input(openForReading(put(scratch, "stdin", content)));
+        PeerRequest sent(peer);
+        XnClient& client = sent.client;
+        Str out, error;
+        EXPECT_EQ(client.waitForResponse(out, error), -1) << answer;
+        EXPECT_NE(std::string(error.ptr()).find("-"), std::string::npos) << error.ptr();
+        EXPECT_EQ(client.waitForResponse(out, error), -1) << answer;
+        for (const std::string& failure : peer.finish())
+            ADD_FAILURE() << answer << ": " << failure;
+        EXPECT_EQ(rest, "") << answer << ": sent after the blocks";
+    }
+    Socket::setSelectTimeout(100000);
+    XnClient::dcedllexists = savedDce;
 }
 
 TEST_F(XnClientTest, AnEmptyNameTakesOneByteOfStandardInputAndNothingAtItsEnd)
@@ -694,13 +753,8 @@ TEST(XnClientReply, AReplyLongerThanTheBoundFails)
         while (sent < 100000 && s.sendWriteOut(100, piece.data()) == 0)
             ++sent;
     });
-    ThinBinding binding{Str(("FSTA127.0.0.1:" + std::to_string(peer.port())).c_str())};
-    int rc = -1;
-    Str message;
-    XnClient client(rc, message, &binding, nullptr, nullptr, nullptr);
-    ASSERT_EQ(rc, 0) << message.ptr();
-    std::string request = requestText(7);
-    ASSERT_EQ(client.sendCommand(request.data(), static_cast<long>(request.size()), message), 0);
+    PeerRequest request(peer);
+    XnClient& client = request.client;
     Str out, error;
     EXPECT_EQ(client.getResponse(out, error), 1);
     EXPECT_EQ(out.numBytes(), 900); // with the 3 bytes of error text, a tenth would pass it

@@ -41,8 +41,10 @@ const int pieceSize = 1024;
 // are units of the exchange, not of the calls that carry it.
 const long sendStep = 48 * 1024;
 const int diskChunk = 256 * 1024;
-// At most this much of the next data block is read while a block awaits its acknowledgement.
-const long readAheadSize = 512 * 1024;
+// Data blocks sent without waiting for each acknowledgement go this many frames to a send, and
+// at most this many await their acknowledgements at a time.
+const long framesPerSend = 64;
+const long ackWindow = 1024;
 const long maxWireLength = INT32_MAX;
 
 void putInt(char* at, long value)
@@ -199,6 +201,22 @@ int LPDProtocol::receiveExactly(char* into, long count, const LPDDeadline& deadl
     if (received != nullptr)
         *received = have;
     return rc;
+}
+
+int LPDProtocol::receiveAtLeast(char* into, long count, long most, const LPDDeadline& deadline,
+                                long& received)
+{
+    received = 0;
+    while (received < count) {
+        const long left = most - received;
+        const int got = socket->receiveWithin(into + received,
+                                              left < INT_MAX ? static_cast<int>(left) : INT_MAX,
+                                              deadline.left());
+        if (got < 1)
+            return receiveFailed(got);
+        received += got;
+    }
+    return 0;
 }
 
 int LPDProtocol::receiveLine(char* into, int capacity, int& size, const LPDDeadline& deadline)
@@ -486,64 +504,86 @@ int LPDProtocol::sendDataBlock(const char* data, long size)
     return sendBuffer(length, buffer);
 }
 
-int LPDProtocol::sendDataBlockFrom(std::FILE* stream, long size, long next)
+int LPDProtocol::sendDataBlocks(const char* data, long size, long blockSize)
 {
-    CTrace trace("int LPDProtocol::sendDataBlockFrom(FILE*, long, long)", "LP23");
+    CTrace trace("int LPDProtocol::sendDataBlocks(const char*, long, long)", "LP26");
     trace.entry();
-    const long early = aheadLength;
-    aheadLength = 0;
-    if (size < 1 || size > maxWireLength - 5 || early > size) {
-        trace.writeError("Invalid length in LPDProtocol::sendDataBlockFrom(), len=", size);
+    if (size < 0 || blockSize < 1 || blockSize > maxDataLength) {
+        trace.writeError("Invalid length in LPDProtocol::sendDataBlocks(), len=", blockSize);
         return XN_PROTOCOL_FAILURE;
     }
-    if (growBuffer(static_cast<int>(5 + sendStep)) != 0)
-        return XN_OUT_OF_MEMORY;
-    if (!ahead) {
-        ahead.reset(new (std::nothrow) char[5 + readAheadSize]);
-        if (!ahead)
+    const long room = framesPerSend * (5 + blockSize);
+    if (stagingSize < room) {
+        staging.reset(new (std::nothrow) char[room]);
+        stagingSize = staging ? room : 0;
+        if (!staging) {
+            trace.writeError("Out of memory in LPDProtocol::sendDataBlocks()");
             return XN_OUT_OF_MEMORY;
-    }
-    // What was read early goes first, behind the head; then each step is read into the buffer
-    // and sent from there while it is still in the cache, the head with the first.
-    char* head = early > 0 ? ahead.get() : buffer;
-    putInt(head, size);
-    head[4] = 0x20;
-    if (early > 0) {
-        trace.sent(head, 5 + early);
-        if (int rc = sendPieces(trace, head, 5 + early, 5 + sendStep))
-            return rc;
-    }
-    long prefix = early > 0 ? 0 : 5;
-    for (long left = size - early; left > 0;) {
-        const long want = left < sendStep ? left : sendStep;
-        if (std::fread(buffer + prefix, 1, static_cast<size_t>(want), stream) !=
-            static_cast<size_t>(want)) {
-            trace.writeError(
-                "Stream ended within a block in LPDProtocol::sendDataBlockFrom(), left=", left);
-            return XN_FILE_NOT_ACCESSIBLE;
         }
-        trace.sent(buffer, prefix + want);
-        if (int rc = sendPieces(trace, buffer, prefix + want, prefix + sendStep))
+    }
+    for (long at = 0; at < size;) {
+        long used = 0;
+        long frames = 0;
+        for (; at < size && frames < framesPerSend; ++frames) {
+            const long block = size - at < blockSize ? size - at : blockSize;
+            char* frame = staging.get() + used;
+            putInt(frame, block);
+            frame[4] = 0x20;
+            std::memcpy(frame + 5, data + at, static_cast<size_t>(block));
+            used += 5 + block;
+            at += block;
+        }
+        trace.sent(staging.get(), used);
+        if (int rc = sendPieces(trace, staging.get(), used, sendStep)) {
+            unacknowledged = 0;
             return rc;
-        prefix = 0;
-        left -= want;
+        }
+        unacknowledged += frames;
+        if (int rc = takeAcknowledgements(trace, ackWindow))
+            return rc;
     }
-    // The acknowledgement comes once the peer has taken the whole block: the time until then
-    // reads the next block. A read that falls short is left to the next call to find.
-    const long wanted = next < readAheadSize ? next : readAheadSize;
-    char peek = 0;
-    while (aheadLength < wanted && socket->receiveWithin(&peek, 1, 0, true) < 1) {
-        const long want = wanted - aheadLength < sendStep ? wanted - aheadLength : sendStep;
-        const long got =
-            static_cast<long>(std::fread(ahead.get() + 5 + aheadLength, 1, want, stream));
-        aheadLength += got;
-        if (got != want)
-            break;
+    return 0;
+}
+
+int LPDProtocol::awaitAcknowledgements()
+{
+    CTrace trace("int LPDProtocol::awaitAcknowledgements()", "LP27");
+    trace.entry();
+    return takeAcknowledgements(trace, 0);
+}
+
+// Takes what acknowledgements have arrived, and waits for more (each within the time-out) while
+// more than `keep` blocks are outstanding. Only as many bytes as blocks are outstanding are
+// taken: what follows them is the server's next message.
+int LPDProtocol::takeAcknowledgements(CTrace& trace, long keep)
+{
+    char acks[4096];
+    while (unacknowledged > 0) {
+        const bool wait = unacknowledged > keep;
+        const long want = unacknowledged < static_cast<long>(sizeof acks)
+                              ? unacknowledged
+                              : static_cast<long>(sizeof acks);
+        const int got = socket->receiveWithin(acks, static_cast<int>(want),
+                                              wait ? LPDDeadline().left() : 0);
+        if (got < 0 && !wait)
+            return 0;
+        if (got < 1) {
+            trace.writeError("Acknowledgement of a data block not received, outstanding=",
+                             unacknowledged);
+            unacknowledged = 0;
+            return receiveFailed(got);
+        }
+        for (int i = 0; i < got; ++i) {
+            if (acks[i] != ack) {
+                trace.writeError("Expected 0 for a data block, got", acks[i]);
+                unacknowledged = 0;
+                failure = LPDFailure::refused;
+                return XN_PROTOCOL_FAILURE;
+            }
+        }
+        unacknowledged -= got;
     }
-    const int rc = receiveAck();
-    if (rc != 0)
-        aheadLength = 0;
-    return rc;
+    return 0;
 }
 
 int LPDProtocol::receiveMessage(LPDMessage_t& type, char* out, int outSize)
@@ -841,30 +881,57 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
         trace.writeError("Out of memory in LPDProtocol::receiveDataBlocks()");
         return XN_OUT_OF_MEMORY;
     }
-    if (growBuffer(diskChunk) != 0) {
+    if (growBuffer(diskChunk + 5) != 0) {
         trace.writeError("Out of memory in LPDProtocol::receiveDataBlocks()");
         return XN_OUT_OF_MEMORY;
     }
     std::FILE* file = openFile(path, "wbe");
     if (file == nullptr)
         return XN_FILE_NOT_ACCESSIBLE;
+    // Small blocks reach the disk in large writes.
+    std::setvbuf(file, nullptr, _IOFBF, diskChunk);
+    // Acknowledgements owed go out together, at the latest when the next block is not there
+    // yet: a client that waits for each gets it as soon as it would otherwise wait, one that
+    // sends ahead does not get a segment per block. The bytes are those of one at a time.
+    static const char owedAcks[64] = {};
+    long owed = 0;
+    const auto payOwed = [&]() -> int {
+        if (owed == 0)
+            return 0;
+        const long count = owed;
+        owed = 0;
+        return sendPieces(trace, owedAcks, count, count);
+    };
     int rc = 0;
+    // The head of the next block, or its start, as it came behind the last one.
+    char head[5];
+    long have = 0;
     for (;;) {
-        char head[5];
-        if (receiveExactly(head, 5, LPDDeadline()) != 0) {
+        if (owed > 0 && have < 5) {
+            const int got = socket->receiveWithin(head + have, static_cast<int>(5 - have), 0);
+            have += got > 0 ? got : 0;
+        }
+        if (owed > 0 && (have < 5 || owed == static_cast<long>(sizeof owedAcks)) &&
+            payOwed() != 0) {
             rc = XN_PROTOCOL_FAILURE;
             break;
         }
+        if (have < 5 && receiveExactly(head + have, 5 - have, LPDDeadline()) != 0) {
+            rc = XN_PROTOCOL_FAILURE;
+            break;
+        }
+        have = 0;
         const long size = getInt(head);
         if (!sane(size)) {
             trace.writeError("Invalid block length in LPDProtocol::receiveDataBlocks(), len=",
                              size);
-            rc = malformed();
+            rc = payOwed() != 0 ? XN_PROTOCOL_FAILURE : malformed();
             break;
         }
         if (size == 0) {
             // The end block is acknowledged like any other.
-            rc = sendAck();
+            ++owed;
+            rc = payOwed() != 0 ? XN_PROTOCOL_FAILURE : 0;
             break;
         }
         // A block goes to the file in chunks as it arrives, within one time-out for the whole
@@ -873,26 +940,38 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
         bool written = true;
         for (long received = 0; received < size && rc == 0;) {
             const long chunk = size - received < diskChunk ? size - received : diskChunk;
-            if (receiveExactly(buffer, chunk, deadline) != 0) {
+            // The last chunk's receive may bring the next head with it (a frame follows every
+            // block, the end block among them), never a byte beyond that head.
+            const bool last = received + chunk == size;
+            if (receiveAtLeast(buffer, chunk, last ? chunk + 5 : chunk, deadline, have) != 0) {
                 trace.writeError("socket->receive() in LPDProtocol::receiveDataBlocks() failed, "
                                  "len=",
                                  size);
                 rc = XN_PROTOCOL_FAILURE;
             }
+            if (rc == 0 && have > chunk) {
+                std::memcpy(head, buffer + chunk, static_cast<size_t>(have - chunk));
+                have -= chunk;
+            } else {
+                have = 0;
+            }
             written = written && rc == 0 &&
                       std::fwrite(buffer, 1, chunk, file) == static_cast<size_t>(chunk);
             received += chunk;
         }
-        if (rc == 0 && sendAck() != 0)
-            rc = XN_PROTOCOL_FAILURE;
+        if (rc == 0)
+            ++owed;
         if (rc == 0 && !written)
             rc = XN_FILE_NOT_ACCESSIBLE;
-        if (rc != 0)
-            break;
-        total += size;
-        if (statusCallback != nullptr &&
-            statusCallback(callbackArgument, static_cast<int>(total)) == 0) {
-            rc = XN_STOPPED_BY_CALLBACK;
+        if (rc == 0) {
+            total += size;
+            if (statusCallback != nullptr &&
+                statusCallback(callbackArgument, static_cast<int>(total)) == 0)
+                rc = XN_STOPPED_BY_CALLBACK;
+        }
+        if (rc != 0) {
+            if (payOwed() != 0 && rc != XN_PROTOCOL_FAILURE)
+                rc = XN_PROTOCOL_FAILURE;
             break;
         }
     }

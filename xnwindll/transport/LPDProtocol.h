@@ -77,12 +77,14 @@ public:
     // Uploads at most fileLength bytes of the file at path, in blocks of 50000 bytes.
     int sendFile(long fileLength, const char* path);
     int sendDataBlock(const char* data, long length);
-    // The same block of length bytes (at least 1), read from the stream as it goes out, in
-    // steps; a stream that ends or fails before length bytes gives 140, the block then
-    // unfinished on the wire. While its acknowledgement is awaited, the start of the next
-    // block (at most `next` bytes, those that follow in the stream) is read, and goes first in
-    // the next call; `next` 0 reads nothing beyond the block.
-    int sendDataBlockFrom(std::FILE* stream, long length, long next = 0);
+    // Data cut into blocks of blockSize bytes (the last one shorter), sent several frames to a
+    // call without waiting for each acknowledgement: the acknowledgements are taken as they
+    // arrive, and waited for only while more than a window of blocks is outstanding. The bytes
+    // on the wire are those of sendDataBlock for each block in turn; an acknowledgement other
+    // than 0x00 is a refusal.
+    int sendDataBlocks(const char* data, long size, long blockSize);
+    // Waits for the acknowledgements of all blocks sendDataBlocks left outstanding.
+    int awaitAcknowledgements();
     // One server message. Types 1, 2, 6: out receives the data length as a 4-byte int; types
     // 3, 4, 5: out receives the name and a NUL, within outSize bytes.
     int receiveMessage(LPDMessage_t& type, char* out, int outSize = nameAreaSize);
@@ -129,17 +131,21 @@ private:
     // allows; `received` tells how many came before a failure.
     int receiveExactly(char* into, long count, const LPDDeadline& deadline,
                        long* received = nullptr);
+    // Receives at least count and at most `most` bytes before the deadline.
+    int receiveAtLeast(char* into, long count, long most, const LPDDeadline& deadline,
+                       long& received);
     // Receives a line up to and including its line feed, never a byte past it; at most
     // `capacity` bytes, a longer line is malformed.
     int receiveLine(char* into, int capacity, int& length, const LPDDeadline& deadline);
     int receiveFailed(int got);
     int sendFailed();
     int malformed();
+    int takeAcknowledgements(CTrace& trace, long keep);
 
-    // Bytes of the next data block read while the last one awaited its acknowledgement, behind
-    // room for the block's head; allocated on first use.
-    std::unique_ptr<char[]> ahead;
-    long aheadLength = 0;
+    // The frames of sendDataBlocks laid out for one send; allocated on first use.
+    std::unique_ptr<char[]> staging;
+    long stagingSize = 0;
+    long unacknowledged = 0; // blocks sent by sendDataBlocks and not yet acknowledged
 
     int bufferSize;
     int length;

@@ -1,7 +1,5 @@
 #include "XnClient.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -41,15 +39,16 @@ const char getDceIdName[] = "?getDceId@@YAHAAVStr@@@Z";
 typedef int (*GetImpersonationContextFn)(const Str& binding, Str& context);
 typedef int (*GetDceIdFn)(Str& identity);
 
-// Standard input is read and sent in steps of this size.
+// Standard input is read in steps of this size, and goes on the wire in blocks of the other.
 const long stdinBlockSize = 4L << 20;
+const long stdinWireBlock = 4096;
 
-// Standard input read one block ahead of the upload, on a thread of its own: the next block is
-// read while the one before is on the wire and awaits its acknowledgement. Each block is filled
-// as one fread fills it, whole up to the end of the input, so the blocks are those that reading
-// and sending in turn would give; the last one is empty. Only this thread reads standard input
-// while the upload lasts. Where no thread can be started, each block is read when it is asked
-// for.
+// Standard input read one step ahead of the upload, on a thread of its own: the next step is
+// read while the one before goes on the wire. Each step is filled as one fread fills it, whole
+// up to the end of the input; a whole multiple of the wire block, so that the wire blocks cut
+// from the steps are those that reading a wire block at a time would give. The last step is
+// empty. Only this thread reads standard input while the upload lasts. Where no thread can be
+// started, each step is read when it is asked for.
 class StdinReadAhead
 {
 public:
@@ -147,17 +146,6 @@ private:
     bool stopping = false;
     std::thread reader;
 };
-
-// The bytes left of standard input when it is a regular file, counted from where its stream
-// stands (what the stream buffered included); 0 for any other input.
-long stdinFileLeft()
-{
-    struct stat status;
-    if (::fstat(fileno(stdin), &status) != 0 || !S_ISREG(status.st_mode))
-        return 0;
-    const off_t at = ::ftello(stdin);
-    return at >= 0 && status.st_size > at ? static_cast<long>(status.st_size - at) : 0;
-}
 
 bool fileExists(const Str& path)
 {
@@ -718,10 +706,10 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
     return type;
 }
 
-// Standard input goes up in data blocks, read to its true end. Each block is acknowledged, so
-// blocks are large: the round trips, not the bytes, would otherwise set the pace. Input that
-// fails to read ends the upload without its end block and closes the connection, so that the
-// server keeps nothing of it.
+// Standard input goes up in data blocks, read to its true end. The blocks are small, so they go
+// without waiting for each acknowledgement; all are acknowledged before the end block. Input
+// that fails to read ends the upload without its end block and closes the connection, so that
+// the server keeps nothing of it; so does a send that fails, its blocks in flight unaccounted.
 int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
 {
     if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
@@ -729,34 +717,25 @@ int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
         failureText(XN_FILE_TRANSFER_FAILED, name, error);
         return -1;
     }
-    // A regular file on standard input tells how much of it is left: its blocks go out as
-    // they are read, in small steps, as a file sent by name does. What it holds beyond, or
-    // any other input, is read a block ahead.
-    for (long left = stdinFileLeft(); left > 0; left = stdinFileLeft()) {
-        for (; left > 0; left -= stdinBlockSize) {
-            const long size = std::min(left, stdinBlockSize);
-            const int rc =
-                protocol->sendDataBlockFrom(stdin, size, std::min(left - size, stdinBlockSize));
-            if (rc == XN_FILE_NOT_ACCESSIBLE)
-                return stdinFailed(trace, name, std::ferror(stdin) ? errno : 0, error);
-            if (rc != 0) {
-                failureText(XN_FILE_TRANSFER_FAILED, name, error);
-                return -1;
-            }
-        }
-    }
     StdinReadAhead input;
     if (!input.start()) {
         failureText(XN_OUT_OF_MEMORY, Str(), error);
         return -1;
     }
-    Str ignored;
     for (;;) {
         const StdinReadAhead::Block& block = input.next();
         if (block.error != 0)
             return stdinFailed(trace, name, block.error, error);
-        if (sendBuffer(block.data.get(), block.length, ignored) != 0) {
-            failureText(XN_FILE_TRANSFER_FAILED, name, error);
+        int rc = block.length > 0
+                     ? protocol->sendDataBlocks(block.data.get(), block.length, stdinWireBlock)
+                     : protocol->awaitAcknowledgements();
+        if (rc == 0 && block.length == 0)
+            rc = protocol->sendDataBlock(nullptr, 0);
+        if (rc != 0) {
+            trace.writeError("Sending standard input failed, rc=", rc);
+            failureText(rc == XN_OUT_OF_MEMORY ? XN_OUT_OF_MEMORY : XN_FILE_TRANSFER_FAILED,
+                        rc == XN_OUT_OF_MEMORY ? Str() : name, error);
+            endConnection();
             return -1;
         }
         if (block.length == 0)
