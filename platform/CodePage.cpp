@@ -5,6 +5,15 @@
 #include <cstring>
 #include <string>
 
+size_t Utf8Boundary(const char* text, size_t size, size_t n)
+{
+    if (n >= size)
+        return n;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
 BOOL IsDBCSLeadByteEx(UINT codePage, BYTE b)
 {
     if (codePage != 932)

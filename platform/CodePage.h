@@ -15,6 +15,11 @@ BOOL IsDBCSLeadByteEx(UINT codePage, BYTE b);
 #define CP_OEMCP 1u
 #define CP_UTF8 65001u
 
+// Where 8-bit text of `size` bytes may be cut at or before byte n without splitting a
+// character: n itself when it is at or past the end or starts a character, else the start of
+// the character n falls in.
+size_t Utf8Boundary(const char* text, size_t size, size_t n);
+
 // srcLength -1 converts through the terminator (and counts it). dstLength 0 asks for the size
 // needed; a short buffer gives 0 with ERROR_INSUFFICIENT_BUFFER. Results count characters.
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, LPWSTR dst,

@@ -2,6 +2,7 @@
 
 #include "CPSInterface.h"
 #include "CTrace.h"
+#include "CodePage.h"
 #include "DestinationDialog.h"
 #include "JobSettings.h"
 #include "Messages.h"
@@ -43,12 +44,7 @@ const size_t MAIL_TEXT_FIELD = 3;
 // text cut to at most count bytes, never inside a character.
 std::string cutBytes(const std::string& text, size_t count)
 {
-    if (text.size() <= count)
-        return text;
-    size_t n = count;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    return text.substr(0, n);
+    return text.substr(0, Utf8Boundary(text.data(), text.size(), count));
 }
 
 // The notification request: to this machine's receiver when it listens, else by mail.

@@ -2,7 +2,6 @@
 
 #include "PortRegistry.h"
 #include "Profile.h"
-#include "Registry.h"
 
 #include <filesystem>
 #include <fstream>
@@ -16,10 +15,7 @@ const char* const SUPPRESS = "Suppress";
 // The owner's "Vuzedi.ini"; empty when there is none to use.
 std::string settingsFile(const std::string& owner)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, CONFIGURATION_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return {};
-    RegCloseKey(key);
+    // Empty as well when the configuration key cannot be opened.
     const std::string install = readConfiguration("InstallPath");
     // The owner's name becomes one folder name; a name that would climb out of the install
     // path, or split into several folders, has none.

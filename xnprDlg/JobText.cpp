@@ -1,5 +1,6 @@
 #include "JobText.h"
 
+#include "CodePage.h"
 #include "DeskResources.h"
 #include "Registry.h"
 
@@ -16,8 +17,7 @@ void copyToField(JobChar* field, size_t count, const JobString& text)
     if (n < text.size() && n > 0 && text[n] >= 0xDC00 && text[n] <= 0xDFFF)
         --n;
 #else
-    while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
+    n = Utf8Boundary(text.data(), text.size(), n);
 #endif
     text.copy(field, n);
     field[n] = 0;

@@ -1,5 +1,6 @@
 #include "CWnd.h"
 
+#include "CodePage.h"
 #include "DeskInternal.h"
 
 #include <QAbstractButton>
@@ -47,8 +48,7 @@ int copyCut(const Str& text, Ch* buf, int size)
     size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
     if (n < text.size()) {
         if constexpr (sizeof(Ch) == 1) {
-            while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-                --n;
+            n = Utf8Boundary(text.data(), text.size(), n);
         } else {
             if (n > 0 && text[n] >= 0xDC00 && text[n] <= 0xDFFF)
                 --n;

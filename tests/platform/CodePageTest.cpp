@@ -67,3 +67,17 @@ TEST(CodePage, ShortBuffersAndLoneSurrogatesAreReported)
     EXPECT_EQ(MultiByteToWideChar(1252, 0, "a", -1, two, 2), 0) << "an unknown code page";
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
+
+TEST(CodePage, TextIsCutOnlyBetweenCharacters)
+{
+    // "a", "é" (2 bytes), "€" (3 bytes), "b"
+    const std::string text = "a\xC3\xA9\xE2\x82\xAC" "b";
+    const struct {
+        size_t at;
+        size_t cut;
+    } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 3}, {5, 3}, {6, 6}, {7, 7}, {20, 20}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8Boundary(text.data(), text.size(), c.at), c.cut) << c.at;
+    // A byte that starts no sequence is a character of its own.
+    EXPECT_EQ(Utf8Boundary("\xFF\xFF", 2, 1), 1u);
+}
