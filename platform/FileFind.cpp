@@ -4,10 +4,14 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "LastError.h"
 
 namespace
 {
@@ -83,4 +87,20 @@ BOOL FindClose(HANDLE handle)
         return FALSE;
     delete static_cast<Search*>(handle);
     return TRUE;
+}
+
+DWORD GetFileAttributesA(LPCSTR path)
+{
+    struct stat info;
+    if (!path || lstat(path, &info) != 0) {
+        SetLastError(path ? ErrorFromErrno(errno) : ERROR_INVALID_PARAMETER);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    if (S_ISREG(info.st_mode))
+        return FILE_ATTRIBUTE_NORMAL;
+    if (S_ISDIR(info.st_mode))
+        return FILE_ATTRIBUTE_DIRECTORY;
+    if (S_ISLNK(info.st_mode))
+        return FILE_ATTRIBUTE_REPARSE_POINT;
+    return FILE_ATTRIBUTE_DEVICE;
 }

@@ -6,12 +6,15 @@
 
 #include <map>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
 #include "AttributeString.h"
 #include "JobSimulator.h"
 #include "PrintHost.h"
+#include "ProgramRun.h"
 #include "Socket.h"
 #include "TakenPort.h"
 #include "TempWorkspace.h"
@@ -117,6 +120,79 @@ TEST_F(PrintJobTest, PlainPrintSendsTheJobAndTheFileThenDeletesIt)
     EXPECT_EQ(uploads[0].name, file);
     EXPECT_TRUE(uploads[0].bytes == bytes) << "the file's bytes arrive unchanged";
     EXPECT_EQ(access(file.c_str(), F_OK), -1) << "the submitted file is deleted";
+}
+
+TEST_F(PrintJobTest, TitlesAndUsersComeBackFromTheServerAsTheyWereGiven)
+{
+    const std::string title = "C:\\docs\\a \"b\" 'c'\\";
+    const std::string user = "DOMAIN\\o'ann";
+    PrintHostResult done = print("0", server.clientFile("a.txt", "a"), title, user);
+    EXPECT_TRUE(done.boxes.empty()) << done.err;
+    // The server's own listing of the job, read back by the command-line program.
+    ProgramRun list;
+    list.path = XN_BINARY_DIR "/xnls";
+    list.args = {"-P", "p1"};
+    list.environment = {{"XNHOST", "127.0.0.1"}, {"XN_SOCKET", server.portText()}};
+    const ProgramResult listed = list.run();
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find(title), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find(user), std::string::npos) << listed.out;
+}
+
+TEST_F(PrintJobTest, FileWhoseNameIsNotAsciiIsSentAndDeleted)
+{
+    const std::string file = server.clientFile("r\xc3\xa9sum\xc3\xa9-\xe2\x82\xac.txt", "cv");
+    PrintHostResult done = print("0", file, "t", "u");
+    EXPECT_TRUE(done.boxes.empty()) << ::testing::PrintToString(done.boxes);
+    const std::vector<JobSimulator::Upload> uploads = server.uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].name, file);
+    EXPECT_EQ(uploads[0].bytes, "cv");
+    EXPECT_EQ(access(file.c_str(), F_OK), -1);
+}
+
+// Only what the host's spooling can have made is deleted: a regular file, or a link itself.
+TEST_F(PrintJobTest, OnlyRegularFilesAndLinksAreDeleted)
+{
+    TempWorkspace dir;
+    dir.write("target.txt", "linked");
+    ASSERT_EQ(symlink(dir.path("target.txt").c_str(), dir.path("link").c_str()), 0);
+    ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(dir.path("folder").c_str(), 0700), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(mknod(dir.path("nulldev").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    }
+    struct {
+        const char* name;
+        bool sent;
+        bool kept;
+    } rows[] = {
+        {"link", true, false},
+        {"fifo", false, true},
+        {"folder", false, true},
+        {"nulldev", false, true},
+    };
+    for (const auto& row : rows) {
+        if (std::string(row.name) == "nulldev" && !root)
+            continue;
+        const std::string path = dir.path(row.name);
+        const std::size_t before = server.uploads().size();
+        PrintHostResult done = print("0", path, "t", "u", "p1", {"msgbox 329: answer 1"});
+        EXPECT_EQ(done.field("result"), 1) << row.name;
+        EXPECT_EQ(server.uploads().size(), before + (row.sent ? 1 : 0)) << row.name;
+        struct stat entry;
+        EXPECT_EQ(lstat(path.c_str(), &entry) == 0, row.kept) << row.name;
+        if (row.sent) {
+            EXPECT_TRUE(done.boxes.empty()) << row.name << ::testing::PrintToString(done.boxes);
+        } else {
+            ASSERT_EQ(done.boxes.size(), 1u) << row.name;
+            EXPECT_NE(done.boxes[0].find(path + " was not deleted: it is not a regular file."),
+                      std::string::npos)
+                << done.boxes[0];
+        }
+    }
+    EXPECT_EQ(dir.read("target.txt"), "linked") << "a link's target stays";
 }
 
 TEST_F(PrintJobTest, NotificationGoesToThisMachineWhenItsReceiverListens)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AttributeString.h"
+#include "FileFind.h"
 #include "PluginDesktop.h"
 #include "PluginShared.h"
 #include "RequestAttributes.h"
@@ -41,12 +42,15 @@ const WCHAR* recordText(const JobRecordWord* record, int word)
     return record ? reinterpret_cast<const WCHAR*>(record[word]) : nullptr;
 }
 
-// text in the library's attribute quoting: single quotes, with quotes and backslashes escaped.
-Str quoted(const Str& text)
+// Sets an attribute of one value as it stands. Going through attribute text instead would
+// need quoting that the reader undoes exactly, and it keeps a doubled backslash and cannot
+// carry a backslash before a quote: titles and Windows user names hold both.
+void setJobText(XnJob& job, const char* oid, const Str& value)
 {
-    Str out(text);
-    out.enquote('\'');
-    return out;
+    AttributeString attribute;
+    attribute.setName(Str(oid));
+    attribute.push(value);
+    job.setUniqueAttribute(attribute);
 }
 
 template <std::size_t N>
@@ -55,12 +59,8 @@ void setFieldAttributes(XnJob& job, const DestinationFields& fields,
 {
     for (const FieldAttribute& row : table) {
         const Str value = narrowedHostText(fields.field[row.field]);
-        if (value.isEmpty())
-            continue;
-        AttributeString attribute;
-        attribute.setName(Str(row.oid));
-        attribute.push(value);
-        job.setUniqueAttribute(attribute);
+        if (!value.isEmpty())
+            setJobText(job, row.oid, value);
     }
 }
 
@@ -95,10 +95,32 @@ std::string writeMailText(const Str& text)
     return name;
 }
 
-void deleteHostFile(const WCHAR* path)
+// The host's file path as this platform names files (UTF-8), at most the 511 characters that the
+// host's buffer holds. The server asks for the file back by this name and the same name is
+// deleted, so a file is never deleted under a name it was not sent by.
+std::string hostFilePath(const WCHAR* path)
 {
-    if (path && *path)
-        DeleteFileW(path);
+    if (!path)
+        return {};
+    std::u16string copy;
+    for (std::size_t n = 0; n < 511 && path[n] != 0; ++n)
+        copy += path[n];
+    return utf8Text(copy.c_str());
+}
+
+// Whether the submitted file is one the host's spooling made and may be deleted: a regular
+// file, or a symbolic link (the link itself, never what it points at). Anything else (a device,
+// a pipe, a folder) stays where it is.
+bool deletableHostFile(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes == FILE_ATTRIBUTE_NORMAL || attributes == FILE_ATTRIBUTE_REPARSE_POINT;
+}
+
+void deleteHostFile(const std::string& path)
+{
+    if (deletableHostFile(path))
+        DeleteFileA(path.c_str());
 }
 
 } // namespace
@@ -120,8 +142,8 @@ extern "C" int PrintJob(const WCHAR* const* host, const WCHAR* const* port,
         return 1;
     }
     Str user = narrowedHostText(recordText(record, JOB_USER_WORD));
-    const WCHAR* widePath = recordText(record, JOB_FILE_WORD);
-    const Str file = narrowedHostText(widePath);
+    const std::string path = hostFilePath(recordText(record, JOB_FILE_WORD));
+    const Str file(path.c_str());
     Str title = narrowedHostText(recordText(record, JOB_TITLE_WORD));
     // A record that names no file (or no record) has nothing to submit.
     if (file.isEmpty()) {
@@ -137,7 +159,7 @@ extern "C" int PrintJob(const WCHAR* const* host, const WCHAR* const* port,
     if (mode == PRINT_JOB_EMAIL || mode == PRINT_JOB_FAX) {
         if (runDestinationDialog(mode == PRINT_JOB_EMAIL ? EMAIL_DIALOG : FAX_DIALOG, fields) ==
             0) {
-            deleteHostFile(widePath);
+            deleteHostFile(path);
             WSACleanup();
             return 1;
         }
@@ -161,15 +183,9 @@ extern "C" int PrintJob(const WCHAR* const* host, const WCHAR* const* port,
     job.createAttribute(attribute);
     if (title.numBytes() > TitleLimit)
         title.truncateFrom(TitleLimit);
-    attribute = "1.0.10175.1.3.1.1=";
-    attribute += quoted(title);
-    job.createAttribute(attribute);
-    for (const char* oid : {"1.0.10175.1.3.1.2", "1.0.10175.1.3.1.3"}) {
-        attribute = oid;
-        attribute += " = ";
-        attribute += quoted(user);
-        job.createAttribute(attribute);
-    }
+    setJobText(job, "1.0.10175.1.3.1.1", title);
+    for (const char* oid : {"1.0.10175.1.3.1.2", "1.0.10175.1.3.1.3"})
+        setJobText(job, oid, user);
 
     Str localHost;
     Socket::getHostName(localHost);
@@ -191,15 +207,22 @@ extern "C" int PrintJob(const WCHAR* const* host, const WCHAR* const* port,
 
     Str message;
     if (job.print(message, 0) != 0) {
-        if (message.forwardSearch(Str("5010-612"), 0) >= 0)
+        if (message.forwardSearch(Str("5010-612"), 0) >= 0) {
             ShowResourceMessage(344, nullptr, nullptr);
-        else
+        } else {
+            if (!deletableHostFile(path) &&
+                GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                message += "\n\n";
+                message += file;
+                message += " was not deleted: it is not a regular file.";
+            }
             ShowResourceMessage(329, message.ptr(), nullptr);
+        }
     }
 
     if (!textFile.empty())
         DeleteFileA(textFile.c_str());
-    deleteHostFile(widePath);
+    deleteHostFile(path);
     WSACleanup();
     return 1;
 }
