@@ -5,11 +5,11 @@
 #include "CodePage.h"
 #include "DestinationDialog.h"
 #include "JobSettings.h"
+#include "LocalPort.h"
 #include "Messages.h"
 #include "MonitorMain.h"
 #include "Socket.h"
 #include "Submission.h"
-#include "TCPSocket.h"
 #include "TempFile.h"
 #include "UserSettings.h"
 #include "WinSock.h"
@@ -150,11 +150,7 @@ PrintOutcome judgeFailure(const Str& message)
 
 bool notificationReceiverListens()
 {
-    int rc = 0;
-    auto socket = std::make_unique<TCPSocket>(rc, 25, 0);
-    const bool taken = rc >= 0 && socket->bind() != 0 && WSAGetLastError() == WSAEADDRINUSE;
-    socket->close();
-    return taken;
+    return localPortInUse(25);
 }
 
 int submitToServer(const ServerSubmission& submission)

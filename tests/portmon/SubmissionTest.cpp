@@ -53,6 +53,10 @@ std::string localHost()
 class SubmissionTest : public ::testing::TestWithParam<std::string>
 {
 protected:
+    // Whether the notification receiver seems to listen depends on port 25 of the machine;
+    // a network of the tests' own leaves it free.
+    static void SetUpTestSuite() { ownNetwork = enterPrivateNetwork(whyShared); }
+
     void SetUp() override
     {
         ws.write("objects.txt", OBJECTS);
@@ -130,10 +134,14 @@ protected:
     SimulatorProcess sim{{"--objects", ws.path("objects.txt")}};
     ProgramResult result;
     std::string user = "alice";
+    static inline bool ownNetwork = false;
+    static inline std::string whyShared;
 };
 
 TEST_P(SubmissionTest, FirstJobOfAUserIsSentWithoutADialog)
 {
+    if (!ownNetwork)
+        GTEST_SKIP() << whyShared;
     const std::vector<std::string> log = print("");
     EXPECT_THAT(log, IsEmpty()) << "no window on a user's first job";
     EXPECT_EQ(settings(), "\n[Submission Window]\nSuppress=1\n[LUM Queue]\nShowAllUsersJobs=0\n");

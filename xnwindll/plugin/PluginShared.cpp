@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "CodePage.h"
 #include "Library.h"
+#include "LocalPort.h"
 #include "PluginDesktop.h"
-#include "TCPSocket.h"
 #include "xnexport.h"
 
 namespace
@@ -60,13 +59,7 @@ void NarrowWideString(const WCHAR* source, char* target)
 
 int IsPort25InUse()
 {
-    int rc = 0;
-    auto socket = std::make_unique<TCPSocket>(rc, 25, 0);
-    int inUse = 0;
-    if (rc >= 0 && socket->bind() != 0 && WSAGetLastError() == WSAEADDRINUSE)
-        inUse = 1;
-    socket->close();
-    return inUse;
+    return localPortInUse(25) ? 1 : 0;
 }
 
 void ShowResourceMessage(UINT id, const char* first, const char* second)
