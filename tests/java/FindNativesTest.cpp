@@ -3,8 +3,11 @@
 // text in the caller's StringBuffer next to the objects, totals that grow or are exceeded.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "JavaProgram.h"
 #include "SimulatorProcess.h"
+#include "TempWorkspace.h"
 
 namespace
 {
@@ -84,4 +87,62 @@ TEST(FindNatives, PagesGatherIntoOneArrayWithErrorsBesideTheObjects)
     }
     EXPECT_EQ(finds, 6);
     EXPECT_EQ(named, 1);
+}
+
+// The jobs of a printer asked for as objects of any class of the table: jobs come with their
+// documents, a class that cannot take documents is refused by name; the JVM never falls.
+TEST(FindNatives, JobsRoadWithAnyClassAnswersOrRaises)
+{
+    SimulatorProcess sim({"--objects", XN_SOURCE_DIR "/tests/java/data/printers.txt"});
+    ASSERT_TRUE(sim.start());
+    JavaProgram java{{"jobs road", "127.0.0.1", sim.portText()}};
+    java.mainClass = "Faults";
+    const ProgramResult run = java.run();
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_FALSE(hasJniWarning(run.err)) << run.err;
+    EXPECT_EQ(lineAfter(run.out, "jobs as 1.0.10175.1.3.1: "),
+              "ok 2: OCommJob(report@1)[] doc[] doc[] OCommJob(memo@2)[] doc[]");
+    for (const char* cls :
+         {"1.2.840.113554.1.1.3.51", "1.0.10175.1.3.2", "1.0.10175.1.3.3", "1.0.10175.1.3.4",
+          "1.0.10175.1.3.18", "1.0.10175.1.3.17", "1.0.10175.1.3.10", "1.3.57.0.4.1.3.101"})
+        EXPECT_EQ(lineAfter(run.out, std::string("jobs as ") + cls + ": "),
+                  "URuntimeException(addDocument)")
+            << cls;
+}
+
+// What a find writes to the trace: each attribute converted in a scope of its own, the object
+// converted, and the paged query engine's answers.
+TEST(FindNatives, TraceShowsConversionsAndTheEnginesAnswers)
+{
+    TempWorkspace trace;
+    trace.write("trace.cfg", "enabled=y\nlog-functions=y\nlog-variables=y\n"
+                             "log-trace-groups=GCAS GCAT QMGN QMGS QMTO QMHO\n");
+    SimulatorProcess sim({"--objects", XN_SOURCE_DIR "/tests/java/data/printers.txt"});
+    ASSERT_TRUE(sim.start());
+    JavaProgram java{
+        {"find", "127.0.0.1", sim.portText()},
+        {},
+        {{"CHUNKSIZE", "2"}, {"XNBASE", trace.dir()}, {"XN_REGISTRY", trace.path("registry")}}};
+    const ProgramResult run = java.run();
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    std::set<std::string> seen;
+    for (const std::string& line : trace.lines("trace.log")) {
+        // Date and time, then the group tag and the text.
+        const std::size_t tag = line.find(' ', line.find(' ') + 1);
+        if (tag == std::string::npos)
+            continue;
+        // The tag and the text, the indentation of nested scopes taken out.
+        std::string text;
+        for (std::size_t i = tag + 1; i < line.size(); ++i)
+            if (line[i] != ' ' || (!text.empty() && text.back() != ' '))
+                text += line[i];
+        const std::size_t hex = text.find(" 0x");
+        if (hex != std::string::npos)
+            text = text.substr(0, hex + 3);
+        seen.insert(text);
+    }
+    for (const char* expected :
+         {"GCAT < convertAttribute()", "GCAS i_cObject= 0x", "GCAS numAttrs= 4", "QMGN result= pa",
+          "QMGS result= s1", "QMTO result= 5", "QMHO result= 1"})
+        EXPECT_TRUE(seen.count(expected)) << expected;
 }

@@ -56,7 +56,8 @@ TEST(PrintNatives, StreamsTheDocumentInPiecesAndDeletesTheJobOnFailure)
         // The job is deleted again; the server cannot find a job without a name, and says so.
         {"create noid", "OServerException(5010-002 Job  not found."},
         {"kept noid", "ok"},
-        {"create badid", "OServerException(5010-002 Job  not found."},
+        // The job is deleted by its identifier, which the server does not know: it says so.
+        {"create badid", "OServerException(5010-002 Job \\u00ff\\u00fe not found."},
         {"kept badid", "ok"},
     };
     for (const auto& s : steps) {
@@ -90,4 +91,37 @@ TEST(PrintNatives, StreamsTheDocumentInPiecesAndDeletesTheJobOnFailure)
     // named: each was deleted.
     EXPECT_EQ(count(sim, 3), 5);
     EXPECT_EQ(count(sim, 20), 2);
+    // The identifier that no Java string can carry still names the job that is deleted.
+    bool named = false;
+    for (const auto& [code, text] : sim.requests())
+        named |= code == 3 && text.find("zO\xff\xfe\n") != std::string::npos;
+    EXPECT_TRUE(named) << "the delete names the job";
+}
+
+// A stream that keeps reading nothing and a document without a name: each fails, raises its
+// cause and deletes the job it was to go into; a few empty reads are only skipped.
+TEST(PrintNatives, EndlessEmptyReadsAndNamelessDocumentsDeleteTheirJob)
+{
+    JobSimulator sim;
+    ASSERT_TRUE(sim.start());
+    JavaProgram java{{"print", "127.0.0.1", sim.portText()}};
+    java.mainClass = "Faults";
+    const ProgramResult run = java.run();
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_FALSE(hasJniWarning(run.err)) << run.err;
+    const struct {
+        const char* step;
+        const char* expected;
+    } steps[] = {
+        {"print empty reads", "OServerException("},
+        {"add empty reads", "OServerException("},
+        {"print few empty reads", "ok p1"},
+        {"print null name", "NullPointerException(The document name is null.)"},
+        {"add null name", "NullPointerException(The document name is null.)"},
+    };
+    for (const auto& s : steps) {
+        const std::string line = lineAfter(run.out, std::string(s.step) + ": ");
+        EXPECT_EQ(line.rfind(s.expected, 0), 0u) << s.step << ": " << line;
+    }
+    EXPECT_EQ(count(sim, 3), 4) << "every job that failed was deleted";
 }

@@ -14,7 +14,7 @@ ProgramResult JavaProgram::run() const
                 std::string(XN_BINARY_DIR) + "/xnjavaclient.jar:" + XN_BINARY_DIR +
                     "/xnjavascenarios.jar"};
     run.args.insert(run.args.end(), jvmOptions.begin(), jvmOptions.end());
-    run.args.push_back("Scenarios");
+    run.args.push_back(mainClass);
     run.args.insert(run.args.end(), args.begin(), args.end());
     run.environment = environment;
     // The process locale of the library comes from these: english unless a case says else.

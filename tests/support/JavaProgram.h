@@ -15,6 +15,7 @@ struct JavaProgram {
     std::vector<std::string> args = {}; // the scenario's name and its arguments
     std::vector<std::string> jvmOptions = {};
     std::map<std::string, std::optional<std::string>> environment = {};
+    std::string mainClass = "Scenarios"; // the scenario class whose main runs
 
     ProgramResult run() const;
 };

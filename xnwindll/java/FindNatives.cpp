@@ -139,8 +139,11 @@ int convertAttributes(JNIEnv* env, XnObject* object, jobject target, int first,
     CTrace trace("convertAttributes()", "GCAS");
     JniTraceGuard guard("convertAttributes");
     const int n = object->getNumAttributes();
-    if (trace.logs(CTrace::LOG_VARIABLES))
+    if (trace.logs(CTrace::LOG_VARIABLES)) {
+        trace.writeValue("i_cObject=", reinterpret_cast<unsigned long>(object),
+                         CTrace::HEXADECIMAL);
         trace.writeValue("numAttrs=", n);
+    }
     debugPrint("   num attrs:%d\n", n);
     const Str cls = object->getObjectClasss();
     const bool job = cls == XnJob::CLASS_OID;
@@ -166,31 +169,49 @@ int convertAttributes(JNIEnv* env, XnObject* object, jobject target, int first,
     return 1;
 }
 
-// Adds an OAttribute of one identifier and one value to the object; false after an exception.
-bool addPair(FindState& s, jobject object, const char* identifier, const Str& value)
+// Adds an OAttribute of one identifier and one value to the object. Answers the step that
+// failed (with no exception left pending), or PAIR_ADDED.
+enum PairStep { PAIR_ADDED, PAIR_IDENTIFIER, PAIR_ATTRIBUTE, PAIR_VALUE };
+
+PairStep addPair(FindState& s, jobject object, const char* identifier, const Str& value)
 {
     jstring id = s.text(Str(identifier));
-    if (id == nullptr)
-        return false;
+    if (id == nullptr) {
+        clearPending(s.env);
+        return PAIR_IDENTIFIER;
+    }
     jobject attribute =
         s.env->NewObject(s.attributes.attributeClass, s.attributes.attributeCtor, id);
     s.env->DeleteLocalRef(id);
     if (attribute == nullptr || clearPending(s.env))
-        return false;
+        return PAIR_ATTRIBUTE;
     jstring javaValue = s.text(value);
-    bool ok = javaValue != nullptr;
-    if (ok) {
-        s.env->CallVoidMethod(attribute, s.attributes.addValue, javaValue);
-        s.env->DeleteLocalRef(javaValue);
-        ok = !clearPending(s.env);
+    if (javaValue == nullptr) {
+        clearPending(s.env);
+        s.env->DeleteLocalRef(attribute);
+        return PAIR_VALUE;
     }
+    s.env->CallVoidMethod(attribute, s.attributes.addValue, javaValue);
+    s.env->DeleteLocalRef(javaValue);
+    bool ok = !clearPending(s.env);
     if (ok) {
         s.env->CallVoidMethod(object, s.objectAddAttribute, attribute);
         ok = !clearPending(s.env);
     }
     s.env->DeleteLocalRef(attribute);
-    return ok;
+    return ok ? PAIR_ADDED : PAIR_ATTRIBUTE;
 }
+
+// The trace comments of a failed addPair, by step: for the server attribute and the name
+// attribute.
+const char* const serverPairComments[] = {
+    nullptr, "exception 20 - cannot create Java string for server",
+    "exception 21 - cannot create OAttribute",
+    "exception 22 - cannot create Java string for associated server"};
+const char* const namePairComments[] = {nullptr,
+                                        "exception 23 - cannot create Java string for name",
+                                        "exception 24 - cannot create attribute",
+                                        "exception 25 - cannot create string for object name"};
 
 jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, jstring destination,
                                jstring objectClass, jobjectArray requested, jobjectArray selection,
@@ -268,13 +289,14 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
         putExceptionOnJavaStack(env, s.runtime, Str("invalid class requested"));
         return nullptr;
     }
-    const bool jobRow = row == &classRows[0];
     s.objectClass = findJavaClass(env, row->javaClass, s.runtime);
     if (s.objectClass == nullptr) {
         trace.comment(row->missing);
         return nullptr;
     }
-    if (jobRow) {
+    // The jobs road hands every found object its documents, whatever the class asked for, so
+    // it needs the document class and an "addDocument" of that class as the job row does.
+    if (row == &classRows[0] || !destinationText.isEmpty()) {
         s.documentClass = findJavaClass(env, DOCUMENT_JAVA_CLASS, s.runtime);
         if (s.documentClass == nullptr) {
             trace.comment("return B - cannot get class OCommDoc");
@@ -490,15 +512,15 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
                     qm.deleteDocument();
                 }
             }
-            if (serverRequested && !addPair(s, made, row->serverAttribute, objectServer)) {
-                if (!env->ExceptionCheck())
-                    return raise(env, trace, "exception 21 - cannot create OAttribute");
-                return nullptr;
+            if (serverRequested) {
+                const PairStep failed = addPair(s, made, row->serverAttribute, objectServer);
+                if (failed != PAIR_ADDED)
+                    return raise(env, trace, serverPairComments[failed]);
             }
-            if (nameRequested && !addPair(s, made, row->nameAttribute, objectName)) {
-                if (!env->ExceptionCheck())
-                    return raise(env, trace, "exception 24 - cannot create attribute");
-                return nullptr;
+            if (nameRequested) {
+                const PairStep failed = addPair(s, made, row->nameAttribute, objectName);
+                if (failed != PAIR_ADDED)
+                    return raise(env, trace, namePairComments[failed]);
             }
             // An object beyond what the server announced still gets a place.
             const jsize at = qm.currentObjectIndex() - 1;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "AttributeString.h"
+#include "CTrace.h"
 #include "EventConsumer.h"
 #include "ThinBinding.h"
 #include "XnObject.h"
@@ -412,14 +413,17 @@ jobject convertAttribute(JNIEnv* env, const AttributeString& attribute, jclass a
                          jmethodID attributeCtor, jmethodID addValue, jclass stringClass,
                          jmethodID stringCtor)
 {
+    CTrace trace("convertAttribute()", "GCAT");
     jstring name = makeJavaStringUtf(env, stringClass, stringCtor, attribute.getName().ptr());
     if (name == nullptr) {
+        trace.comment("exception GCAT1 - cannot convert string");
         putNoMemoryException(env);
         return nullptr;
     }
     jobject made = env->NewObject(attributeClass, attributeCtor, name);
     env->DeleteLocalRef(name);
     if (made == nullptr || clearPending(env)) {
+        trace.comment("exception  GCAT2 - cannot extract attribute");
         putNoMemoryException(env);
         return nullptr;
     }
@@ -429,6 +433,7 @@ jobject convertAttribute(JNIEnv* env, const AttributeString& attribute, jclass a
         jstring text = makeJavaString(env, stringClass, stringCtor, value.ptr());
         if (text == nullptr) {
             env->DeleteLocalRef(made);
+            trace.comment("exception GCAT3 - cannot create string");
             putNoMemoryException(env);
             return nullptr;
         }
@@ -447,7 +452,8 @@ namespace
 
 // One Java OAttribute into attribute: 1, or 0 with an exception pending.
 int readJavaAttribute(JNIEnv* env, jobject element, jmethodID getID, jmethodID getNumValues,
-                      jmethodID getNthValue, jmethodID getBytes, AttributeString& attribute)
+                      jmethodID getNthValue, jclass stringClass, jmethodID getBytes,
+                      AttributeString& attribute)
 {
     if (element == nullptr) {
         putNoMemoryException(env);
@@ -474,6 +480,22 @@ int readJavaAttribute(JNIEnv* env, jobject element, jmethodID getID, jmethodID g
     const jint count = env->CallIntMethod(element, getNumValues);
     if (env->ExceptionCheck())
         return 0;
+    if (count <= 0)
+        return 1;
+    // The count is the object's own claim. Each value is kept in a Java array of that length
+    // while it is copied, so the values copied here never outnumber what Java really holds: a
+    // count beyond the JVM's heap fails as the array is made (bound by its -Xmx), not after
+    // native memory without bound, and an index the object cannot answer raises in Java.
+    jobjectArray held = env->NewObjectArray(count, stringClass, nullptr);
+    if (clearPending(env) || held == nullptr) {
+        putNoMemoryException(env);
+        return 0;
+    }
+    struct Held {
+        JNIEnv* env;
+        jobjectArray array;
+        ~Held() { env->DeleteLocalRef(array); }
+    } release{env, held};
     for (jint j = 0; j < count; ++j) {
         jobject value = env->CallObjectMethod(element, getNthValue, j);
         if (env->ExceptionCheck())
@@ -482,7 +504,10 @@ int readJavaAttribute(JNIEnv* env, jobject element, jmethodID getID, jmethodID g
             putNoMemoryException(env);
             return 0;
         }
-        auto bytes = static_cast<jbyteArray>(env->CallObjectMethod(value, getBytes));
+        env->SetObjectArrayElement(held, j, value);
+        auto bytes = env->ExceptionCheck()
+                         ? nullptr
+                         : static_cast<jbyteArray>(env->CallObjectMethod(value, getBytes));
         env->DeleteLocalRef(value);
         if (env->ExceptionCheck())
             return 0;
@@ -541,8 +566,8 @@ int convertJavaAttributes(JNIEnv* env, jobjectArray array, SimpleList<AttributeS
                 break;
             }
             AttributeString attribute;
-            rc = readJavaAttribute(env, element, getID, getNumValues, getNthValue, getBytes,
-                                   attribute);
+            rc = readJavaAttribute(env, element, getID, getNumValues, getNthValue, stringClass,
+                                   getBytes, attribute);
             if (element != nullptr)
                 env->DeleteLocalRef(element);
             debugPrint("\n");

@@ -16,6 +16,9 @@ namespace
 
 const char* const JOB_ID = "1.0.10175.1.3.1.7";
 const jsize TRANSFER_SIZE = 5000;
+// Reads in a row that return no byte before the stream counts as failed: InputStream.read of a
+// non-empty array blocks until it has a byte, so a stream that keeps answering 0 never ends.
+const int EMPTY_READ_LIMIT = 100;
 
 // Deletes the job on the server after a failure; a failing delete raises (when nothing is
 // pending yet).
@@ -60,14 +63,21 @@ Str createJobWithAttributes(JNIEnv* env, XnJob& job, jobjectArray attributes)
         return Str();
     AttributeString id;
     Str value;
-    // An identifier that a Java string cannot carry is no identifier: the job cannot be named
-    // again, so it goes as a missing one does.
     if (job.getAttribute(Str(JOB_ID), id) != 0 || id.getNthValue(1, value) != 0 ||
-        value.isEmpty() || !isModifiedUtf8(value.ptr())) {
+        value.isEmpty()) {
         destroyJob(env, job);
         return Str();
     }
     job.setObjectName(value);
+    // An identifier that a Java string cannot carry cannot name the job again: it is deleted
+    // by that identifier, and the caller learns why.
+    if (!isModifiedUtf8(value.ptr())) {
+        destroyJob(env, job);
+        if (!env->ExceptionCheck())
+            raiseByPath(env, RUNTIME_EXCEPTION_CLASS,
+                        Str("The job identifier of the server cannot be made a Java string."));
+        return Str();
+    }
     return value;
 }
 
@@ -113,11 +123,18 @@ int copyJavaStreamToDocument(JNIEnv* env, jobject stream, XnJob& job, XnDocument
     jclass runtime = runtimeExceptionClass(env, true);
     if (runtime == nullptr)
         return -1;
+    if (documentName == nullptr) {
+        env->DeleteLocalRef(runtime);
+        raiseByPath(env, "java/lang/NullPointerException", Str("The document name is null."));
+        destroyJob(env, job);
+        return -1;
+    }
     {
         JavaText name(env, documentName);
         if (!name.ok()) {
             env->DeleteLocalRef(runtime);
             putNoMemoryException(env);
+            destroyJob(env, job);
             return 70;
         }
         document.setObjectName(name.str());
@@ -145,6 +162,7 @@ int copyJavaStreamToDocument(JNIEnv* env, jobject stream, XnJob& job, XnDocument
         return 70;
     }
     bool readFailed = false;
+    int emptyReads = 0;
     for (;;) {
         const jint count = env->CallIntMethod(stream, read, buffer);
         if (env->ExceptionCheck()) {
@@ -160,8 +178,14 @@ int copyJavaStreamToDocument(JNIEnv* env, jobject stream, XnJob& job, XnDocument
             return failAndDestroy(env, job, message, 617);
         }
         // Nothing read is nothing to send: a block of 0 bytes would end the document.
-        if (count == 0)
-            continue;
+        if (count == 0) {
+            if (++emptyReads < EMPTY_READ_LIMIT)
+                continue;
+            env->DeleteLocalRef(buffer);
+            getClientMessageText(617, message);
+            return failAndDestroy(env, job, message, 617);
+        }
+        emptyReads = 0;
         jbyte* bytes = env->GetByteArrayElements(buffer, nullptr);
         if (bytes == nullptr || clearPending(env)) {
             env->DeleteLocalRef(buffer);

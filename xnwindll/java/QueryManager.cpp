@@ -20,6 +20,27 @@ template <class T> void writeResult(CTrace& trace, const char* name, T value)
         trace.writeValue(name, static_cast<long>(value));
 }
 
+// A getter's answer written as "result=" under the value switch, and answered.
+template <class T> T traced(CTrace& trace, T value)
+{
+    writeResult(trace, "result=", value);
+    return value;
+}
+
+template <class T> T* traced(CTrace& trace, T* value)
+{
+    if (trace.logs(CTrace::LOG_VARIABLES))
+        trace.writeValue("result=", reinterpret_cast<unsigned long>(value), CTrace::HEXADECIMAL);
+    return value;
+}
+
+Str traced(CTrace& trace, const Str& value)
+{
+    if (trace.logs(CTrace::LOG_VARIABLES))
+        trace.writeValue("result=", value.ptr());
+    return value;
+}
+
 } // namespace
 
 unsigned int QueryManager::pageSizeSetting()
@@ -256,52 +277,53 @@ int QueryManager::postFindObjects(const Str& classOid)
 unsigned char QueryManager::firstQuery() const
 {
     CTrace trace("QueryManager::firstQuery()", "QMFQ");
-    return cursor == 1 ? 1 : 0;
+    return traced(trace, cursor == 1 ? 1 : 0);
 }
 
 unsigned char QueryManager::moreObjectsReceived() const
 {
     CTrace trace("QueryManager::moreObjectsReceived()", "QMMO");
-    return total > previous ? 1 : 0;
+    return traced(trace, total > previous ? 1 : 0);
 }
 
 unsigned char QueryManager::notFinishedYet() const
 {
     CTrace trace("QueryManager::notFinishedYet()", "QMNF");
-    return continuation != nullptr ? 1 : 0;
+    return traced(trace, continuation != nullptr ? 1 : 0);
 }
 
 unsigned char QueryManager::haveObjects() const
 {
     CTrace trace("QueryManager::haveObjects()", "QMHO");
-    return (jobs != nullptr && jobs->getNumElems() > 0) ||
-                   (objects != nullptr && objects->getNumElems() > 0)
-               ? 1
-               : 0;
+    return traced(trace, (jobs != nullptr && jobs->getNumElems() > 0) ||
+                                 (objects != nullptr && objects->getNumElems() > 0)
+                             ? 1
+                             : 0);
 }
 
 unsigned char QueryManager::haveDocuments() const
 {
     CTrace trace("QueryManager::haveDocuments()", "QMHD");
-    return currentJob != nullptr && documentIndex <= currentJob->getNumDocuments() ? 1 : 0;
+    return traced(trace,
+                  currentJob != nullptr && documentIndex <= currentJob->getNumDocuments() ? 1 : 0);
 }
 
 unsigned char QueryManager::jobsQueried() const
 {
     CTrace trace("QueryManager::jobsQueried()", "QMJQ");
-    return jobsFlag;
+    return traced(trace, jobsFlag);
 }
 
 XnObject* QueryManager::getObject() const
 {
     CTrace trace("QueryManager::getObject()", "QMGO");
-    return jobsFlag ? currentJob : currentObject;
+    return traced(trace, jobsFlag ? currentJob : currentObject);
 }
 
 XnDocument* QueryManager::getDocument() const
 {
     CTrace trace("QueryManager::getDocument()", "QMGD");
-    return document;
+    return traced(trace, document);
 }
 
 Str QueryManager::firstValueOf(const XnObject* object, int n)
@@ -316,32 +338,32 @@ Str QueryManager::firstValueOf(const XnObject* object, int n)
 Str QueryManager::getAssociatedServer() const
 {
     CTrace trace("QueryManager::getAssociatedServer()", "QMGS");
-    return firstValueOf(jobsFlag ? currentJob : currentObject, 1);
+    return traced(trace, firstValueOf(jobsFlag ? currentJob : currentObject, 1));
 }
 
 Str QueryManager::getObjectName() const
 {
     CTrace trace("QueryManager::getObjectName()", "QMGN");
     const XnObject* object = jobsFlag && currentJob ? currentJob : currentObject;
-    return firstValueOf(object, 2);
+    return traced(trace, firstValueOf(object, 2));
 }
 
 int QueryManager::totalObjects() const
 {
     CTrace trace("QueryManager::totalObjects()", "QMTO");
-    return total;
+    return traced(trace, total);
 }
 
 int QueryManager::previousTotal() const
 {
     CTrace trace("QueryManager::previousTotal()", "QMPT");
-    return previous;
+    return traced(trace, previous);
 }
 
 int QueryManager::currentObjectIndex() const
 {
     CTrace trace("QueryManager::currentObjectIndex()", "QMCO");
-    return cursor;
+    return traced(trace, cursor);
 }
 
 void QueryManager::deleteObject()

@@ -1,0 +1,163 @@
+import com.norvel.luc.communication.OAttribute;
+import com.norvel.luc.communication.OCommDestination;
+import com.norvel.luc.communication.OCommJob;
+import com.norvel.luc.communication.OCommObject;
+import java.io.ByteArrayInputStream;
+import java.io.InputStream;
+
+/**
+ * The natives fed what a careless or hostile Java caller may hand them: classes that do not
+ * fit the road, attributes that claim more values than they hold, streams that never end, names
+ * that are null. Lines as in Scenarios: "label: ok [result]" or "label: Exception(message)".
+ */
+public class Faults {
+    static final String PRINTER = "1.0.10175.1.3.1.43";
+    static final OAttribute[] NONE = new OAttribute[0];
+
+    // An attribute whose count is its own claim: every index answers "v".
+    static class Claiming extends OAttribute {
+        final int claimed;
+
+        Claiming(String id, int claimed) {
+            super(id);
+            this.claimed = claimed;
+        }
+
+        @Override
+        public int getNumValues() {
+            return claimed;
+        }
+
+        @Override
+        public String getNthValue(int index) {
+            return "v";
+        }
+    }
+
+    // An attribute that claims more values than it holds, answering honestly for each index.
+    static class Overclaiming extends OAttribute {
+        Overclaiming(String id) {
+            super(id);
+            addValue("only");
+        }
+
+        @Override
+        public int getNumValues() {
+            return 3;
+        }
+    }
+
+    // A stream whose reads return no byte `times` times, then its end.
+    static class EmptyReads extends InputStream {
+        int left;
+
+        EmptyReads(int times) {
+            left = times;
+        }
+
+        @Override
+        public int read() {
+            throw new UnsupportedOperationException();
+        }
+
+        @Override
+        public int read(byte[] b) {
+            return left-- > 0 ? 0 : -1;
+        }
+    }
+
+    public static void main(String[] args) throws Exception {
+        OCommObject comm = new OCommObject();
+        Scenarios.step("connect", () -> {
+            comm.connectToServer(args[1], args[2]);
+            return null;
+        });
+        switch (args[0]) {
+        case "jobs road":
+            jobsRoad(comm);
+            break;
+        case "claims":
+            claims(comm);
+            break;
+        case "print":
+            print();
+            break;
+        default:
+            System.out.println("unknown scenario " + args[0]);
+            System.exit(2);
+        }
+    }
+
+    // The jobs of printer pa asked for as objects of every class of the table.
+    static void jobsRoad(OCommObject comm) {
+        String[] classes = {"1.0.10175.1.3.1", "1.2.840.113554.1.1.3.51", "1.0.10175.1.3.2",
+            "1.0.10175.1.3.3", "1.0.10175.1.3.4", "1.0.10175.1.3.18", "1.0.10175.1.3.17",
+            "1.0.10175.1.3.10", "1.3.57.0.4.1.3.101"};
+        for (String c : classes) {
+            StringBuffer errors = new StringBuffer();
+            Scenarios.step("jobs as " + c, () -> Scenarios.showFound(comm.findObjects("", null,
+                    "pa", c, new OAttribute[0], "", errors)));
+        }
+    }
+
+    // Attributes whose value counts cannot be true, through every native that reads them. A
+    // native that takes such a claim ends the scenario: the next claim would be taken too.
+    static void claims(OCommObject comm) {
+        OCommDestination p1 = new OCommDestination("p1", "");
+        OAttribute[] onP1 = {Scenarios.attribute(PRINTER, "p1")};
+        for (int claim : new int[] {5000000, Integer.MAX_VALUE}) {
+            OAttribute[] claiming = {Scenarios.attribute(PRINTER, "p1"),
+                new Claiming("1.0.10175.1.3.1.4", claim)};
+            String c = claim == Integer.MAX_VALUE ? " max" : " huge";
+            Scenarios.Step[] steps = {
+                () -> new OCommJob().createJobOnServer(claiming, null),
+                () -> {
+                    p1.sendAttributesToServer("", "p1", claiming);
+                    return null;
+                },
+                () -> comm.findObjects2("", new String[] {"p1"}, "", "1.0.10175.1.3.2", NONE,
+                        claiming, "", new StringBuffer()),
+                () -> p1.printJob(claiming, new ByteArrayInputStream(new byte[] {'x'}), "c.txt",
+                        null),
+                () -> {
+                    OCommJob job = new OCommJob();
+                    return job.createJobOnServer(onP1, null) && job.addDocument(
+                            new ByteArrayInputStream(new byte[] {'x'}), claiming, NONE, "c.txt");
+                },
+            };
+            String[] labels = {"create job", "set", "find", "print", "add document"};
+            for (int i = 0; i < steps.length; ++i) {
+                try {
+                    steps[i].run();
+                    System.out.println(labels[i] + c + ": taken");
+                    return;
+                } catch (Exception e) {
+                    System.out.println(labels[i] + c + ": " + e.getClass().getSimpleName() + "("
+                            + Scenarios.text(e.getMessage()) + ")");
+                }
+            }
+        }
+        Scenarios.step("overclaiming", () -> new OCommJob().createJobOnServer(new OAttribute[] {
+            Scenarios.attribute(PRINTER, "p1"), new Overclaiming("1.0.10175.1.3.1.4")}, null));
+    }
+
+    // Streams that keep reading nothing, and a document without a name.
+    static void print() {
+        OCommDestination p1 = new OCommDestination("p1", "");
+        OAttribute[] onP1 = {Scenarios.attribute(PRINTER, "p1")};
+        int many = Integer.parseInt(System.getProperty("emptyReads", "1000000"));
+        Scenarios.step("print empty reads", () -> p1.printJob(onP1, new EmptyReads(many),
+                "empty.txt", null) == null);
+        OCommJob job = new OCommJob();
+        Scenarios.step("add empty reads", () -> job.createJobOnServer(onP1, null)
+                && job.addDocument(new EmptyReads(many), NONE, NONE, "empty.txt"));
+        Scenarios.step("print few empty reads", () -> Scenarios.valueOf(p1.printJob(onP1,
+                new EmptyReads(5), "five.txt", null), PRINTER));
+        Scenarios.step("print null name", () -> p1.printJob(onP1, new ByteArrayInputStream(
+                new byte[] {'x'}), null, null) == null);
+        OCommJob named = new OCommJob();
+        Scenarios.step("add null name", () -> named.createJobOnServer(onP1, null)
+                && named.addDocument(new ByteArrayInputStream(new byte[] {'x'}), NONE, NONE,
+                        null));
+    }
+}
