@@ -12,6 +12,7 @@
 #include "UiTest.h"
 #include "WindowTitles.h"
 
+#include <QAction>
 #include <QWidget>
 
 #include <sys/socket.h>
@@ -92,7 +93,14 @@ TEST_F(NotifyDlgTest, ShowsEachMailOnTopOfTheEarlierOnes)
                 texts.push_back(shown(dialog));
                 EXPECT_EQ(mail("Subject: 3\r\n\r\nJob 3 done.\r\n"), 0);
                 texts.push_back(shown(dialog));
-                static_cast<CNotifyDlg&>(dialog).OnSysCommand(CNotifyDlg::IDM_HIDE);
+                // Item 16 as a user reaches it: the window's context menu.
+                QAction* hide = nullptr;
+                for (QAction* action : dialog.widget()->actions())
+                    if (action->text() == "Hide the receiver")
+                        hide = action;
+                ASSERT_NE(hide, nullptr);
+                EXPECT_EQ(dialog.widget()->contextMenuPolicy(), Qt::ActionsContextMenu);
+                hide->trigger();
                 hidden = !dialog.widget()->isVisible();
                 texts.push_back(shown(dialog));
                 EXPECT_EQ(mail("Subject: 4\r\n\r\nJob 4 done.\r\n"), 0);
@@ -209,8 +217,9 @@ TEST_F(NotifyDlgTest, NoSocketsNoReceiver)
     EXPECT_TRUE(logged("dialog").empty());
 }
 
-// With port 25 taken the dialog opens all the same, without a message, and receives nothing.
-TEST_F(NotifyDlgTest, OpensSilentlyWhenThePortIsTaken)
+// With port 25 taken the dialog opens all the same, without a message box; its message area
+// and standard error say why nothing can arrive.
+TEST_F(NotifyDlgTest, SaysWhyNothingArrivesWhenThePortIsTaken)
 {
     int taken = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in at{};
@@ -220,7 +229,10 @@ TEST_F(NotifyDlgTest, OpensSilentlyWhenThePortIsTaken)
     setsockopt(taken, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
     ASSERT_EQ(listen(taken, 1), 0);
-    UiScriptAdd("dialog 102", UiAnswer().state().call(closeBox));
+    std::string text;
+    UiScriptAdd(
+        "dialog 102",
+        UiAnswer().state().call([&](CWnd& dialog) { text = shown(dialog); }).call(closeBox));
     UiScriptAdd("msgbox 223", UiAnswer().answer(IDYES));
     {
         CNotifyDlg dialog("help");
@@ -228,7 +240,56 @@ TEST_F(NotifyDlgTest, OpensSilentlyWhenThePortIsTaken)
         EXPECT_TRUE(dialog.OpenSessions().empty());
     }
     EXPECT_EQ(logged("msgbox").size(), 1u) << "only the close confirmation";
+    for (const char* part : {"port 25", "another program holds it", "CAP_NET_BIND_SERVICE"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+
+    ws.write("script", "dialog 102: state\nmsgbox 223: answer 6\n");
+    EXPECT_EQ(runWhilePumping({XN_BINARY_DIR "/lunotif"}, ws.path("lunotif.out"),
+                              {{"XN_UI_SCRIPT", ws.path("script")},
+                               {"XN_UI_LOG", ws.path("log")},
+                               {"QT_QPA_PLATFORM", "offscreen"}}),
+              0);
+    EXPECT_NE(ws.read("lunotif.out")
+                  .find("lunotif: No message can arrive: port 25 of this machine "
+                        "could not be opened (another program holds it)"),
+              std::string::npos)
+        << ws.read("lunotif.out");
     close(taken);
+}
+
+// The window keeps the newest messages up to its bound and says that older ones were dropped.
+TEST_F(NotifyDlgTest, ShowsTheNewestMessagesUpToABound)
+{
+    std::vector<std::string> texts;
+    UiScriptAdd("dialog 102", UiAnswer()
+                                  .call([&](CWnd& window) {
+                                      auto& dialog = static_cast<CNotifyDlg&>(window);
+                                      for (int i = 0; i < 40; ++i)
+                                          dialog.AddMessage("Message " + std::to_string(i) +
+                                                            std::string(32000, '.') + "\r\n");
+                                      texts.push_back(shown(window));
+                                  })
+                                  .click(IDOK)
+                                  .call([&](CWnd& window) {
+                                      static_cast<CNotifyDlg&>(window).AddMessage("Alone\r\n");
+                                      texts.push_back(shown(window));
+                                  })
+                                  .call(closeBox));
+    UiScriptAdd("msgbox 223", UiAnswer().answer(IDYES));
+    {
+        CNotifyDlg dialog("help");
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    }
+    ASSERT_EQ(texts.size(), 2u);
+    const std::string& many = texts[0];
+    const std::string note = "(Older messages were dropped.)";
+    EXPECT_LE(many.size(), CNotifyDlg::MaxShownText + note.size() + 2);
+    EXPECT_GT(many.size(), CNotifyDlg::MaxShownText - 40000);
+    EXPECT_EQ(many.rfind("Message 39.", 0), 0u);
+    EXPECT_EQ(many.substr(many.size() - note.size()), note);
+    EXPECT_EQ(many.find("Message 0."), std::string::npos);
+    EXPECT_EQ(many.find("No message from the Lumaset"), std::string::npos);
+    EXPECT_EQ(texts[1], "Alone\n");
 }
 
 } // namespace
