@@ -87,12 +87,12 @@ BOOL CNotifyDlg::OnInitDialog()
         const auto idle = IdleTimeout();
         auto tick = std::chrono::duration_cast<std::chrono::milliseconds>(idle / 4);
         tick = std::clamp(tick, std::chrono::milliseconds(50), std::chrono::milliseconds(5000));
-        auto* timer = new QTimer(window);
-        QObject::connect(timer, &QTimer::timeout, window, [this, idle] {
+        m_sweep = new QTimer(window);
+        QObject::connect(m_sweep, &QTimer::timeout, window, [this, idle] {
             CloseIdleSessions(idle);
             m_listen.Resume();
         });
-        timer->start(tick);
+        m_sweep->start(tick);
     }
     return TRUE;
 }
@@ -234,6 +234,8 @@ void CNotifyDlg::clearText()
 
 void CNotifyDlg::stopListening()
 {
+    delete m_sweep;
+    m_sweep = nullptr;
     m_listen.Close();
     while (!OpenSessions().empty())
         delete *OpenSessions().begin();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class QTimer;
+
 class CNotifyDlg : public CDialog, public SmtpSessionOwner
 {
 public:
@@ -51,6 +53,7 @@ private:
 
     std::string m_helpPath;
     CListenSocket m_listen;
+    QTimer* m_sweep = nullptr; // closes idle sessions and ends pauses of accepting
     // The lengths of the messages in m_strMessage, newest first, and whether older ones were
     // dropped (m_strMessage then ends with a note that says so).
     std::vector<size_t> m_entries;
