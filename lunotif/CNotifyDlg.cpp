@@ -1,10 +1,19 @@
 #include "CNotifyDlg.h"
 
 #include "Library.h"
+#include "WinSock.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
 
 namespace
 {
@@ -64,12 +73,66 @@ BOOL CNotifyDlg::OnInitDialog()
         window->setFixedSize(window->size());
     }
     m_strHideItem = AfxLoadString(225); // the program's own string
-    // Port 25 taken or no socket: the dialog opens all the same and receives nothing.
-    if (m_listen.Create(CListenSocket::SmtpPort,
-                        FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE, nullptr,
-                        TRUE))
-        m_listen.Listen(5);
+    addHideItem();
+    // Port 25 taken or not allowed: the dialog opens all the same and says why nothing arrives.
+    if (!m_listen.Create(CListenSocket::SmtpPort,
+                         FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE, nullptr,
+                         TRUE) ||
+        !m_listen.Listen(5)) {
+        reportNoPort(WSAGetLastError());
+        m_listen.Close();
+    }
+    // Sessions silent for too long go, and a pause of accepting ends, at the next tick.
+    if (QWidget* window = widget()) {
+        const auto idle = IdleTimeout();
+        auto tick = std::chrono::duration_cast<std::chrono::milliseconds>(idle / 4);
+        tick = std::clamp(tick, std::chrono::milliseconds(50), std::chrono::milliseconds(5000));
+        m_sweep = new QTimer(window);
+        QObject::connect(m_sweep, &QTimer::timeout, window, [this, idle] {
+            CloseIdleSessions(idle);
+            m_listen.Resume();
+        });
+        m_sweep->start(tick);
+    }
     return TRUE;
+}
+
+void CNotifyDlg::addHideItem()
+{
+    QWidget* window = widget();
+    if (!window || m_strHideItem.empty())
+        return;
+    auto* hide = new QAction(QString::fromStdString(m_strHideItem), window);
+    QObject::connect(hide, &QAction::triggered, window, [this] { OnSysCommand(IDM_HIDE); });
+    window->addAction(hide);
+    window->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // The message area fills most of the window: its own menu offers the item too.
+    if (auto* edit = GetDlgItem(IDC_MESSAGE)) {
+        if (auto* view = qobject_cast<QPlainTextEdit*>(edit->widget())) {
+            view->setContextMenuPolicy(Qt::CustomContextMenu);
+            QObject::connect(view, &QWidget::customContextMenuRequested, view,
+                             [view, hide](const QPoint& at) {
+                                 std::unique_ptr<QMenu> menu(view->createStandardContextMenu());
+                                 menu->addSeparator();
+                                 menu->addAction(hide);
+                                 menu->exec(view->mapToGlobal(at));
+                             });
+        }
+    }
+}
+
+void CNotifyDlg::reportNoPort(int error)
+{
+    const char* why = error == WSAEADDRINUSE ? "another program holds it"
+                      : error == WSAEACCES   ? "this user may not bind it"
+                                             : "the network refused it";
+    char text[1024] = "";
+    std::snprintf(text, sizeof text, AfxLoadString(226).c_str(), why);
+    m_strMessage = text;
+    m_entries.clear();
+    m_droppedNote.clear();
+    showText();
+    std::fprintf(stderr, "lunotif: %s\n", text);
 }
 
 BOOL CNotifyDlg::OnCommand(UINT id, UINT code)
@@ -114,9 +177,26 @@ void CNotifyDlg::OnSysCommand(UINT id)
 void CNotifyDlg::AddMessage(const std::string& body)
 {
     std::string text = body;
-    if (auto* edit = GetDlgItem(IDC_MESSAGE); edit && edit->GetWindowTextLength() > 0)
-        text += "\r\n\r\n" + m_strMessage;
-    m_strMessage = text;
+    if (auto* edit = GetDlgItem(IDC_MESSAGE); edit && edit->GetWindowTextLength() > 0) {
+        // The text shown before, without a note of dropped messages, is one entry or more.
+        std::string older = m_strMessage.substr(0, m_strMessage.size() - m_droppedNote.size());
+        if (m_entries.empty())
+            m_entries.push_back(older.size());
+        text += "\r\n\r\n" + older;
+    } else {
+        m_entries.clear();
+        m_droppedNote.clear();
+    }
+    m_entries.insert(m_entries.begin(), body.size());
+    // The newest messages stay, up to the bound; the oldest go whole.
+    size_t kept = text.size();
+    while (kept > MaxShownText && m_entries.size() > 1) {
+        kept -= m_entries.back() + 4;
+        m_entries.pop_back();
+        m_droppedNote = "\r\n\r\n" + AfxLoadString(227);
+    }
+    text.resize(kept);
+    m_strMessage = text + m_droppedNote;
     showText();
     if (QWidget* window = widget())
         window->showNormal();
@@ -147,11 +227,15 @@ void CNotifyDlg::showText()
 void CNotifyDlg::clearText()
 {
     m_strMessage.clear();
+    m_entries.clear();
+    m_droppedNote.clear();
     showText();
 }
 
 void CNotifyDlg::stopListening()
 {
+    delete m_sweep;
+    m_sweep = nullptr;
     m_listen.Close();
     while (!OpenSessions().empty())
         delete *OpenSessions().begin();

@@ -7,6 +7,9 @@
 #include "Desktop.h"
 
 #include <string>
+#include <vector>
+
+class QTimer;
 
 class CNotifyDlg : public CDialog, public SmtpSessionOwner
 {
@@ -15,6 +18,8 @@ public:
     static constexpr int IDC_MESSAGE = 1000;
     static constexpr UINT IDM_HIDE = 16; // the system menu item appended at start-up
     static constexpr DWORD HelpContext = 17;
+    // The most message text the window holds: the oldest messages give way to new ones.
+    static constexpr size_t MaxShownText = 1 << 20;
 
     explicit CNotifyDlg(std::string helpPath, CWnd* parent = nullptr);
     ~CNotifyDlg() override;
@@ -26,7 +31,7 @@ public:
     void OnSysCommand(UINT id);
 
     std::string m_strMessage;  // the text of control 1000, line ends "\r\n"
-    std::string m_strHideItem; // the text of system menu item 16
+    std::string m_strHideItem; // the text of system menu item 16, offered on the context menu
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -39,9 +44,18 @@ private:
     // Puts m_strMessage into the edit control.
     void showText();
     void clearText();
+    // The window's context menu, the desktop's stand-in for its system menu: item 16.
+    void addHideItem();
+    // Port 25 could not be had: the message area and standard error say so.
+    void reportNoPort(int error);
     // Closes the listening socket and the open sessions (on the UI thread).
     void stopListening();
 
     std::string m_helpPath;
     CListenSocket m_listen;
+    QTimer* m_sweep = nullptr; // closes idle sessions and ends pauses of accepting
+    // The lengths of the messages in m_strMessage, newest first, and whether older ones were
+    // dropped (m_strMessage then ends with a note that says so).
+    std::vector<size_t> m_entries;
+    std::string m_droppedNote;
 };

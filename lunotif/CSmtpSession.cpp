@@ -2,12 +2,37 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 SmtpSessionOwner::~SmtpSessionOwner()
 {
     while (!sessions.empty())
         delete *sessions.begin();
+}
+
+void SmtpSessionOwner::CloseIdleSessions(std::chrono::steady_clock::duration idle)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<CSmtpSession*> silent;
+    for (CSmtpSession* session : sessions) {
+        if (now - session->LastHeard() > idle)
+            silent.push_back(session);
+    }
+    for (CSmtpSession* session : silent)
+        session->TimedOut();
+}
+
+std::chrono::steady_clock::duration SmtpSessionOwner::IdleTimeout()
+{
+    const char* text = std::getenv("XN_SMTP_IDLE_SECONDS");
+    char* end = nullptr;
+    const double seconds = text && *text ? std::strtod(text, &end) : 0;
+    if (end && *end == 0 && seconds > 0 && seconds < 86400)
+        return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(seconds));
+    return std::chrono::minutes(5);
 }
 
 CSmtpSession::CSmtpSession(SmtpSessionOwner* dialog) : m_pDialog(dialog)
@@ -17,7 +42,15 @@ CSmtpSession::CSmtpSession(SmtpSessionOwner* dialog) : m_pDialog(dialog)
 
 CSmtpSession::~CSmtpSession()
 {
+    m_pDialog->mailHeld -= m_mailText.size();
     m_pDialog->sessions.erase(this);
+}
+
+// A session silent for too long goes as a peer that left does; its sender learns why.
+void CSmtpSession::TimedOut()
+{
+    Reply("421 " + m_address + " Service not available, closing transmission channel");
+    Finish();
 }
 
 void CSmtpSession::Start()
@@ -47,6 +80,7 @@ void CSmtpSession::ProcessInput()
     int received = Receive(buffer, sizeof buffer - 1);
     if (received <= 0)
         return;
+    m_lastHeard = std::chrono::steady_clock::now();
     // A zero byte is no text; dropping it keeps the rest of the chunk in its place.
     char* end = std::remove(buffer, buffer + received, '\0');
     ProcessText(buffer, static_cast<size_t>(end - buffer));
@@ -60,7 +94,8 @@ void CSmtpSession::ProcessText(const char* text, size_t length)
         return;
     for (size_t i = 0; i < length && m_state != Closing; ++i) {
         m_line += text[i];
-        bool ended = m_line.size() >= 2 && m_line.compare(m_line.size() - 2, 2, "\r\n") == 0;
+        // Clients that end their lines with a bare line feed are answered too.
+        bool ended = text[i] == '\n';
         if (!ended && m_line.size() < MaxCommandLine)
             continue;
         std::string line;
@@ -76,15 +111,36 @@ void CSmtpSession::ProcessText(const char* text, size_t length)
 
 void CSmtpSession::MailLine(const std::string& line, bool continued)
 {
-    if (line == ".\r\n" && !continued) {
-        m_complete = m_mailText.size();
+    if ((line == ".\r\n" || line == ".\n") && !continued) {
         m_state = DataComplete;
+        if (m_refused) {
+            // What this message brought is given back; the messages before it stay.
+            m_pDialog->mailHeld -= m_mailText.size() - m_complete;
+            m_mailText.resize(m_complete);
+            m_refused = false;
+            Reply("452 Requested action not taken: insufficient system storage");
+            return;
+        }
+        m_complete = m_mailText.size();
         Reply("250 OK");
         return;
     }
-    // Dot-stuffed lines keep both dots; what passes the cap is dropped.
+    // Dot-stuffed lines keep both dots.
+    if (!keepMail(line))
+        m_refused = true;
+}
+
+// Past the bound of one session the data is dropped (the window shows no more of a mail than its
+// start); past the bound of all sessions the message is refused.
+bool CSmtpSession::keepMail(const std::string& data)
+{
     size_t room = MaxMailText - m_mailText.size();
-    m_mailText.append(line, 0, std::min(room, line.size()));
+    const size_t common = MaxMailHeld - std::min(MaxMailHeld, m_pDialog->mailHeld);
+    const bool fits = std::min(room, data.size()) <= common;
+    room = std::min({room, common, data.size()});
+    m_mailText.append(data, 0, room);
+    m_pDialog->mailHeld += room;
+    return fits;
 }
 
 void CSmtpSession::Command(const std::string& line)
@@ -121,8 +177,14 @@ void CSmtpSession::Reply(const std::string& text)
 
 std::string CSmtpSession::MessageBody(const std::string& mailText)
 {
+    // The empty line after the headers, whichever line ends the sender used.
     size_t blank = mailText.find("\r\n\r\n");
-    std::string body = blank == std::string::npos ? mailText : mailText.substr(blank + 4);
+    size_t bare = mailText.find("\n\n");
+    std::string body = mailText;
+    if (bare < blank)
+        body = mailText.substr(bare + 2);
+    else if (blank != std::string::npos)
+        body = mailText.substr(blank + 4);
     if (body.size() > MaxBodyText)
         body.resize(MaxBodyText);
     return body;

@@ -5,6 +5,7 @@
 
 #include "AsyncSocket.h"
 
+#include <chrono>
 #include <cstddef>
 #include <set>
 #include <string>
@@ -26,10 +27,18 @@ public:
     virtual void ShowMessages() {}
 
     const std::set<CSmtpSession*>& OpenSessions() const { return sessions; }
+    // The mail data that the open sessions hold together.
+    size_t MailHeld() const { return mailHeld; }
+    // Closes the sessions that have received nothing for longer than idle (with "421").
+    void CloseIdleSessions(std::chrono::steady_clock::duration idle);
+    // How long a session may stay silent: "XN_SMTP_IDLE_SECONDS" when set (tests make it
+    // short), else 5 minutes, as mail servers wait.
+    static std::chrono::steady_clock::duration IdleTimeout();
 
 private:
     friend class CSmtpSession;
     std::set<CSmtpSession*> sessions;
+    size_t mailHeld = 0;
 };
 
 class CSmtpSession : public CAsyncSocket
@@ -46,6 +55,9 @@ public:
 
     // The most mail data kept for one session; more is read and dropped.
     static constexpr size_t MaxMailText = 1 << 20;
+    // The most mail data all open sessions keep together: a mail that finds no room is refused
+    // ("452") when its data ends, so its sender knows to send it again.
+    static constexpr size_t MaxMailHeld = 16 << 20;
     // The most of a body handed to the dialog.
     static constexpr size_t MaxBodyText = 32767;
     // A line is taken in parts of this length: a command by its first part alone.
@@ -56,17 +68,21 @@ public:
 
     // After the connection was accepted into this session: read this end's address and greet.
     void Start();
+    // Silent for too long: answered "421" and closed, its accepted mail shown; deletes it.
+    void TimedOut();
     // One receive event: reads what waits and answers it; may delete this session.
     void ProcessInput();
     // The protocol over received bytes, in order of arrival, whatever their cut into chunks.
     void ProcessText(const char* text, size_t length);
 
     int State() const { return m_state; }
+    std::chrono::steady_clock::time_point LastHeard() const { return m_lastHeard; }
     const std::string& MailText() const { return m_mailText; }
     const std::string& LocalAddress() const { return m_address; }
 
     // The part of a session's mail text that the dialog shows: the text after the header block
-    // and its empty line (all of it when there is no empty line), at most MaxBodyText.
+    // and its empty line ("\r\n\r\n" or "\n\n"; all of it when there is none), at most
+    // MaxBodyText.
     static std::string MessageBody(const std::string& mailText);
 
 protected:
@@ -80,12 +96,16 @@ private:
     void Reply(const std::string& text);
     // Hands the complete mail over (when there is any) and deletes this session.
     void Finish();
+    // Keeps mail data within both bounds; false when the bound of all sessions cut it.
+    bool keepMail(const std::string& data);
 
     std::string m_address; // dotted address of this end, used in replies
     int m_state = New;
     std::string m_mailText;   // all mail data of the session
     size_t m_complete = 0;    // length of m_mailText up to its last end of data
-    std::string m_line;       // the line received so far, until its "\r\n"
+    std::string m_line;       // the line received so far, until its line feed
     bool m_continued = false; // m_line goes on a longer line already taken in part
+    bool m_refused = false;   // mail data of the current message found no room
+    std::chrono::steady_clock::time_point m_lastHeard = std::chrono::steady_clock::now();
     SmtpSessionOwner* m_pDialog;
 };

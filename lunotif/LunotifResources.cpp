@@ -1,4 +1,4 @@
-// The notification receiver's own resources ("lunotifres.dll"): its dialog and its string.
+// The notification receiver's own resources ("lunotifres.dll"): its dialog and its strings.
 #include "StringTable.h"
 
 namespace
@@ -6,6 +6,10 @@ namespace
 
 const StringResource strings[] = {
     {225, "Hide the receiver"}, // the system menu item that hides the window
+    {226, "No message can arrive: port 25 of this machine could not be opened (%s). Binding it "
+          "needs root or the capability CAP_NET_BIND_SERVICE (setcap cap_net_bind_service=+ep "
+          "on the program); only one receiver can hold it."},
+    {227, "(Older messages were dropped.)"},
 };
 
 const DialogResource dialogs[] = {

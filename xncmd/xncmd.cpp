@@ -296,8 +296,9 @@ int expand_wildcards(Str& operand)
     return (int)operand.numBytes();
 }
 
-// Builds the request text; true when a failure was reported and nothing must be sent.
-bool createControlFile(const Str& name, int argc, char** argv, XnClient& client, Str& text)
+// Builds the request text, its header lines followed by operands (operandLines); true when a
+// failure was reported and nothing must be sent.
+bool createControlFile(const Str& name, const Str& operands, XnClient& client, Str& text)
 {
     CTrace trace("createControlFile()", "CMND");
     if (trace.logs(CTrace::LOG_FUNCTIONS))
@@ -368,7 +369,17 @@ bool createControlFile(const Str& name, int argc, char** argv, XnClient& client,
         return true;
     }
     text += "\n";
+    text += operands;
+    return false;
+}
 
+// The request lines of the options, argument files and operands; true when a failure was
+// reported and nothing must be sent.
+bool operandLines(const Str& name, int argc, char** argv, Str& text)
+{
+    CTrace trace("operandLines()", "CMND");
+    const int code = lookupCommand(name);
+    text = "";
     SimpleList<Str> entries;
     for (int i = 1; i < argc; ++i) {
         Str argument(argv[i]);
@@ -526,9 +537,21 @@ int main(int argc, char** argv)
         writeFailure(text);
         return 2;
     }
+    // The operands come first: a job of standard input ("-") is read whole before the
+    // connection is made, so that no producer, however slow, outlasts the server's time-out.
+    Str operands;
+    const int code = lookupCommand(commandName);
+    if (code != 0 && operandLines(commandName, argc, argv, operands))
+        return 1;
+    Str message;
+    if (code == XnObject::XN_PR &&
+        ("\n" + std::string(operands.ptr())).find("\nz--\n") != std::string::npos &&
+        XnClient::spoolStdin(message) != 0) {
+        writeFailure(message);
+        return 1;
+    }
     std::unique_ptr<ThinBinding> binding(makeBinding());
     int rc = 0;
-    Str message;
     auto client = std::make_unique<XnClient>(rc, message, binding.get(), nullptr, nullptr, nullptr);
     if (rc != 0) {
         writeFailure(message);
@@ -536,7 +559,7 @@ int main(int argc, char** argv)
     }
 
     Str text;
-    if (createControlFile(commandName, argc, argv, *client, text))
+    if (createControlFile(commandName, operands, *client, text))
         return 1;
     std::vector<char> request(text.ptr(), text.ptr() + text.numBytes());
     request.push_back('\0');

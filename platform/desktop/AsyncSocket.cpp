@@ -85,6 +85,17 @@ BOOL CAsyncSocket::Listen(int backlog)
     return TRUE;
 }
 
+BOOL CAsyncSocket::AsyncSelect(long events)
+{
+    if (m_hSocket == INVALID_SOCKET) {
+        WSASetLastError(WSAENOTSOCK);
+        return FALSE;
+    }
+    events_ = events;
+    watch(events);
+    return TRUE;
+}
+
 BOOL CAsyncSocket::Accept(CAsyncSocket& connected, sockaddr* address, int* addressLength)
 {
     if (m_hSocket == INVALID_SOCKET || connected.m_hSocket != INVALID_SOCKET) {

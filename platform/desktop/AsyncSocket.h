@@ -36,6 +36,8 @@ public:
                 long events = FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE,
                 LPCSTR address = nullptr, BOOL reuseAddress = FALSE);
     BOOL Listen(int backlog = 5);
+    // Changes the events reported from now on; 0 reports none until they are asked for again.
+    BOOL AsyncSelect(long events);
     // Accepts a waiting connection into connected, which reports the events of this socket.
     virtual BOOL Accept(CAsyncSocket& connected, sockaddr* address = nullptr,
                         int* addressLength = nullptr);

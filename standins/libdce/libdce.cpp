@@ -1,8 +1,9 @@
 // Stand-in for the DCE runtime. It exports the five calls of DceRuntime.h by ordinal and does
 // what a test tells it: before each call it reads the file named by XN_DCE_ANSWERS, whose lines
-// are an ordinal followed by key=value words (result, status, source, reset, text), and it
-// appends one line per call with the arguments it received to the file named by XN_DCE_LOG.
-// A call without an answer line succeeds with status 0.
+// are an ordinal followed by key=value words (result, status, source, reset, text, password), and
+// it appends one line per call with the arguments it received to the file named by XN_DCE_LOG.
+// A call without an answer line succeeds with status 0. The log says whether a password was
+// given, never what it is: a validation whose answer names a password fails unless it was given.
 #include "DceRuntime.h"
 #include "Library.h"
 
@@ -44,10 +45,12 @@ std::map<std::string, std::string> answerFor(unsigned ordinal)
             if (eq != std::string::npos)
                 answer[word.substr(0, eq)] = word.substr(eq + 1);
         }
-        // The text runs to the end of the line, blanks included.
-        size_t text = line.find("text=");
-        if (text != std::string::npos)
-            answer["text"] = line.substr(text + 5);
+        // A text or a password runs to the end of the line, blanks included.
+        for (const char* key : {"text", "password"}) {
+            size_t at = line.find(std::string(key) + "=");
+            if (at != std::string::npos)
+                answer[key] = line.substr(at + std::strlen(key) + 1);
+        }
     }
     return answer;
 }
@@ -112,14 +115,20 @@ int libdceValidateIdentity(DceLoginContext context, DcePasswordRecord* password,
     if (password) {
         line += " version=" + std::to_string(password->version) +
                 " pepper=" + (password->pepper ? "set" : "null") +
-                " keytype=" + std::to_string(password->keyType) +
-                " password=" + (password->password ? password->password : "(null)");
+                " keytype=" + std::to_string(password->keyType) + " password=" +
+                (!password->password   ? "(null)"
+                 : *password->password ? "given"
+                                       : "empty");
     }
     record(line);
     auto answer = answerFor(DCE_ORDINAL_VALIDATE_IDENTITY);
     *status = static_cast<DceStatus>(number(answer, "status", 0));
     *resetPassword = static_cast<int>(number(answer, "reset", 0));
     *authenticationSource = static_cast<int>(number(answer, "source", 0));
+    auto expected = answer.find("password");
+    if (expected != answer.end() &&
+        (!password || !password->password || expected->second != password->password))
+        return 0;
     return static_cast<int>(number(answer, "result", 1));
 }
 

@@ -2,14 +2,15 @@
 //
 //   xnsim [--port N] [--address A] [--records DIR] [--script FILE]
 //         [--locale N] [--dce-binding TEXT] [--interface-version N] [--objects FILE]
-//         [--events on|off]
+//         [--events on|off] [--timeout MS]
 //
 // Listens on A (127.0.0.1) port N (6874; 0 picks a free port whose port above is free too), prints
 // "listening PORT" once it accepts connections, and serves requests until it is stopped. Its event
 // daemon listens on the port above (EventDaemon.h). With --objects it keeps the server objects of
 // FILE in memory, answers the object operations from them and has the event daemon tell registered
 // clients of every object that changes. "--events off" leaves the event daemon out (a server
-// whose event channel cannot be set up).
+// whose event channel cannot be set up). "--timeout" sets how long a message from a client may
+// take, in milliseconds (100 s by default; tests make it short).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "ScriptHandler.h"
 #include "SimRecorder.h"
 #include "Simulator.h"
+#include "Socket.h"
 #include "ThinBinding.h"
 
 int main(int argc, char** argv)
@@ -59,6 +61,8 @@ int main(int argc, char** argv)
             objects = value;
         else if (option == "--events")
             withEvents = std::string(value) != "off";
+        else if (option == "--timeout")
+            Socket::setSelectTimeout(std::atol(value));
         else {
             std::fprintf(stderr, "xnsim: unknown option %s\n", option.c_str());
             return 2;

@@ -35,6 +35,7 @@ const StringResource strings[] = {
     {238, "The server accepted the job but named no job identifier (%s)."},
     {239, "No server host is set: %s."},
     {240, "The port setting %s is not a number from 1 to 65535."},
+    {241, "Standard input could not be sent to the server."},
     // The command-line program's own messages; the program's message number plus 4000.
     {4003, "The option -%s is not valid."},
     {4145, "This program runs under one of its command names (xnpr, xnls, xnrm ...); it was "

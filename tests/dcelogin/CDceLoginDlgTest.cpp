@@ -118,7 +118,7 @@ TEST_F(DceLoginDlgTest, ASuccessfulLoginStartsTheHelperHiddenAndEnds)
     EXPECT_EQ(ws.lines("calls"), (std::vector<std::string>{
                                      "875 name=marie flags=0",
                                      "879 context=marie version=1 pepper=null keytype=1 "
-                                     "password=secret",
+                                     "password=given",
                                      "858 context=marie",
                                      "873 context=marie",
                                  }));
@@ -149,6 +149,10 @@ TEST_F(DceLoginDlgTest, TheProgramLogsInAfterAFailedAttempt)
     log = ws.read("log");
     EXPECT_NE(log.find("dialog 102 ended 1"), std::string::npos) << log;
     EXPECT_EQ(helperRecord(), "lukhelper ran show=0 arguments=0\n");
+    const std::string calls = ws.read("calls");
+    EXPECT_NE(calls.find("password=given"), std::string::npos) << calls;
+    for (const char* typed : {"faux", "juste"})
+        EXPECT_EQ(calls.find(typed), std::string::npos) << calls;
 }
 
 } // namespace

@@ -25,18 +25,26 @@ protected:
     TempWorkspace ws;
 };
 
+// The runtime takes the password (a wrong one fails the validation); its call log says only
+// that one was given.
 TEST_F(DceLoginTest, ALoginPassesItsArgumentsThroughEveryStep)
 {
+    ws.write("answers", "879 status=0x17122029 password=s3cret word\n");
     char reason[DCE_STATUS_TEXT_LENGTH] = "untouched";
     EXPECT_NE(DceLogin("marie", "s3cret word", reason), nullptr);
     EXPECT_STREQ(reason, "untouched");
     EXPECT_EQ(ws.lines("calls"), (std::vector<std::string>{
                                      "875 name=marie flags=0",
                                      "879 context=marie version=1 pepper=null keytype=1 "
-                                     "password=s3cret word",
+                                     "password=given",
                                      "858 context=marie",
                                      "873 context=marie",
                                  }));
+    EXPECT_EQ(DceLogin("marie", "s3cret", reason), nullptr);
+    EXPECT_EQ(DceLogin("marie", "", reason), nullptr);
+    const std::string calls = ws.read("calls");
+    EXPECT_NE(calls.find("password=empty"), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("s3cret"), std::string::npos) << calls;
 }
 
 TEST_F(DceLoginTest, EachFailingStepGivesItsStatusText)
@@ -50,9 +58,9 @@ TEST_F(DceLoginTest, EachFailingStepGivesItsStatusText)
         {"875 result=0 status=0x17122012\n202 text=Principal not found", false,
          "875 name=marie flags=0|202 status=0x17122012"},
         {"879 result=0 status=0x17122029\n202 text=Password is invalid", false,
-         "879 context=marie version=1 pepper=null keytype=1 password=pw|202 status=0x17122029"},
+         "879 context=marie version=1 pepper=null keytype=1 password=given|202 status=0x17122029"},
         {"879 result=1 status=0 source=1\n202 text=Network credentials unavailable", false,
-         "879 context=marie version=1 pepper=null keytype=1 password=pw|202 status=0x00000000"},
+         "879 context=marie version=1 pepper=null keytype=1 password=given|202 status=0x00000000"},
         {"858 result=0 status=0x1712203A\n202 text=Cannot certify", false,
          "858 context=marie|202 status=0x1712203A"},
         {"873 status=0x0DCE80E9", false, "873 context=marie|202 status=0x0DCE80E9"},

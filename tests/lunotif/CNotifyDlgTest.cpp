@@ -12,13 +12,81 @@
 #include "UiTest.h"
 #include "WindowTitles.h"
 
+#include <QAction>
 #include <QWidget>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace
 {
+
+
+// Starts a program with the variables given added to this environment; its output goes to
+// outputPath. The pid, or -1.
+pid_t spawnWith(const std::vector<std::string>& command, const std::string& outputPath,
+                const std::vector<std::string>& variables)
+{
+    std::vector<char*> argv;
+    for (const std::string& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& variable : variables)
+        envp.push_back(const_cast<char*>(variable.c_str()));
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& variable : variables)
+            replaced = replaced || variable.rfind(name, 0) == 0;
+        if (!replaced)
+            envp.push_back(*e);
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// A client connection to port 25 of this machine; -1 when none could be made.
+int connectSmtp()
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(25);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+// The next line the peer sends, "" at its end, "(silent)" when nothing comes within the time.
+std::string replyLine(int s, int milliseconds)
+{
+    std::string line;
+    char c = 0;
+    while (line.empty() || line.back() != '\n') {
+        pollfd ready{s, POLLIN, 0};
+        if (poll(&ready, 1, milliseconds) <= 0)
+            return "(silent)";
+        if (recv(s, &c, 1, 0) != 1)
+            return line;
+        line += c;
+    }
+    return line.substr(0, line.size() - 2);
+}
 
 class NotifyDlgTest : public UiTest
 {
@@ -92,7 +160,14 @@ TEST_F(NotifyDlgTest, ShowsEachMailOnTopOfTheEarlierOnes)
                 texts.push_back(shown(dialog));
                 EXPECT_EQ(mail("Subject: 3\r\n\r\nJob 3 done.\r\n"), 0);
                 texts.push_back(shown(dialog));
-                static_cast<CNotifyDlg&>(dialog).OnSysCommand(CNotifyDlg::IDM_HIDE);
+                // Item 16 as a user reaches it: the window's context menu.
+                QAction* hide = nullptr;
+                for (QAction* action : dialog.widget()->actions())
+                    if (action->text() == "Hide the receiver")
+                        hide = action;
+                ASSERT_NE(hide, nullptr);
+                EXPECT_EQ(dialog.widget()->contextMenuPolicy(), Qt::ActionsContextMenu);
+                hide->trigger();
                 hidden = !dialog.widget()->isVisible();
                 texts.push_back(shown(dialog));
                 EXPECT_EQ(mail("Subject: 4\r\n\r\nJob 4 done.\r\n"), 0);
@@ -209,8 +284,9 @@ TEST_F(NotifyDlgTest, NoSocketsNoReceiver)
     EXPECT_TRUE(logged("dialog").empty());
 }
 
-// With port 25 taken the dialog opens all the same, without a message, and receives nothing.
-TEST_F(NotifyDlgTest, OpensSilentlyWhenThePortIsTaken)
+// With port 25 taken the dialog opens all the same, without a message box; its message area
+// and standard error say why nothing can arrive.
+TEST_F(NotifyDlgTest, SaysWhyNothingArrivesWhenThePortIsTaken)
 {
     int taken = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in at{};
@@ -220,7 +296,10 @@ TEST_F(NotifyDlgTest, OpensSilentlyWhenThePortIsTaken)
     setsockopt(taken, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
     ASSERT_EQ(listen(taken, 1), 0);
-    UiScriptAdd("dialog 102", UiAnswer().state().call(closeBox));
+    std::string text;
+    UiScriptAdd(
+        "dialog 102",
+        UiAnswer().state().call([&](CWnd& dialog) { text = shown(dialog); }).call(closeBox));
     UiScriptAdd("msgbox 223", UiAnswer().answer(IDYES));
     {
         CNotifyDlg dialog("help");
@@ -228,7 +307,131 @@ TEST_F(NotifyDlgTest, OpensSilentlyWhenThePortIsTaken)
         EXPECT_TRUE(dialog.OpenSessions().empty());
     }
     EXPECT_EQ(logged("msgbox").size(), 1u) << "only the close confirmation";
+    for (const char* part : {"port 25", "another program holds it", "CAP_NET_BIND_SERVICE"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+
+    ws.write("script", "dialog 102: state\nmsgbox 223: answer 6\n");
+    EXPECT_EQ(runWhilePumping({XN_BINARY_DIR "/lunotif"}, ws.path("lunotif.out"),
+                              {{"XN_UI_SCRIPT", ws.path("script")},
+                               {"XN_UI_LOG", ws.path("log")},
+                               {"QT_QPA_PLATFORM", "offscreen"}}),
+              0);
+    EXPECT_NE(ws.read("lunotif.out")
+                  .find("lunotif: No message can arrive: port 25 of this machine "
+                        "could not be opened (another program holds it)"),
+              std::string::npos)
+        << ws.read("lunotif.out");
     close(taken);
+}
+
+// The window keeps the newest messages up to its bound and says that older ones were dropped.
+TEST_F(NotifyDlgTest, ShowsTheNewestMessagesUpToABound)
+{
+    std::vector<std::string> texts;
+    UiScriptAdd("dialog 102", UiAnswer()
+                                  .call([&](CWnd& window) {
+                                      auto& dialog = static_cast<CNotifyDlg&>(window);
+                                      for (int i = 0; i < 40; ++i)
+                                          dialog.AddMessage("Message " + std::to_string(i) +
+                                                            std::string(32000, '.') + "\r\n");
+                                      texts.push_back(shown(window));
+                                  })
+                                  .click(IDOK)
+                                  .call([&](CWnd& window) {
+                                      static_cast<CNotifyDlg&>(window).AddMessage("Alone\r\n");
+                                      texts.push_back(shown(window));
+                                  })
+                                  .call(closeBox));
+    UiScriptAdd("msgbox 223", UiAnswer().answer(IDYES));
+    {
+        CNotifyDlg dialog("help");
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    }
+    ASSERT_EQ(texts.size(), 2u);
+    const std::string& many = texts[0];
+    const std::string note = "(Older messages were dropped.)";
+    EXPECT_LE(many.size(), CNotifyDlg::MaxShownText + note.size() + 2);
+    EXPECT_GT(many.size(), CNotifyDlg::MaxShownText - 40000);
+    EXPECT_EQ(many.rfind("Message 39.", 0), 0u);
+    EXPECT_EQ(many.substr(many.size() - note.size()), note);
+    EXPECT_EQ(many.find("Message 0."), std::string::npos);
+    EXPECT_EQ(many.find("No message from the Lumaset"), std::string::npos);
+    EXPECT_EQ(texts[1], "Alone\n");
+}
+
+// Run as a user runs it (on a display) with few descriptors, idle connections holding them all:
+// the receiver turns further connections away with "421" instead of leaving them waiting while
+// it spins, closes the idle sessions after its time-out, and then takes mail again.
+TEST_F(NotifyDlgTest, OutOfDescriptorsItTurnsConnectionsAwayAndRecovers)
+{
+    int display = -1;
+    for (int n = 60; n < 160 && display < 0; ++n) {
+        const std::string number = std::to_string(n);
+        if (access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) != 0 &&
+            access(("/tmp/.X" + number + "-lock").c_str(), F_OK) != 0)
+            display = n;
+    }
+    ASSERT_GE(display, 0);
+    const std::string name = ":" + std::to_string(display);
+    pid_t xvfb = spawnWith({"Xvfb", name, "-nolisten", "tcp", "-screen", "0", "800x600x24"},
+                           ws.path("xvfb.out"), {});
+    ASSERT_GT(xvfb, 0) << "Xvfb (package xvfb) is needed";
+    const std::string socketPath = "/tmp/.X11-unix/X" + std::to_string(display);
+    for (int i = 0; i < 400 && access(socketPath.c_str(), F_OK) != 0; ++i)
+        usleep(50000);
+    ASSERT_EQ(access(socketPath.c_str(), F_OK), 0) << ws.read("xvfb.out");
+    pid_t receiver = spawnWith({"sh", "-c", "ulimit -n 64 && exec \"$0\"", XN_BINARY_DIR "/lunotif"},
+                               ws.path("lunotif.out"),
+                               {"DISPLAY=" + name, "QT_QPA_PLATFORM=xcb", "XN_SMTP_IDLE_SECONDS=2",
+                                "XN_WINDOW_TITLES=" + ws.path("titles")});
+    ASSERT_GT(receiver, 0);
+    std::string greeting = "(none)";
+    for (int i = 0; i < 300 && greeting.rfind("220 ", 0) != 0; ++i) {
+        usleep(100000);
+        int probe = connectSmtp();
+        if (probe >= 0) {
+            greeting = replyLine(probe, 2000);
+            close(probe);
+        }
+    }
+    ASSERT_EQ(greeting.rfind("220 ", 0), 0u) << greeting << "\n" << ws.read("lunotif.out");
+
+    std::vector<int> greeted;
+    int turnedAway = 0, silent = 0;
+    for (int i = 0; i < 100; ++i) {
+        int s = connectSmtp();
+        ASSERT_GE(s, 0);
+        const std::string line = replyLine(s, 5000);
+        if (line.rfind("220 ", 0) == 0) {
+            greeted.push_back(s);
+            continue;
+        }
+        if (line == "421 Service not available, closing transmission channel")
+            ++turnedAway;
+        else
+            ++silent;
+        close(s);
+    }
+    EXPECT_GT(greeted.size(), 0u);
+    EXPECT_GT(turnedAway, 0);
+    EXPECT_EQ(silent, 0);
+    for (int s : greeted) {
+        EXPECT_EQ(replyLine(s, 10000),
+                  "421 127.0.0.1 Service not available, closing transmission channel");
+        EXPECT_EQ(replyLine(s, 5000), "") << "closed";
+        close(s);
+    }
+    ws.write("client.py", "import smtplib\ns = smtplib.SMTP('127.0.0.1', 25, timeout=10)\n"
+                          "s.sendmail('server@print', ['user@desk'], 'Subject: 1\\r\\n\\r\\nok')\n"
+                          "s.quit()\n");
+    EXPECT_EQ(runWhilePumping({"python3", ws.path("client.py")}, ws.path("client.out")), 0)
+        << ws.read("client.out");
+    int status = 0;
+    EXPECT_EQ(waitpid(receiver, &status, WNOHANG), 0) << "the receiver is still up";
+    kill(receiver, SIGTERM);
+    waitpid(receiver, &status, 0);
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, &status, 0);
 }
 
 } // namespace

@@ -7,8 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
+
+using namespace std::chrono_literals;
 
 namespace
 {
@@ -198,6 +203,47 @@ TEST_F(SmtpSessionTest, EndOfDataIsFoundWhereverItLies)
     }
 }
 
+// A client that ends its lines with bare line feeds, or cuts them across its sends, gets every
+// reply and its mail is shown.
+TEST_F(SmtpSessionTest, BareLineFeedsAndLinesCutAcrossSends)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> sends;
+    };
+    const Row rows[] = {
+        {"bare line feeds",
+         {"HELO y\n", "NOOP\n", "DATA\n", "Subject: s\n\nJob 8 done\n.\n", "QUIT\n"}},
+        {"lines cut across sends",
+         {"HE", "LO y\r", "\nNO", "OP\r\n", "DA", "TA\r\nSubject: s\r\n\r\nJob 8 ", "done\r\n.",
+          "\r\n", "QU", "IT\r\n"}},
+        {"both", {"HELO y\nNO", "OP\n", "DATA\nSubject: s\n", "\nJob 8 done\n", ".\nQ", "UIT\n"}},
+    };
+    const std::vector<std::string> replies = {
+        "250 127.0.0.1", "250 OK", "354 Start mail input; end with <CR><LF>.<CR><LF>", "250 OK",
+        "221 127.0.0.1 Service closing transmission channel"};
+    for (const Row& row : rows) {
+        dialog.messages.clear();
+        Peer peer(port);
+        ASSERT_NE(connect(peer), nullptr) << row.name;
+        std::vector<std::string> got;
+        for (const std::string& text : row.sends) {
+            peer.send(text);
+            // Each piece arrives on its own before the next goes.
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        for (size_t i = 0; i < replies.size(); ++i)
+            got.push_back(peer.reply());
+        EXPECT_EQ(got, replies) << row.name;
+        EXPECT_TRUE(peer.closedByReceiver()) << row.name;
+        EXPECT_TRUE(dialog.OpenSessions().empty()) << row.name;
+        ASSERT_EQ(dialog.messages.size(), 1u) << row.name;
+        EXPECT_EQ(dialog.messages[0].find("Subject"), std::string::npos) << dialog.messages[0];
+        EXPECT_EQ(dialog.messages[0].rfind("Job 8 done", 0), 0u) << dialog.messages[0];
+    }
+}
+
 // A QUIT sent in the same chunk right after the end of data ends the session.
 TEST_F(SmtpSessionTest, PipelinedQuitAfterTheDataEndsTheSession)
 {
@@ -305,6 +351,71 @@ TEST_F(SmtpSessionTest, MailTextAndLinesAreCapped)
     EXPECT_EQ(dialog.messages[0].size(), CSmtpSession::MaxBodyText);
     EXPECT_TRUE(dialog.messages[0] == mail.substr(0, CSmtpSession::MaxBodyText))
         << "the body is the start of the mail text (it has no header block)";
+}
+
+// Sessions that stay silent past the idle time-out are told so ("421") and closed; mail they
+// had completed is shown, and a session that spoke lately stays.
+TEST_F(SmtpSessionTest, SilentSessionsGoAfterTheIdleTimeOut)
+{
+    Peer quiet(port);
+    ASSERT_NE(connect(quiet), nullptr);
+    Peer accepted(port);
+    ASSERT_NE(connect(accepted), nullptr);
+    Peer talking(port);
+    ASSERT_NE(connect(talking), nullptr);
+    accepted.send("DATA\r\nSubject: a\r\n\r\nkept\r\n.\r\n");
+    EXPECT_EQ(accepted.reply(), "354 Start mail input; end with <CR><LF>.<CR><LF>");
+    EXPECT_EQ(accepted.reply(), "250 OK");
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pumpUntil([&] { return std::chrono::steady_clock::now() - before > 50ms; }));
+    talking.send("NOOP\r\n");
+    EXPECT_EQ(talking.reply(), "250 OK");
+    dialog.CloseIdleSessions(40ms);
+    for (Peer* peer : {&quiet, &accepted}) {
+        EXPECT_EQ(peer->reply(),
+                  "421 127.0.0.1 Service not available, closing transmission channel");
+        EXPECT_TRUE(peer->closedByReceiver());
+    }
+    EXPECT_EQ(dialog.OpenSessions().size(), 1u);
+    talking.send("NOOP\r\n");
+    EXPECT_EQ(talking.reply(), "250 OK");
+    EXPECT_EQ(dialog.messages, std::vector<std::string>{"kept\r\n"});
+    EXPECT_EQ(SmtpSessionOwner::IdleTimeout(), std::chrono::steady_clock::duration(5min));
+}
+
+// The mail that all sessions hold together is bounded: a message that finds no room is refused
+// when its data ends, and is taken once room was made.
+TEST_F(SmtpSessionTest, TheMailOfAllSessionsIsCapped)
+{
+    const size_t full = CSmtpSession::MaxMailHeld / CSmtpSession::MaxMailText;
+    std::vector<std::unique_ptr<Peer>> peers;
+    std::vector<CSmtpSession*> sessions;
+    const std::string line = std::string(1022, 'm') + "\r\n";
+    auto sendMail = [&](size_t i) {
+        sessions[i]->ProcessText("DATA\r\n", 6);
+        EXPECT_EQ(peers[i]->reply(), "354 Start mail input; end with <CR><LF>.<CR><LF>");
+        for (size_t sent = 0; sent < CSmtpSession::MaxMailText; sent += line.size())
+            sessions[i]->ProcessText(line.data(), line.size());
+        sessions[i]->ProcessText(".\r\n", 3);
+        return peers[i]->reply();
+    };
+    for (size_t i = 0; i <= full; ++i) {
+        peers.push_back(std::make_unique<Peer>(port));
+        sessions.push_back(connect(*peers.back()));
+        ASSERT_NE(sessions.back(), nullptr);
+        EXPECT_EQ(sendMail(i), i < full ? "250 OK"
+                                        : "452 Requested action not taken: insufficient "
+                                          "system storage")
+            << i;
+    }
+    EXPECT_EQ(dialog.MailHeld(), CSmtpSession::MaxMailHeld);
+    EXPECT_EQ(sessions[full]->MailText(), "");
+    peers[0]->send("QUIT\r\n");
+    EXPECT_EQ(peers[0]->reply(), "221 127.0.0.1 Service closing transmission channel");
+    EXPECT_TRUE(peers[0]->closedByReceiver());
+    EXPECT_EQ(dialog.MailHeld(), CSmtpSession::MaxMailHeld - CSmtpSession::MaxMailText);
+    EXPECT_EQ(sendMail(full), "250 OK");
+    EXPECT_EQ(sessions[full]->MailText().size(), CSmtpSession::MaxMailText);
 }
 
 TEST_F(SmtpSessionTest, SessionsOpenAtTheEndCloseWithTheDialog)

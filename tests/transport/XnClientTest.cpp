@@ -462,7 +462,7 @@ TEST_F(XnClientTest, StandardInputThatFailsToReadFailsTheUpload)
         Str out, error;
         EXPECT_EQ(client->waitForResponse(out, error), -1) << c.what;
         const std::string text = error.ptr();
-        EXPECT_NE(text.find("-"), std::string::npos) << c.what << ": " << text;
+        EXPECT_NE(text.find("Standard input"), std::string::npos) << c.what << ": " << text;
         EXPECT_NE(text.find(c.cause), std::string::npos) << c.what << ": " << text;
         // The connection is over: a further call fails at once instead of waiting on it.
         EXPECT_EQ(client->waitForResponse(out, error), -1) << c.what;
@@ -481,7 +481,7 @@ TEST_F(XnClientTest, AFailedSendOfStandardInputIsReported)
     auto client = request();
     Str out, error;
     EXPECT_EQ(client->waitForResponse(out, error), -1);
-    EXPECT_NE(std::string(error.ptr()).find("-"), std::string::npos) << error.ptr();
+    EXPECT_NE(std::string(error.ptr()).find("Standard input"), std::string::npos) << error.ptr();
 }
 
 // A server that refuses a block of standard input, or acknowledges none, fails the upload: no
@@ -515,7 +515,7 @@ TEST(XnClientStdin, ARefusedOrUnansweredBlockFailsTheUpload)
         XnClient& client = sent.client;
         Str out, error;
         EXPECT_EQ(client.waitForResponse(out, error), -1) << answer;
-        EXPECT_NE(std::string(error.ptr()).find("-"), std::string::npos) << error.ptr();
+        EXPECT_NE(std::string(error.ptr()).find("Standard input"), std::string::npos) << error.ptr();
         EXPECT_EQ(client.waitForResponse(out, error), -1) << answer;
         for (const std::string& failure : peer.finish())
             ADD_FAILURE() << answer << ": " << failure;

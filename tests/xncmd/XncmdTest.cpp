@@ -549,6 +549,58 @@ TEST_F(XncmdTest, FailuresAfterTheConnectionExitWithOne)
     }
 }
 
+// Standard input is read whole before the request goes out: a producer slower than the
+// server's time-out loses nothing. Input that cannot be read, or sent, is said to be standard
+// input and nothing of it reaches the server.
+TEST_F(XncmdTest, StandardInputIsReadWholeBeforeTheRequest)
+{
+    SimulatorProcess impatient({"--timeout", "700"});
+    ASSERT_TRUE(impatient.start());
+    auto xnpr = [&](const std::string& shell) {
+        ProgramRun run = program("sh");
+        run.path = "/bin/sh";
+        run.args = {"-c", shell};
+        run.environment["XN_SOCKET"] = impatient.portText();
+        run.environment["XNPR"] = std::string(XN_BINARY_DIR) + "/xnpr";
+        return run.run();
+    };
+    impatient.setScript("rule any\n  file 4 -\n  out done\\n\n");
+    ProgramResult slow = xnpr("for i in 1 2 3; do echo line $i; sleep 1; done | \"$XNPR\" -");
+    EXPECT_EQ(slow.exitCode, 0) << slow.err;
+    EXPECT_EQ(slow.out, "done\n");
+    EXPECT_EQ(impatient.waitForLog("upload 1"),
+              "upload 1 kind=blocks name=- length=21 file=1-1.upload blocks=21");
+    EXPECT_EQ(impatient.readRecord("1-1.upload"), "line 1\nline 2\nline 3\n");
+
+    struct Case {
+        const char* name;
+        const char* script;
+        std::string shell;
+        const char* cause;
+    } cases[] = {
+        {"a directory", "rule any\n  file 4 -\n", "\"$XNPR\" - < /",
+         "(reading it: Is a directory)"},
+        {"a server that goes away", "rule any\n  ask 4 -\n  readframe\n  raw 00\n  close\n",
+         "head -c 300000 /dev/zero | \"$XNPR\" -", ""},
+    };
+    for (const Case& c : cases) {
+        impatient.setScript(c.script);
+        ProgramResult failed = xnpr(c.shell);
+        EXPECT_EQ(failed.exitCode, 1) << c.name;
+        EXPECT_EQ(failed.err.rfind("xnpr: Standard input could not be sent to the server.", 0), 0u)
+            << c.name << ": " << failed.err;
+        EXPECT_NE(failed.err.find(c.cause), std::string::npos) << c.name << ": " << failed.err;
+        EXPECT_EQ(failed.err.find("file -"), std::string::npos) << c.name << ": " << failed.err;
+    }
+    size_t requests = 0, documents = 0;
+    for (const std::string& line : impatient.log()) {
+        requests += line.rfind("request ", 0) == 0;
+        documents += line.rfind("upload ", 0) == 0;
+    }
+    EXPECT_EQ(requests, 2u) << "unreadable input sends no request";
+    EXPECT_EQ(documents, 1u);
+}
+
 TEST_F(XncmdTest, DefaultPortIs6874)
 {
     // In a network of its own the port is this test's, whatever else runs on the machine.

@@ -35,6 +35,7 @@ enum XnResult : int {
     XN_NO_JOB_NAMED = 461,     // a job was printed but the reply names no job
     XN_NO_SERVER_HOST = 462,   // no setting names the server's host
     XN_BAD_PORT = 463,         // a port setting that is no port number
+    XN_STDIN_FAILED = 464,     // standard input could not be read or sent
     XN_FILE_TRANSFER_FAILED = 617,
     XN_REQUEST_NOT_COMPLETED = 629,
     XN_NO_WORKER_THREAD = -1,
@@ -86,6 +87,8 @@ constexpr int clientTextResource(XnResult result)
         return 239;
     case XN_BAD_PORT:
         return 240;
+    case XN_STDIN_FAILED:
+        return 241;
     case XN_OK:
     case XN_NO_CONNECTION:
     case XN_THREAD_NOT_STARTED:

@@ -15,6 +15,8 @@
 #include <system_error>
 #include <thread>
 
+#include <unistd.h>
+
 #include "CallbackData.h"
 #include "CTrace.h"
 #include "DynamicLinkLibrary.h"
@@ -436,7 +438,10 @@ void XnClient::failureText(int number, const Str& insert, Str& out)
     }
     // An upload that failed: the client's own text, and why when the connection knows.
     if (number == XN_FILE_TRANSFER_FAILED || number == XN_PROTOCOL_FAILURE) {
-        getClientMessageText(XN_UPLOAD_FAILED, insert, out);
+        if (std::strcmp(insert.ptr(), "-") == 0)
+            getClientMessageText(XN_STDIN_FAILED, out);
+        else
+            getClientMessageText(XN_UPLOAD_FAILED, insert, out);
         if (!out.isEmpty() && protocol && protocol->lastFailure() != LPDFailure::none &&
             protocol->lastFailure() != LPDFailure::socket) {
             Str cause;
@@ -888,6 +893,55 @@ int XnClient::readFile(const Str& name, LPDMessage_t type, Str& path, char*& dat
         data = nullptr;
     }
     length = size;
+    return 0;
+}
+
+int XnClient::spoolStdin(Str& message)
+{
+    CTrace trace("XnClient::spoolStdin(Str&)", "TC07");
+    trace.entry();
+    const size_t step = 1 << 16;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[step]);
+    if (!buffer) {
+        setupText(XN_OUT_OF_MEMORY, Str(), message);
+        return XN_OUT_OF_MEMORY;
+    }
+    errno = 0;
+    std::FILE* spool = std::tmpfile();
+    int cause = spool ? 0 : (errno != 0 ? errno : EIO);
+    const char* doing = "keeping it in a temporary file";
+    while (cause == 0) {
+        errno = 0;
+        const size_t got = std::fread(buffer.get(), 1, step, stdin);
+        if (std::ferror(stdin)) {
+            cause = errno != 0 ? errno : EIO;
+            doing = "reading it";
+            break;
+        }
+        errno = 0;
+        if (got > 0 && std::fwrite(buffer.get(), 1, got, spool) != got)
+            cause = errno != 0 ? errno : EIO;
+        if (got < step)
+            break;
+    }
+    // The spool takes the place of standard input, read from its start.
+    errno = 0;
+    if (cause == 0 && (std::fflush(spool) != 0 || std::fseek(spool, 0, SEEK_SET) != 0 ||
+                       dup2(fileno(spool), 0) < 0))
+        cause = errno != 0 ? errno : EIO;
+    if (spool)
+        std::fclose(spool);
+    if (cause != 0) {
+        trace.writeError("Keeping standard input failed, errno=", cause);
+        getClientMessageText(XN_STDIN_FAILED, message);
+        message += " (";
+        message += doing;
+        message += ": ";
+        message += std::strerror(cause);
+        message += ")";
+        return XN_STDIN_FAILED;
+    }
+    std::rewind(stdin);
     return 0;
 }
 

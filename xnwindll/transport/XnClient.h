@@ -56,6 +56,10 @@ public:
     int readFile(const Str& name, LPDMessage_t type, Str& path, char*& data, long& length,
                  Str& message);
     int readStdin(char*& data, long& length, Str& message);
+    // Reads standard input to its end into an unnamed temporary file, which then stands in its
+    // place: an upload of it later waits on no slow producer, so no server's time-out runs out
+    // while it does. 0, or the result with its message; nothing of the input is then sent.
+    static int spoolStdin(Str& message);
     int getFilePath(const Str& name, Str& path);
     int getFileName(const Str& name, Str& out);
     static int prependCWD(const Str& name, Str& out);
