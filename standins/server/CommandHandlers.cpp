@@ -186,6 +186,10 @@ public:
         std::vector<ServerObject*> jobs;
         std::string printer = lastValue(request, 'P');
         if (operands().empty()) {
+            if (!printer.empty() && !named(printer, printerClass())) {
+                notFound(printer, "printer");
+                return;
+            }
             jobs = objects.select(jobClass(), printer, "");
         } else {
             for (const std::string& operand : operands()) {
@@ -505,7 +509,8 @@ void CommandHandler::print(const Request& request, ServerSession& session, Reply
             reply.error += "there is no printer " + printer + "\n";
             return;
         }
-        if (!commands.readChanges(attributes))
+        reply.error += JobStore::refusal(objects, printer);
+        if (!reply.error.empty() || !commands.readChanges(attributes))
             return;
     }
     std::vector<std::string> files;

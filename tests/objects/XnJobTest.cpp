@@ -342,7 +342,7 @@ TEST_F(XnJobTest, HoldReleaseAndCancelChangeTheJobsState)
     } steps[] = {
         {"1.3.57.0.4.3.6.999.6", "held"},
         {"1.3.57.0.4.3.6.999.7", "pending"},
-        {nullptr, "cancelled"},
+        {nullptr, "<not listed>"}, // a cancelled job leaves its printer's list
     };
     for (const Step& step : steps) {
         std::unique_ptr<XnJob> job(namedJob(id));
@@ -374,13 +374,15 @@ TEST_F(XnJobTest, DestroySendsTheOperationMessageUnlessDefaultAndTheDetail)
               (std::vector<std::string>{"zc1.0.10175.1.3.1", zx("1.0.10175.1.3.0.5", {"too late"}),
                                         zx("1.0.10175.1.3.1.38", {"1"}), "zFno", "zO" + id}));
 
-    std::unique_ptr<XnJob> again(namedJob(id));
+    // The cancelled job has left the server: the second cancel is of another job.
+    const std::string other = printOn("p1", {document(sim.clientFile("b.txt", "y"))});
+    std::unique_ptr<XnJob> again(namedJob(other));
     AttributeString defaulted = attr("1.0.10175.1.3.0.5", {"x"});
     defaulted.setToDefaultValue(1);
     again->setUniqueAttribute(defaulted);
     ASSERT_EQ(again->destroy(message), 0) << message.ptr();
     EXPECT_EQ(operationLines(sim.lastRequest(3)),
-              (std::vector<std::string>{"zc1.0.10175.1.3.1", "zFno", "zO" + id}));
+              (std::vector<std::string>{"zc1.0.10175.1.3.1", "zFno", "zO" + other}));
 }
 
 TEST_F(XnJobTest, ReorderPromoteAndResubmitMoveTheJob)
