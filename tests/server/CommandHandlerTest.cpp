@@ -184,6 +184,11 @@ TEST(Simulator, WithoutObjectsItServesTheSample)
     EXPECT_NE(listed.out.find("hello.txt"), std::string::npos) << listed.out;
     EXPECT_NE(listed.out.find("alice@ws1"), std::string::npos) << listed.out;
     EXPECT_EQ(run("xnenable", {"p7"}).err, "xnenable: there is no printer p7\n");
+    // The program sends --help on; the server answers it, and lists nothing.
+    ProgramResult asked = run("xnls", {"--help"});
+    EXPECT_EQ(asked.exitCode, 0);
+    EXPECT_EQ(asked.out.rfind("The print server simulator understands", 0), 0u) << asked.out;
+    EXPECT_EQ(asked.out.find("hello.txt"), std::string::npos) << asked.out;
 
     ProgramRun alone;
     alone.path = std::string(XN_BINARY_DIR) + "/xnsim";
