@@ -52,8 +52,9 @@ std::string sampleObjects()
     if (length <= 0)
         return "objects.txt";
     std::string path(self, static_cast<std::size_t>(length));
+    path.erase(path.find_last_of('/'));
     path.erase(path.find_last_of('/') + 1);
-    return path + "../share/xnsim/objects.txt";
+    return path + "share/xnsim/objects.txt";
 }
 
 } // namespace
