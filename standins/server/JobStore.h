@@ -24,7 +24,8 @@ public:
     };
 
     // A new job on printer with the given attributes and documents; its identifier, printer,
-    // originator and owner (unless given), name (the first file's, unless given) and state are set here.
+    // originator and owner (unless given), name (the first file's, unless given) and state (held
+    // instead of pending when hold is set) are set here.
     static xnsim::ServerObject& add(xnsim::ServerObjects& objects, const std::string& printer,
                                     const std::string& originator,
                                     const std::vector<xnsim::AttributeText>& attributes,

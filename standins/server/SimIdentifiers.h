@@ -22,10 +22,10 @@ using ::JOB_PRINTER;
 inline constexpr const char* JOB_STATE = "1.0.10175.1.3.1.200";
 inline constexpr const char* DOCUMENT_NUMBER = "1.0.10175.1.3.15.0";
 
+using ::FALSE_VALUE;
 using ::FILTER;
 using ::FIND;
 using ::REQUESTED;
-using ::FALSE_VALUE;
 using ::TRUE_VALUE;
 
 // Simulator state attributes: plain names, so that they never pass for a real identifier.

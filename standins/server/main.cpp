@@ -101,7 +101,8 @@ int main(int argc, char** argv)
     }
     if (objects.empty()) {
         objects = sampleObjects();
-        std::fprintf(stderr, "xnsim: serving the sample objects of %s (--objects FILE names others)\n",
+        std::fprintf(stderr,
+                     "xnsim: serving the sample objects of %s (--objects FILE names others)\n",
                      objects.c_str());
     }
 

@@ -171,8 +171,10 @@ TEST(Simulator, WithoutObjectsItServesTheSample)
         ProgramRun program;
         program.path = std::string(XN_BINARY_DIR) + "/" + name;
         program.args = std::move(args);
-        program.environment = {{"XNHOST", "127.0.0.1"}, {"XN_SOCKET", sim.portText()},
-                               {"XN_REGISTRY", work.path("registry")}, {"XNPRINTER", std::nullopt}};
+        program.environment = {{"XNHOST", "127.0.0.1"},
+                               {"XN_SOCKET", sim.portText()},
+                               {"XN_REGISTRY", work.path("registry")},
+                               {"XNPRINTER", std::nullopt}};
         program.directory = work.dir();
         return program.run();
     };

@@ -60,16 +60,21 @@ TEST_P(XnspoolTest, ListsThePortsOfTheRegistry)
 TEST(Xnspool, ShowPortPrintsAPortsSettings)
 {
     MonitorWorkspace ws;
-    ws.addPort("LV1:", {{"Host", "print.example"}, {"Port", "6874"}, {"Printer", "p1"},
-                        {"Server", "Lumaset Manager"}, {"Device", "printer"}});
+    ws.addPort("LV1:", {{"Host", "print.example"},
+                        {"Port", "6874"},
+                        {"Printer", "p1"},
+                        {"Server", "Lumaset Manager"},
+                        {"Device", "printer"}});
     ws.addPort("LV2:", {{"Host", ""}, {"Port", ""}, {"Printer", ""}, {"Server", ""}});
     struct Case {
         std::string name;
         int exitCode;
         std::string out, err;
     } cases[] = {
-        {"LV1:", 0, "Host=print.example\nPort=6874\nPrinter=p1\nServer=Lumaset Manager\n"
-                    "Device=printer\n", ""},
+        {"LV1:", 0,
+         "Host=print.example\nPort=6874\nPrinter=p1\nServer=Lumaset Manager\n"
+         "Device=printer\n",
+         ""},
         {"lv2:", 0, "Host=\nPort=\nPrinter=\nServer=\n", ""},
         {"LV9:", 1, "", "xnspool: there is no port LV9:\n"},
         {"LV1:\\..", 1, "", "xnspool: there is no port LV1:\\..\n"},

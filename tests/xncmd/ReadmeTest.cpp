@@ -25,7 +25,7 @@ namespace
 {
 
 struct Examples {
-    std::string shell;                                    // the "sh" blocks, one after another
+    std::string shell;                                     // the "sh" blocks, one after another
     std::vector<std::pair<std::string, std::string>> java; // file name and text
 };
 
