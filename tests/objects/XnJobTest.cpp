@@ -186,13 +186,19 @@ TEST_F(XnJobTest, ReorderSendsTheKeyOfEachPosition)
 TEST_F(XnJobTest, FailedSubmissionsReportTheServersTextAndMakeNoJob)
 {
     const std::string a = sim.clientFile("a.txt", "x");
+    XnPrinter p2;
+    p2.setObjectName(Str("p2"));
+    Str disabled;
+    ASSERT_EQ(p2.disable(disabled), 0) << disabled.ptr();
     struct Case {
         const char* what;
         const char* printer;
         std::string file;
+        const char* server; // the server's message number, when the case has one
     } cases[] = {
-        {"unknown printer", "nosuch", a},
-        {"missing document file", "p1", sim.clientFile("gone", "") + ".missing"},
+        {"unknown printer", "nosuch", a, "5010-002 "},
+        {"missing document file", "p1", sim.clientFile("gone", "") + ".missing", nullptr},
+        {"disabled printer", "p2", a, "5010-612 Printer p2 is not accepting jobs."},
     };
     for (const Case& c : cases) {
         XnJob job;
@@ -201,6 +207,10 @@ TEST_F(XnJobTest, FailedSubmissionsReportTheServersTextAndMakeNoJob)
         Str message;
         EXPECT_NE(job.print(message, 0), 0) << c.what;
         EXPECT_FALSE(message.isEmpty()) << c.what;
+        if (c.server) {
+            EXPECT_NE(std::string(message.ptr()).find(c.server), std::string::npos)
+                << c.what << ": " << message.ptr();
+        }
         EXPECT_EQ(firstValue(job, JOB_ID), "<missing>") << c.what;
     }
     for (const std::string& line : sim.log())
