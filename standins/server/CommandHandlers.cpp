@@ -31,6 +31,13 @@ const char* const JOB_POSITION = "1.0.10175.1.3.1.212";
 
 const char* const STDIN_NAME = "(standard input)";
 
+const char* const HELP =
+    "The print server simulator understands these options of the command-line programs:\n"
+    "  -P PRINTER           the printer (XNPRINTER when not given)\n"
+    "  -x NAME=VALUE        an attribute of the job or printer (job-name, priority or an\n"
+    "                       identifier), in attribute text\n"
+    "  OPERANDS             files to print (xnpr; - is standard input), else jobs or printers\n";
+
 // Names the simulator takes in place of identifiers in the attribute text of "-x".
 const std::map<std::string, std::string> attributeNames = {
     {"job-name", JOB_NAME},
@@ -186,6 +193,10 @@ public:
         std::vector<ServerObject*> jobs;
         std::string printer = lastValue(request, 'P');
         if (operands().empty()) {
+            if (!printer.empty() && !named(printer, printerClass())) {
+                notFound(printer, "printer");
+                return;
+            }
             jobs = objects.select(jobClass(), printer, "");
         } else {
             for (const std::string& operand : operands()) {
@@ -404,7 +415,11 @@ bool CommandHandler::handle(const SimRequest& simRequest, ServerSession& session
         return false;
 
     Reply reply;
-    if (request.code == XnObject::XN_PR) {
+    const std::vector<std::string> longOptions = request.values('-');
+    if (std::find(longOptions.begin(), longOptions.end(), "help") != longOptions.end()) {
+        // The program sends its options unread; what they mean is the server's to say.
+        reply.out = HELP;
+    } else if (request.code == XnObject::XN_PR) {
         print(request, session, reply);
     } else {
         std::lock_guard<std::mutex> guard(lock);
@@ -505,7 +520,8 @@ void CommandHandler::print(const Request& request, ServerSession& session, Reply
             reply.error += "there is no printer " + printer + "\n";
             return;
         }
-        if (!commands.readChanges(attributes))
+        reply.error += JobStore::refusal(objects, printer);
+        if (!reply.error.empty() || !commands.readChanges(attributes))
             return;
     }
     std::vector<std::string> files;

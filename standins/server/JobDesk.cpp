@@ -22,7 +22,6 @@ namespace
 
 using namespace xnsim::ids;
 
-const char* const HOLD = "1.0.10175.1.3.1.32";
 const char* const ATTRIBUTE_FILE = "1.3.57.0.4.3.3.999.10";
 
 const int READ_FILE = 3;
@@ -112,6 +111,14 @@ bool JobDesk::handle(const SimRequest& request, ServerSession& session)
         if (!control(parsed, reply))
             return false;
     }
+    // A cancelled job is told of as cancelled, then leaves its printer's list.
+    if (parsed.code == XnObject::XN_DELETE) {
+        std::lock_guard<std::mutex> guard(lock);
+        xnsim::ObservedChanges changes(objects, parsed.code);
+        ServerObject* cancelled = job(parsed.values('O').empty() ? "" : parsed.values('O').back());
+        if (cancelled && cancelled->firstValue(JOB_STATE) == JobStore::CANCELLED)
+            objects.remove(cancelled);
+    }
     session.sendReply(reply);
     return true;
 }
@@ -147,8 +154,8 @@ void JobDesk::submit(const Request& request, ServerSession& session, bool open)
         std::lock_guard<std::mutex> guard(lock);
         if (printer.empty())
             reply.error = "5010-010 The job names no printer.\n";
-        else if (!JobStore::printerExists(objects, printer))
-            reply.error = "5010-002 Printer " + printer + " not found.\n";
+        else
+            reply.error = JobStore::refusal(objects, printer);
     }
     if (!reply.error.empty())
         return session.sendReply(reply);
@@ -195,8 +202,8 @@ void JobDesk::addDocument(const Request& request, ServerSession& session)
             reply.error = "5010-012 The request names no document.\n";
         else if (!jobLine.empty() && !job(jobLine))
             reply.error = "5010-002 Job " + jobLine + " not found.\n";
-        else if (jobLine.empty() && !JobStore::printerExists(objects, printer))
-            reply.error = "5010-002 Printer " + printer + " not found.\n";
+        else if (jobLine.empty())
+            reply.error = JobStore::refusal(objects, printer);
     }
     if (!reply.error.empty())
         return session.sendReply(reply);
@@ -335,9 +342,9 @@ bool JobDesk::control(const Request& request, Reply& reply)
                 return true;
         }
         applyAll(*target, attributes);
-        const std::string hold = target->firstValue(HOLD);
+        const std::string hold = target->firstValue(JOB_HOLD);
         if (target->firstValue(JOB_STATE) != JobStore::CANCELLED &&
-            valueOf(attributes, HOLD) == hold) {
+            valueOf(attributes, JOB_HOLD) == hold) {
             if (hold == TRUE_VALUE)
                 target->setValue(JOB_STATE, JobStore::HELD);
             else if (hold == FALSE_VALUE)

@@ -51,10 +51,13 @@ ServerObject& JobStore::add(ServerObjects& objects, const std::string& printer,
         job.setValue(JOB_NAME, first.substr(first.find_last_of('/') + 1));
     }
     job.setValue(JOB_ORIGINATOR, originator);
+    job.setValue(JOB_OWNER, originator);
     for (const AttributeText& attribute : attributes)
         job.apply(attribute);
     job.setValue(JOB_PRINTER, printer);
-    job.setValue(JOB_STATE, state);
+    // A job sent with hold set waits, held, until it is released.
+    const bool held = state == PENDING && job.firstValue(JOB_HOLD) == TRUE_VALUE;
+    job.setValue(JOB_STATE, held ? HELD : state);
     for (const Document& document : documents)
         addDocument(job, document);
     objects.objects().push_back(std::move(job));
@@ -95,6 +98,18 @@ ServerObject* JobStore::findJob(ServerObjects& objects, const std::string& conta
             return &o;
     }
     return nullptr;
+}
+
+std::string JobStore::refusal(ServerObjects& objects, const std::string& printer)
+{
+    const std::string printerClass = ServerObjects::classOid("id-oc-printer");
+    for (const ServerObject& o : objects.objects()) {
+        if (o.cls == printerClass && o.name == printer)
+            return o.firstValue(ENABLED) == "false"
+                       ? "5010-612 Printer " + printer + " is not accepting jobs.\n"
+                       : std::string();
+    }
+    return "5010-002 Printer " + printer + " not found.\n";
 }
 
 bool JobStore::printerExists(ServerObjects& objects, const std::string& name)

@@ -24,7 +24,8 @@ public:
     };
 
     // A new job on printer with the given attributes and documents; its identifier, printer,
-    // originator (unless given), name (the first file's, unless given) and state are set here.
+    // originator and owner (unless given), name (the first file's, unless given) and state (held
+    // instead of pending when hold is set) are set here.
     static xnsim::ServerObject& add(xnsim::ServerObjects& objects, const std::string& printer,
                                     const std::string& originator,
                                     const std::vector<xnsim::AttributeText>& attributes,
@@ -39,5 +40,8 @@ public:
 
     static xnsim::ServerObject* findJob(xnsim::ServerObjects& objects, const std::string& container,
                                         const std::string& name);
+    // Why printer takes no new job ("5010-002" there is none, "5010-612" it is disabled); empty
+    // when it takes one.
+    static std::string refusal(xnsim::ServerObjects& objects, const std::string& printer);
     static bool printerExists(xnsim::ServerObjects& objects, const std::string& name);
 };

@@ -382,7 +382,16 @@ bool ServerObjects::remove(const ServerObject* object)
 {
     for (auto it = all.begin(); it != all.end(); ++it) {
         if (&*it == object) {
+            // A printer's jobs go with it.
+            const bool printer = it->cls == classOid("id-oc-printer");
+            const std::string name = it->name;
             all.erase(it);
+            if (printer)
+                all.erase(std::remove_if(all.begin(), all.end(),
+                                         [&](const ServerObject& o) {
+                                             return o.cls == JOB && o.container == name;
+                                         }),
+                          all.end());
             return true;
         }
     }

@@ -15,10 +15,14 @@ using ::JOB_ID;
 inline constexpr const char* JOB_CREATED_ID = "1.0.10175.1.3.1.7";
 inline constexpr const char* JOB_NAME = "1.0.10175.1.3.1.1";
 inline constexpr const char* JOB_ORIGINATOR = "1.0.10175.1.3.1.2";
+// The job's owner, whom the job list compares with its user before it changes a job.
+inline constexpr const char* JOB_OWNER = "1.0.10175.1.3.1.3";
+inline constexpr const char* JOB_HOLD = "1.0.10175.1.3.1.32";
 using ::JOB_PRINTER;
 inline constexpr const char* JOB_STATE = "1.0.10175.1.3.1.200";
 inline constexpr const char* DOCUMENT_NUMBER = "1.0.10175.1.3.15.0";
 
+using ::FALSE_VALUE;
 using ::FILTER;
 using ::FIND;
 using ::REQUESTED;

@@ -1,21 +1,14 @@
-// xnsim: a print server simulator for tests and the demo.
+// xnsim: a print server simulator for tests and the demo (usage below).
 //
-//   xnsim [--port N] [--address A] [--records DIR] [--script FILE]
-//         [--locale N] [--dce-binding TEXT] [--interface-version N] [--objects FILE]
-//         [--events on|off] [--timeout MS]
-//
-// Listens on A (127.0.0.1) port N (6874; 0 picks a free port whose port above is free too), prints
-// "listening PORT" once it accepts connections, and serves requests until it is stopped. Its event
-// daemon listens on the port above (EventDaemon.h). With --objects it keeps the server objects of
-// FILE in memory, answers the object operations from them and has the event daemon tell registered
-// clients of every object that changes. "--events off" leaves the event daemon out (a server
-// whose event channel cannot be set up). "--timeout" sets how long a message from a client may
-// take, in milliseconds (100 s by default; tests make it short).
+// It keeps the server objects of a file in memory (the bundled sample unless --objects names
+// one), answers the object operations from them and has its event daemon, on the port above its
+// own (EventDaemon.h), tell registered clients of every object that changes.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "CommandHandlers.h"
 #include "DelayHandler.h"
@@ -30,6 +23,45 @@
 #include "Socket.h"
 #include "ThinBinding.h"
 
+namespace
+{
+
+const char* const USAGE =
+    "usage: xnsim [--port N] [--address A] [--objects FILE] [--records DIR] [--script FILE]\n"
+    "             [--locale N] [--dce-binding TEXT] [--interface-version N] [--events on|off]\n"
+    "             [--timeout MS]\n"
+    "\n"
+    "A print server simulator. Listens on A (127.0.0.1) port N (6874; 0 picks a free port whose\n"
+    "port above is free too), prints \"listening PORT\" once it accepts connections and serves\n"
+    "requests until it is stopped. Its event daemon listens on the port above.\n"
+    "\n"
+    "  --objects FILE        the server objects to start with (default: the bundled sample of\n"
+    "                        printers p1 and p2 and two jobs, share/xnsim/objects.txt)\n"
+    "  --records DIR         write what was received to DIR\n"
+    "  --script FILE         answer the requests that FILE describes first\n"
+    "  --locale N            the locale code the server answers with\n"
+    "  --dce-binding TEXT    the DCE binding the server answers with\n"
+    "  --interface-version N the interface version the server answers with\n"
+    "  --events off          leave the event daemon out\n"
+    "  --timeout MS          how long a message from a client may take (100 s by default)\n"
+    "  --help                this text\n";
+
+// The bundled sample, beside the program: share/xnsim/objects.txt above its bin folder, in the
+// build tree and in an installed tree alike.
+std::string sampleObjects()
+{
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return "objects.txt";
+    std::string path(self, static_cast<std::size_t>(length));
+    path.erase(path.find_last_of('/'));
+    path.erase(path.find_last_of('/') + 1);
+    return path + "share/xnsim/objects.txt";
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     std::string address = "127.0.0.1", records, script, objects;
@@ -38,6 +70,10 @@ int main(int argc, char** argv)
     ProbeAnswers answers;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
         if (i + 1 == argc) {
             std::fprintf(stderr, "xnsim: %s needs a value\n", option.c_str());
             return 2;
@@ -64,9 +100,15 @@ int main(int argc, char** argv)
         else if (option == "--timeout")
             Socket::setSelectTimeout(std::atol(value));
         else {
-            std::fprintf(stderr, "xnsim: unknown option %s\n", option.c_str());
+            std::fprintf(stderr, "xnsim: unknown option %s\n%s", option.c_str(), USAGE);
             return 2;
         }
+    }
+    if (objects.empty()) {
+        objects = sampleObjects();
+        std::fprintf(stderr,
+                     "xnsim: serving the sample objects of %s (--objects FILE names others)\n",
+                     objects.c_str());
     }
 
     SimRecorder recorder(records);
@@ -75,7 +117,7 @@ int main(int argc, char** argv)
     Simulator simulator(recorder, scriptHandler);
     simulator.addHandler(std::make_unique<DelayHandler>());
     simulator.addHandler(std::make_unique<ProbeHandler>(answers));
-    if (!objects.empty()) {
+    {
         auto handler = std::make_unique<ObjectHandler>(objects);
         if (!handler->ok()) {
             std::fprintf(stderr, "xnsim: %s: %s\n", objects.c_str(), handler->loadError().c_str());

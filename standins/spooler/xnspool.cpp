@@ -6,17 +6,20 @@
 //   xnspool [--build nt|95] configure-port NAME
 //   xnspool [--build nt|95] delete-port NAME
 //   xnspool [--build nt|95] print --port NAME [--printer P] [--user U] [--document T] FILE...|-
+//   xnspool [--build nt|95] show-port NAME
 //
 // "nt" (the default) loads RQMMONNT, whose port functions are exported by name and take 16-bit
 // text; "95" loads RQMMON95 and works through the table its InitializeMonitorEx fills. Ports
 // live in the registry store ("XN_REGISTRY"); the monitor's dialogs ask a person, or follow
-// "XN_UI_SCRIPT". Exit 0 only when every call into the monitor succeeded and every job left
+// "XN_UI_SCRIPT". show-port reads a port's settings from the registry itself, without the
+// monitor. Exit 0 only when every call into the monitor succeeded and every job left
 // the queue.
 #include "CodePage.h"
 #include "Identity.h"
 #include "LastError.h"
 #include "Library.h"
 #include "PortMonitor.h"
+#include "Registry.h"
 #include "Spooler.h"
 
 #include <cstdio>
@@ -40,7 +43,8 @@ int usage()
                  "       xnspool [--build nt|95] configure-port NAME\n"
                  "       xnspool [--build nt|95] delete-port NAME\n"
                  "       xnspool [--build nt|95] print --port NAME [--printer P] [--user U]"
-                 " [--document T] FILE...|-\n");
+                 " [--document T] FILE...|-\n"
+                 "       xnspool [--build nt|95] show-port NAME\n");
     return 2;
 }
 
@@ -426,6 +430,29 @@ int run(Monitor& monitor, const std::vector<std::string>& args)
     return print(monitor, request);
 }
 
+// The values the monitor keeps for a port, one "name=value" line each; a value the port does
+// not have (a new port has no "Device") is left out.
+int showPort(const std::string& name)
+{
+    HKEY key = nullptr;
+    const std::string path = std::string(REGISTRY_ROOT) + "\\Ports\\" + name;
+    if (name.empty() || name.find('\\') != std::string::npos ||
+        RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        std::fprintf(stderr, "xnspool: there is no port %s\n", name.c_str());
+        return 1;
+    }
+    for (const char* value : {"Host", "Port", "Printer", "Server", "Device"}) {
+        char text[512] = {};
+        DWORD size = sizeof text - 1, type = 0;
+        if (RegQueryValueEx(key, value, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) ==
+                ERROR_SUCCESS &&
+            type == REG_SZ)
+            std::printf("%s=%s\n", value, text);
+    }
+    RegCloseKey(key);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -438,6 +465,8 @@ int main(int argc, char** argv)
     }
     if (args.empty() || (build != "nt" && build != "95"))
         return usage();
+    if (args.size() == 2 && args[0] == "show-port")
+        return showPort(args[1]);
     const char* library = build == "nt" ? "RQMMONNT.dll" : "RQMMON95.dll";
     HMODULE module = LoadLibrary(library);
     if (!module) {

@@ -68,6 +68,30 @@ TEST_F(CLujobsViewTest, CancelOfTheUsersJobRemovesItsRowAndJob)
     EXPECT_EQ(app->GetDocument()->GetJobCount(), 3);
 }
 
+// A job the user printed with the command-line program is the user's own to hold here: the
+// server records its owner as the user who sent it.
+TEST_F(CLujobsViewTest, AJobPrintedWithXnprIsTheUsersToHold)
+{
+    ws.write("hello.txt", "hello\n");
+    auto run = [&](const std::string& name, std::vector<std::string> args) {
+        ProgramRun program;
+        program.path = std::string(XN_BINARY_DIR) + "/" + name;
+        program.args = std::move(args);
+        program.environment = {{"XNHOST", "127.0.0.1"}, {"XN_SOCKET", sim->portText()}};
+        program.directory = ws.dir();
+        return program.run();
+    };
+    ProgramResult printed = run("xnpr", {"-P", "p1", "hello.txt"});
+    ASSERT_EQ(printed.exitCode, 0) << printed.err;
+    ASSERT_EQ(printed.out, "Job 32 submitted to printer p1 (1 document).\n");
+    open("p1");
+    selectRows({rowOf("32")});
+    app->GetMainFrame()->SendCommand(ID_JOB_HOLD);
+    EXPECT_THAT(boxes(), IsEmpty());
+    EXPECT_EQ(requestsWith(HOLD), 1);
+    EXPECT_NE(run("xnls", {"32"}).out.find("  held  "), std::string::npos);
+}
+
 TEST_F(CLujobsViewTest, ServerRefusalsAreReportedAsTheUserExpects)
 {
     open("p1");

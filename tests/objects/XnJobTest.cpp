@@ -186,13 +186,19 @@ TEST_F(XnJobTest, ReorderSendsTheKeyOfEachPosition)
 TEST_F(XnJobTest, FailedSubmissionsReportTheServersTextAndMakeNoJob)
 {
     const std::string a = sim.clientFile("a.txt", "x");
+    XnPrinter p2;
+    p2.setObjectName(Str("p2"));
+    Str disabled;
+    ASSERT_EQ(p2.disable(disabled), 0) << disabled.ptr();
     struct Case {
         const char* what;
         const char* printer;
         std::string file;
+        const char* server; // the server's message number, when the case has one
     } cases[] = {
-        {"unknown printer", "nosuch", a},
-        {"missing document file", "p1", sim.clientFile("gone", "") + ".missing"},
+        {"unknown printer", "nosuch", a, "5010-002 "},
+        {"missing document file", "p1", sim.clientFile("gone", "") + ".missing", nullptr},
+        {"disabled printer", "p2", a, "5010-612 Printer p2 is not accepting jobs."},
     };
     for (const Case& c : cases) {
         XnJob job;
@@ -201,6 +207,10 @@ TEST_F(XnJobTest, FailedSubmissionsReportTheServersTextAndMakeNoJob)
         Str message;
         EXPECT_NE(job.print(message, 0), 0) << c.what;
         EXPECT_FALSE(message.isEmpty()) << c.what;
+        if (c.server) {
+            EXPECT_NE(std::string(message.ptr()).find(c.server), std::string::npos)
+                << c.what << ": " << message.ptr();
+        }
         EXPECT_EQ(firstValue(job, JOB_ID), "<missing>") << c.what;
     }
     for (const std::string& line : sim.log())
@@ -342,7 +352,7 @@ TEST_F(XnJobTest, HoldReleaseAndCancelChangeTheJobsState)
     } steps[] = {
         {"1.3.57.0.4.3.6.999.6", "held"},
         {"1.3.57.0.4.3.6.999.7", "pending"},
-        {nullptr, "cancelled"},
+        {nullptr, "<not listed>"}, // a cancelled job leaves its printer's list
     };
     for (const Step& step : steps) {
         std::unique_ptr<XnJob> job(namedJob(id));
@@ -374,13 +384,15 @@ TEST_F(XnJobTest, DestroySendsTheOperationMessageUnlessDefaultAndTheDetail)
               (std::vector<std::string>{"zc1.0.10175.1.3.1", zx("1.0.10175.1.3.0.5", {"too late"}),
                                         zx("1.0.10175.1.3.1.38", {"1"}), "zFno", "zO" + id}));
 
-    std::unique_ptr<XnJob> again(namedJob(id));
+    // The cancelled job has left the server: the second cancel is of another job.
+    const std::string other = printOn("p1", {document(sim.clientFile("b.txt", "y"))});
+    std::unique_ptr<XnJob> again(namedJob(other));
     AttributeString defaulted = attr("1.0.10175.1.3.0.5", {"x"});
     defaulted.setToDefaultValue(1);
     again->setUniqueAttribute(defaulted);
     ASSERT_EQ(again->destroy(message), 0) << message.ptr();
     EXPECT_EQ(operationLines(sim.lastRequest(3)),
-              (std::vector<std::string>{"zc1.0.10175.1.3.1", "zFno", "zO" + id}));
+              (std::vector<std::string>{"zc1.0.10175.1.3.1", "zFno", "zO" + other}));
 }
 
 TEST_F(XnJobTest, ReorderPromoteAndResubmitMoveTheJob)

@@ -107,6 +107,9 @@ TEST_F(CommandHandlerTest, FailuresAreServerErrorText)
         {"xnmod", {"1"}, "xnmod: nothing to change: give -x attribute=value\n"},
         {"xnmod", {"-x", "a = 'open", "1"}, ""},
         {"xnresubmit", {"1"}, "xnresubmit: name an existing target printer with -P\n"},
+        // An unknown printer is an error whether it is named by -P or as an operand.
+        {"xnls", {"-P", "nosuch"}, "xnls: there is no printer nosuch\n"},
+        {"xnls", {"nosuch"}, "xnls: there is no job or printer nosuch\n"},
     };
     for (const Step& step : steps) {
         ProgramResult result = run(step.name, step.args);
@@ -123,6 +126,82 @@ TEST_F(CommandHandlerTest, FailuresAreServerErrorText)
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("missing.txt"), std::string::npos) << missing.err;
     EXPECT_EQ(run("xnls", {"3"}).err, "xnls: there is no job or printer 3\n");
+}
+
+// What a job's printer and the job's own attributes make of a print: a disabled printer refuses
+// it, hold keeps it held, its owner is the user who sent it, and it goes when its printer does.
+TEST_F(CommandHandlerTest, ThePrinterAndTheJobDecideWhatBecomesOfAPrint)
+{
+    ASSERT_EQ(run("xndisable", {"p2"}).exitCode, 0);
+    ProgramResult refused = run("xnpr", {"-P", "p2", "a.txt"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "xnpr: 5010-612 Printer p2 is not accepting jobs.\n");
+    EXPECT_EQ(run("xnls", {"-P", "p2"}).out, "No jobs.\n");
+    ASSERT_EQ(run("xnenable", {"p2"}).exitCode, 0);
+    EXPECT_EQ(run("xnpr", {"-P", "p2", "a.txt"}).out,
+              "Job 3 submitted to printer p2 (1 document).\n");
+
+    ProgramResult held =
+        run("xnpr", {"-P", "p1", "-x", "1.0.10175.1.3.1.32=1.3.57.0.4.3.6.999.6", "b.txt"});
+    ASSERT_EQ(held.exitCode, 0) << held.err;
+    ProgramResult listed = run("xnls", {"4"});
+    EXPECT_NE(listed.out.find("  held  "), std::string::npos) << listed.out;
+    ProgramResult notHeld =
+        run("xnpr", {"-P", "p1", "-x", "1.0.10175.1.3.1.32=1.3.57.0.4.3.6.999.7", "b.txt"});
+    ASSERT_EQ(notHeld.exitCode, 0) << notHeld.err;
+    EXPECT_NE(run("xnls", {"5"}).out.find("  pending  "), std::string::npos);
+
+    ASSERT_EQ(run("xncreate", {"p9"}).exitCode, 0);
+    ASSERT_EQ(run("xnpr", {"-P", "p9", "a.txt"}).exitCode, 0);
+    ASSERT_EQ(run("xndelete", {"p9"}).exitCode, 0);
+    EXPECT_EQ(run("xnls", {"6"}).err, "xnls: there is no job or printer 6\n");
+    ASSERT_EQ(run("xncreate", {"p9"}).exitCode, 0);
+    EXPECT_EQ(run("xnls", {"-P", "p9"}).out, "No jobs.\n") << "a new printer of the same name";
+}
+
+// Without --objects the simulator serves its bundled sample, as a server with printers p1 and
+// p2 would, and says so first; what the sample lacks is refused.
+TEST(Simulator, WithoutObjectsItServesTheSample)
+{
+    SimulatorProcess sim;
+    ASSERT_TRUE(sim.start());
+    TempWorkspace work;
+    work.write("hello.txt", "hello\n");
+    auto run = [&](const std::string& name, std::vector<std::string> args) {
+        ProgramRun program;
+        program.path = std::string(XN_BINARY_DIR) + "/" + name;
+        program.args = std::move(args);
+        program.environment = {{"XNHOST", "127.0.0.1"},
+                               {"XN_SOCKET", sim.portText()},
+                               {"XN_REGISTRY", work.path("registry")},
+                               {"XNPRINTER", std::nullopt}};
+        program.directory = work.dir();
+        return program.run();
+    };
+    ProgramResult printed = run("xnpr", {"-P", "p1", "hello.txt"});
+    EXPECT_EQ(printed.exitCode, 0) << printed.err;
+    EXPECT_EQ(printed.out, "Job 3 submitted to printer p1 (1 document).\n");
+    ProgramResult listed = run("xnls", {});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("hello.txt"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("alice@ws1"), std::string::npos) << listed.out;
+    EXPECT_EQ(run("xnenable", {"p7"}).err, "xnenable: there is no printer p7\n");
+    // The program sends --help on; the server answers it, and lists nothing.
+    ProgramResult asked = run("xnls", {"--help"});
+    EXPECT_EQ(asked.exitCode, 0);
+    EXPECT_EQ(asked.out.rfind("The print server simulator understands", 0), 0u) << asked.out;
+    EXPECT_EQ(asked.out.find("hello.txt"), std::string::npos) << asked.out;
+
+    ProgramRun alone;
+    alone.path = std::string(XN_BINARY_DIR) + "/xnsim";
+    alone.args = {"--port", "0", "--help"};
+    ProgramResult help = alone.run();
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("usage: xnsim", 0), 0u) << help.out << help.err;
+    alone.args = {"--port", "0", "--objects", work.path("missing.txt")};
+    ProgramResult missing = alone.run();
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("missing.txt"), std::string::npos) << missing.err;
 }
 
 } // namespace

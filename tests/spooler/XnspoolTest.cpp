@@ -55,6 +55,39 @@ TEST_P(XnspoolTest, ListsThePortsOfTheRegistry)
                        "Drucker \xC3\xBC\tLocal Port\tLumaset Vuzedi\n");
 }
 
+// show-port reads the port's values from the registry, without the monitor; the build option
+// makes no difference to it.
+TEST(Xnspool, ShowPortPrintsAPortsSettings)
+{
+    MonitorWorkspace ws;
+    ws.addPort("LV1:", {{"Host", "print.example"},
+                        {"Port", "6874"},
+                        {"Printer", "p1"},
+                        {"Server", "Lumaset Manager"},
+                        {"Device", "printer"}});
+    ws.addPort("LV2:", {{"Host", ""}, {"Port", ""}, {"Printer", ""}, {"Server", ""}});
+    struct Case {
+        std::string name;
+        int exitCode;
+        std::string out, err;
+    } cases[] = {
+        {"LV1:", 0,
+         "Host=print.example\nPort=6874\nPrinter=p1\nServer=Lumaset Manager\n"
+         "Device=printer\n",
+         ""},
+        {"lv2:", 0, "Host=\nPort=\nPrinter=\nServer=\n", ""},
+        {"LV9:", 1, "", "xnspool: there is no port LV9:\n"},
+        {"LV1:\\..", 1, "", "xnspool: there is no port LV1:\\..\n"},
+        {"", 1, "", "xnspool: there is no port \n"},
+    };
+    for (const Case& c : cases) {
+        ProgramResult shown = ws.xnspool("nt", {"show-port", c.name});
+        EXPECT_EQ(shown.exitCode, c.exitCode) << c.name;
+        EXPECT_EQ(shown.out, c.out) << c.name;
+        EXPECT_EQ(shown.err, c.err) << c.name;
+    }
+}
+
 TEST_P(XnspoolTest, SpoolFilesHoldExactlyTheBytesWritten)
 {
     ws.addPort("LV1:", {});
