@@ -106,7 +106,7 @@ std::string JobStore::refusal(ServerObjects& objects, const std::string& printer
     for (const ServerObject& o : objects.objects()) {
         if (o.cls == printerClass && o.name == printer)
             return o.firstValue(ENABLED) == "false"
-                       ? "5010-612 Printer " + printer + " is not accepting jobs.\n"
+                       ? "5010-613 Printer " + printer + " is not accepting jobs.\n"
                        : std::string();
     }
     return "5010-002 Printer " + printer + " not found.\n";

@@ -40,8 +40,8 @@ public:
 
     static xnsim::ServerObject* findJob(xnsim::ServerObjects& objects, const std::string& container,
                                         const std::string& name);
-    // Why printer takes no new job ("5010-002" there is none, "5010-612" it is disabled); empty
-    // when it takes one.
+    // Why printer takes no new job ("5010-002" there is none, "5010-613" it is disabled: not
+    // "5010-612", which clients read as missing DCE credentials); empty when it takes one.
     static std::string refusal(xnsim::ServerObjects& objects, const std::string& printer);
     static bool printerExists(xnsim::ServerObjects& objects, const std::string& name);
 };

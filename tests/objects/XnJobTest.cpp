@@ -198,7 +198,7 @@ TEST_F(XnJobTest, FailedSubmissionsReportTheServersTextAndMakeNoJob)
     } cases[] = {
         {"unknown printer", "nosuch", a, "5010-002 "},
         {"missing document file", "p1", sim.clientFile("gone", "") + ".missing", nullptr},
-        {"disabled printer", "p2", a, "5010-612 Printer p2 is not accepting jobs."},
+        {"disabled printer", "p2", a, "5010-613 Printer p2 is not accepting jobs."},
     };
     for (const Case& c : cases) {
         XnJob job;

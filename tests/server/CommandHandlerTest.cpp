@@ -135,7 +135,7 @@ TEST_F(CommandHandlerTest, ThePrinterAndTheJobDecideWhatBecomesOfAPrint)
     ASSERT_EQ(run("xndisable", {"p2"}).exitCode, 0);
     ProgramResult refused = run("xnpr", {"-P", "p2", "a.txt"});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err, "xnpr: 5010-612 Printer p2 is not accepting jobs.\n");
+    EXPECT_EQ(refused.err, "xnpr: 5010-613 Printer p2 is not accepting jobs.\n");
     EXPECT_EQ(run("xnls", {"-P", "p2"}).out, "No jobs.\n");
     ASSERT_EQ(run("xnenable", {"p2"}).exitCode, 0);
     EXPECT_EQ(run("xnpr", {"-P", "p2", "a.txt"}).out,
