@@ -236,11 +236,18 @@ private:
         SetDlgItemText(IDC_HINT, enable ? "" : NETWORK_HINT);
     }
 
-    void clearPrinters()
+    void clearList()
     {
         m_filling = true;
         printers()->DeleteAllItems();
         m_rows.clear();
+        m_filling = false;
+    }
+
+    void clearPrinters()
+    {
+        clearList();
+        m_filling = true;
         SetDlgItemText(IDC_PRINTER, "");
         m_filling = false;
     }
@@ -288,11 +295,12 @@ private:
         m_filling = false;
     }
 
-    // Lists the printers that the search finds; a failed search shows its message.
+    // Lists the printers that the search finds; a failed search shows its message. The printer
+    // field keeps what the user typed (only Refresh empties it afterwards).
     void search(const std::string& printer)
     {
         CWaitCursor wait;
-        clearPrinters();
+        clearList();
         PrinterSearchRequest request{m_type,
                                      GetDlgItemTextUtf8(IDC_HOST),
                                      GetDlgItemTextUtf8(IDC_PORT),

@@ -40,6 +40,8 @@ object id-oc-printer hidden s1
 object id-oc-printer mail s1
     1.0.10175.1.3.2.0 = "we\"ird (mail)"
     1.3.57.0.4.3.3.2.3 = 1.3.57.0.4.1.6.529.7
+object id-oc-printer odd s1
+    1.0.10175.1.3.2.0 = "it's \\ odd"
 )objects";
 
 class PortDialogsTest : public ::testing::TestWithParam<std::string>
@@ -154,7 +156,7 @@ TEST_P(PortDialogsTest, SearchListsThePrintersAndTheChosenKindIsStored)
     std::vector<std::string> log =
         run({"configure-port", "LV1:"},
             "dialog 102: " + pointAtSimulator() + "; click 1002; state; select 1001 1; click 1\n");
-    EXPECT_THAT(log, Contains("state 102 1001 list enabled rows 3 selected -1 \"\""));
+    EXPECT_THAT(log, Contains("state 102 1001 list enabled rows 4 selected -1 \"\""));
     // Each printer found with its icon; the one the search skips is not among them.
     const std::string trace = ws.read("trace.log");
     for (const char* row : {"printer: laser", "icon: 130", "printer: fax1", "icon: 162",
@@ -178,13 +180,21 @@ TEST_P(PortDialogsTest, TypedPrinterIsVerifiedWithItsNameQuoted)
     EXPECT_EQ(values("LV1:")["Printer"], "we\"ird (mail)");
     EXPECT_EQ(values("LV1:")["Device"], "email");
 
-    // A name that would widen the filter if it were not quoted finds nothing.
+    // A name that would widen the filter if it were not quoted finds nothing; the field keeps
+    // what the user typed, and only Refresh empties it.
+    const std::string widening = "laser') || (1.0.10175.1.3.2.0==*) || ('";
     std::vector<std::string> log =
         run({"configure-port", "LV1:"},
-            "dialog 102: set 1016 \"laser) || (1.0.10175.1.3.2.0==*\"; click 1; click 2\n"
-            "msgbox 0: answer 1\n");
+            "dialog 102: set 1016 " + UiQuote(widening) + "; click 1; state; click 1002; state; "
+            "click 2\nmsgbox 0: answer 1\n");
     EXPECT_THAT(log, Contains("msgbox 0 0x41010 \"Lumaset Vuzedi\" \"Printer not found\" answer 1"));
+    EXPECT_THAT(log, Contains("state 102 1016 edit enabled " + UiQuote(widening)));
+    EXPECT_THAT(log, Contains("state 102 1016 edit disabled \"\""));
     EXPECT_EQ(values("LV1:")["Printer"], "we\"ird (mail)") << "nothing stored";
+
+    // Apostrophes and backslashes reach the server whole as well.
+    run({"configure-port", "LV1:"}, "dialog 102: set 1016 \"it's \\\\ odd\"; click 1\n");
+    EXPECT_EQ(values("LV1:")["Printer"], "it's \\ odd");
 }
 
 TEST_P(PortDialogsTest, ServersThatCannotBeSearched)
