@@ -89,15 +89,15 @@ TEST(ServerTime, StampsAreUtcShownInLocalTimeInBothSeasons)
     tzset();
 }
 
-TEST(JobFilter, ValuesAreQuotedAsAttributeText)
+TEST(JobFilter, NamesStandInApostrophesWithTheirQuotesEscaped)
 {
-    EXPECT_EQ(CLujobsDoc::JobFilter("p1", ""), "1.3.57.0.4.3.3.999.5 = \"(1.0.10175.1.3.1.43=='p1')\"");
+    EXPECT_EQ(CLujobsDoc::JobFilter("p1", ""), "(1.0.10175.1.3.1.43=='p1')");
     EXPECT_EQ(CLujobsDoc::JobFilter("p1", "ann"),
-              "1.3.57.0.4.3.3.999.5 = \"(1.0.10175.1.3.1.43=='p1') && "
-              "(1.0.10175.1.3.1.2=*'ann@')\"");
+              "(1.0.10175.1.3.1.43=='p1') && (1.0.10175.1.3.1.2=*'ann@')");
     EXPECT_EQ(CLujobsDoc::JobFilter("p'1) || (x==", "o'brien"),
-              "1.3.57.0.4.3.3.999.5 = \"(1.0.10175.1.3.1.43=='p\\'1) || (x==') && "
-              "(1.0.10175.1.3.1.2=*'o\\'brien@')\"");
+              "(1.0.10175.1.3.1.43=='p\\'1) || (x==') && (1.0.10175.1.3.1.2=*'o\\'brien@')");
+    EXPECT_EQ(CLujobsDoc::JobFilter("p\"1", "a\\b"),
+              "(1.0.10175.1.3.1.43=='p\"1') && (1.0.10175.1.3.1.2=*'a\\\\b@')");
 }
 
 class CLujobsDocTest : public JobListFixture
@@ -151,15 +151,37 @@ TEST_F(CLujobsDocTest, NoJobsOfTheUserSaysSoAndShowAllUsersListsTheOthers)
 TEST_F(CLujobsDocTest, PrinterNamesWithQuotesAreAskedForAsTheyStand)
 {
     writeIni("[LUM Queue]\nShowAllUsersJobs=1\n");
+    // Each printer's name as the user gives it, and as an attribute value of the simulator's
+    // object file.
+    const std::pair<std::string, std::string> names[] = {
+        {"q'1", "\"q'1\""}, {"p\"1", "\"p\\\"1\""}, {"b\\s", "\"b\\\\s\""},
+        {"x')||('y", "\"x')||('y\""}};
+    std::string objects = this->objects();
+    int id = 41;
+    for (const auto& [name, value] : names) {
+        objects += "object id-oc-printer " + name + " s1\n    1.0.10175.1.3.2.0 = " + value +
+                   "\n\nobject id-oc-job " + std::to_string(id) + " " + name +
+                   "\n    1.0.10175.1.3.1.0 = " + std::to_string(id) +
+                   "\n    1.0.10175.1.3.1.43 = " + value + "\n\n";
+        ++id;
+    }
     sim.reset();
-    ws.write("objects.txt", objects() + "object id-oc-printer q'1 s1\n    1.0.10175.1.3.2.0 = \"q'1\"\n\n"
-                                        "object id-oc-job 41 q'1\n    1.0.10175.1.3.1.0 = 41\n"
-                                        "    1.0.10175.1.3.1.43 = \"q'1\"\n\n");
+    ws.write("objects.txt", objects);
     sim = std::make_unique<JobSimulator>(ws.path("objects.txt"));
     ASSERT_TRUE(sim->start());
     SetCommandLineServer("127.0.0.1", sim->portText());
     open("q'1");
     EXPECT_THAT(column(2), ElementsAre("41"));
+    // A name with a backslash can't come from the command line (it would be a path there).
+    id = 41;
+    for (const auto& [name, value] : names) {
+        SCOPED_TRACE(name);
+        CLujobsDoc& document = *app->GetDocument();
+        ASSERT_TRUE(document.QueryJobs(name.c_str()));
+        ASSERT_EQ(document.GetJobCount(), 1);
+        EXPECT_EQ(CLujobsDoc::JobId(*document.GetJob(1)), std::to_string(id++));
+    }
+    EXPECT_THAT(boxes(), IsEmpty());
 }
 
 TEST_F(CLujobsDocTest, FailedQueryShowsTheErrorAndReleasesEveryJob)
