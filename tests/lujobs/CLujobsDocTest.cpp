@@ -184,6 +184,30 @@ TEST_F(CLujobsDocTest, PrinterNamesWithQuotesAreAskedForAsTheyStand)
     EXPECT_THAT(boxes(), IsEmpty());
 }
 
+TEST_F(CLujobsDocTest, APortThatIsNoNumberIsNamedAsTheUserTypedIt)
+{
+    for (const std::string& port : {std::string("abc"), sim->portText() + "x"}) {
+        SCOPED_TRACE(port);
+        ProgramRun run;
+        run.path = XN_BINARY_DIR "/lujobs";
+        run.args = {"127.0.0.1", port, "p1"};
+        ws.write("script", "msgbox 0: answer 1\nframe 128: click 57665\n");
+        ws.write("ui.log", "");
+        run.environment["XN_UI_SCRIPT"] = ws.path("script");
+        run.environment["XN_UI_LOG"] = ws.path("ui.log");
+        run.environment["XN_REGISTRY"] = ws.path("registry");
+        run.environment["LSAN_OPTIONS"] =
+            "suppressions=" XN_SOURCE_DIR "/tests/support/lsan-qt.supp";
+        const ProgramResult result = run.run();
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        const std::string log = ws.read("ui.log");
+        EXPECT_NE(log.find("The port setting " + port + " is not a number from 1 to 65535."),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("unanswered"), std::string::npos) << log;
+    }
+}
+
 TEST_F(CLujobsDocTest, FailedQueryShowsTheErrorAndReleasesEveryJob)
 {
     open("p1");
