@@ -96,13 +96,16 @@ void DisplaySubmissionMessage(unsigned id, const char* insert1, const char* inse
 #ifdef UNICODE
     format = throughCodePages(format);
 #endif
+    // The limit binds the loaded text; a long insert (a server's message) is cut at a character
+    // boundary, so the text around it, its end included, always shows whole.
     std::vector<std::string> inserts;
-    for (const char* insert : {insert1, insert2})
-        inserts.emplace_back(insert ? insert : "");
-    std::string text = formatMessage(format, inserts);
-    if (text.size() > TEXT_BYTES)
-        text.resize(TEXT_BYTES);
-    showMonitorBox(nullptr, id, text, SUBMISSION_CAPTION, SubmissionBox);
+    for (const char* insert : {insert1, insert2}) {
+        std::string text = insert ? insert : "";
+        if (text.size() > TEXT_BYTES)
+            text.resize(Utf8Boundary(text.data(), text.size(), TEXT_BYTES));
+        inserts.push_back(text);
+    }
+    showMonitorBox(nullptr, id, formatMessage(format, inserts), SUBMISSION_CAPTION, SubmissionBox);
 }
 
 void DisplaySubmissionText(const std::string& text)

@@ -312,6 +312,22 @@ TEST_P(ServerMessageTest, ServerMessagesEndTheJobOrTryAgain)
     }
 }
 
+TEST_P(ServerMessageTest, ALongServerMessageIsCutWholeAndTheTextsEndKept)
+{
+    // 609 bytes of server message: the insert is cut where a character starts, and the
+    // message's own text after it is shown whole.
+    std::string accents;
+    for (int i = 0; i < 300; ++i)
+        accents += "\xC3\xA9";
+    sim.setScript("rule command 10\nerr 5010-999 " + accents + "\n");
+    const std::vector<std::string> log = print("msgbox 329: answer 1\n");
+    const std::string shown = "\"The following error ocurred during job submission:\\n\\n5010-999 " +
+                              accents.substr(0, 502) +
+                              "\\n\\nReport this error to your system administrator.\" answer 1";
+    EXPECT_THAT(log, Contains(AllOf(StartsWith("msgbox 329 0x41010 \"Lumaset Vuzedi\" "),
+                                    HasSubstr(shown))));
+}
+
 TEST_P(ServerMessageTest, RetryShowsTheDialogEvenWhenSuppressed)
 {
     // Every attempt is refused: each retry asks the user, who ends it.
