@@ -328,6 +328,23 @@ TEST_P(ServerMessageTest, ALongServerMessageIsCutWholeAndTheTextsEndKept)
                                     HasSubstr(shown))));
 }
 
+TEST_P(ServerMessageTest, TextConversionsAreTraced)
+{
+    // The owner in the ANSI code page, the document name and the settings in the OEM one, and
+    // (NT build) a message's text through the ANSI code page and back through the OEM one.
+    ws.write("trace.cfg", "enabled=y\nlog-functions=y\nlog-trace-groups=LUMN\n");
+    ws.write("trace.log", "");
+    ws.write("install/alice/Vuzedi.ini", "[Submission Window]\nSuppress=0\n");
+    sim.setScript("rule command 10\nerr 5010-999 Something else.\\n\n");
+    print("sheet 2000: click 1\nmsgbox 329: answer 1\n");
+    const std::string trace = ws.read("trace.log");
+    std::vector<std::string> scopes = {"TCHARToMBCS", "TCHARToMBCSCodePageB"};
+    if (GetParam() == "nt")
+        scopes.push_back("MBCSToTCHARCodePageA");
+    for (const std::string& scope : scopes)
+        EXPECT_THAT(trace, HasSubstr("< " + scope + "\n")) << scope;
+}
+
 TEST_P(ServerMessageTest, RetryShowsTheDialogEvenWhenSuppressed)
 {
     // Every attempt is refused: each retry asks the user, who ends it.
