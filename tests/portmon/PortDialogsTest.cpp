@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -123,6 +124,13 @@ TEST_P(PortDialogsTest, AddingAPortChecksItsName)
     EXPECT_THAT(cancelled, Contains("help html 0 0 " + UiQuote(ws.dir() +
                                                              "/luselhlp.chm::/dlg_port_name.htm")));
     EXPECT_FALSE(ws.portValues("LV3:", none)) << "cancelled";
+
+    // The help key asks for the same topic (through the dialog's hook and the message it posts).
+    const std::vector<std::string> keyed =
+        run({"add-port"}, "dialog 101: key 1010 112; click 2\n", 1);
+    EXPECT_EQ(std::count(keyed.begin(), keyed.end(),
+                         "help html 0 0 " + UiQuote(ws.dir() + "/luselhlp.chm::/dlg_port_name.htm")),
+              1);
 }
 
 TEST_P(PortDialogsTest, ServerTypeAndPortAreChecked)
@@ -131,6 +139,11 @@ TEST_P(PortDialogsTest, ServerTypeAndPortAreChecked)
     std::vector<std::string> log = run({"configure-port", "LV1:"},
                                        "dialog 102: choose 1017 0; state; click 9; click 2\n");
     EXPECT_THAT(log, Contains("state 102 1004 edit enabled \"6874\""));
+    EXPECT_THAT(log, Contains("help html 0 0 " +
+                              UiQuote(ws.dir() + "/luselhlp.chm::/dlg_configure_port.htm")));
+    // The dialog comes to the front when it starts; the help key does what Help does.
+    log = run({"configure-port", "LV1:"}, "dialog 102: key 1003 112; click 2\n");
+    EXPECT_THAT(log, Contains("foreground \"LumaSet Printer Port Configuration\""));
     EXPECT_THAT(log, Contains("help html 0 0 " +
                               UiQuote(ws.dir() + "/luselhlp.chm::/dlg_configure_port.htm")));
     log = run({"configure-port", "LV1:"},

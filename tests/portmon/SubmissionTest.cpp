@@ -362,7 +362,7 @@ TEST_P(SubmissionTest, FaxAndEMailPortsAskForTheDestination)
     setPort({{"Printer", "fax1"}, {"Device", "fax"}});
     std::vector<std::string> log = print(
         "dialog 160: click 1; set 1022 \"+49 30 1234\"; set 1023 \"Figures\"; set 1025 \"Bob\"; "
-        "set 1026 \"Acme\"; set 1027 \"Alice\"; set 1028 \"555\"; click 9; click 1\n"
+        "set 1026 \"Acme\"; set 1027 \"Alice\"; set 1028 \"555\"; key 1023 112; click 1\n"
         "msgbox 333: answer 1\n");
     EXPECT_THAT(log, Contains("msgbox 333 0x41010 \"Lumaset Vuzedi\" \"Enter the telephone number "
                               "of the fax machine.\" answer 1"));
@@ -379,12 +379,14 @@ TEST_P(SubmissionTest, FaxAndEMailPortsAskForTheDestination)
     EXPECT_THAT(requests[0], HasSubstr(faxLines));
 
     setPort({{"Printer", "mail1"}, {"Device", "email"}});
-    log = print("dialog 161: click 1; set 1031 \"bob@example.org\"; click 1; "
+    log = print("dialog 161: click 9; click 1; set 1031 \"bob@example.org\"; click 1; "
                 "set 1032 \"alice@example.org\"; set 1034 \"Figures\"; "
                 "set 1035 \"Here they are.\"; click 1\n"
                 "msgbox 331: answer 1\nmsgbox 332: answer 1\n");
     EXPECT_THAT(log, Contains(StartsWith("msgbox 331 ")));
     EXPECT_THAT(log, Contains(StartsWith("msgbox 332 ")));
+    EXPECT_THAT(log, Contains("help html 0 0 " +
+                              UiQuote(ws.path("install") + "/luselhlp.chm::/dlg_email.htm")));
     requests = printRequests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_THAT(requests[1], HasSubstr("zx1.3.57.0.4.3.3.2.141 =  \"alice@example.org\"\n"

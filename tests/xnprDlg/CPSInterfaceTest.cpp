@@ -365,4 +365,15 @@ TEST_F(CPSInterfaceTest, HelpRecordsTheTopicBuiltFromTheInstallPath)
     EXPECT_EQ(UiLastHelpRequest().kind, "html");
     EXPECT_EQ(UiLastHelpRequest().command, HH_DISPLAY_TOPIC);
     EXPECT_EQ(UiLastHelpRequest().file, "/opt/vuzedi/luselhlp.chm::/dlg_jobsettings.htm");
+
+    // The help key on any page asks for the same topic.
+    for (int page = 0; page < 4; ++page) {
+        const int field[] = {2017, 2014, 2020, 2024};
+        UiScriptReset();
+        UiScriptAdd("sheet 2000", UiAnswer().page(page).key(field[page], 112).click(IDCANCEL));
+        EXPECT_EQ(display(), 0);
+        EXPECT_THAT(logged("help html"),
+                    ElementsAre("help html 0 0 \"/opt/vuzedi/luselhlp.chm::/dlg_jobsettings.htm\""))
+            << page;
+    }
 }
