@@ -79,6 +79,7 @@ void CLujobsView::OnInitialUpdate()
         if (list.columnCount() <= 1 && list.GetItemCount() == 0) {
             for (int i = 0; i < columnCount; ++i)
                 list.InsertColumn(i, columns[i].heading, LVCFMT_LEFT, columns[i].width);
+            list.AddLargeIcon(130);
             list.AddSmallIcon(131);
         }
         FillRows();
