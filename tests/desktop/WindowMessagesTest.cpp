@@ -93,15 +93,14 @@ TEST_F(WindowMessagesTest, HelpKeyDoesWhatTheHelpButtonDoes)
 {
     // From an edit and from a list view; not while the Help button is disabled.
     HelpDialog dialog;
-    UiScriptAdd("dialog 140", UiAnswer()
-                                  .key(141, VK_F1)
-                                  .key(142, VK_F1)
-                                  .call([](CWnd& w) {
-                                      static_cast<CDialog&>(w).GetDlgItem(IDHELP)->EnableWindow(
-                                          FALSE);
-                                  })
-                                  .key(141, VK_F1)
-                                  .click(IDCANCEL));
+    UiScriptAdd(
+        "dialog 140",
+        UiAnswer()
+            .key(141, VK_F1)
+            .key(142, VK_F1)
+            .call([](CWnd& w) { static_cast<CDialog&>(w).GetDlgItem(IDHELP)->EnableWindow(FALSE); })
+            .key(141, VK_F1)
+            .click(IDCANCEL));
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(dialog.helps, 2);
 
@@ -125,27 +124,26 @@ TEST_F(WindowMessagesTest, HooksSeeTheHelpKeyFirstAndPostedMessagesReachTheWindo
 
     HelpDialog dialog;
     seen.clear();
-    UiScriptAdd("dialog 140",
-                UiAnswer()
-                    .call([](CWnd&) {
-                        older = SetWindowsHookEx(WH_MSGFILTER, olderHook, nullptr,
-                                                 GetCurrentThreadId());
-                        newer = SetWindowsHookEx(WH_MSGFILTER, newerHook, nullptr,
-                                                 GetCurrentThreadId());
-                        // A hook of another thread never sees this thread's keys.
-                        SetWindowsHookEx(WH_MSGFILTER, newerHook, nullptr, 0xFFFFFFF0u);
-                    })
-                    .key(141, VK_F1) // both pass it on: the Help button gets it
-                    .call([](CWnd&) { olderTakes = true; })
-                    .key(141, VK_F1) // the older hook takes it and posts the message
-                    .call([](CWnd&) { newerTakes = true; })
-                    .key(141, VK_F1) // the newer takes it: the older never sees it
-                    .call([](CWnd&) {
-                        UnhookWindowsHookEx(newer);
-                        UnhookWindowsHookEx(older);
-                    })
-                    .key(141, VK_F1) // no hooks: the Help button again
-                    .click(IDCANCEL));
+    UiScriptAdd(
+        "dialog 140",
+        UiAnswer()
+            .call([](CWnd&) {
+                older = SetWindowsHookEx(WH_MSGFILTER, olderHook, nullptr, GetCurrentThreadId());
+                newer = SetWindowsHookEx(WH_MSGFILTER, newerHook, nullptr, GetCurrentThreadId());
+                // A hook of another thread never sees this thread's keys.
+                SetWindowsHookEx(WH_MSGFILTER, newerHook, nullptr, 0xFFFFFFF0u);
+            })
+            .key(141, VK_F1) // both pass it on: the Help button gets it
+            .call([](CWnd&) { olderTakes = true; })
+            .key(141, VK_F1) // the older hook takes it and posts the message
+            .call([](CWnd&) { newerTakes = true; })
+            .key(141, VK_F1) // the newer takes it: the older never sees it
+            .call([](CWnd&) {
+                UnhookWindowsHookEx(newer);
+                UnhookWindowsHookEx(older);
+            })
+            .key(141, VK_F1) // no hooks: the Help button again
+            .click(IDCANCEL));
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(dialog.helps, 2);
     EXPECT_THAT(seen, ElementsAre("newer", "older 112", "newer", "older 112", "newer"));

@@ -14,12 +14,17 @@ protected:
     void SetUp() override
     {
         ws.setEnv("XN_REGISTRY", ws.path("registry").c_str());
-        ws.write("registry", "[HKEY_LOCAL_MACHINE\\Software\\Norvel\\Lumaset Vuzedi\\Configuration]\n"
-                             "\"InstallPath\"=\"/opt/vuzedi\"\n"
-                             "\"Count\"=dword:0000002a\n"
-                             "\"Fits\"=\"" + std::string(1023, 'f') + "\"\n"
-                             "\"Long\"=\"" + std::string(1024, 'l') + "\"\n"
-                             "[HKEY_LOCAL_MACHINE\\Software\\Norvel\\Other\\Empty]\n");
+        ws.write("registry",
+                 "[HKEY_LOCAL_MACHINE\\Software\\Norvel\\Lumaset Vuzedi\\Configuration]\n"
+                 "\"InstallPath\"=\"/opt/vuzedi\"\n"
+                 "\"Count\"=dword:0000002a\n"
+                 "\"Fits\"=\"" +
+                     std::string(1023, 'f') +
+                     "\"\n"
+                     "\"Long\"=\"" +
+                     std::string(1024, 'l') +
+                     "\"\n"
+                     "[HKEY_LOCAL_MACHINE\\Software\\Norvel\\Other\\Empty]\n");
     }
     TempWorkspace ws;
 };
