@@ -123,7 +123,9 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [hwnd, message, wParam, lParam] {
-            if (CWnd* wnd = CWnd::FromHandle(hwnd))
+            // A window that is no longer up (its run ended) gets nothing.
+            CWnd* wnd = CWnd::FromHandle(hwnd);
+            if (wnd && wnd->widget())
                 wnd->WindowProc(message, wParam, lParam);
         },
         Qt::QueuedConnection);

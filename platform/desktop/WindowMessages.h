@@ -43,7 +43,7 @@ BOOL UnhookWindowsHookEx(HHOOK hook);
 LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
 
 // Queues the message for the window; it arrives at the window's WindowProc on the UI thread,
-// unless the window is gone by then. FALSE for a handle that is no window.
+// unless the window is no longer up by then. FALSE for a handle that is no window.
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The window's parent (GA_PARENT), or the window at the top of its parent chain (GA_ROOT).

@@ -148,6 +148,11 @@ TEST_F(WindowMessagesTest, HooksSeeTheHelpKeyFirstAndPostedMessagesReachTheWindo
     EXPECT_EQ(dialog.helps, 2);
     EXPECT_THAT(seen, ElementsAre("newer", "older 112", "newer", "older 112", "newer"));
     EXPECT_THAT(dialog.received, ElementsAre(postedMessage));
+    // A dialog whose run has ended gets nothing more.
+    EXPECT_TRUE(PostMessage(dialog.GetSafeHwnd(), postedMessage, 0, 0));
+    UiRun([] {});
+    UiRun([] {});
+    EXPECT_THAT(dialog.received, ElementsAre(postedMessage));
     EXPECT_FALSE(UnhookWindowsHookEx(older));
     EXPECT_FALSE(PostMessage(nullptr, postedMessage, 0, 0));
 }
