@@ -2,6 +2,8 @@
 // line feeds between), it shows the jobs of that printer of the print server.
 #pragma once
 
+#include "RegistryValue.h"
+
 #include <memory>
 #include <string>
 
@@ -34,8 +36,12 @@ public:
     CLujobsDoc* GetDocument() const { return m_document.get(); }
     CMainFrame* GetMainFrame() const { return m_frame.get(); }
     const std::string& UserName() const { return m_userName; }
+    // The install path's registry value, built at start-up and not loaded (the install
+    // directory is read directly).
+    const RegistryValue& InstallPathValue() const { return m_installPath; }
 
 private:
+    RegistryValue m_installPath{"Lumaset Vuzedi", "Configuration", "InstallPath"};
     std::unique_ptr<CLujobsDoc> m_document;
     std::unique_ptr<CMainFrame> m_frame;
     std::string m_userName;

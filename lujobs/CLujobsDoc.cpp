@@ -1,5 +1,6 @@
 #include "CLujobsDoc.h"
 
+#include "AttributeString.h"
 #include "CFindObjectsDlg.h"
 #include "ClientErrorMessage.h"
 #include "Identity.h"
@@ -22,7 +23,8 @@ const char* const REQUESTED = "1.3.57.0.4.3.3.999.7";
 const char* const FILTER = "1.3.57.0.4.3.3.999.5";
 const char* const JOB_ID = "1.0.10175.1.3.1.0";
 
-// A value put into a filter, in the attribute text's single quotes.
+// A value put into a filter, in apostrophes: a backslash escapes an apostrophe or a backslash,
+// so any name reaches the server whole.
 std::string quoted(const std::string& value)
 {
     Str text(value.c_str());
@@ -72,7 +74,13 @@ CLujobsDoc::CLujobsDoc()
     JobListSettings& settings = Settings();
     settings.Reload();
     XnObject::setLocalHostName(Str(GetLocalHostName().c_str()));
-    XnObject::setRemoteHostAddress(Str(settings.host.c_str()), settings.port);
+    // A port token that is not its number as it stands (none at all, or more than digits) goes
+    // to the library as typed, so that its refusal names what the user gave.
+    const std::string& typed = CommandLinePort();
+    if (std::to_string(settings.port) == typed)
+        XnObject::setRemoteHostAddress(Str(settings.host.c_str()), settings.port);
+    else
+        XnObject::setRemoteHostAddress(Str(settings.host.c_str()), Str(typed.c_str()));
     m_bindingName = Str(settings.server.c_str());
 }
 
@@ -114,10 +122,10 @@ std::string CLujobsDoc::JobId(const XnJob& job)
 
 std::string CLujobsDoc::JobFilter(const std::string& printer, const std::string& user)
 {
-    std::string filter = std::string(FILTER) + " = \"(1.0.10175.1.3.1.43==" + quoted(printer) + ")";
+    std::string filter = "(1.0.10175.1.3.1.43==" + quoted(printer) + ")";
     if (!user.empty())
         filter += " && (1.0.10175.1.3.1.2=*" + quoted(user + "@") + ")";
-    return filter + "\"";
+    return filter;
 }
 
 bool CLujobsDoc::QueryJobs(const char* printer)
@@ -140,7 +148,12 @@ bool CLujobsDoc::QueryJobs(const char* printer)
         if (GetUserNameA(name, &length))
             user = name;
     }
-    query.createAttribute(Str(JobFilter(m_printerName.ptr(), user).c_str()));
+    // Stored as its value rather than read back from attribute text, so that no quote in a name
+    // can end the value early; the request puts it in double quotes.
+    AttributeString filter;
+    filter.setName(Str(FILTER));
+    filter.push(Str(JobFilter(m_printerName.ptr(), user).c_str()));
+    query.setUniqueAttribute(filter);
     query.setObjectName(m_printerName);
 
     Str message;

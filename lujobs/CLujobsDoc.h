@@ -59,7 +59,8 @@ public:
     static std::string FirstValue(const XnObject& object, const char* attribute);
     // The id that names a listed job in every request.
     static std::string JobId(const XnJob& job);
-    // The filter of the job query for printer; user empty for every user's jobs.
+    // The filter of the job query for printer (user empty for every user's jobs): the value of
+    // its filter attribute, which the request carries in double quotes.
     static std::string JobFilter(const std::string& printer, const std::string& user);
 
 private:

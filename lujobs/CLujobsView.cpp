@@ -4,6 +4,7 @@
 #include "CMenu.h"
 #include "CWaitCursor.h"
 #include "ClientErrorMessage.h"
+#include "CodePage.h"
 #include "HtmlHelp.h"
 #include "JobListSettings.h"
 #include "MessageBox.h"
@@ -78,6 +79,7 @@ void CLujobsView::OnInitialUpdate()
         if (list.columnCount() <= 1 && list.GetItemCount() == 0) {
             for (int i = 0; i < columnCount; ++i)
                 list.InsertColumn(i, columns[i].heading, LVCFMT_LEFT, columns[i].width);
+            list.AddLargeIcon(130);
             list.AddSmallIcon(131);
         }
         FillRows();
@@ -117,7 +119,9 @@ void CLujobsView::OnUpdate(int hint)
 void CLujobsView::CopyDisplayText(const std::string& text, NMLISTVIEW& info)
 {
     const std::size_t room = static_cast<std::size_t>(info.cchTextMax) - 1;
-    const std::size_t length = text.size() < room ? text.size() : room;
+    // Cut where a character starts, so the cell never ends in part of one.
+    const std::size_t length =
+        text.size() <= room ? text.size() : Utf8Boundary(text.data(), text.size(), room);
     std::memcpy(info.pszText, text.data(), length);
     info.pszText[length] = '\0';
 }

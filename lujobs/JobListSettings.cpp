@@ -104,15 +104,26 @@ std::string WindowsUserName(unsigned size)
     return "";
 }
 
+std::string ReadProcessUserName()
+{
+    char buf[259] = {};
+    DWORD length = sizeof buf;
+    return GetUserNameA(buf, &length) ? std::string(buf) : std::string("DEFAULT");
+}
+
 const std::string& ProcessUserName()
 {
-    static const std::string name = [] {
-        char buf[259] = {};
-        DWORD length = sizeof buf;
-        return GetUserNameA(buf, &length) ? std::string(buf) : std::string("DEFAULT");
-    }();
+    static const std::string name = ReadProcessUserName();
     return name;
 }
+
+namespace
+{
+
+// Set as the program loads.
+[[maybe_unused]] const std::string& processUserName = ProcessUserName();
+
+} // namespace
 
 std::string VuzediIniPath(const std::string& user)
 {

@@ -37,8 +37,10 @@ std::string InstallDirectory();
 // code = %d." is shown with the error icon and the computer name (else an empty name) is used.
 std::string WindowsUserName(unsigned size = 512);
 
-// The user name the process took at load: the Windows user name, or "DEFAULT".
+// The user name the process took at load: the Windows user name (at most 258 bytes), or
+// "DEFAULT" when it cannot be read; ReadProcessUserName reads it anew.
 const std::string& ProcessUserName();
+std::string ReadProcessUserName();
 
 // "<install path>/<user>/Vuzedi.ini"; empty when the install path is missing.
 std::string VuzediIniPath(const std::string& user);

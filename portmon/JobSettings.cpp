@@ -3,6 +3,7 @@
 #include "AttributeString.h"
 #include "JobText.h"
 #include "Messages.h"
+#include "MonitorText.h"
 #include "Str.h"
 #include "TempFile.h"
 #include "XnJob.h"
@@ -26,9 +27,10 @@ const char* const ATTEMPT_ATTRIBUTES[] = {
     "1.3.57.0.4.3.3.2.135", "1.3.57.0.4.3.3.2.137", "1.3.57.0.4.3.3.2.136", "1.3.57.0.4.3.3.2.139",
     "1.3.57.0.4.3.3.15.60"};
 
+// A field's text in 8-bit form through the OEM code page.
 template <size_t N> std::string text(const JobChar (&field)[N])
 {
-    return utf8Text(fieldText(field));
+    return TCHARToMBCSCodePageB(fieldText(field).c_str());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Library.h"
 #include "MonitorBox.h"
 #include "MonitorMain.h"
+#include "MonitorText.h"
 
 namespace
 {
@@ -22,28 +23,6 @@ bool loadText(unsigned id, std::string& text)
     text = buf;
     return true;
 }
-
-namespace
-{
-
-// The NT build's round trip of a loaded text through the ANSI and the OEM code page.
-[[maybe_unused]] std::string throughCodePages(const std::string& text)
-{
-    int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    if (n <= 0)
-        return text;
-    std::u16string wide(static_cast<size_t>(n), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), n);
-    int m = WideCharToMultiByte(CP_OEMCP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (m <= 0)
-        return text;
-    std::string out(static_cast<size_t>(m), '\0');
-    WideCharToMultiByte(CP_OEMCP, 0, wide.c_str(), -1, out.data(), m, nullptr, nullptr);
-    out.resize(std::char_traits<char>::length(out.c_str()));
-    return out;
-}
-
-} // namespace
 
 std::string formatMessage(const std::string& format, const std::vector<std::string>& inserts)
 {
@@ -94,15 +73,19 @@ void DisplaySubmissionMessage(unsigned id, const char* insert1, const char* inse
     if (!loadText(id, format))
         return;
 #ifdef UNICODE
-    format = throughCodePages(format);
+    // The NT build's round trip of the loaded text through the ANSI and the OEM code page.
+    format = TCHARToMBCSCodePageB(MBCSToTCHARCodePageA(format.c_str()).c_str());
 #endif
+    // The limit binds the loaded text; a long insert (a server's message) is cut at a character
+    // boundary, so the text around it, its end included, always shows whole.
     std::vector<std::string> inserts;
-    for (const char* insert : {insert1, insert2})
-        inserts.emplace_back(insert ? insert : "");
-    std::string text = formatMessage(format, inserts);
-    if (text.size() > TEXT_BYTES)
-        text.resize(TEXT_BYTES);
-    showMonitorBox(nullptr, id, text, SUBMISSION_CAPTION, SubmissionBox);
+    for (const char* insert : {insert1, insert2}) {
+        std::string text = insert ? insert : "";
+        if (text.size() > TEXT_BYTES)
+            text.resize(Utf8Boundary(text.data(), text.size(), TEXT_BYTES));
+        inserts.push_back(text);
+    }
+    showMonitorBox(nullptr, id, formatMessage(format, inserts), SUBMISSION_CAPTION, SubmissionBox);
 }
 
 void DisplaySubmissionText(const std::string& text)

@@ -18,7 +18,8 @@ bool loadText(unsigned id, std::string& text);
 // Nothing is shown when the text or the caption cannot be loaded.
 void DisplayMessage(HWND owner, unsigned id, const std::vector<std::string>& inserts = {});
 
-// The text is cut to 512 characters; at most two inserts.
+// The loaded text holds at most 512 bytes, each of the at most two inserts too (cut at a
+// character boundary); the formatted text is shown whole.
 void DisplaySubmissionMessage(unsigned id, const char* insert1 = nullptr,
                               const char* insert2 = nullptr);
 

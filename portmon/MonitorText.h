@@ -24,5 +24,11 @@ inline std::string TCHARToChar(const TString& text)
 {
     return TCHARToChar(text.c_str());
 }
+// The spooler's and the job settings' text as the submission takes it: in the ANSI code page
+// (the job owner), in the OEM code page (the document name, the job settings, and a message's
+// text on its way back from the ANSI code page); the 8-bit build's text stays as it is.
+std::string TCHARToMBCS(const TCHAR* text);
+TString MBCSToTCHARCodePageA(const char* text);
+std::string TCHARToMBCSCodePageB(const TCHAR* text);
 // The build's text from an 8-bit literal (ASCII).
 TString TEXTOf(const char* ascii);

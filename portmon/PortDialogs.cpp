@@ -8,6 +8,7 @@
 #include "PortEntries.h"
 #include "PortRegistry.h"
 #include "PrinterSearch.h"
+#include "Threads.h"
 
 #include <algorithm>
 #include <cctype>
@@ -64,12 +65,44 @@ bool validPort(const std::string& port)
     return n >= 1 && n <= 65535;
 }
 
+// The port-name dialog's help key: a hook on the dialog's thread turns F1 into the registered
+// "Print Manager Help Message", posted to the top-level window. Both are process-wide.
+UINT helpMessage = 0;
+HHOOK helpHook = nullptr;
+
+LRESULT helpKeyHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* msg = reinterpret_cast<const MSG*>(lParam);
+    if (code == MSGF_DIALOGBOX && msg && msg->message == WM_KEYDOWN && msg->wParam == VK_F1) {
+        PostMessage(GetAncestor(msg->hwnd, GA_ROOT), helpMessage, 0, 0);
+        return TRUE;
+    }
+    return CallNextHookEx(helpHook, code, wParam, lParam);
+}
+
 class CPortNameDlg : public CDialog
 {
 public:
     CPortNameDlg() : CDialog(101) {}
 
     std::string m_name;
+
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        helpMessage = RegisterWindowMessage("Print Manager Help Message");
+        helpHook = SetWindowsHookEx(WH_MSGFILTER, helpKeyHook, nullptr, GetCurrentThreadId());
+        return TRUE;
+    }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == helpMessage && helpMessage != 0) {
+            showHelp(*this, PORT_NAME_TOPIC);
+            return 0;
+        }
+        return CDialog::WindowProc(message, wParam, lParam);
+    }
 
     BOOL OnCommand(UINT id, UINT code) override
     {
@@ -122,6 +155,7 @@ public:
             types->SetCurSel(0);
         m_type = m_values.server;
         enableSearch(m_type != NETWORK_PRINTER);
+        SetForegroundWindow();
         SetDlgItemText(IDC_PRINTER, m_values.printer.c_str());
         m_verify = true;
         return TRUE;
@@ -236,11 +270,18 @@ private:
         SetDlgItemText(IDC_HINT, enable ? "" : NETWORK_HINT);
     }
 
-    void clearPrinters()
+    void clearList()
     {
         m_filling = true;
         printers()->DeleteAllItems();
         m_rows.clear();
+        m_filling = false;
+    }
+
+    void clearPrinters()
+    {
+        clearList();
+        m_filling = true;
         SetDlgItemText(IDC_PRINTER, "");
         m_filling = false;
     }
@@ -288,11 +329,12 @@ private:
         m_filling = false;
     }
 
-    // Lists the printers that the search finds; a failed search shows its message.
+    // Lists the printers that the search finds; a failed search shows its message. The printer
+    // field keeps what the user typed (only Refresh empties it afterwards).
     void search(const std::string& printer)
     {
         CWaitCursor wait;
-        clearPrinters();
+        clearList();
         PrinterSearchRequest request{m_type,
                                      GetDlgItemTextUtf8(IDC_HOST),
                                      GetDlgItemTextUtf8(IDC_PORT),
@@ -385,7 +427,12 @@ private:
 bool askPortName(HWND, std::string& name)
 {
     CPortNameDlg dialog;
-    if (dialog.DoModal() != IDOK)
+    const INT_PTR answer = dialog.DoModal();
+    if (helpHook) {
+        UnhookWindowsHookEx(helpHook);
+        helpHook = nullptr;
+    }
+    if (answer != IDOK)
         return false;
     name = dialog.m_name;
     return true;

@@ -110,8 +110,9 @@ int SubmitJob(PortRecord* record)
 
     const std::string& spoolPath = *record->spoolFilePath;
     // The texts of the job: the owner and the document name in the monitor's 8-bit text.
-    const std::string owner = record->jobOwner ? TCHARToChar(*record->jobOwner) : "";
-    const std::string document = record->documentName ? TCHARToChar(*record->documentName) : "";
+    const std::string owner = record->jobOwner ? TCHARToMBCS(record->jobOwner->c_str()) : "";
+    const std::string document =
+        record->documentName ? TCHARToMBCSCodePageB(record->documentName->c_str()) : "";
 
     LinePrinterJob job;
     job.serverType = values.server;

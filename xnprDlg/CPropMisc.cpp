@@ -37,8 +37,11 @@ void CPropMisc::OnBrowse()
         return;
     // A path the record's field cannot hold is not taken: it would be stored cut.
     JobString path = jobText(dialog.GetPathName());
-    if (path.size() >= sizeof(job_tag::attributeFile) / sizeof(JobChar))
+    if (path.size() >= sizeof(job_tag::attributeFile) / sizeof(JobChar)) {
+        const std::string text = "The path " + dialog.GetPathName() + " is too long!";
+        AfxMessageBox(text.c_str(), MB_ICONSTOP);
         return;
+    }
     SetDlgItemText(2024, path.c_str());
 }
 

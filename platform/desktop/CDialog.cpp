@@ -4,6 +4,7 @@
 #include "DeskInternal.h"
 #include "DeskResources.h"
 #include "UiThread.h"
+#include "WindowMessages.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -169,6 +170,7 @@ void DialogBuilder::build(CDialog& dialog, QWidget* container)
             auto* b = new QPushButton(toQ(c.text), container);
             b->setAutoDefault(false);
             b->setDefault(c.isDefault);
+            markHelpButton(b, id);
             QObject::connect(b, &QAbstractButton::clicked, b, [send] { send(BN_CLICKED); });
             w = b;
             break;
@@ -269,6 +271,20 @@ bool applyControlStep(CWnd& control, const UiStep& step)
         w->setFocus(Qt::TabFocusReason);
         return true;
     }
+    if (step.verb == "key") {
+        // Delivered where the user's press would land; a key the control does not take goes
+        // on to its window, as a real one does.
+        if (step.value != VK_F1)
+            return false;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+        QApplication::sendEvent(w, &release);
+        // What the press posted arrives before the next step, as it would before a person's
+        // next action.
+        QCoreApplication::sendPostedEvents();
+        return true;
+    }
     if (step.verb == "select" || step.verb == "label" || step.verb == "column") {
         if (control.kind() != ControlKind::List)
             return false;
@@ -316,7 +332,8 @@ void runAnswerLater(QWidget* window, const std::string& key, std::function<bool(
             if (step.id)
                 what += " " + std::to_string(step.id);
             if (step.verb == "choose" || step.verb == "select" || step.verb == "page" ||
-                step.verb == "check" || step.verb == "label" || step.verb == "column")
+                step.verb == "check" || step.verb == "label" || step.verb == "column" ||
+                step.verb == "key")
                 what += " " + std::to_string(step.value);
             if (step.verb == "set" || step.verb == "path" || step.verb == "label")
                 what += " " + UiQuote(step.text);

@@ -352,14 +352,30 @@ BOOL CListCtrl::SortItems(PFNLVCOMPARE compare, DWORD_PTR data)
     return TRUE;
 }
 
-int CListCtrl::AddSmallIcon(UINT)
+// Icons are counted, not drawn: the index an added one gets in its image list.
+static int addImage(QTreeWidget* view, const char* imageList)
 {
-    QTreeWidget* view = viewOf(m_widget);
     if (!view)
         return -1;
-    int count = view->property("xnIcons").toInt();
-    view->setProperty("xnIcons", count + 1);
+    int count = view->property(imageList).toInt();
+    view->setProperty(imageList, count + 1);
     return count;
+}
+
+int CListCtrl::AddSmallIcon(UINT)
+{
+    return addImage(viewOf(m_widget), "xnIcons");
+}
+
+int CListCtrl::AddLargeIcon(UINT)
+{
+    return addImage(viewOf(m_widget), "xnLargeIcons");
+}
+
+int CListCtrl::GetImageCount(BOOL large) const
+{
+    QTreeWidget* view = viewOf(m_widget);
+    return view ? view->property(large ? "xnLargeIcons" : "xnIcons").toInt() : 0;
 }
 
 BOOL CListCtrl::EnsureVisible(int row, BOOL)

@@ -45,6 +45,10 @@ public:
     BOOL SortItems(PFNLVCOMPARE compare, DWORD_PTR data);
     // Adds a small icon (a resource icon number) and returns its image index.
     int AddSmallIcon(UINT iconId);
+    // Adds a large icon (of the icon view; the report style shows the small ones) and returns
+    // its image index; the number of large or small icons held.
+    int AddLargeIcon(UINT iconId);
+    int GetImageCount(BOOL large) const;
     BOOL EnsureVisible(int item, BOOL partialOk);
     // Starts editing the label of item, as a user's slow click does.
     void EditLabel(int item);

@@ -213,6 +213,7 @@ INT_PTR CPropertySheet::DoModal()
             auto* w = new QPushButton(toQ(b.text), window);
             w->setAutoDefault(false);
             w->setDefault(b.id == IDOK);
+            markHelpButton(w, b.id);
             int id = b.id;
             QObject::connect(w, &QPushButton::clicked, w,
                              [this, id] { OnCommand(static_cast<UINT>(id), BN_CLICKED); });

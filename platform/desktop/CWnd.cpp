@@ -2,8 +2,10 @@
 
 #include "CodePage.h"
 #include "DeskInternal.h"
+#include "UiThread.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -72,6 +74,44 @@ CWnd::~CWnd()
 {
     std::lock_guard<std::mutex> hold(liveLock);
     live.erase(this);
+}
+
+CWnd* UiWindowOfWidget(const QWidget* widget)
+{
+    if (!widget)
+        return nullptr;
+    std::lock_guard<std::mutex> hold(liveLock);
+    for (const CWnd* wnd : live) {
+        if (wnd->widget() == widget)
+            return const_cast<CWnd*>(wnd);
+    }
+    return nullptr;
+}
+
+HWND GetForegroundWindow()
+{
+    return UiCall([]() -> HWND {
+        CWnd* wnd = UiWindowOfWidget(QApplication::activeWindow());
+        return wnd ? wnd->GetSafeHwnd() : nullptr;
+    });
+}
+
+LRESULT CWnd::WindowProc(UINT, WPARAM, LPARAM)
+{
+    return 0;
+}
+
+BOOL CWnd::SetForegroundWindow()
+{
+    QWidget* window = m_widget ? m_widget->window() : nullptr;
+    if (!window)
+        return FALSE;
+    // The offscreen platform stacks no windows (and says so when asked to).
+    if (!UiIsOffscreen())
+        window->raise();
+    window->activateWindow();
+    UiLog("foreground " + UiQuote(fromQ(window->windowTitle())));
+    return TRUE;
 }
 
 HWND CWnd::GetSafeHwnd() const

@@ -15,6 +15,11 @@
 class QWidget;
 class CDialog;
 
+using LRESULT = std::intptr_t;
+
+// The window the user works in now (the active one of the layer's); null when there is none.
+HWND GetForegroundWindow();
+
 class CWnd
 {
 public:
@@ -41,6 +46,11 @@ public:
     int GetWindowText(char* buf, int size) const;
     int GetWindowText(WCHAR* buf, int size) const;
     int GetWindowTextLength() const;
+
+    // A message posted to this window (PostMessage, WindowMessages.h); base: 0.
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // Brings the window's top-level window to the front and activates it.
+    BOOL SetForegroundWindow();
 
     BOOL EnableWindow(BOOL enable = TRUE);
     BOOL IsWindowEnabled() const;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+class QKeyEvent;
 class QWidget;
 
 inline QString toQ(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
@@ -45,9 +46,19 @@ public:
     void reject() override { m_cancel(); }
     void finish(int result) { QDialog::done(result); }
 
+protected:
+    // The help key: the UI thread's message-filter hooks first, then the Help button.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     std::function<void()> m_cancel;
 };
+
+// Marks button as its window's Help button when id is IDHELP, for the help key.
+void markHelpButton(QWidget* button, int id);
+
+// The layer's window object of a widget; null when there is none.
+CWnd* UiWindowOfWidget(const QWidget* widget);
 
 // Makes the control objects and widgets of a template inside container.
 class DialogBuilder

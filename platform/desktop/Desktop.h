@@ -36,7 +36,9 @@
 //    scripts can answer it as "msgbox <id>". MB_SYSTEMMODAL / MB_TOPMOST boxes have no owner.
 //
 // 5. Also: CFileDialog (open-file dialog), CWaitCursor, HtmlHelp / WinHelp (recorded, see
-//    UiLastHelpRequest), UiRun / UiCall to run your own Qt code on the UI thread.
+//    UiLastHelpRequest), UiRun / UiCall to run your own Qt code on the UI thread. F1 in a
+//    dialog or sheet does what its Help button does; message-filter hooks, registered and
+//    posted messages (WindowMessages.h) stand in for the Windows ones.
 //
 // 5a. Single-document programs: CFrameWnd (menu, toolbar with tips, status panes) around a
 //    CListView (a report list notifying the view's OnNotify, also NM_RCLICK and LVN_BEGINDRAG),
@@ -72,6 +74,7 @@
 #include "MessageBox.h"
 #include "UiScript.h"
 #include "UiThread.h"
+#include "WindowMessages.h"
 
 #include <string>
 

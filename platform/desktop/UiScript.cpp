@@ -75,7 +75,7 @@ bool parseStep(const std::string& text, UiStep& step)
     } else if (v == "label") {
         ok = readWord(in, a) && toNumber(a, step.id) && readWord(in, b) &&
              toNumber(b, step.value) && readWord(in, step.text);
-    } else if (v == "choose" || v == "select" || v == "column") {
+    } else if (v == "choose" || v == "select" || v == "column" || v == "key") {
         ok = readWord(in, a) && toNumber(a, step.id) && readWord(in, b) && toNumber(b, step.value);
     } else if (v == "click" || v == "focus" || v == "answer") {
         ok = readWord(in, a) && toNumber(a, step.id);

@@ -15,6 +15,7 @@
 //   select <id> <n>     selects item n of a list view as a user, LVN_ITEMCHANGED and NM_CLICK
 //   label <id> <n> "t"  ends a user's label edit of item n with text t, LVN_ENDLABELEDIT
 //   column <id> <n>     clicks the header of column n of a list view, LVN_COLUMNCLICK
+//   key <id> <vk>       presses key vk (a virtual-key code: 112 is F1) in the control
 //   answer <id>         answers a message box with button id (IDOK 1, IDCANCEL 2, IDYES 6 ...)
 //   path "file"         chooses a file in the open-file dialog (refused when it fails its checks)
 //   cancel              cancels a file dialog
@@ -67,6 +68,7 @@ public:
         return add({"label", id, index, std::move(text), {}});
     }
     UiAnswer& column(int id, int index) { return add({"column", id, index, "", {}}); }
+    UiAnswer& key(int id, int virtualKey) { return add({"key", id, virtualKey, "", {}}); }
     UiAnswer& answer(int buttonId) { return add({"answer", buttonId, 0, "", {}}); }
     UiAnswer& path(std::string file) { return add({"path", 0, 0, std::move(file), {}}); }
     UiAnswer& cancel() { return add({"cancel", 0, 0, "", {}}); }

@@ -115,12 +115,13 @@ private:
         else
             return fail("operator expected after " + node->attribute);
         skipBlanks();
-        if (at < text.size() && (text[at] == '\'' || text[at] == '"')) {
-            // Inside quotes a backslash takes the next byte as it is (the client's quoting).
-            const char quote = text[at];
+        if (at < text.size() && text[at] == '\'') {
+            // The clients' quoting: a backslash escapes an apostrophe or a backslash; any other
+            // backslash is itself.
             std::size_t end = at + 1;
-            for (; end < text.size() && text[end] != quote; ++end) {
-                if (text[end] == '\\' && end + 1 < text.size())
+            for (; end < text.size() && text[end] != '\''; ++end) {
+                if (text[end] == '\\' && end + 1 < text.size() &&
+                    (text[end + 1] == '\'' || text[end + 1] == '\\'))
                     ++end;
                 node->value += text[end];
             }

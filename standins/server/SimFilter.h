@@ -5,8 +5,9 @@
 //
 // A comparison is an attribute name, an operator and a value: "==" matches a value equal to
 // the text, where "*" in the text matches any run (so "==*" matches every object); "=*"
-// matches a value that begins with the text; "!=" is the negation of "==". Values may be
-// quoted with ' or ", inside which a backslash takes the next byte as it is. Comparisons join
+// matches a value that begins with the text; "!=" is the negation of "==". A value that
+// may hold blanks stands in apostrophes, inside which a backslash escapes an apostrophe or a
+// backslash (any other backslash is itself); a double quote quotes nothing. Comparisons join
 // with "&&" and "||" ("&&" binds tighter) and group with parentheses; one pair of quotes around
 // the whole filter is dropped. An attribute without values compares as one empty value; a
 // missing attribute likewise. A filter holds at most 1000 comparisons and 100 levels of

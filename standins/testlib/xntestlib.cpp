@@ -47,6 +47,14 @@ check  121   5  5 100 10 "Second flag"
 size 150 60
 slider 131   5  5 100 10 ""
 )tpl"},
+    {140, R"tpl(caption "Help test"
+size 150 60
+edit   141   5  5 100 12 ""
+list   142   5 20 100 20 "" columns="Name:40"
+button   1   5 42 40 14 "OK" default
+button   2  50 42 40 14 "Cancel"
+button   9  95 42 40 14 "Help"
+)tpl"},
 };
 
 } // namespace

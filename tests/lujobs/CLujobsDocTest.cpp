@@ -89,15 +89,15 @@ TEST(ServerTime, StampsAreUtcShownInLocalTimeInBothSeasons)
     tzset();
 }
 
-TEST(JobFilter, ValuesAreQuotedAsAttributeText)
+TEST(JobFilter, NamesStandInApostrophesWithTheirQuotesEscaped)
 {
-    EXPECT_EQ(CLujobsDoc::JobFilter("p1", ""), "1.3.57.0.4.3.3.999.5 = \"(1.0.10175.1.3.1.43=='p1')\"");
+    EXPECT_EQ(CLujobsDoc::JobFilter("p1", ""), "(1.0.10175.1.3.1.43=='p1')");
     EXPECT_EQ(CLujobsDoc::JobFilter("p1", "ann"),
-              "1.3.57.0.4.3.3.999.5 = \"(1.0.10175.1.3.1.43=='p1') && "
-              "(1.0.10175.1.3.1.2=*'ann@')\"");
+              "(1.0.10175.1.3.1.43=='p1') && (1.0.10175.1.3.1.2=*'ann@')");
     EXPECT_EQ(CLujobsDoc::JobFilter("p'1) || (x==", "o'brien"),
-              "1.3.57.0.4.3.3.999.5 = \"(1.0.10175.1.3.1.43=='p\\'1) || (x==') && "
-              "(1.0.10175.1.3.1.2=*'o\\'brien@')\"");
+              "(1.0.10175.1.3.1.43=='p\\'1) || (x==') && (1.0.10175.1.3.1.2=*'o\\'brien@')");
+    EXPECT_EQ(CLujobsDoc::JobFilter("p\"1", "a\\b"),
+              "(1.0.10175.1.3.1.43=='p\"1') && (1.0.10175.1.3.1.2=*'a\\\\b@')");
 }
 
 class CLujobsDocTest : public JobListFixture
@@ -151,15 +151,61 @@ TEST_F(CLujobsDocTest, NoJobsOfTheUserSaysSoAndShowAllUsersListsTheOthers)
 TEST_F(CLujobsDocTest, PrinterNamesWithQuotesAreAskedForAsTheyStand)
 {
     writeIni("[LUM Queue]\nShowAllUsersJobs=1\n");
+    // Each printer's name as the user gives it, and as an attribute value of the simulator's
+    // object file.
+    const std::pair<std::string, std::string> names[] = {
+        {"q'1", "\"q'1\""}, {"p\"1", "\"p\\\"1\""}, {"b\\s", "\"b\\\\s\""},
+        {"x')||('y", "\"x')||('y\""}};
+    std::string objects = this->objects();
+    int id = 41;
+    for (const auto& [name, value] : names) {
+        objects += "object id-oc-printer " + name + " s1\n    1.0.10175.1.3.2.0 = " + value +
+                   "\n\nobject id-oc-job " + std::to_string(id) + " " + name +
+                   "\n    1.0.10175.1.3.1.0 = " + std::to_string(id) +
+                   "\n    1.0.10175.1.3.1.43 = " + value + "\n\n";
+        ++id;
+    }
     sim.reset();
-    ws.write("objects.txt", objects() + "object id-oc-printer q'1 s1\n    1.0.10175.1.3.2.0 = \"q'1\"\n\n"
-                                        "object id-oc-job 41 q'1\n    1.0.10175.1.3.1.0 = 41\n"
-                                        "    1.0.10175.1.3.1.43 = \"q'1\"\n\n");
+    ws.write("objects.txt", objects);
     sim = std::make_unique<JobSimulator>(ws.path("objects.txt"));
     ASSERT_TRUE(sim->start());
     SetCommandLineServer("127.0.0.1", sim->portText());
     open("q'1");
     EXPECT_THAT(column(2), ElementsAre("41"));
+    // A name with a backslash can't come from the command line (it would be a path there).
+    id = 41;
+    for (const auto& [name, value] : names) {
+        SCOPED_TRACE(name);
+        CLujobsDoc& document = *app->GetDocument();
+        ASSERT_TRUE(document.QueryJobs(name.c_str()));
+        ASSERT_EQ(document.GetJobCount(), 1);
+        EXPECT_EQ(CLujobsDoc::JobId(*document.GetJob(1)), std::to_string(id++));
+    }
+    EXPECT_THAT(boxes(), IsEmpty());
+}
+
+TEST_F(CLujobsDocTest, APortThatIsNoNumberIsNamedAsTheUserTypedIt)
+{
+    for (const std::string& port : {std::string("abc"), sim->portText() + "x"}) {
+        SCOPED_TRACE(port);
+        ProgramRun run;
+        run.path = XN_BINARY_DIR "/lujobs";
+        run.args = {"127.0.0.1", port, "p1"};
+        ws.write("script", "msgbox 0: answer 1\nframe 128: click 57665\n");
+        ws.write("ui.log", "");
+        run.environment["XN_UI_SCRIPT"] = ws.path("script");
+        run.environment["XN_UI_LOG"] = ws.path("ui.log");
+        run.environment["XN_REGISTRY"] = ws.path("registry");
+        run.environment["LSAN_OPTIONS"] =
+            "suppressions=" XN_SOURCE_DIR "/tests/support/lsan-qt.supp";
+        const ProgramResult result = run.run();
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        const std::string log = ws.read("ui.log");
+        EXPECT_NE(log.find("The port setting " + port + " is not a number from 1 to 65535."),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("unanswered"), std::string::npos) << log;
+    }
 }
 
 TEST_F(CLujobsDocTest, FailedQueryShowsTheErrorAndReleasesEveryJob)

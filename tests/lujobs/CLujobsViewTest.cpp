@@ -145,6 +145,17 @@ TEST_F(CLujobsViewTest, CellTextsAreCutToTheBuffer)
     EXPECT_STREQ(buffer, "nnnn");
     EXPECT_EQ(buffer[5], '#');
     EXPECT_EQ(column(0)[0].size(), 1023u);
+    // Two-byte characters are cut where one starts, never inside one: 511 of them fit.
+    std::string accents;
+    for (int i = 0; i < 1500; ++i)
+        accents += "\xC3\xA9";
+    app->GetDocument()->GetJob(2)->createAttribute(Str(("1.0.10175.1.3.1.1 = " + accents).c_str()));
+    EXPECT_EQ(column(0)[1], accents.substr(0, 1022));
+    std::memset(buffer, '#', sizeof buffer);
+    info.lParam = reinterpret_cast<LPARAM>(app->GetDocument()->GetJob(2));
+    info.cchTextMax = 6;
+    view().OnNotify(0, LVN_GETDISPINFO, &info);
+    EXPECT_STREQ(buffer, "\xC3\xA9\xC3\xA9");
     TempWorkspace tz;
     tz.setEnv("TZ", "CET-1");
     EXPECT_EQ(column(1)[0], "1998/03/15  03:30 PM");

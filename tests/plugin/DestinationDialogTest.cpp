@@ -1,6 +1,9 @@
 // The destination dialogs and a message box of luzeph, loaded by name into this process as a
 // host would load it and driven in process, so that a screenshot of each window is kept.
+#include "Library.h"
 #include "UiTest.h"
+
+#include <QWidget>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -78,6 +81,24 @@ TEST_F(DestinationDialogTest, EMailDialogKeepsTheUserUntilToIsGiven)
     EXPECT_THAT(logged("msgbox 331 0x10000 \"LumaSet\" \"Enter the 'To' email address.\""),
                 ::testing::SizeIs(1));
     EXPECT_THAT(UiLogLines(), ::testing::Contains("dialog 161 ended 0"));
+}
+
+TEST_F(DestinationDialogTest, TheDialogIsOwnedByTheForegroundWindow)
+{
+    AfxSetResourceHandle(LoadLibrary("xntestlib.dll"));
+    CModelessDialog front(140);
+    ASSERT_TRUE(UiCall([&] { return front.Create(); }));
+    UiRun([&] { front.SetForegroundWindow(); });
+    for (int i = 0; i < 100 && GetForegroundWindow() != front.GetSafeHwnd(); ++i)
+        UiRun([] {});
+    ASSERT_EQ(GetForegroundWindow(), front.GetSafeHwnd());
+    const QWidget* owner = nullptr;
+    UiScriptAdd("dialog 161", UiAnswer()
+                                  .call([&](CWnd& w) { owner = w.widget()->parentWidget(); })
+                                  .click(IDCANCEL));
+    submit(2);
+    EXPECT_EQ(owner, front.widget());
+    UiRun([&] { front.DestroyWindow(); });
 }
 
 } // namespace

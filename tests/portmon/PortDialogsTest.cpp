@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ object id-oc-printer hidden s1
 object id-oc-printer mail s1
     1.0.10175.1.3.2.0 = "we\"ird (mail)"
     1.3.57.0.4.3.3.2.3 = 1.3.57.0.4.1.6.529.7
+object id-oc-printer odd s1
+    1.0.10175.1.3.2.0 = "it's \\ odd"
 )objects";
 
 class PortDialogsTest : public ::testing::TestWithParam<std::string>
@@ -121,6 +124,13 @@ TEST_P(PortDialogsTest, AddingAPortChecksItsName)
     EXPECT_THAT(cancelled, Contains("help html 0 0 " + UiQuote(ws.dir() +
                                                              "/luselhlp.chm::/dlg_port_name.htm")));
     EXPECT_FALSE(ws.portValues("LV3:", none)) << "cancelled";
+
+    // The help key asks for the same topic (through the dialog's hook and the message it posts).
+    const std::vector<std::string> keyed =
+        run({"add-port"}, "dialog 101: key 1010 112; click 2\n", 1);
+    EXPECT_EQ(std::count(keyed.begin(), keyed.end(),
+                         "help html 0 0 " + UiQuote(ws.dir() + "/luselhlp.chm::/dlg_port_name.htm")),
+              1);
 }
 
 TEST_P(PortDialogsTest, ServerTypeAndPortAreChecked)
@@ -129,6 +139,11 @@ TEST_P(PortDialogsTest, ServerTypeAndPortAreChecked)
     std::vector<std::string> log = run({"configure-port", "LV1:"},
                                        "dialog 102: choose 1017 0; state; click 9; click 2\n");
     EXPECT_THAT(log, Contains("state 102 1004 edit enabled \"6874\""));
+    EXPECT_THAT(log, Contains("help html 0 0 " +
+                              UiQuote(ws.dir() + "/luselhlp.chm::/dlg_configure_port.htm")));
+    // The dialog comes to the front when it starts; the help key does what Help does.
+    log = run({"configure-port", "LV1:"}, "dialog 102: key 1003 112; click 2\n");
+    EXPECT_THAT(log, Contains("foreground \"LumaSet Printer Port Configuration\""));
     EXPECT_THAT(log, Contains("help html 0 0 " +
                               UiQuote(ws.dir() + "/luselhlp.chm::/dlg_configure_port.htm")));
     log = run({"configure-port", "LV1:"},
@@ -154,7 +169,7 @@ TEST_P(PortDialogsTest, SearchListsThePrintersAndTheChosenKindIsStored)
     std::vector<std::string> log =
         run({"configure-port", "LV1:"},
             "dialog 102: " + pointAtSimulator() + "; click 1002; state; select 1001 1; click 1\n");
-    EXPECT_THAT(log, Contains("state 102 1001 list enabled rows 3 selected -1 \"\""));
+    EXPECT_THAT(log, Contains("state 102 1001 list enabled rows 4 selected -1 \"\""));
     // Each printer found with its icon; the one the search skips is not among them.
     const std::string trace = ws.read("trace.log");
     for (const char* row : {"printer: laser", "icon: 130", "printer: fax1", "icon: 162",
@@ -178,13 +193,21 @@ TEST_P(PortDialogsTest, TypedPrinterIsVerifiedWithItsNameQuoted)
     EXPECT_EQ(values("LV1:")["Printer"], "we\"ird (mail)");
     EXPECT_EQ(values("LV1:")["Device"], "email");
 
-    // A name that would widen the filter if it were not quoted finds nothing.
+    // A name that would widen the filter if it were not quoted finds nothing; the field keeps
+    // what the user typed, and only Refresh empties it.
+    const std::string widening = "laser') || (1.0.10175.1.3.2.0==*) || ('";
     std::vector<std::string> log =
         run({"configure-port", "LV1:"},
-            "dialog 102: set 1016 \"laser) || (1.0.10175.1.3.2.0==*\"; click 1; click 2\n"
-            "msgbox 0: answer 1\n");
+            "dialog 102: set 1016 " + UiQuote(widening) + "; click 1; state; click 1002; state; "
+            "click 2\nmsgbox 0: answer 1\n");
     EXPECT_THAT(log, Contains("msgbox 0 0x41010 \"Lumaset Vuzedi\" \"Printer not found\" answer 1"));
+    EXPECT_THAT(log, Contains("state 102 1016 edit enabled " + UiQuote(widening)));
+    EXPECT_THAT(log, Contains("state 102 1016 edit disabled \"\""));
     EXPECT_EQ(values("LV1:")["Printer"], "we\"ird (mail)") << "nothing stored";
+
+    // Apostrophes and backslashes reach the server whole as well.
+    run({"configure-port", "LV1:"}, "dialog 102: set 1016 \"it's \\\\ odd\"; click 1\n");
+    EXPECT_EQ(values("LV1:")["Printer"], "it's \\ odd");
 }
 
 TEST_P(PortDialogsTest, ServersThatCannotBeSearched)

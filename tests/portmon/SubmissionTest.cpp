@@ -320,6 +320,39 @@ TEST_P(ServerMessageTest, ServerMessagesEndTheJobOrTryAgain)
     }
 }
 
+TEST_P(ServerMessageTest, ALongServerMessageIsCutWholeAndTheTextsEndKept)
+{
+    // 609 bytes of server message: the insert is cut where a character starts, and the
+    // message's own text after it is shown whole.
+    std::string accents;
+    for (int i = 0; i < 300; ++i)
+        accents += "\xC3\xA9";
+    sim.setScript("rule command 10\nerr 5010-999 " + accents + "\n");
+    const std::vector<std::string> log = print("msgbox 329: answer 1\n");
+    const std::string shown = "\"The following error ocurred during job submission:\\n\\n5010-999 " +
+                              accents.substr(0, 502) +
+                              "\\n\\nReport this error to your system administrator.\" answer 1";
+    EXPECT_THAT(log, Contains(AllOf(StartsWith("msgbox 329 0x41010 \"Lumaset Vuzedi\" "),
+                                    HasSubstr(shown))));
+}
+
+TEST_P(ServerMessageTest, TextConversionsAreTraced)
+{
+    // The owner in the ANSI code page, the document name and the settings in the OEM one, and
+    // (NT build) a message's text through the ANSI code page and back through the OEM one.
+    ws.write("trace.cfg", "enabled=y\nlog-functions=y\nlog-trace-groups=LUMN\n");
+    ws.write("trace.log", "");
+    ws.write("install/alice/Vuzedi.ini", "[Submission Window]\nSuppress=0\n");
+    sim.setScript("rule command 10\nerr 5010-999 Something else.\\n\n");
+    print("sheet 2000: click 1\nmsgbox 329: answer 1\n");
+    const std::string trace = ws.read("trace.log");
+    std::vector<std::string> scopes = {"TCHARToMBCS", "TCHARToMBCSCodePageB"};
+    if (GetParam() == "nt")
+        scopes.push_back("MBCSToTCHARCodePageA");
+    for (const std::string& scope : scopes)
+        EXPECT_THAT(trace, HasSubstr("< " + scope + "\n")) << scope;
+}
+
 TEST_P(ServerMessageTest, RetryShowsTheDialogEvenWhenSuppressed)
 {
     // Every attempt is refused: each retry asks the user, who ends it.
@@ -337,7 +370,7 @@ TEST_P(SubmissionTest, FaxAndEMailPortsAskForTheDestination)
     setPort({{"Printer", "fax1"}, {"Device", "fax"}});
     std::vector<std::string> log = print(
         "dialog 160: click 1; set 1022 \"+49 30 1234\"; set 1023 \"Figures\"; set 1025 \"Bob\"; "
-        "set 1026 \"Acme\"; set 1027 \"Alice\"; set 1028 \"555\"; click 9; click 1\n"
+        "set 1026 \"Acme\"; set 1027 \"Alice\"; set 1028 \"555\"; key 1023 112; click 1\n"
         "msgbox 333: answer 1\n");
     EXPECT_THAT(log, Contains("msgbox 333 0x41010 \"Lumaset Vuzedi\" \"Enter the telephone number "
                               "of the fax machine.\" answer 1"));
@@ -354,12 +387,14 @@ TEST_P(SubmissionTest, FaxAndEMailPortsAskForTheDestination)
     EXPECT_THAT(requests[0], HasSubstr(faxLines));
 
     setPort({{"Printer", "mail1"}, {"Device", "email"}});
-    log = print("dialog 161: click 1; set 1031 \"bob@example.org\"; click 1; "
+    log = print("dialog 161: click 9; click 1; set 1031 \"bob@example.org\"; click 1; "
                 "set 1032 \"alice@example.org\"; set 1034 \"Figures\"; "
                 "set 1035 \"Here they are.\"; click 1\n"
                 "msgbox 331: answer 1\nmsgbox 332: answer 1\n");
     EXPECT_THAT(log, Contains(StartsWith("msgbox 331 ")));
     EXPECT_THAT(log, Contains(StartsWith("msgbox 332 ")));
+    EXPECT_THAT(log, Contains("help html 0 0 " +
+                              UiQuote(ws.path("install") + "/luselhlp.chm::/dlg_email.htm")));
     requests = printRequests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_THAT(requests[1], HasSubstr("zx1.3.57.0.4.3.3.2.141 =  \"alice@example.org\"\n"

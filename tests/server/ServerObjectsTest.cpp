@@ -5,7 +5,9 @@
 #include <string>
 
 #include "ObjectItems.h"
+#include "SimpleStorage.h"
 #include "SimulatorProcess.h"
+#include "TempWorkspace.h"
 #include "ThinBinding.h"
 #include "XnClient.h"
 #include "XnJob.h"
@@ -157,6 +159,69 @@ TEST_F(ServerObjects, PrinterOperationsReachItsJobs)
     p.setObjectName(Str("p1"));
     ASSERT_EQ(p.removeAllJobs(message), 0) << message.ptr();
     EXPECT_EQ(show(JOB, "").out, "");
+}
+
+// A find filter's values stand in apostrophes, as the clients quote them: a backslash escapes
+// an apostrophe or a backslash, any other backslash is itself, and a double quote quotes
+// nothing.
+TEST(SimulatorFilter, ValuesAreReadAsTheClientsQuoteThem)
+{
+    TempWorkspace ws;
+    ws.write("objects.txt", "object id-oc-server s1\n    1.0.10175.1.3.3.0 = s1\n"
+                            "object id-oc-printer p1 s1\n    1.0.10175.1.3.2.0 = \"a'b\"\n"
+                            "object id-oc-printer p2 s1\n    1.0.10175.1.3.2.0 = \"a\\\"b\"\n"
+                            "object id-oc-printer p3 s1\n    1.0.10175.1.3.2.0 = \"a\\\\b\"\n"
+                            "object id-oc-printer p4 s1\n    1.0.10175.1.3.2.0 = \"a b\"\n"
+                            "object id-oc-printer p5 s1\n    1.0.10175.1.3.2.0 = \"'x'\"\n");
+    SimulatorProcess sim{{"--objects", ws.path("objects.txt")}};
+    ASSERT_TRUE(sim.start());
+    XnObject::setRemoteHostAddress(Str("127.0.0.1"), sim.port());
+    struct Case {
+        const char* filter;
+        int rc; // 0, or the find refused
+        const char* found; // the names found, joined by "|"
+    };
+    const Case cases[] = {
+        {"1.0.10175.1.3.2.0=='a\\'b'", 0, "a'b"},
+        {"1.0.10175.1.3.2.0=='a\"b'", 0, "a\"b"},
+        {"1.0.10175.1.3.2.0=='a\\\\b'", 0, "a\\b"},
+        {"1.0.10175.1.3.2.0=='a\\b'", 0, "a\\b"},
+        {"1.0.10175.1.3.2.0=='a b'", 0, "a b"},
+        {"1.0.10175.1.3.2.0=='\\'x\\''", 0, "'x'"},
+        {"(1.0.10175.1.3.2.0=='a b') || (1.0.10175.1.3.2.0=='a\\'b')", 0, "a'b|a b"},
+        {"1.0.10175.1.3.2.0==\"a\\\"b\"", 0, ""},
+        {"1.0.10175.1.3.2.0=='a b", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        XnPrinter query;
+        query.setUserName(Str("u@h"));
+        query.createAttribute(Str("1.3.57.0.4.3.3.999.7 = 1.0.10175.1.3.2.0"));
+        AttributeString filter;
+        filter.setName(Str("1.3.57.0.4.3.3.999.5"));
+        filter.push(Str(c.filter));
+        query.setUniqueAttribute(filter);
+        query.setBindingName(Str("*"));
+        SimpleStorage<XnObject*> found;
+        Str message;
+        const int rc = query.findObjects(found, message, 0, 0);
+        EXPECT_EQ(rc != 0, c.rc != 0) << message.ptr();
+        std::string names;
+        for (int i = 1; i <= found.getNumElems(); ++i) {
+            XnObject* object = nullptr;
+            found.getNthElem(i, object);
+            if (!object)
+                continue;
+            AttributeString name;
+            Str value;
+            object->getAttribute(Str("1.0.10175.1.3.2.0"), name);
+            name.getNthValue(1, value);
+            names += (names.empty() ? "" : "|") + std::string(value.ptr());
+            delete object;
+        }
+        found.clean();
+        EXPECT_EQ(names, c.found);
+    }
 }
 
 } // namespace

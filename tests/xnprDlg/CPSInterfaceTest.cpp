@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -320,6 +321,7 @@ TEST_F(CPSInterfaceTest, BrowseTakesAFileBelowTheInstallPathAndRefusesOneTooLong
     std::string longFile = deep + "/b.att";
     ws.write(longFile.substr(ws.dir().size() + 1), "x");
     UiScriptAdd("file", UiAnswer().path(longFile));
+    UiScriptAdd("msgbox 0", UiAnswer().answer(IDOK));
     UiScriptAdd("file", UiAnswer().path(ws.path("att/a")));
     UiScriptAdd("sheet 2000", UiAnswer()
                                   .page(3)
@@ -329,6 +331,10 @@ TEST_F(CPSInterfaceTest, BrowseTakesAFileBelowTheInstallPathAndRefusesOneTooLong
                                   .click(IDOK));
     EXPECT_EQ(display(), 1);
     EXPECT_EQ(get(job->attributeFile), ws.path("att/a.att"));
+    // The refusal is said, with a stop icon, as the sheet's other refusals are.
+    EXPECT_THAT(logged("msgbox 0"),
+                ElementsAre(AllOf(HasSubstr("0x10 \""), HasSubstr("\"The path " + longFile +
+                                                                  " is too long!\" answer 1"))));
     EXPECT_THAT(logged("file shown"),
                 ElementsAre(HasSubstr("\"" + ws.path("att") + "\""), HasSubstr("att")));
 }
@@ -359,4 +365,15 @@ TEST_F(CPSInterfaceTest, HelpRecordsTheTopicBuiltFromTheInstallPath)
     EXPECT_EQ(UiLastHelpRequest().kind, "html");
     EXPECT_EQ(UiLastHelpRequest().command, HH_DISPLAY_TOPIC);
     EXPECT_EQ(UiLastHelpRequest().file, "/opt/vuzedi/luselhlp.chm::/dlg_jobsettings.htm");
+
+    // The help key on any page asks for the same topic.
+    for (int page = 0; page < 4; ++page) {
+        const int field[] = {2017, 2014, 2020, 2024};
+        UiScriptReset();
+        UiScriptAdd("sheet 2000", UiAnswer().page(page).key(field[page], 112).click(IDCANCEL));
+        EXPECT_EQ(display(), 0);
+        EXPECT_THAT(logged("help html"),
+                    ElementsAre("help html 0 0 \"/opt/vuzedi/luselhlp.chm::/dlg_jobsettings.htm\""))
+            << page;
+    }
 }

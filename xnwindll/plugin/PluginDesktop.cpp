@@ -102,7 +102,7 @@ int runDestinationDialog(int templateId, DestinationFields& fields)
     const HINSTANCE previous = AfxGetResourceHandle();
     AfxSetResourceHandle(libraryInstance);
     DestinationDialog dialog(templateId, templateId == FAX_DIALOG ? FaxDialogProc : EMailDialogProc,
-                             &fields);
+                             &fields, CWnd::FromHandle(GetForegroundWindow()));
     const INT_PTR result = dialog.DoModal();
     AfxSetResourceHandle(previous);
     return result == 1 ? 1 : 0;

@@ -28,8 +28,9 @@ using DestinationProc = BOOL (*)(DestinationDialog& dialog, DestinationEvent eve
 class DestinationDialog : public CDialog
 {
 public:
-    DestinationDialog(UINT templateId, DestinationProc proc, DestinationFields* param)
-        : CDialog(templateId), proc(proc), param(param)
+    DestinationDialog(UINT templateId, DestinationProc proc, DestinationFields* param,
+                      CWnd* owner = nullptr)
+        : CDialog(templateId, owner), proc(proc), param(param)
     {
     }
     BOOL OnInitDialog() override;
