@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,11 @@ TEST(LibraryStartTest, FailedStartRefusesTheFirstSocket)
     } cases[] = {{"", "0\n"}, {"-s ", "-1\n"}};
     for (const char* name : {"libxnclntif.so", "libluzeph.so"}) {
         for (const auto& c : cases) {
-            std::string cmd = std::string(XN_BINARY_DIR "/xnload ") + c.option +
+            // luzeph carries the desktop layer: like the print host's children, it runs without
+            // the leak checker, whose thread tracer crashes at the exit of such a process.
+            const std::string checker =
+                std::strcmp(name, "libluzeph.so") == 0 ? "ASAN_OPTIONS=detect_leaks=0 " : "";
+            std::string cmd = checker + XN_BINARY_DIR "/xnload " + c.option +
                               XN_BINARY_DIR "/" + name + " _ZN9TCPSocket16initWIN32SocketsEv";
             std::FILE* out = popen(cmd.c_str(), "r");
             ASSERT_NE(out, nullptr);
