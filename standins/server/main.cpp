@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "CleanStop.h"
 #include "CommandHandlers.h"
 #include "DelayHandler.h"
 #include "EventDaemon.h"
@@ -30,6 +31,7 @@
 
 int main(int argc, char** argv)
 {
+    endCleanlyOnStop();
     std::string address = "127.0.0.1", records, script, objects;
     bool withEvents = true;
     int port = ThinBinding::DEFAULT_PORT;
