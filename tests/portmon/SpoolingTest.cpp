@@ -154,6 +154,37 @@ TEST_P(SpoolingTest, DocumentThatWasNotWrittenWholeIsKept)
     SpoolerRemoveJob(job);
 }
 
+TEST_P(SpoolingTest, DestinationThatCouldNotBeAskedKeepsTheJob)
+{
+    // A destination dialog that ends without a person's OK or Cancel (as one nobody can see
+    // does) sends nothing, and the end of the document is a failure: the job and its spool file
+    // stay to be printed again.
+    ASSERT_TRUE(sim.start());
+    for (const auto& [device, dialog] : {std::pair<std::string, int>{"fax", 160}, {"email", 161}}) {
+        ws.addPort("LV1:", {{"Host", "127.0.0.1"},
+                            {"Port", sim.portText()},
+                            {"Printer", "p1"},
+                            {"Server", "Lumaset Manager"},
+                            {"Device", device}});
+        UiScriptAdd("dialog " + std::to_string(dialog),
+                    UiAnswer().call([](CWnd& w) { static_cast<CDialog&>(w).EndDialog(-1); }));
+        startDocument();
+        ASSERT_TRUE(write(device + " text"));
+        EXPECT_FALSE(table.pfnEndDocPort(port)) << device;
+        EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS)) << device;
+        EXPECT_TRUE(SpoolerHasJob(job)) << device;
+        ASSERT_EQ(ws.spoolFiles().size(), 1u) << device;
+        EXPECT_EQ(ws.read("spool/" + ws.spoolFiles()[0]), device + " text");
+        for (const std::string& line : sim.log())
+            EXPECT_EQ(line.find("command=10 "), std::string::npos) << line;
+        SpoolerRemoveJob(job);
+        std::filesystem::remove(ws.path("spool/" + ws.spoolFiles()[0]));
+        table.pfnClosePort(port);
+        port = nullptr;
+        UiScriptReset();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, SpoolingTest,
                          ::testing::Values(Build{"RQMMONNT.dll", true}, Build{"RQMMON95", false}),
                          [](const auto& info) { return info.param.wide ? "NT" : "W95"; });
