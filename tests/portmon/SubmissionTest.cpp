@@ -226,6 +226,23 @@ TEST_P(SubmissionTest, CancelledDialogDropsTheJob)
     EXPECT_FALSE(std::filesystem::exists(ws.path("install/bob")));
 }
 
+TEST_P(SubmissionTest, OwnerNamesThatAreNoFolderNameKeepNoSettings)
+{
+    // A name that would climb out of the install path or split into folders gets no
+    // "Vuzedi.ini" anywhere: the job settings dialog is shown and the job is sent.
+    ws.setConfiguration("InstallPath", ws.path("deep/er/install"));
+    std::filesystem::create_directories(ws.path("deep/er/install"));
+    for (const char* owner : {"../../escaped", "..", ".", "a/b", "../install/carol"}) {
+        user = owner;
+        const size_t before = printRequests().size();
+        const std::vector<std::string> log = print("sheet 2000: click 1\n");
+        EXPECT_THAT(log, Contains("sheet 2000 shown \"Job Settings\"")) << owner;
+        EXPECT_EQ(printRequests().size(), before + 1) << owner;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(ws.dir()))
+            EXPECT_NE(entry.path().filename(), "Vuzedi.ini") << owner << ": " << entry.path();
+    }
+}
+
 // The notification receiver on this machine listens on port 25: a private network lets the
 // test take that port.
 class NotificationTest : public SubmissionTest
