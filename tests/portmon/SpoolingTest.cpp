@@ -1,5 +1,6 @@
 // The end of a document with the monitor loaded by name into this process, as the spooler loads
 // it, and its windows driven in process so that a screenshot of each is kept.
+#include "FaultHooks.h"
 #include "Library.h"
 #include "MonitorWorkspace.h"
 #include "PortMonitor.h"
@@ -182,6 +183,56 @@ TEST_P(SpoolingTest, DestinationThatCouldNotBeAskedKeepsTheJob)
         table.pfnClosePort(port);
         port = nullptr;
         UiScriptReset();
+    }
+}
+
+TEST_P(SpoolingTest, DocumentThatCannotStartLeavesNoSpoolFile)
+{
+    // The spooler's job cannot be opened or read, or the spool folder is missing: the start
+    // fails with a reason and nothing is left behind.
+    struct Case {
+        const char* name;
+        const char* fault;
+        bool missingFolder;
+    };
+    const Case cases[] = {
+        {"printer cannot be opened", "spooler.open", false},
+        {"job cannot be read", "spooler.getjob", false},
+        {"spool folder missing", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ws.addPort("LV1:", {{"Host", "127.0.0.1"}, {"Port", "1"}, {"Printer", "p1"},
+                            {"Server", "Lumaset Manager"}});
+        ws.setConfiguration("SpoolDir", c.missingFolder ? ws.path("no/such/folder") : ws.spoolDir());
+        job = SpoolerAddJob("Laser", "alice", "report", "ws1");
+        std::u16string wideName = u"LV1:", widePrinter = u"Laser", wideDoc = u"report";
+        std::string name = "LV1:", printer = "Laser", doc = "report";
+        if (GetParam().wide)
+            ASSERT_TRUE(openPortW(wideName.data(), &port));
+        else
+            ASSERT_TRUE(table.pfnOpenPort(name.data(), &port));
+        if (c.fault)
+            PlatformFailNext(c.fault, ERROR_ACCESS_DENIED, -1);
+        SetLastError(ERROR_SUCCESS);
+        BOOL started = FALSE;
+        if (GetParam().wide) {
+            DOC_INFO_1W info{wideDoc.data(), nullptr, nullptr};
+            started = startDocPortW(port, widePrinter.data(), job, 1, reinterpret_cast<BYTE*>(&info));
+        } else {
+            DOC_INFO_1A info{doc.data(), nullptr, nullptr};
+            started = table.pfnStartDocPort(port, printer.data(), job, 1,
+                                            reinterpret_cast<BYTE*>(&info));
+        }
+        PlatformClearFailures();
+        EXPECT_FALSE(started);
+        EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+        EXPECT_FALSE(write("text")) << "no document to write to";
+        EXPECT_TRUE(ws.spoolFiles().empty());
+        EXPECT_TRUE(UiLogLines().empty()) << "no window";
+        table.pfnClosePort(port);
+        port = nullptr;
+        SpoolerRemoveJob(job);
     }
 }
 
