@@ -369,45 +369,38 @@ TEST_P(LinePrinterClientTest, DaemonThatFailsLateLeavesTheJobUnprinted)
         LpdTestPeer::Script daemon;
     };
     const std::string path = spool;
+    // The job taken up to the data file's header.
+    auto header = [&](LpdTestPeer& p) {
+        p.expect("\x02lp\n", "receive-job");
+        p.send(LpdTestPeer::hex("00"));
+        p.expect("\x03" + std::to_string(content.size()) + " " + path + "\n", "data-file header");
+        p.send(LpdTestPeer::hex("00"));
+    };
+    // ... then the whole file, up to the control file's header.
+    auto controlHeader = [&](LpdTestPeer& p) {
+        header(p);
+        p.expect(content, "data file");
+        p.expect(LpdTestPeer::hex("00"), "end of data file");
+        p.send(LpdTestPeer::hex("00"));
+        p.expect("\x02" + std::to_string(control().size()) + " cfAqxv\n", "control-file header");
+    };
     const Case cases[] = {
         {"daemon closes in the middle of the file",
          [&](LpdTestPeer& p, int) {
-             p.expect("\x02lp\n", "receive-job");
-             p.send(LpdTestPeer::hex("00"));
-             p.expect("\x03" + std::to_string(content.size()) + " " + path + "\n",
-                      "data-file header");
-             p.send(LpdTestPeer::hex("00"));
+             header(p);
              p.expect(content.substr(0, 16384), "first block");
              p.closeConnection();
          }},
         {"daemon refuses the control file",
          [&](LpdTestPeer& p, int) {
-             p.expect("\x02lp\n", "receive-job");
-             p.send(LpdTestPeer::hex("00"));
-             p.expect("\x03" + std::to_string(content.size()) + " " + path + "\n",
-                      "data-file header");
-             p.send(LpdTestPeer::hex("00"));
-             p.expect(content, "data file");
-             p.expect(LpdTestPeer::hex("00"), "end of data file");
-             p.send(LpdTestPeer::hex("00"));
-             p.expect("\x02" + std::to_string(control().size()) + " cfAqxv\n",
-                      "control-file header");
+             controlHeader(p);
              p.send(LpdTestPeer::hex("01"));
              if (!endOfSending(p))
                  p.fail("the control file was sent after its refusal");
          }},
         {"daemon refuses the control file's content",
          [&](LpdTestPeer& p, int) {
-             p.expect("\x02lp\n", "receive-job");
-             p.send(LpdTestPeer::hex("00"));
-             p.expect("\x03" + std::to_string(content.size()) + " " + path + "\n",
-                      "data-file header");
-             p.send(LpdTestPeer::hex("00"));
-             p.expect(content, "data file");
-             p.expect(LpdTestPeer::hex("00"), "end of data file");
-             p.send(LpdTestPeer::hex("00"));
-             p.expect("\x02" + std::to_string(control().size()) + " cfAqxv\n",
-                      "control-file header");
+             controlHeader(p);
              p.send(LpdTestPeer::hex("00"));
              p.expect(control() + std::string(1, '\0'), "control file");
              p.send(LpdTestPeer::hex("01"));
