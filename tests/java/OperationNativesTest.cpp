@@ -21,7 +21,8 @@ const char* const STEPS[] = {
     "destination shutdown", "destination space", "destination create",
     "destination delete",  "destination create DD", "destination set DD",
     "destination delete DD", "destination create DJ", "destination set DJ",
-    "destination delete DJ", "server set",       "server list",
+    "destination delete DJ", "print job",        "create job",
+    "server set",          "server list",
 };
 
 // The request codes, in order, of the requests whose object line names the object.
@@ -71,6 +72,8 @@ TEST(OperationNatives, EveryOperationReachesTheServerOnTheObjectNamed)
         {"destination shutdown", "OServerException(5010-007 Request 17 is not supported.\\u000a)"},
         {"destination space", "OServerException(5010-007 Request 22 is not supported.\\u000a)"},
         {"server list", "ok changed"},
+        {"print job", "ok p1"},
+        {"create job", "ok true"},
     };
     for (const char* step : STEPS) {
         const auto it = refused.find(step);
@@ -122,13 +125,19 @@ TEST(OperationNatives, RefusalsRaiseTheServersText)
 {
     JobSimulator sim;
     ASSERT_TRUE(sim.start());
-    // Every request on the objects of this run is refused.
-    sim.sim.setScript("rule contains zOr\n  err 5010-100 Refused by the operator.\n");
+    // Every request on the objects of this run, and every creation, is refused.
+    sim.sim.setScript("rule contains zOr\n  err 5010-100 Refused by the operator.\n"
+                      "rule command 2\n  err 5010-100 Refused by the operator.\n");
     const ProgramResult run = runNatives(sim, {"rj", "rk", "rp", "rs"});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_FALSE(hasJniWarning(run.err)) << run.err;
+    // A job whose creation was refused is no job: no result, or the server's text.
+    const std::map<std::string, std::string> noJob = {{"print job", "ok no job"},
+                                                      {"create job", "ok false"}};
     for (const char* step : STEPS) {
         const std::string line = lineAfter(run.out, std::string(step) + ": ");
+        if (noJob.count(step) && line == noJob.at(step))
+            continue;
         EXPECT_EQ(line.rfind("OServerException(", 0), 0u) << step << ": " << line;
         // A disable that fails reaches Java with the code 1 alone.
         if (std::string(step) != "destination disable") {

@@ -58,6 +58,16 @@ public class NativeCalls {
         call("destination set DJ", () -> d.sendDJAttributesToServer("", printer + "j", described));
         call("destination delete DJ", () -> d.deleteDJ("", printer + "j"));
 
+        OAttribute[] onPrinter = Scenarios.attributes(Scenarios.attribute(Scenarios.PRINTER,
+                printer));
+        Scenarios.step("print job", () -> {
+            OAttribute[] printed = d.printJob(onPrinter,
+                    new java.io.ByteArrayInputStream(new byte[] {'h', 'i'}), "hi.txt", null);
+            return printed == null ? "no job" : Scenarios.valueOf(printed, Scenarios.PRINTER);
+        });
+        OCommJob made = new OCommJob();
+        Scenarios.step("create job", () -> made.createJobOnServer(onPrinter, null));
+
         OCommServer s = new OCommServer(server, "");
         call("server set", () -> s.sendAttributesToServer("", server, described));
         Scenarios.step("server list", () -> Scenarios.valueOf(s.listAttributes("", server, wanted,
