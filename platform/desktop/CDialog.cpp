@@ -39,8 +39,8 @@ QRect placeOf(const ControlTemplate& c)
 class FocusWatch : public QObject
 {
 public:
-    FocusWatch(CDialog* dialog, int id, bool combo, QObject* parent)
-        : QObject(parent), m_dialog(dialog), m_id(id), m_combo(combo)
+    FocusWatch(int id, bool combo, QObject* parent)
+        : QObject(parent), m_id(id), m_combo(combo)
     {
     }
     std::function<void(UINT, UINT)> send;
@@ -63,7 +63,6 @@ protected:
     }
 
 private:
-    CDialog* m_dialog;
     int m_id;
     bool m_combo;
 };
@@ -190,7 +189,7 @@ void DialogBuilder::build(CDialog& dialog, QWidget* container)
         }
         if (c.kind == ControlKind::Edit || c.kind == ControlKind::MultiEdit ||
             c.kind == ControlKind::Combo) {
-            auto* watch = new FocusWatch(d, id, c.kind == ControlKind::Combo, w);
+            auto* watch = new FocusWatch(id, c.kind == ControlKind::Combo, w);
             watch->send = [d](UINT ctl, UINT code) { d->dispatchCommand(ctl, code); };
             w->installEventFilter(watch);
         }
@@ -470,7 +469,7 @@ INT_PTR CDialog::DoModal()
                     CWnd* c = GetDlgItem(step.id);
                     return c && applyControlStep(*c, step);
                 },
-                [this, window] {
+                [this] {
                     dispatchCommand(IDCANCEL, BN_CLICKED);
                     if (!m_ended)
                         EndDialog(IDCANCEL);

@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "CleanStop.h"
 #include "CommandHandlers.h"
 #include "DelayHandler.h"
 #include "EventDaemon.h"
@@ -64,6 +65,7 @@ std::string sampleObjects()
 
 int main(int argc, char** argv)
 {
+    endCleanlyOnStop();
     std::string address = "127.0.0.1", records, script, objects;
     bool withEvents = true;
     int port = ThinBinding::DEFAULT_PORT;

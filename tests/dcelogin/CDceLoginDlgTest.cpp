@@ -125,6 +125,38 @@ TEST_F(DceLoginDlgTest, ASuccessfulLoginStartsTheHelperHiddenAndEnds)
     EXPECT_TRUE(logged("msgbox").empty());
 }
 
+TEST_F(DceLoginDlgTest, FieldsFilledToTheirLimitReachDceWhole)
+{
+    // Each field takes 255 characters and its buffer 255 bytes: what goes to the runtime is cut
+    // to the buffer at a character's start, and typing more is refused by the field.
+    struct Row {
+        std::string typed, name;
+    };
+    const std::string e = "\xC3\xA9";
+    const Row rows[] = {
+        {std::string(255, 'n'), std::string(255, 'n')},
+        {std::string(300, 'n'), std::string(255, 'n')},
+        {std::string(254, 'n') + e, std::string(254, 'n')},
+    };
+    for (const Row& row : rows) {
+        UiScriptReset();
+        ws.write("answers", "873 status=0x0DCE80EA\n");
+        ws.write("calls", "");
+        UiScriptAdd("dialog 102", UiAnswer()
+                                      .set(1002, row.typed)
+                                      .set(1003, std::string(255, 'p'))
+                                      .click(IDOK));
+        CDceLoginDlg dialog;
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        const std::vector<std::string> calls = ws.lines("calls");
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls[0], "875 name=" + row.name + " flags=0");
+        ASSERT_GE(calls.size(), 2u);
+        EXPECT_NE(calls[1].find(" password=" + std::string(255, 'p')), std::string::npos);
+        EXPECT_EQ(calls[1].find(std::string(256, 'p')), std::string::npos);
+    }
+}
+
 // The installed program, driven by a script: a failed attempt, then a successful one.
 TEST_F(DceLoginDlgTest, TheProgramLogsInAfterAFailedAttempt)
 {

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -328,6 +329,93 @@ TEST_P(LinePrinterClientTest, VeskorQueueStateFillsThePrinterList)
     EXPECT_FALSE(search(request, rows, failure));
     EXPECT_EQ(failure.message, 328u);
     EXPECT_THAT(failure.inserts, ElementsAre("127.0.0.1", "0"));
+}
+
+TEST_P(LinePrinterClientTest, FileThatGrowsWhileSentGoesOutAsAnnounced)
+{
+    // The daemon counts on the announced size: bytes added to the spool file after its header
+    // went out must not run into the next command.
+    const std::string content(20000, 'a');
+    ws.write("spool/00000001.spl", content);
+    const std::string path = spool;
+    LpdTestPeer peer([&](LpdTestPeer& p, int) {
+        p.expect("\x02lp\n", "receive-job");
+        p.send(LpdTestPeer::hex("00"));
+        p.expect("\x03" + std::to_string(content.size()) + " " + path + "\n", "data-file header");
+        {
+            std::ofstream grow(path, std::ios::app | std::ios::binary);
+            grow << std::string(30000, 'b');
+        }
+        p.send(LpdTestPeer::hex("00"));
+        p.expect(content, "data file");
+        p.expect(LpdTestPeer::hex("00"), "end of data file");
+        p.send(LpdTestPeer::hex("00"));
+        p.expect("\x02" + std::to_string(control().size()) + " cfAqxv\n", "control-file header");
+        p.send(LpdTestPeer::hex("00"));
+        p.expect(control() + std::string(1, '\0'), "control file");
+        p.send(LpdTestPeer::hex("00"));
+    });
+    EXPECT_TRUE(send(job(peer.port())));
+    EXPECT_THAT(peer.finish(), IsEmpty());
+    EXPECT_THAT(boxes(), IsEmpty());
+}
+
+TEST_P(LinePrinterClientTest, DaemonThatFailsLateLeavesTheJobUnprinted)
+{
+    // What reached the daemon before it failed, and that the route reports the failure.
+    const std::string content(40000, 'x');
+    struct Case {
+        const char* name;
+        LpdTestPeer::Script daemon;
+    };
+    const std::string path = spool;
+    // The job taken up to the data file's header.
+    auto header = [&](LpdTestPeer& p) {
+        p.expect("\x02lp\n", "receive-job");
+        p.send(LpdTestPeer::hex("00"));
+        p.expect("\x03" + std::to_string(content.size()) + " " + path + "\n", "data-file header");
+        p.send(LpdTestPeer::hex("00"));
+    };
+    // ... then the whole file, up to the control file's header.
+    auto controlHeader = [&](LpdTestPeer& p) {
+        header(p);
+        p.expect(content, "data file");
+        p.expect(LpdTestPeer::hex("00"), "end of data file");
+        p.send(LpdTestPeer::hex("00"));
+        p.expect("\x02" + std::to_string(control().size()) + " cfAqxv\n", "control-file header");
+    };
+    const Case cases[] = {
+        {"daemon closes in the middle of the file",
+         [&](LpdTestPeer& p, int) {
+             header(p);
+             p.expect(content.substr(0, 16384), "first block");
+             p.closeConnection();
+         }},
+        {"daemon refuses the control file",
+         [&](LpdTestPeer& p, int) {
+             controlHeader(p);
+             p.send(LpdTestPeer::hex("01"));
+             if (!endOfSending(p))
+                 p.fail("the control file was sent after its refusal");
+         }},
+        {"daemon refuses the control file's content",
+         [&](LpdTestPeer& p, int) {
+             controlHeader(p);
+             p.send(LpdTestPeer::hex("00"));
+             p.expect(control() + std::string(1, '\0'), "control file");
+             p.send(LpdTestPeer::hex("01"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ws.write("spool/00000001.spl", content);
+        UiScriptReset();
+        UiScriptAdd("msgbox 309", UiAnswer().answer(IDOK));
+        LpdTestPeer peer(c.daemon);
+        EXPECT_FALSE(send(job(peer.port())));
+        EXPECT_THAT(peer.finish(), IsEmpty());
+        EXPECT_THAT(boxes(), ElementsAre(HasSubstr("msgbox 309 ")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, LinePrinterClientTest,

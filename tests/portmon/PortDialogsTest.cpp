@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 namespace
 {
 
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
@@ -260,6 +262,48 @@ TEST_P(PortDialogsTest, VeskorServerListsItsQueues)
     EXPECT_EQ(stored.at("Printer"), "ink");
     EXPECT_EQ(stored.at("Device"), "printer");
     EXPECT_EQ(stored.at("Server"), "Veskor Print Server");
+}
+
+TEST_P(PortDialogsTest, RefusedConfigurationsKeepTheDialogAndStoreNothing)
+{
+    struct Case {
+        const char* name;
+        const char* steps;
+        int message;
+    };
+    const Case cases[] = {
+        {"OK without a server type", "set 1003 \"h\"; set 1004 \"515\"; click 1", 341},
+        {"OK without a printer", "choose 1017 0; set 1003 \"h\"; click 1", 327},
+        {"Refresh without a server type", "set 1003 \"h\"; click 1002", 341},
+        {"Refresh without a host", "choose 1017 0; click 1002", 324},
+        {"Refresh without a port", "choose 1017 0; set 1003 \"h\"; set 1004 \"\"; click 1002", 325},
+        {"Refresh with a port that is no number",
+         "choose 1017 0; set 1003 \"h\"; set 1004 \"x1\"; click 1002", 340},
+    };
+    const std::map<std::string, std::string> empty = {
+        {"Host", ""}, {"Port", ""}, {"Printer", ""}, {"Server", ""}};
+    for (const Case& c : cases) {
+        const std::string message = std::to_string(c.message);
+        const std::vector<std::string> log =
+            run({"configure-port", "LV1:"}, std::string("dialog 102: ") + c.steps +
+                                                "; click 2\nmsgbox " + message + ": answer 1\n");
+        EXPECT_THAT(log, Contains(::testing::StartsWith("msgbox " + message + " "))) << c.name;
+        EXPECT_THAT(log, Contains("dialog 102 ended 2")) << c.name;
+        EXPECT_EQ(values("LV1:"), empty) << c.name;
+    }
+
+    // A store that cannot be written: the user is told and the dialog stays.
+    ws.addPort("LV1:", {{"Server", "Network Printer"}, {"Port", "515"}});
+    // The lock file taken by a directory of its name.
+    std::filesystem::remove(ws.path("registry.lock"));
+    std::filesystem::create_directory(ws.path("registry.lock"));
+    const std::vector<std::string> log =
+        run({"configure-port", "LV1:"}, "dialog 102: set 1003 \"h\"; set 1016 \"lp0\"; click 1; "
+                                        "click 2\nmsgbox 316: answer 1\n");
+    std::filesystem::remove(ws.path("registry.lock"));
+    EXPECT_THAT(log, Contains(AllOf(::testing::StartsWith("msgbox 316 "), HasSubstr("'LV1:.'"))));
+    EXPECT_THAT(log, Contains("dialog 102 ended 2"));
+    EXPECT_EQ(values("LV1:")["Printer"], "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, PortDialogsTest, ::testing::Values("nt", "95"),

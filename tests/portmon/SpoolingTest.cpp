@@ -1,5 +1,6 @@
 // The end of a document with the monitor loaded by name into this process, as the spooler loads
 // it, and its windows driven in process so that a screenshot of each is kept.
+#include "FaultHooks.h"
 #include "Library.h"
 #include "MonitorWorkspace.h"
 #include "PortMonitor.h"
@@ -152,6 +153,87 @@ TEST_P(SpoolingTest, DocumentThatWasNotWrittenWholeIsKept)
     EXPECT_EQ(ws.read("spool/" + ws.spoolFiles()[0]), "more");
     EXPECT_TRUE(UiLogLines().empty()) << "no submission, no window";
     SpoolerRemoveJob(job);
+}
+
+TEST_P(SpoolingTest, DestinationThatCouldNotBeAskedKeepsTheJob)
+{
+    // A destination dialog that ends without a person's OK or Cancel (as one nobody can see
+    // does) sends nothing, and the end of the document is a failure: the job and its spool file
+    // stay to be printed again.
+    ASSERT_TRUE(sim.start());
+    for (const auto& [device, dialog] : {std::pair<std::string, int>{"fax", 160}, {"email", 161}}) {
+        ws.addPort("LV1:", {{"Host", "127.0.0.1"},
+                            {"Port", sim.portText()},
+                            {"Printer", "p1"},
+                            {"Server", "Lumaset Manager"},
+                            {"Device", device}});
+        UiScriptAdd("dialog " + std::to_string(dialog),
+                    UiAnswer().call([](CWnd& w) { static_cast<CDialog&>(w).EndDialog(-1); }));
+        startDocument();
+        ASSERT_TRUE(write(device + " text"));
+        EXPECT_FALSE(table.pfnEndDocPort(port)) << device;
+        EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS)) << device;
+        EXPECT_TRUE(SpoolerHasJob(job)) << device;
+        ASSERT_EQ(ws.spoolFiles().size(), 1u) << device;
+        EXPECT_EQ(ws.read("spool/" + ws.spoolFiles()[0]), device + " text");
+        for (const std::string& line : sim.log())
+            EXPECT_EQ(line.find("command=10 "), std::string::npos) << line;
+        SpoolerRemoveJob(job);
+        std::filesystem::remove(ws.path("spool/" + ws.spoolFiles()[0]));
+        table.pfnClosePort(port);
+        port = nullptr;
+        UiScriptReset();
+    }
+}
+
+TEST_P(SpoolingTest, DocumentThatCannotStartLeavesNoSpoolFile)
+{
+    // The spooler's job cannot be opened or read, or the spool folder is missing: the start
+    // fails with a reason and nothing is left behind.
+    struct Case {
+        const char* name;
+        const char* fault;
+        bool missingFolder;
+    };
+    const Case cases[] = {
+        {"printer cannot be opened", "spooler.open", false},
+        {"job cannot be read", "spooler.getjob", false},
+        {"spool folder missing", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ws.addPort("LV1:", {{"Host", "127.0.0.1"}, {"Port", "1"}, {"Printer", "p1"},
+                            {"Server", "Lumaset Manager"}});
+        ws.setConfiguration("SpoolDir", c.missingFolder ? ws.path("no/such/folder") : ws.spoolDir());
+        job = SpoolerAddJob("Laser", "alice", "report", "ws1");
+        std::u16string wideName = u"LV1:", widePrinter = u"Laser", wideDoc = u"report";
+        std::string name = "LV1:", printer = "Laser", doc = "report";
+        if (GetParam().wide)
+            ASSERT_TRUE(openPortW(wideName.data(), &port));
+        else
+            ASSERT_TRUE(table.pfnOpenPort(name.data(), &port));
+        if (c.fault)
+            PlatformFailNext(c.fault, ERROR_ACCESS_DENIED, -1);
+        SetLastError(ERROR_SUCCESS);
+        BOOL started = FALSE;
+        if (GetParam().wide) {
+            DOC_INFO_1W info{wideDoc.data(), nullptr, nullptr};
+            started = startDocPortW(port, widePrinter.data(), job, 1, reinterpret_cast<BYTE*>(&info));
+        } else {
+            DOC_INFO_1A info{doc.data(), nullptr, nullptr};
+            started = table.pfnStartDocPort(port, printer.data(), job, 1,
+                                            reinterpret_cast<BYTE*>(&info));
+        }
+        PlatformClearFailures();
+        EXPECT_FALSE(started);
+        EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+        EXPECT_FALSE(write("text")) << "no document to write to";
+        EXPECT_TRUE(ws.spoolFiles().empty());
+        EXPECT_TRUE(UiLogLines().empty()) << "no window";
+        table.pfnClosePort(port);
+        port = nullptr;
+        SpoolerRemoveJob(job);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, SpoolingTest,

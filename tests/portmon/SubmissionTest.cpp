@@ -234,6 +234,69 @@ TEST_P(SubmissionTest, CancelledDialogDropsTheJob)
     EXPECT_FALSE(std::filesystem::exists(ws.path("install/bob")));
 }
 
+TEST_P(SubmissionTest, ScheduleChosenInTheDialogIsSent)
+{
+    // The start and end go with the job only when their boxes are on; the duration and the
+    // second message whenever given.
+    struct Case {
+        bool start, end;
+        const char* more; // further steps on the schedule and messages pages
+        bool duration, message2;
+    };
+    const Case cases[] = {
+        {true, false, "", false, false},
+        {false, true, "", false, false},
+        {true, true, "choose 2044 0; click 2049; page 2; set 2021 \"Second\"; ", true, true},
+        {false, false, "choose 2044 0; click 2049; ", true, false},
+    };
+    const std::regex time("\"[0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{2}/[0-9]{2}/[0-9]{2}\"\n");
+    auto holds = [](const std::string& request, const std::string& name, const std::regex& value) {
+        const std::string key = "zx" + name + " = ";
+        const size_t at = request.find(key);
+        if (at == std::string::npos)
+            return false;
+        const size_t from = request.find_first_not_of(' ', at + key.size());
+        return std::regex_search(request.substr(from), value,
+                                 std::regex_constants::match_continuous);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("start ") + (c.start ? "on" : "off") + ", end " +
+                     (c.end ? "on" : "off") + ", " + c.more);
+        ws.write("install/alice/Vuzedi.ini", "[Submission Window]\nSuppress=0\n");
+        print(std::string("sheet 2000: page 1; check 2040 ") + (c.start ? "1" : "0") +
+              "; check 2041 " + (c.end ? "1" : "0") + "; " + c.more + "click 1\n");
+        const std::vector<std::string> requests = printRequests();
+        ASSERT_FALSE(requests.empty());
+        const std::string& request = requests.back();
+        EXPECT_EQ(holds(request, "1.0.10175.1.3.1.34", time), c.start) << request;
+        EXPECT_EQ(request.find("1.0.10175.1.3.1.34") != std::string::npos, c.start);
+        EXPECT_EQ(holds(request, "1.0.10175.1.3.1.37", time), c.end) << request;
+        EXPECT_EQ(request.find("1.0.10175.1.3.1.37") != std::string::npos, c.end);
+        EXPECT_EQ(holds(request, "1.0.10175.1.3.1.38", std::regex("\"1:00\"\n")), c.duration)
+            << request;
+        EXPECT_EQ(request.find("1.0.10175.1.3.1.38") != std::string::npos, c.duration);
+        EXPECT_EQ(holds(request, "1.0.10175.1.3.1.39", std::regex("\"Second\"\n")), c.message2)
+            << request;
+    }
+}
+
+TEST_P(SubmissionTest, OwnerNamesThatAreNoFolderNameKeepNoSettings)
+{
+    // A name that would climb out of the install path or split into folders gets no
+    // "Vuzedi.ini" anywhere: the job settings dialog is shown and the job is sent.
+    ws.setConfiguration("InstallPath", ws.path("deep/er/install"));
+    std::filesystem::create_directories(ws.path("deep/er/install"));
+    for (const char* owner : {"../../escaped", "..", ".", "a/b", "../install/carol"}) {
+        user = owner;
+        const size_t before = printRequests().size();
+        const std::vector<std::string> log = print("sheet 2000: click 1\n");
+        EXPECT_THAT(log, Contains("sheet 2000 shown \"Job Settings\"")) << owner;
+        EXPECT_EQ(printRequests().size(), before + 1) << owner;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(ws.dir()))
+            EXPECT_NE(entry.path().filename(), "Vuzedi.ini") << owner << ": " << entry.path();
+    }
+}
+
 // The notification receiver on this machine listens on port 25: a private network lets the
 // test take that port.
 class NotificationTest : public SubmissionTest

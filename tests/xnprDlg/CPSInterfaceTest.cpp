@@ -268,6 +268,53 @@ TEST_F(CPSInterfaceTest, TimeStepsStopAt2031AndNeverGoBeforeNow)
     }
 }
 
+TEST_F(CPSInterfaceTest, EndTimeStepsMoveOnlyTheEndAndStopLikeTheStart)
+{
+    struct Case {
+        time_t end;
+        int button; // 2047 "+", 2048 "-"
+        time_t expected;
+    };
+    const time_t start = utc(2027, 6, 1);
+    const Case cases[] = {
+        {utc(2028, 12, 1), 2047, utc(2028, 12, 1) + 365 * 86400},
+        {utc(2028, 12, 1), 2048, utc(2028, 12, 1) - 365 * 86400},
+        {utc(2031, 3, 1), 2047, utc(2031, 3, 1)},
+        {utc(2026, 12, 1), 2048, fixedNow()},
+    };
+    for (const Case& c : cases) {
+        UiScriptReset();
+        time_t end = 0, startAfter = 0;
+        std::string shown;
+        UiScriptAdd("sheet 2000", UiAnswer()
+                                      .page(1)
+                                      .call([&](CWnd& w) {
+                                          sheetOf(w).m_sch.m_startTime = start;
+                                          sheetOf(w).m_sch.m_endTime = c.end;
+                                      })
+                                      .check(2040)
+                                      .check(2041)
+                                      .choose(2037, 0)
+                                      .choose(2039, 0)
+                                      .click(c.button)
+                                      .call([&](CWnd& w) {
+                                          end = sheetOf(w).m_sch.m_endTime;
+                                          startAfter = sheetOf(w).m_sch.m_startTime;
+                                          shown = controlText(w, 2038);
+                                      })
+                                      .click(IDCANCEL));
+        EXPECT_EQ(display(), 0);
+        EXPECT_EQ(end, c.expected) << c.end << " " << c.button;
+        EXPECT_EQ(startAfter, start) << c.end << " " << c.button;
+        // A step that moved the end shows where to.
+        char text[32];
+        std::strftime(text, sizeof text, "%H:%M:%S %m/%d/%y", std::gmtime(&c.expected));
+        if (c.expected != c.end) {
+            EXPECT_EQ(shown, text);
+        }
+    }
+}
+
 TEST_F(CPSInterfaceTest, DurationStepsNeverGoBelowZero)
 {
     UiScriptAdd("sheet 2000",

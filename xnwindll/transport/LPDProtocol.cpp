@@ -36,8 +36,7 @@ namespace
 {
 
 const int initialBufferSize = 28672;
-const int pieceSize = 1024;
-// Sends and receives of bulk data go to the socket in large steps: the pieces and chunks above
+// Sends and receives of bulk data go to the socket in large steps: the chunks above
 // are units of the exchange, not of the calls that carry it.
 const long sendStep = 48 * 1024;
 const int diskChunk = 256 * 1024;

@@ -132,6 +132,9 @@ public class Scenarios {
         case "find":
             find(args);
             break;
+        case "natives":
+            NativeCalls.run(args);
+            break;
         default:
             System.out.println("unknown scenario " + args[0]);
             System.exit(2);
