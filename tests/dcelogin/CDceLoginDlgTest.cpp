@@ -140,7 +140,8 @@ TEST_F(DceLoginDlgTest, FieldsFilledToTheirLimitReachDceWhole)
     };
     for (const Row& row : rows) {
         UiScriptReset();
-        ws.write("answers", "873 status=0x0DCE80EA\n");
+        // The runtime accepts exactly the full 255-character password, never a cut or longer one.
+        ws.write("answers", "873 status=0x0DCE80EA\n879 password=" + std::string(255, 'p') + "\n");
         ws.write("calls", "");
         UiScriptAdd("dialog 102", UiAnswer()
                                       .set(1002, row.typed)
@@ -152,8 +153,10 @@ TEST_F(DceLoginDlgTest, FieldsFilledToTheirLimitReachDceWhole)
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls[0], "875 name=" + row.name + " flags=0");
         ASSERT_GE(calls.size(), 2u);
-        EXPECT_NE(calls[1].find(" password=" + std::string(255, 'p')), std::string::npos);
-        EXPECT_EQ(calls[1].find(std::string(256, 'p')), std::string::npos);
+        EXPECT_EQ(calls[1].rfind("879 ", 0), 0u);
+        EXPECT_NE(calls[1].find(" password=given"), std::string::npos);
+        EXPECT_GE(calls.size(), 3u) << "the validation took the password";
+        EXPECT_TRUE(logged("msgbox").empty());
     }
 }
 
