@@ -23,7 +23,7 @@
 #include <QStyle>
 #include <QTextCursor>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace
 {

@@ -11,6 +11,9 @@
 
 #include <string>
 
+class QPoint;
+class QRect;
+
 struct NMLISTVIEW {
     int iItem = -1;
     int iSubItem = 0;
@@ -56,4 +59,10 @@ public:
     void userEditLabel(int item, const std::string& text);
     void userColumnClick(int column);
     QWidget* createView(const ControlTemplate& control, QWidget* container);
+    // For the view: the row at a point of the list's viewport (-1: none), a row's rectangle
+    // there, whether a row is selected, and a row made the only selected and current one.
+    int rowAt(const QPoint& point) const;
+    QRect rowRect(int row) const;
+    bool isRowSelected(int row) const;
+    void selectOnly(int row);
 };
