@@ -165,7 +165,8 @@ BOOL WritePortT(PortRecord* record, const BYTE* bytes, DWORD count, DWORD* writt
         return FALSE;
     }
     const size_t n = count ? std::fwrite(bytes, 1, count, record->spoolFile) : 0;
-    const bool ok = n == count && std::fflush(record->spoolFile) == 0;
+    // The file is unbuffered (createSpoolFile): what was written is in the file now.
+    const bool ok = n == count;
     const int err = errno;
     if (written)
         *written = static_cast<DWORD>(n);
