@@ -30,7 +30,8 @@ struct State {
     Str noMemory{"out of memory"};
     std::shared_ptr<ThinBinding> binding;
     std::shared_ptr<EventConsumer> consumer;
-    SimpleList<Str> documentAttributes;
+    std::shared_ptr<const std::unordered_set<std::string>> documentAttributes =
+        std::make_shared<const std::unordered_set<std::string>>();
 };
 
 State& state()
@@ -95,7 +96,7 @@ void installConnection(std::shared_ptr<ThinBinding> binding,
     // The old pair goes here, outside the lock, unless a native still holds it.
 }
 
-SimpleList<Str> savedDocumentAttributes()
+std::shared_ptr<const std::unordered_set<std::string>> savedDocumentAttributes()
 {
     std::lock_guard<std::mutex> guard(state().lock);
     return state().documentAttributes;
@@ -103,8 +104,16 @@ SimpleList<Str> savedDocumentAttributes()
 
 void saveDocumentAttributes(const SimpleList<Str>& identifiers)
 {
-    std::lock_guard<std::mutex> guard(state().lock);
-    state().documentAttributes = identifiers;
+    auto saved = std::make_shared<std::unordered_set<std::string>>();
+    identifiers.reset();
+    while (const Str* id = identifiers.getNext())
+        saved->insert(id->ptr());
+    // The old set goes outside the lock, or with the last search still holding it.
+    std::shared_ptr<const std::unordered_set<std::string>> old;
+    {
+        std::lock_guard<std::mutex> guard(state().lock);
+        old = std::exchange(state().documentAttributes, std::move(saved));
+    }
 }
 
 void setStringRoad(StringRoad newRoad)
