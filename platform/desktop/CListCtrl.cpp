@@ -41,7 +41,9 @@ struct ListRow {
 class ListModel : public QAbstractTableModel
 {
 public:
-    ListModel(CListCtrl* list, QObject* parent) : QAbstractTableModel(parent), m_list(list) {}
+    ListModel(CListCtrl* list, QWidget* view) : QAbstractTableModel(view), m_list(list), m_view(view)
+    {
+    }
 
     std::vector<ListRow> rows;
     std::vector<QString> headings;
@@ -149,8 +151,11 @@ public:
         changed(row, column);
     }
 
+    // A list not on the screen yet draws every row afresh when shown: only a shown one is told.
     void changed(int row, int column)
     {
+        if (!m_view || !m_view->isVisible())
+            return;
         const QModelIndex at = index(row, column);
         Q_EMIT dataChanged(at, at);
     }
@@ -230,6 +235,7 @@ public:
 
 private:
     CListCtrl* m_list;
+    QWidget* m_view;
     mutable QIcon m_icon;
 };
 
