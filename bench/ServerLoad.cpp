@@ -44,6 +44,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -653,15 +654,30 @@ struct JobListSetup {
         return GetUserNameA(buffer, &size) ? buffer : "DEFAULT";
     }
 
-    // The program on a printer, until its script closed it; false unless its window was shown.
+    // The program on a printer until its script closed it, its time that until its window
+    // was shown (watched for in its log); false unless the window was shown.
     bool run(int port, const std::string& printer, Run& out) const
     {
         std::remove(log.c_str());
+        std::atomic<bool> ended{false};
+        double shown = -1;
+        const auto start = Clock::now();
+        std::thread watch([&] {
+            while (!ended && readText(log).find("frame 128 shown") == std::string::npos)
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            if (!ended)
+                shown = seconds(start);
+        });
         out = runProgram({programs + "/lujobs", "127.0.0.1", std::to_string(port), printer}, port,
                          "", nullptr,
                          {{"QT_QPA_PLATFORM", "offscreen"}, {"XN_REGISTRY", registry},
                           {"XN_UI_SCRIPT", script}, {"XN_UI_LOG", log}});
-        return out.status == 0 && readText(log).find("frame 128 shown") != std::string::npos;
+        ended = true;
+        watch.join();
+        if (shown < 0 && readText(log).find("frame 128 shown") != std::string::npos)
+            shown = out.seconds;
+        out.seconds = shown;
+        return out.status == 0 && shown >= 0;
     }
 };
 
@@ -678,7 +694,16 @@ JavaFind javaFind(int port, int rounds)
         {XN_JAVA_EXECUTABLE, "-Djava.library.path=" + programs, "-cp",
          std::string(XN_BINARY_DIR "/xnjavaclient.jar:") + XN_BINARY_DIR "/xnbenchfind.jar",
          "FindBench", "127.0.0.1", std::to_string(port), "p1", std::to_string(rounds)},
-        port, "", nullptr);
+        port, "", nullptr,
+#ifdef XN_SANITIZED
+        // A library built with the sanitizers in a JVM that is not: their runtimes go first,
+        // and the JVM keeps its own signals and memory.
+        {{"LD_PRELOAD", XN_SANITIZER_RUNTIMES},
+         {"ASAN_OPTIONS", "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1"}}
+#else
+        {}
+#endif
+    );
     if (run.status == 0)
         std::sscanf(run.text.c_str(), "first %lf best %lf objects %lld", &f.first, &f.best,
                     &f.objects);
@@ -933,11 +958,15 @@ bool portRows(const std::string& big, long long fileMiB, int simulatorPort, size
     double road = 1e30, floor = 1e30, lpdRoad = 1e30, lpr = 1e30, lprFloor = 1e30;
     long roadPeak = 0, lpdPeak = 0;
     bool ok = true;
+    // Each step starts with the page cache clean: the write-back of the step before would
+    // otherwise slow the next one down.
     for (int round = 0; round < rounds && ok; ++round) {
+        sync();
         const Run printed = setup.print("LV1:", big);
         ok = printed.status == 0 || failed("xnspool print to the simulator");
         road = std::min(road, printed.seconds);
         roadPeak = std::max(roadPeak, printed.peakKiB);
+        sync();
         auto start = Clock::now();
         const bool copied = copyInto(big, copy);
         const double sent = copied ? plainCopy(copy, size, block) : -1;
@@ -946,16 +975,19 @@ bool portRows(const std::string& big, long long fileMiB, int simulatorPort, size
         floor = std::min(floor, seconds(start));
         if (!ok || !haveLpd)
             continue;
+        sync();
         const Run delivered = setup.print("LP1:", big);
         ok = (delivered.status == 0 || failed("xnspool print to lpd")) &&
              (awaitOutput(lpd.output("bench"), size) || failed("lpd's output"));
         lpdRoad = std::min(lpdRoad, delivered.seconds);
         lpdPeak = std::max(lpdPeak, delivered.peakKiB);
         const std::string queue = "bench@127.0.0.1%" + std::to_string(lpd.port());
+        sync();
         const Run plain = lprRun(conf, queue, big);
         ok = ok && (plain.status == 0 || failed("lpr")) &&
              (awaitOutput(lpd.output("bench"), size) || failed("lpd's output of lpr"));
         lpr = std::min(lpr, plain.seconds);
+        sync();
         start = Clock::now();
         ok = ok && (copyInto(big, copy) || failed("copying into the spool folder"));
         const Run spooled = lprRun(conf, queue, copy);

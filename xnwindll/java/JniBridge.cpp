@@ -126,10 +126,12 @@ jstring makeJavaString(JNIEnv* env, jclass stringClass, jmethodID stringCtor, co
     return road.load()(env, stringClass, stringCtor, text);
 }
 
-jstring makeJavaStringFromBytes(JNIEnv* env, jclass stringClass, jmethodID stringCtor,
-                                const char* text)
+namespace
 {
-    const jsize n = text ? static_cast<jsize>(std::strlen(text)) : 0;
+
+jstring stringFromBytes(JNIEnv* env, jclass stringClass, jmethodID stringCtor, const char* text,
+                        jsize n)
+{
     jbyteArray bytes = env->NewByteArray(n);
     if (bytes == nullptr || clearPending(env)) {
         debugPrint("cannot allocate %d chars\n", static_cast<int>(n));
@@ -145,6 +147,46 @@ jstring makeJavaStringFromBytes(JNIEnv* env, jclass stringClass, jmethodID strin
     }
     env->DeleteLocalRef(bytes);
     return made;
+}
+
+// Whether the JVM's default charset reads every ASCII byte as that character, so that new
+// String(bytes) of ASCII text is the string NewStringUTF makes of it; tried once per process.
+bool asciiReadsPlain(JNIEnv* env, jclass stringClass, jmethodID stringCtor)
+{
+    static std::atomic<int> known{0}; // 0 not yet tried, 1 yes, -1 no
+    const int answer = known.load();
+    if (answer != 0)
+        return answer > 0;
+    char all[128];
+    for (int i = 1; i < 128; ++i)
+        all[i - 1] = static_cast<char>(i);
+    all[127] = '\0';
+    bool plain = false;
+    if (jstring made = stringFromBytes(env, stringClass, stringCtor, all, 127)) {
+        {
+            JavaText text(env, made);
+            plain = text.ok() && std::strcmp(text.c_str(), all) == 0;
+        }
+        env->DeleteLocalRef(made);
+    }
+    known = plain ? 1 : -1;
+    return plain;
+}
+
+} // namespace
+
+jstring makeJavaStringFromBytes(JNIEnv* env, jclass stringClass, jmethodID stringCtor,
+                                const char* text)
+{
+    jsize n = 0;
+    bool ascii = true;
+    for (const char* at = text; at && *at; ++at, ++n)
+        ascii = ascii && static_cast<unsigned char>(*at) < 0x80;
+    // ASCII text needs no charset: one call makes it, rather than a byte array and a Java
+    // constructor call.
+    if (ascii && asciiReadsPlain(env, stringClass, stringCtor))
+        return makeJavaStringUtf(env, stringClass, stringCtor, text);
+    return stringFromBytes(env, stringClass, stringCtor, text, n);
 }
 
 jstring makeJavaStringUtf(JNIEnv* env, jclass, jmethodID, const char* text)
