@@ -10,7 +10,13 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
+
+struct ListLink {
+    std::recursive_mutex lock;
+    CListCtrl* list = nullptr;
+};
 
 namespace
 {
@@ -41,7 +47,8 @@ struct ListRow {
 class ListModel : public QAbstractTableModel
 {
 public:
-    ListModel(CListCtrl* list, QWidget* view) : QAbstractTableModel(view), m_list(list), m_view(view)
+    ListModel(std::shared_ptr<ListLink> link, QWidget* view)
+        : QAbstractTableModel(view), m_link(std::move(link)), m_view(view)
     {
     }
 
@@ -74,7 +81,10 @@ public:
             info.lParam = r.data;
             info.pszText = buf;
             info.cchTextMax = sizeof buf;
-            notify(m_list, LVN_GETDISPINFO, info);
+            std::lock_guard<std::recursive_mutex> hold(m_link->lock);
+            if (!m_link->list)
+                return QString();
+            notify(m_link->list, LVN_GETDISPINFO, info);
             buf[sizeof buf - 1] = '\0';
             return QString::fromUtf8(buf);
         }
@@ -134,7 +144,12 @@ public:
         info.lParam = rows[static_cast<size_t>(index.row())].data;
         info.pszText = edited.data();
         info.cchTextMax = static_cast<int>(edited.size() + 1);
-        notify(m_list, LVN_ENDLABELEDIT, info);
+        {
+            std::lock_guard<std::recursive_mutex> hold(m_link->lock);
+            if (!m_link->list)
+                return false;
+            notify(m_link->list, LVN_ENDLABELEDIT, info);
+        }
         if (!info.result)
             return false;
         setText(index.row(), 0, after);
@@ -234,7 +249,7 @@ public:
     }
 
 private:
-    CListCtrl* m_list;
+    std::shared_ptr<ListLink> m_link;
     QWidget* m_view;
     mutable QIcon m_icon;
 };
@@ -281,7 +296,9 @@ std::vector<int> rowsOf(const QItemSelection& selection)
 QWidget* CListCtrl::createView(const ControlTemplate& c, QWidget* container)
 {
     auto* view = new QTreeView(container);
-    auto* model = new ListModel(this, view);
+    m_link = std::make_shared<ListLink>();
+    m_link->list = this;
+    auto* model = new ListModel(m_link, view);
     model->editLabels = c.options.find("editlabels") != std::string::npos;
     for (const std::string& column : c.columns) {
         size_t colon = column.rfind(':');
@@ -349,6 +366,14 @@ QWidget* CListCtrl::createView(const ControlTemplate& c, QWidget* container)
     QObject::connect(view->header(), &QHeaderView::sectionClicked, view,
                      [this](int column) { userColumnClick(column); });
     return view;
+}
+
+CListCtrl::~CListCtrl()
+{
+    if (m_link) {
+        std::lock_guard<std::recursive_mutex> hold(m_link->lock);
+        m_link->list = nullptr;
+    }
 }
 
 int CListCtrl::InsertColumn(int column, const char* heading, int format, int width)
