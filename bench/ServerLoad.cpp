@@ -12,9 +12,23 @@
 //     memory of xnpr and of the simulator;
 //   - xnpr -P p1 - reading the same bytes from standard input against xnpr of the file, with
 //     standard input redirected from the file and fed through a pipe (beside the pipe's own
-//     time, drained by dd).
+//     time, drained by dd);
+//   - the job list program (lujobs, offscreen, its script closing it once "frame ... shown")
+//     against the library's job query of the same printer, time from the program's start and
+//     peak memory above what the program takes to start (the same program on an empty
+//     printer);
+//   - the Java finder (OCommObject.findObjects of the printer's jobs, timed inside a JVM)
+//     against the same library query;
+//   - printing a large file through a port of the port monitor (xnspool print --port) to the
+//     simulator, and to LPRng's lpd (started in a mount namespace of its own; needs root),
+//     against the floor of spooling first: copying the file into the spool folder, sending the
+//     copy over a plain loopback connection (or with LPRng's lpr to the same daemon) and
+//     removing it.
 //
-//   xnbench [--jobs N[,N...]] [--file-mib N] [--stdin-mib N] [--rounds N]
+//   xnbench [--jobs N[,N...]] [--file-mib N] [--stdin-mib N] [--rounds N] [--programs DIR]
+//
+// --programs names the folder of the programs and libraries measured (another build's bin,
+// say); the simulator and the library query always come from this build.
 //
 // Defaults: --jobs 10000,100000 --file-mib 1024 --stdin-mib 64 --rounds 3. Every figure is
 // the best of the rounds. Exits non-zero when a transfer fails or a count does not match; it
@@ -30,10 +44,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -41,6 +57,8 @@
 #include <vector>
 
 #include "AttributeString.h"
+#include "Identity.h"
+#include "LprngDaemon.h"
 #include "SimpleStorage.h"
 #include "Str.h"
 #include "XnDocument.h"
@@ -59,6 +77,8 @@ double seconds(Clock::time_point from)
 }
 
 std::string self;
+// The programs measured: this build's, or those of --programs.
+std::string programs = XN_BINARY_DIR;
 
 long statusKiB(pid_t pid, const char* field)
 {
@@ -350,6 +370,7 @@ struct Run {
     long peakKiB = -1;
     int status = -1;
     long long outBytes = 0;
+    std::string text; // the start of standard output
 };
 
 // Copies a file into a pipe in large steps and closes the pipe: a producer that keeps ahead
@@ -379,8 +400,10 @@ void feedPipe(int fd, const std::string* path)
 // Runs a program with its environment pointing at the simulator, standard output counted, and
 // standard input from a file (or /dev/null), or through a pipe that a thread of ours fills
 // from the file `piped`.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 Run runProgram(const std::vector<std::string>& args, int port, const std::string& input,
-               const std::string* piped = nullptr)
+               const std::string* piped = nullptr, const Environment& environment = {})
 {
     Run run;
     int out[2], in[2] = {-1, -1};
@@ -398,6 +421,8 @@ Run runProgram(const std::vector<std::string>& args, int port, const std::string
         close(out[1]);
         setenv("XNHOST", "127.0.0.1", 1);
         setenv("XN_SOCKET", std::to_string(port).c_str(), 1);
+        for (const auto& [name, value] : environment)
+            setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -414,8 +439,11 @@ Run runProgram(const std::vector<std::string>& args, int port, const std::string
     std::vector<char> buffer(1 << 16);
     ssize_t n;
     long long bytes = 0;
-    while ((n = read(out[0], buffer.data(), buffer.size())) > 0)
+    while ((n = read(out[0], buffer.data(), buffer.size())) > 0) {
         bytes += n;
+        if (run.text.size() < 4096)
+            run.text.append(buffer.data(), static_cast<size_t>(n));
+    }
     close(out[0]);
     if (feeder.joinable())
         feeder.join();
@@ -576,6 +604,112 @@ double floorTime(long long jobs, const Held& held)
     return t;
 }
 
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+std::string mebibytes(long kib)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", kib / 1024.0);
+    return text;
+}
+
+// The job list program's surroundings: an install folder whose "Vuzedi.ini" shows every
+// user's jobs, and a script that closes the main window once it is shown.
+struct JobListSetup {
+    std::string registry, script, log;
+
+    bool write(const std::string& directory)
+    {
+        const std::string install = directory + "/install";
+        registry = directory + "/registry-lujobs";
+        script = directory + "/lujobs-script";
+        log = directory + "/lujobs.log";
+        std::system(("mkdir -p '" + install + "/" + WindowsUser() + "'").c_str());
+        return writeText(install + "/" + WindowsUser() + "/Vuzedi.ini",
+                         "[LUM Queue]\nShowAllUsersJobs=1\n[Submission Window]\nSuppress=1\n") &&
+               writeText(registry,
+                         "[HKEY_LOCAL_MACHINE\\Software\\Norvel\\Lumaset Vuzedi\\Configuration]\n"
+                         "\"InstallPath\"=\"" + install + "\"\n") &&
+               writeText(script, "frame 128: click 57665\nmsgbox *: answer 1\n");
+    }
+
+    static std::string WindowsUser()
+    {
+        char buffer[512] = "";
+        DWORD size = sizeof buffer;
+        return GetUserNameA(buffer, &size) ? buffer : "DEFAULT";
+    }
+
+    // The program on a printer until its script closed it, its time that until its window
+    // was shown (watched for in its log); false unless the window was shown.
+    bool run(int port, const std::string& printer, Run& out) const
+    {
+        std::remove(log.c_str());
+        std::atomic<bool> ended{false};
+        double shown = -1;
+        const auto start = Clock::now();
+        std::thread watch([&] {
+            while (!ended && readText(log).find("frame 128 shown") == std::string::npos)
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            if (!ended)
+                shown = seconds(start);
+        });
+        out = runProgram({programs + "/lujobs", "127.0.0.1", std::to_string(port), printer}, port,
+                         "", nullptr,
+                         {{"QT_QPA_PLATFORM", "offscreen"}, {"XN_REGISTRY", registry},
+                          {"XN_UI_SCRIPT", script}, {"XN_UI_LOG", log}});
+        ended = true;
+        watch.join();
+        if (shown < 0 && readText(log).find("frame 128 shown") != std::string::npos)
+            shown = out.seconds;
+        out.seconds = shown;
+        return out.status == 0 && shown >= 0;
+    }
+};
+
+// The Java finder in a JVM of its own: seconds of its first and best call, and the objects.
+struct JavaFind {
+    double first = -1, best = -1;
+    long long objects = 0;
+};
+
+JavaFind javaFind(int port, int rounds)
+{
+    JavaFind f;
+    const Run run = runProgram(
+        {XN_JAVA_EXECUTABLE, "-Djava.library.path=" + programs, "-cp",
+         std::string(XN_BINARY_DIR "/xnjavaclient.jar:") + XN_BINARY_DIR "/xnbenchfind.jar",
+         "FindBench", "127.0.0.1", std::to_string(port), "p1", std::to_string(rounds)},
+        port, "", nullptr,
+#ifdef XN_SANITIZED
+        // A library built with the sanitizers in a JVM that is not: their runtimes go first,
+        // and the JVM keeps its own signals and memory.
+        {{"LD_PRELOAD", XN_SANITIZER_RUNTIMES},
+         {"ASAN_OPTIONS", "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1"}}
+#else
+        {}
+#endif
+    );
+    if (run.status == 0)
+        std::sscanf(run.text.c_str(), "first %lf best %lf objects %lld", &f.first, &f.best,
+                    &f.objects);
+    return f;
+}
+
 void row(const char* work, const std::string& figure, const std::string& baseline, double ratio)
 {
     std::printf("%-44s %-34s %-34s %8.2fx\n", work, figure.c_str(), baseline.c_str(), ratio);
@@ -609,7 +743,13 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
     Held held;
     BareReply queryReply, listReply;
     long long libraryJobs = 0, xnlsBytes = 0;
-    bool ok = true;
+    // The job list program on the printer and on an empty one (what it takes to start), and
+    // the Java finder's first and best call.
+    JobListSetup lujobs;
+    double listShown = 1e30, listStart = 1e30, javaFirst = 1e30, javaBest = 1e30;
+    long listPeak = 0, startPeak = 0;
+    long long javaObjects = 0;
+    bool ok = lujobs.write(directory);
     for (int round = 0; round < rounds && ok; ++round) {
         BareReply a, b;
         auto start = Clock::now();
@@ -634,6 +774,21 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
         ok = ok && ls.status == 0;
         xnls = std::min(xnls, ls.seconds);
         xnlsBytes = ls.outBytes;
+        Run shown, started;
+        if (ok && !lujobs.run(simulator.port, "p1", shown))
+            ok = failed("lujobs on p1");
+        if (ok && !lujobs.run(simulator.port, "p2", started))
+            ok = failed("lujobs on an empty printer");
+        listShown = std::min(listShown, shown.seconds);
+        listStart = std::min(listStart, started.seconds);
+        listPeak = std::max(listPeak, shown.peakKiB);
+        startPeak = std::max(startPeak, started.peakKiB);
+        const JavaFind found = ok ? javaFind(simulator.port, 3) : JavaFind();
+        if (ok && found.first < 0)
+            ok = failed("the Java finder");
+        javaFirst = std::min(javaFirst, found.first);
+        javaBest = std::min(javaBest, found.best);
+        javaObjects = found.objects;
     }
     simulator.stop();
     if (!ok)
@@ -641,6 +796,11 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
     if (queryReply.jobs != jobs || libraryJobs != jobs) {
         std::fprintf(stderr, "xnbench: %d jobs held, the reply names %lld, the library read %lld\n",
                      jobs, queryReply.jobs, libraryJobs);
+        return false;
+    }
+    if (javaObjects != jobs) {
+        std::fprintf(stderr, "xnbench: %d jobs held, the Java finder found %lld\n", jobs,
+                     javaObjects);
         return false;
     }
     if (xnlsBytes != listReply.bytes) {
@@ -674,10 +834,184 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
     std::snprintf(work, sizeof work, "xnls -P p1, %d jobs (%.1f MiB)", jobs,
                   static_cast<double>(listReply.bytes) / (1 << 20));
     row(work, "xnls " + secs(xnls), "bare receive " + secs(bareList), xnls / bareList);
+    std::snprintf(work, sizeof work, "job list shown, %d jobs", jobs);
+    std::snprintf(figure, sizeof figure, "lujobs %s (start %s)", secs(listShown).c_str(),
+                  secs(listStart).c_str());
+    row(work, figure, "library " + secs(library), listShown / library);
+    std::snprintf(work, sizeof work, "job list memory, %d jobs", jobs);
+    std::snprintf(figure, sizeof figure, "lujobs peak +%s (start %s)",
+                  mebibytes(listPeak - startPeak).c_str(), mebibytes(startPeak).c_str());
+    row(work, figure, "library peak +" + mebibytes(growth),
+        static_cast<double>(listPeak - startPeak) / static_cast<double>(std::max(growth, 1L)));
+    std::snprintf(work, sizeof work, "Java finder, %d jobs", jobs);
+    std::snprintf(figure, sizeof figure, "findObjects %s", secs(javaBest).c_str());
+    row(work, figure, "library " + secs(library), javaBest / library);
+    std::snprintf(work, sizeof work, "Java finder first call, %d jobs", jobs);
+    std::snprintf(figure, sizeof figure, "findObjects %s", secs(javaFirst).c_str());
+    row(work, figure, "library " + secs(library), javaFirst / library);
     std::snprintf(work, sizeof work, "simulator answering the query, %d jobs", jobs);
     row(work, "answer " + secs(bareQuery), "plain copy " + secs(plain), bareQuery / plain);
     std::snprintf(work, sizeof work, "simulator answering xnls, %d jobs", jobs);
     row(work, "answer " + secs(bareList), "plain copy " + secs(plainList), bareList / plainList);
+    return true;
+}
+
+
+// Copies a file into the spool folder in large steps: the spooling that the port road does
+// first, at the speed of a plain copy.
+bool copyInto(const std::string& from, const std::string& to)
+{
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::vector<char> buffer(1 << 20);
+    bool ok = in >= 0 && out >= 0;
+    ssize_t got;
+    while (ok && (got = read(in, buffer.data(), buffer.size())) > 0)
+        ok = write(out, buffer.data(), static_cast<size_t>(got)) == got;
+    if (in >= 0)
+        close(in);
+    if (out >= 0 && close(out) != 0)
+        ok = false;
+    return ok;
+}
+
+// Waits up to a minute for a daemon's output file to reach size bytes, then empties it.
+bool awaitOutput(const std::string& path, long long size)
+{
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    bool whole = false;
+    while (!whole && Clock::now() < until) {
+        std::error_code error;
+        whole = static_cast<long long>(std::filesystem::file_size(path, error)) >= size && !error;
+        if (!whole)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (truncate(path.c_str(), 0) != 0 && whole)
+        return false;
+    return whole;
+}
+
+// The port monitor's surroundings: the spool folder, the install folder of the job list
+// (whose "Vuzedi.ini" suppresses the job settings), and the ports LV1: (the simulator's p1)
+// and LP1: (a line-printer daemon's queue).
+struct PortSetup {
+    std::string registry, spool;
+
+    bool write(const std::string& directory, int simulatorPort, int lpdPort)
+    {
+        registry = directory + "/registry-ports";
+        spool = directory + "/spool";
+        std::system(("mkdir -p '" + spool + "'").c_str());
+        const std::string ports =
+            "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Print\\Monitors\\"
+            "Lumaset Vuzedi\\Ports\\";
+        return writeText(registry,
+                         "[HKEY_LOCAL_MACHINE\\Software\\Norvel\\Lumaset Vuzedi\\Configuration]\n"
+                         "\"SpoolDir\"=\"" + spool + "\"\n\"InstallPath\"=\"" + directory +
+                             "/install\"\n\n" + ports + "LV1:]\n\"Host\"=\"127.0.0.1\"\n"
+                             "\"Port\"=\"" + std::to_string(simulatorPort) +
+                             "\"\n\"Printer\"=\"p1\"\n\"Server\"=\"Lumaset Manager\"\n\n" + ports +
+                             "LP1:]\n\"Host\"=\"127.0.0.1\"\n\"Port\"=\"" +
+                             std::to_string(lpdPort) +
+                             "\"\n\"Printer\"=\"bench\"\n\"Server\"=\"Network Printer\"\n");
+    }
+
+    Run print(const std::string& port, const std::string& file) const
+    {
+        return runProgram({programs + "/xnspool", "print", "--port", port, file}, 0, "", nullptr,
+                          {{"XN_REGISTRY", registry}, {"XNNOTIFY", "1"},
+                           {"QT_QPA_PLATFORM", "offscreen"}});
+    }
+};
+
+// LPRng's lpr sending a file to queue, in a mount namespace of its own with conf bound over
+// /etc/lprng.
+Run lprRun(const std::string& conf, const std::string& queue, const std::string& file)
+{
+    return runProgram({"/usr/bin/unshare", "-m", "/bin/sh", "-c",
+                       "mount --bind \"$0\" /etc/lprng && exec /usr/bin/lpr -P \"$1\" \"$2\"",
+                       conf, queue, file},
+                      0, "");
+}
+
+// The port road of a large file to the simulator and to LPRng's lpd, beside the floor that
+// spooling first sets.
+bool portRows(const std::string& big, long long fileMiB, int simulatorPort, size_t block,
+              int rounds, const std::string& directory)
+{
+    const long long size = fileMiB << 20;
+    LprngDaemon lpd({"bench"});
+    std::string why;
+    const bool haveLpd = lpd.start(why);
+    if (!haveLpd)
+        std::fprintf(stderr, "xnbench: no line-printer rows: %s\n", why.c_str());
+    PortSetup setup;
+    if (!setup.write(directory, simulatorPort, haveLpd ? lpd.port() : 515))
+        return failed("writing the port settings");
+    const std::string copy = setup.spool + "/floor.bin";
+    // lpr reads its settings from /etc/lprng only: a folder of ours is bound there for it.
+    const std::string conf = directory + "/lprconf";
+    std::system(("mkdir -p '" + conf + "'").c_str());
+    if (!writeText(conf + "/lpd.conf", "printcap_path=/etc/lprng/printcap\n") ||
+        !writeText(conf + "/printcap", ""))
+        return failed("writing lpr's settings");
+    double road = 1e30, floor = 1e30, lpdRoad = 1e30, lpr = 1e30, lprFloor = 1e30;
+    long roadPeak = 0, lpdPeak = 0;
+    bool ok = true;
+    // Each step starts with the page cache clean: the write-back of the step before would
+    // otherwise slow the next one down.
+    for (int round = 0; round < rounds && ok; ++round) {
+        sync();
+        const Run printed = setup.print("LV1:", big);
+        ok = printed.status == 0 || failed("xnspool print to the simulator");
+        road = std::min(road, printed.seconds);
+        roadPeak = std::max(roadPeak, printed.peakKiB);
+        sync();
+        auto start = Clock::now();
+        const bool copied = copyInto(big, copy);
+        const double sent = copied ? plainCopy(copy, size, block) : -1;
+        std::remove(copy.c_str());
+        ok = ok && (sent > 0 || failed("the spool-then-send floor"));
+        floor = std::min(floor, seconds(start));
+        if (!ok || !haveLpd)
+            continue;
+        sync();
+        const Run delivered = setup.print("LP1:", big);
+        ok = (delivered.status == 0 || failed("xnspool print to lpd")) &&
+             (awaitOutput(lpd.output("bench"), size) || failed("lpd's output"));
+        lpdRoad = std::min(lpdRoad, delivered.seconds);
+        lpdPeak = std::max(lpdPeak, delivered.peakKiB);
+        const std::string queue = "bench@127.0.0.1%" + std::to_string(lpd.port());
+        sync();
+        const Run plain = lprRun(conf, queue, big);
+        ok = ok && (plain.status == 0 || failed("lpr")) &&
+             (awaitOutput(lpd.output("bench"), size) || failed("lpd's output of lpr"));
+        lpr = std::min(lpr, plain.seconds);
+        sync();
+        start = Clock::now();
+        ok = ok && (copyInto(big, copy) || failed("copying into the spool folder"));
+        const Run spooled = lprRun(conf, queue, copy);
+        std::remove(copy.c_str());
+        ok = ok && (spooled.status == 0 || failed("lpr of the spooled copy"));
+        lprFloor = std::min(lprFloor, seconds(start));
+        ok = ok && (awaitOutput(lpd.output("bench"), size) || failed("lpd's output of the copy"));
+    }
+    lpd.stop();
+    if (!ok)
+        return false;
+    char work[96], figure[96], baseline[96];
+    std::snprintf(work, sizeof work, "port LV1: of a %lld MiB file", fileMiB);
+    std::snprintf(figure, sizeof figure, "xnspool %s, peak %s", secs(road).c_str(),
+                  mebibytes(roadPeak).c_str());
+    row(work, figure, "spool, send " + secs(floor), road / floor);
+    if (haveLpd) {
+        std::snprintf(work, sizeof work, "port LP1: to lpd, %lld MiB", fileMiB);
+        std::snprintf(figure, sizeof figure, "xnspool %s, peak %s", secs(lpdRoad).c_str(),
+                      mebibytes(lpdPeak).c_str());
+        std::snprintf(baseline, sizeof baseline, "spool, lpr %s (lpr %s)", secs(lprFloor).c_str(),
+                      secs(lpr).c_str());
+        row(work, figure, baseline, lpdRoad / lprFloor);
+    }
     return true;
 }
 
@@ -730,6 +1064,7 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
         }
     }
     const long simulatorPeak = simulator.peakKiB();
+    ok = ok && portRows(big, fileMiB, simulator.port, block, rounds, directory);
     simulator.stop();
     std::remove(big.c_str());
     std::remove(small.c_str());
@@ -789,6 +1124,8 @@ int main(int argc, char** argv)
             stdinMiB = std::atoll(argv[i + 1]);
         else if (option == "--rounds")
             rounds = std::max(1, std::atoi(argv[i + 1]));
+        else if (option == "--programs")
+            programs = argv[i + 1];
         else {
             std::fprintf(stderr, "xnbench: unknown option %s\n", option.c_str());
             return 2;
@@ -796,7 +1133,7 @@ int main(int argc, char** argv)
     }
     if (argc % 2 == 0) {
         std::fprintf(stderr, "usage: xnbench [--jobs N[,N...]] [--file-mib N] [--stdin-mib N] "
-                             "[--rounds N]\n");
+                             "[--rounds N] [--programs DIR]\n");
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);

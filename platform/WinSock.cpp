@@ -3,6 +3,7 @@
 #include "FaultHooks.h"
 #include "Threads.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <unistd.h>
@@ -129,6 +130,16 @@ int failWith(int error)
 {
     lastError = error;
     return SOCKET_ERROR;
+}
+
+// A blocking call that waited out its SO_SNDTIMEO or SO_RCVTIMEO, which Windows reports as
+// WSAETIMEDOUT (Linux says EAGAIN, as for a socket that may not wait at all).
+bool expired(SOCKET s, int flags)
+{
+    if ((errno != EAGAIN && errno != EWOULDBLOCK) || (flags & MSG_DONTWAIT))
+        return false;
+    const int mode = ::fcntl(s, F_GETFL);
+    return mode >= 0 && !(mode & O_NONBLOCK);
 }
 
 int lookupErrorOf(int gaiError)
@@ -276,6 +287,8 @@ int send(SOCKET s, const char* buffer, int length, int flags)
     if (length < 0)
         return failWith(WSAEFAULT);
     const ssize_t sent = ::send(s, buffer, static_cast<size_t>(length), flags | MSG_NOSIGNAL);
+    if (sent < 0 && expired(s, flags))
+        return failWith(WSAETIMEDOUT);
     return sent < 0 ? failed() : static_cast<int>(sent);
 }
 
@@ -286,6 +299,8 @@ int recv(SOCKET s, char* buffer, int length, int flags)
     if (length < 0)
         return failWith(WSAEFAULT);
     const ssize_t got = ::recv(s, buffer, static_cast<size_t>(length), flags);
+    if (got < 0 && expired(s, flags))
+        return failWith(WSAETIMEDOUT);
     return got < 0 ? failed() : static_cast<int>(got);
 }
 
@@ -298,6 +313,16 @@ int setsockopt(SOCKET s, int level, int name, const char* value, int length)
 {
     if (length < 0)
         return failWith(WSAEFAULT);
+    if (level == SOL_SOCKET && (name == SO_SNDTIMEO || name == SO_RCVTIMEO)) {
+        DWORD milliseconds = 0;
+        if (value == nullptr || length < static_cast<int>(sizeof milliseconds))
+            return failWith(WSAEFAULT);
+        std::memcpy(&milliseconds, value, sizeof milliseconds);
+        timeval limit{};
+        limit.tv_sec = static_cast<time_t>(milliseconds / 1000);
+        limit.tv_usec = static_cast<suseconds_t>(milliseconds % 1000) * 1000;
+        return ::setsockopt(s, level, name, &limit, sizeof limit) == 0 ? 0 : failed();
+    }
     return ::setsockopt(s, level, name, value, static_cast<socklen_t>(length)) == 0 ? 0 : failed();
 }
 

@@ -120,6 +120,8 @@ int connect(SOCKET s, const sockaddr* address, int length);
 int send(SOCKET s, const char* buffer, int length, int flags);
 int recv(SOCKET s, char* buffer, int length, int flags);
 int shutdown(SOCKET s, int how);
+// SO_SNDTIMEO and SO_RCVTIMEO take a DWORD of milliseconds, as on Windows (0: no limit); a
+// blocking call that outlasts it fails with WSAETIMEDOUT, or answers the bytes it moved by then.
 int setsockopt(SOCKET s, int level, int name, const char* value, int length);
 int getsockopt(SOCKET s, int level, int name, char* value, int* length);
 int getsockname(SOCKET s, sockaddr* address, int* length);

@@ -120,18 +120,29 @@ int LinePrinterClient::sendDataFile(const std::string& path, long size)
         sendByte('\x01');
         return -1;
     }
-    std::vector<char> block(blockSize);
+    // The file is read in large steps, unbuffered, and goes out in sends of blockSize, each
+    // waiting for room by itself rather than after a wait asked for before it.
+    const long readSize = static_cast<long>(readBlocks) * blockSize;
+    std::vector<char> block(static_cast<size_t>(readSize));
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    socket->limitSendWait();
     long sent = 0;
     // Never more than announced: a file that grew meanwhile would run into the next command.
     while (sent < size) {
-        const long want = size - sent < blockSize ? size - sent : blockSize;
+        const long want = size - sent < readSize ? size - sent : readSize;
         const size_t got = std::fread(block.data(), 1, static_cast<size_t>(want), file);
         if (got == 0)
             break;
-        trace.value("data block:", static_cast<long>(got));
-        if (sendAll(block.data(), static_cast<long>(got)) != 0) {
-            std::fclose(file);
-            return -1;
+        for (long at = 0; at < static_cast<long>(got);) {
+            const long rest = static_cast<long>(got) - at;
+            const int piece = rest < blockSize ? static_cast<int>(rest) : blockSize;
+            trace.value("data block:", static_cast<long>(piece));
+            const int n = socket->send(block.data() + at, piece);
+            if (n <= 0) {
+                std::fclose(file);
+                return -1;
+            }
+            at += n;
         }
         sent += static_cast<long>(got);
     }

@@ -19,6 +19,8 @@ public:
     // Data and control files go out in sends of at most this many bytes; the reply is read in
     // receives of this size.
     static constexpr int blockSize = 16384;
+    // Blocks read from the data file at once before they go out one by one.
+    static constexpr int readBlocks = 64;
     // A command line (code byte, text, line feed) is at most this long.
     static constexpr int commandLimit = 512;
     // What a queue state keeps of the daemon's text; a list of queues stays far below it.

@@ -98,8 +98,11 @@ std::FILE* createSpoolFile(const std::string& directory, std::string& path)
         if (suffix > 0)
             path += "_" + std::to_string(suffix);
         path += ".SPL";
-        if (std::FILE* file = std::fopen(path.c_str(), "wbx"))
+        if (std::FILE* file = std::fopen(path.c_str(), "wbx")) {
+            // Each WritePort goes to the file as one write, not through the stream's buffer.
+            std::setvbuf(file, nullptr, _IONBF, 0);
             return file;
+        }
         if (errno != EEXIST)
             return nullptr;
     }
@@ -162,7 +165,8 @@ BOOL WritePortT(PortRecord* record, const BYTE* bytes, DWORD count, DWORD* writt
         return FALSE;
     }
     const size_t n = count ? std::fwrite(bytes, 1, count, record->spoolFile) : 0;
-    const bool ok = n == count && std::fflush(record->spoolFile) == 0;
+    // The file is unbuffered (createSpoolFile): what was written is in the file now.
+    const bool ok = n == count;
     const int err = errno;
     if (written)
         *written = static_cast<DWORD>(n);

@@ -24,7 +24,7 @@
 #include <QStyle>
 #include <QTextCursor>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace
 {

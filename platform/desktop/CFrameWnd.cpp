@@ -11,9 +11,10 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPixmapCache>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <condition_variable>
 #include <map>
@@ -71,6 +72,9 @@ CFrameWnd::~CFrameWnd()
         delete m_window;
         m_window = nullptr;
         m_widget = nullptr;
+        // The pictures the frame drew keep the process's pixmap cache and its flush timer on
+        // this thread; emptied here, the cache is not stopped from another thread at exit.
+        QPixmapCache::clear();
     });
 }
 

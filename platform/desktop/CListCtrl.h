@@ -9,7 +9,12 @@
 
 #include "CWnd.h"
 
+#include <memory>
 #include <string>
+
+class QPoint;
+class QRect;
+struct ListLink;
 
 struct NMLISTVIEW {
     int iItem = -1;
@@ -27,6 +32,8 @@ using PFNLVCOMPARE = int (*)(LPARAM item1, LPARAM item2, LPARAM sortData);
 class CListCtrl : public CWnd
 {
 public:
+    ~CListCtrl() override;
+
     int InsertColumn(int column, const char* heading, int format = LVCFMT_LEFT, int width = -1);
     int InsertItem(int index, const char* text, int image = -1);
     BOOL SetItemText(int item, int subItem, const char* text);
@@ -60,4 +67,15 @@ public:
     void userEditLabel(int item, const std::string& text);
     void userColumnClick(int column);
     QWidget* createView(const ControlTemplate& control, QWidget* container);
+    // For the view: the row at a point of the list's viewport (-1: none), a row's rectangle
+    // there, whether a row is selected, and a row made the only selected and current one.
+    int rowAt(const QPoint& point) const;
+    QRect rowRect(int row) const;
+    bool isRowSelected(int row) const;
+    void selectOnly(int row);
+
+private:
+    // How the rows' model reaches this control; cut when the control goes, since the view may
+    // outlive it (a frame's list goes with the frame) and still draw.
+    std::shared_ptr<ListLink> m_link;
 };

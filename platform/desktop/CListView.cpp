@@ -5,7 +5,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace
 {
@@ -14,7 +14,10 @@ namespace
 class ViewEvents : public QObject
 {
 public:
-    ViewEvents(CListView* view, QTreeWidget* list) : QObject(list), m_view(view), m_list(list) {}
+    ViewEvents(CListView* view, CListCtrl& list, QWidget* parent)
+        : QObject(parent), m_view(view), m_list(list)
+    {
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -24,20 +27,20 @@ protected:
             m_pressed = mouse->position().toPoint();
             m_dragging = false;
             if (mouse->button() == Qt::RightButton) {
-                QTreeWidgetItem* item = m_list->itemAt(m_pressed);
-                if (item && !item->isSelected())
-                    m_list->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect);
-                m_view->userRightClick(item ? m_list->indexOfTopLevelItem(item) : -1);
+                const int row = m_list.rowAt(m_pressed);
+                if (row >= 0 && !m_list.isRowSelected(row))
+                    m_list.selectOnly(row);
+                m_view->userRightClick(row);
                 return true;
             }
         } else if (event->type() == QEvent::MouseMove) {
             auto* mouse = static_cast<QMouseEvent*>(event);
             if ((mouse->buttons() & Qt::LeftButton) && !m_dragging &&
                 (mouse->position().toPoint() - m_pressed).manhattanLength() >= 8) {
-                QTreeWidgetItem* item = m_list->itemAt(m_pressed);
-                if (item) {
+                const int row = m_list.rowAt(m_pressed);
+                if (row >= 0) {
                     m_dragging = true;
-                    m_view->userBeginDrag(m_list->indexOfTopLevelItem(item));
+                    m_view->userBeginDrag(row);
                     return true;
                 }
             }
@@ -47,7 +50,7 @@ protected:
 
 private:
     CListView* m_view;
-    QTreeWidget* m_list;
+    CListCtrl& m_list;
     QPoint m_pressed;
     bool m_dragging = false;
 };
@@ -69,10 +72,8 @@ QWidget* CListView::createListView(QWidget* parent)
         control.id = 0xE900; // the view's own id
         QWidget* list = m_list.createView(control, parent);
         DialogBuilder::initWindow(m_list, list, control.id, ControlKind::List, this);
-        auto* tree = qobject_cast<QTreeWidget*>(list);
-        // No heading yet: the view's first InsertColumn names the first column.
-        tree->setHeaderLabels({QString()});
-        tree->viewport()->installEventFilter(new ViewEvents(this, tree));
+        auto* tree = qobject_cast<QTreeView*>(list);
+        tree->viewport()->installEventFilter(new ViewEvents(this, m_list, tree));
         tree->setObjectName("SysListView32");
         m_widget = list;
         return list;
@@ -89,14 +90,14 @@ void CListView::viewOrigin(int& x, int& y) const
 void CListView::userRightClick(int row)
 {
     UiRun([&] {
-        auto* tree = qobject_cast<QTreeWidget*>(m_list.widget());
+        auto* tree = qobject_cast<QTreeView*>(m_list.widget());
         if (!tree)
             return;
         QPoint at;
-        if (QTreeWidgetItem* item = tree->topLevelItem(row)) {
-            at = tree->visualItemRect(item).center();
-            if (!item->isSelected())
-                tree->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect);
+        if (row >= 0 && row < m_list.GetItemCount()) {
+            at = m_list.rowRect(row).center();
+            if (!m_list.isRowSelected(row))
+                m_list.selectOnly(row);
         }
         // Points are the view window's, as Windows gives them (below the header).
         at = tree->viewport()->mapTo(tree, at);
@@ -113,10 +114,8 @@ void CListView::userBeginDrag(int row)
 {
     UiRun([&] {
         // The press that starts a drag selects the row under it.
-        auto* tree = qobject_cast<QTreeWidget*>(m_list.widget());
-        QTreeWidgetItem* item = tree ? tree->topLevelItem(row) : nullptr;
-        if (item && !item->isSelected())
-            tree->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect);
+        if (row >= 0 && row < m_list.GetItemCount() && !m_list.isRowSelected(row))
+            m_list.selectOnly(row);
         NMLISTVIEW info;
         info.iItem = row;
         info.lParam = static_cast<LPARAM>(m_list.GetItemData(row));

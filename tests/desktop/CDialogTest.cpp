@@ -191,6 +191,52 @@ TEST_F(CDialogTest, ListViewSelectionLabelEditAndSorting)
                 ElementsAre("step dialog 100 column 105 2", "step dialog 100 column 105 2 refused"));
 }
 
+// Many rows whose texts the owner gives (LPSTR_TEXTCALLBACK): the list asks for the texts of
+// the rows it shows when it shows them, not for every row as it is inserted.
+TEST_F(CDialogTest, ListViewAsksCallbackTextsOnlyForTheRowsItShows)
+{
+    constexpr int rows = 5000;
+    struct ManyRows : TestDialog {
+        int asked = 0;
+        BOOL OnInitDialog() override
+        {
+            CDialog::OnInitDialog();
+            auto* list = static_cast<CListCtrl*>(GetDlgItem(105));
+            for (int row = 0; row < rows; ++row) {
+                list->InsertItem(row, LPSTR_TEXTCALLBACK, 0);
+                list->SetItemData(row, static_cast<DWORD_PTR>(row));
+                list->SetItemText(row, 1, LPSTR_TEXTCALLBACK);
+            }
+            return TRUE;
+        }
+        BOOL OnNotify(UINT, int code, NMLISTVIEW* info) override
+        {
+            if (code != LVN_GETDISPINFO)
+                return FALSE;
+            ++asked;
+            std::snprintf(info->pszText, static_cast<size_t>(info->cchTextMax), "%ld/%d",
+                          static_cast<long>(info->lParam), info->iSubItem);
+            return TRUE;
+        }
+    } dlg;
+    UiScriptAdd("dialog 100",
+                UiAnswer()
+                    .call([&](CWnd& w) {
+                        EXPECT_TRUE(UiGrabWindow(w, artefact("list-many-rows.png")));
+                        EXPECT_GT(dlg.asked, 0) << "the shown rows asked for their texts";
+                        EXPECT_LT(dlg.asked, 400) << "only the shown rows ask";
+                        auto* list = static_cast<CListCtrl*>(static_cast<CDialog&>(w).GetDlgItem(105));
+                        EXPECT_EQ(list->GetItemCount(), rows);
+                        EXPECT_EQ(list->GetItemTextUtf8(4321, 1), "4321/1");
+                        list->SortItems([](LPARAM a, LPARAM b, LPARAM) { return a > b ? -1 : 1; },
+                                        0);
+                        EXPECT_EQ(list->GetItemTextUtf8(0, 0), "4999/0");
+                        EXPECT_EQ(list->GetItemData(rows - 1), 0u);
+                    })
+                    .click(2));
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
 TEST_F(CDialogTest, MessageBoxesAnswerWithTheWindowsIds)
 {
     struct Case {

@@ -277,6 +277,29 @@ TEST_P(LinePrinterClientTest, SilentDaemonEndsByTheTimeOut)
     EXPECT_THAT(boxes(), IsEmpty());
 }
 
+// A daemon that takes the data file's header and then reads nothing more: the sends of the
+// file wait no longer than the time-out, and the step is reported as failed.
+TEST_P(LinePrinterClientTest, DaemonThatStopsReadingTheFileEndsByTheTimeOut)
+{
+    const long size = 32L << 20;
+    ws.write("spool/00000001.spl", std::string(static_cast<size_t>(size), 'd'));
+    Socket::setSelectTimeout(200);
+    UiScriptAdd("msgbox 309", UiAnswer().answer(IDOK));
+    const std::string path = spool;
+    LpdTestPeer peer([&](LpdTestPeer& p, int) {
+        p.expect("\x02lp\n", "receive-job");
+        p.send(LpdTestPeer::hex("00"));
+        p.expect("\x03" + std::to_string(size) + " " + path + "\n", "data-file header");
+        p.send(LpdTestPeer::hex("00"));
+        p.stall();
+    });
+    EXPECT_FALSE(send(job(peer.port())));
+    peer.release();
+    EXPECT_THAT(peer.finish(), IsEmpty());
+    EXPECT_THAT(boxes(), ElementsAre(AllOf(HasSubstr("msgbox 309 "),
+                                           HasSubstr("sendDataFile: -1\\n\tfile: " + path))));
+}
+
 TEST_P(LinePrinterClientTest, UnreachableDaemonAndMissingFile)
 {
     UiScriptAdd("msgbox 336", UiAnswer().answer(IDOK));

@@ -129,6 +129,23 @@ TEST_P(SpoolingTest, DestinationDialogsOfferHelpAndCancelDropsTheJob)
     }
 }
 
+// What WritePort took is in the spool file when it returns, not in a buffer of the monitor.
+TEST_P(SpoolingTest, EachWriteIsInTheSpoolFileWhenItReturns)
+{
+    ws.addPort("LV1:", {{"Host", "127.0.0.1"}, {"Port", "1"}, {"Printer", "p1"},
+                        {"Server", "Lumaset Manager"}});
+    startDocument();
+    ASSERT_TRUE(write("first "));
+    ASSERT_EQ(ws.spoolFiles().size(), 1u);
+    const std::string file = "spool/" + ws.spoolFiles()[0];
+    EXPECT_EQ(ws.read(file), "first ");
+    ASSERT_TRUE(write(std::string(20000, 'x')));
+    EXPECT_EQ(ws.read(file), "first " + std::string(20000, 'x'));
+    table.pfnClosePort(port);
+    port = nullptr;
+    SpoolerRemoveJob(job);
+}
+
 TEST_P(SpoolingTest, DocumentThatWasNotWrittenWholeIsKept)
 {
     ws.addPort("LV1:", {{"Host", "127.0.0.1"}, {"Port", "1"}, {"Printer", "p1"},

@@ -388,6 +388,12 @@ unsigned char stopAtOnce(void* argument, int bytesSent)
     return 0;
 }
 
+unsigned char countBlocks(void* argument, int bytesSent)
+{
+    *static_cast<int*>(argument) = bytesSent;
+    return 1;
+}
+
 TEST_F(LPDProtocolTest, UploadEdgeCases)
 {
     const std::string content = pattern(120000);
@@ -416,6 +422,24 @@ TEST_F(LPDProtocolTest, UploadEdgeCases)
         EXPECT_EQ(c->sendFile(120000, file.path.c_str()), 348);
         EXPECT_EQ(reported, LPDProtocol::fileBlockSize);
         expectClean(peer);
+    }
+    // A server that stops reading: each send waits for room no longer than the time-out, and
+    // the upload ends as timed out with what had gone reported.
+    {
+        Socket::setSelectTimeout(300);
+        const long size = 32L << 20;
+        TempFile big(pattern(static_cast<size_t>(size)), "big");
+        Peer peer([](Peer& p, int) { p.stall(); });
+        int reported = 0;
+        Client c(peer.port(), countBlocks, &reported);
+        EXPECT_EQ(c->sendFile(size, big.path.c_str()), 316);
+        EXPECT_EQ(c->lastFailure(), LPDFailure::timedOut);
+        EXPECT_GT(reported, 0);
+        EXPECT_LT(reported, size);
+        c.socket->close();
+        peer.release();
+        expectClean(peer);
+        Socket::setSelectTimeout(10000);
     }
     // A file that grew after its length was announced: only the announced bytes go.
     {

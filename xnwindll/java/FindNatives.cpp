@@ -59,14 +59,6 @@ const ClassRow* rowOf(const char* oid)
     return nullptr;
 }
 
-bool isListed(const SimpleList<Str>& identifiers, const Str& name)
-{
-    identifiers.reset();
-    while (const Str* id = identifiers.getNext())
-        if (*id == name)
-            return true;
-    return false;
-}
 
 // Everything one search call holds of Java; released on every way out.
 struct FindState {
@@ -148,12 +140,13 @@ int convertAttributes(JNIEnv* env, XnObject* object, jobject target, int first,
     const Str cls = object->getObjectClasss();
     const bool job = cls == XnJob::CLASS_OID;
     const bool document = cls == DOCUMENT_CLASS_OID;
-    const SimpleList<Str> saved = savedDocumentAttributes();
+    // The identifiers as they stand now, looked up by hash rather than along the list.
+    const auto saved = savedDocumentAttributes();
     for (int i = first; i <= n; ++i) {
         AttributeString attribute;
         object->getNthAttribute(i, attribute);
         if (job || document) {
-            const bool listed = isListed(saved, attribute.getName());
+            const bool listed = saved->count(attribute.getName().ptr()) > 0;
             if (job == listed)
                 continue;
         }

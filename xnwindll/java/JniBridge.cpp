@@ -31,7 +31,8 @@ struct State {
     Str noMemory{"out of memory"};
     std::shared_ptr<ThinBinding> binding;
     std::shared_ptr<EventConsumer> consumer;
-    SimpleList<Str> documentAttributes;
+    std::shared_ptr<const std::unordered_set<std::string>> documentAttributes =
+        std::make_shared<const std::unordered_set<std::string>>();
 };
 
 State& state()
@@ -96,7 +97,7 @@ void installConnection(std::shared_ptr<ThinBinding> binding,
     // The old pair goes here, outside the lock, unless a native still holds it.
 }
 
-SimpleList<Str> savedDocumentAttributes()
+std::shared_ptr<const std::unordered_set<std::string>> savedDocumentAttributes()
 {
     std::lock_guard<std::mutex> guard(state().lock);
     return state().documentAttributes;
@@ -104,8 +105,16 @@ SimpleList<Str> savedDocumentAttributes()
 
 void saveDocumentAttributes(const SimpleList<Str>& identifiers)
 {
-    std::lock_guard<std::mutex> guard(state().lock);
-    state().documentAttributes = identifiers;
+    auto saved = std::make_shared<std::unordered_set<std::string>>();
+    identifiers.reset();
+    while (const Str* id = identifiers.getNext())
+        saved->insert(id->ptr());
+    // The old set goes outside the lock, or with the last search still holding it.
+    std::shared_ptr<const std::unordered_set<std::string>> old;
+    {
+        std::lock_guard<std::mutex> guard(state().lock);
+        old = std::exchange(state().documentAttributes, std::move(saved));
+    }
 }
 
 void setStringRoad(StringRoad newRoad)
@@ -118,10 +127,12 @@ jstring makeJavaString(JNIEnv* env, jclass stringClass, jmethodID stringCtor, co
     return road.load()(env, stringClass, stringCtor, text);
 }
 
-jstring makeJavaStringFromBytes(JNIEnv* env, jclass stringClass, jmethodID stringCtor,
-                                const char* text)
+namespace
 {
-    const jsize n = text ? static_cast<jsize>(std::strlen(text)) : 0;
+
+jstring stringFromBytes(JNIEnv* env, jclass stringClass, jmethodID stringCtor, const char* text,
+                        jsize n)
+{
     jbyteArray bytes = env->NewByteArray(n);
     if (bytes == nullptr || clearPending(env)) {
         debugPrint("cannot allocate %d chars\n", static_cast<int>(n));
@@ -137,6 +148,46 @@ jstring makeJavaStringFromBytes(JNIEnv* env, jclass stringClass, jmethodID strin
     }
     env->DeleteLocalRef(bytes);
     return made;
+}
+
+// Whether the JVM's default charset reads every ASCII byte as that character, so that new
+// String(bytes) of ASCII text is the string NewStringUTF makes of it; tried once per process.
+bool asciiReadsPlain(JNIEnv* env, jclass stringClass, jmethodID stringCtor)
+{
+    static std::atomic<int> known{0}; // 0 not yet tried, 1 yes, -1 no
+    const int answer = known.load();
+    if (answer != 0)
+        return answer > 0;
+    char all[128];
+    for (int i = 1; i < 128; ++i)
+        all[i - 1] = static_cast<char>(i);
+    all[127] = '\0';
+    bool plain = false;
+    if (jstring made = stringFromBytes(env, stringClass, stringCtor, all, 127)) {
+        {
+            JavaText text(env, made);
+            plain = text.ok() && std::strcmp(text.c_str(), all) == 0;
+        }
+        env->DeleteLocalRef(made);
+    }
+    known = plain ? 1 : -1;
+    return plain;
+}
+
+} // namespace
+
+jstring makeJavaStringFromBytes(JNIEnv* env, jclass stringClass, jmethodID stringCtor,
+                                const char* text)
+{
+    jsize n = 0;
+    bool ascii = true;
+    for (const char* at = text; at && *at; ++at, ++n)
+        ascii = ascii && static_cast<unsigned char>(*at) < 0x80;
+    // ASCII text needs no charset: one call makes it, rather than a byte array and a Java
+    // constructor call.
+    if (ascii && asciiReadsPlain(env, stringClass, stringCtor))
+        return makeJavaStringUtf(env, stringClass, stringCtor, text);
+    return stringFromBytes(env, stringClass, stringCtor, text, n);
 }
 
 jstring makeJavaStringUtf(JNIEnv* env, jclass, jmethodID, const char* text)

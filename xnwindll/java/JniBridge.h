@@ -11,6 +11,8 @@
 #include <jni.h>
 
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 #include "SimpleList.h"
 #include "Str.h"
@@ -58,8 +60,9 @@ jstring makeJavaStringFromBytes(JNIEnv* env, jclass stringClass, jmethodID strin
                                 const char* text);
 jstring makeJavaStringUtf(JNIEnv* env, jclass stringClass, jmethodID stringCtor, const char* text);
 
-// The saved document-attribute identifiers (replaced as a whole).
-SimpleList<Str> savedDocumentAttributes();
+// The saved document-attribute identifiers (replaced as a whole), as they stand now: a set
+// that stays the same for its holder while later saves replace it.
+std::shared_ptr<const std::unordered_set<std::string>> savedDocumentAttributes();
 void saveDocumentAttributes(const SimpleList<Str>& identifiers);
 
 // Prints "entering NAME" and "leaving NAME" under the debug switch.

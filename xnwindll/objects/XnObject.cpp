@@ -437,17 +437,25 @@ void XnObject::clearAttributes()
 
 int XnObject::appendRequestedAttributes(const AttributeString& requested)
 {
-    // The list may be an attribute of this very store, which is about to be emptied.
-    AttributeString names(requested);
+    // The list may be an attribute of this very store, which is about to be emptied: only
+    // then is it copied first.
+    bool ownAttribute = false;
+    for (int i = 1; !ownAttribute && i <= getNumAttributes(); ++i)
+        ownAttribute = elementAt(i) == &requested;
+    const AttributeString kept = ownAttribute ? requested : AttributeString();
+    const AttributeString& names = ownAttribute ? kept : requested;
     clearAttributes();
     int rc = 0;
     Str name;
     for (int i = 1; rc == 0 && i <= names.getNumValues(); ++i) {
         if (names.getNthValue(i, name) != 0)
             return XN_ATTRIBUTE_STORAGE_FAILED;
-        AttributeString empty;
-        empty.setName(name);
-        rc = setUniqueAttribute(empty);
+        // Made in place on the heap, the empty attribute is stored as it is, not copied.
+        AttributeString* empty = new (std::nothrow) AttributeString;
+        if (!empty)
+            return XN_ATTRIBUTE_STORAGE_FAILED;
+        empty->setName(name);
+        rc = storeUnique(*empty, empty);
     }
     return rc;
 }

@@ -392,7 +392,10 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
         trace.writeError("File too large in LPDProtocol::sendFile(), size=", fileLength);
         return XN_FILE_NOT_ACCESSIBLE;
     }
-    std::unique_ptr<char[]> owned(new (std::nothrow) char[fileBlockSize]);
+    // The file is read in large steps and goes out in blocks of fileBlockSize, each one send
+    // that waits for room by itself, so no wait is asked for before each block.
+    const long readSize = fileReadBlocks * fileBlockSize;
+    std::unique_ptr<char[]> owned(new (std::nothrow) char[readSize]);
     char* block = owned.get();
     if (block == nullptr) {
         trace.writeError("Out of memory in LPDProtocol::sendFile()");
@@ -404,14 +407,15 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
         trace.writeError("Unable to open file in LPDProtocol::sendFile(), file=", path);
         return XN_FILE_NOT_ACCESSIBLE;
     }
-    // Each block is read straight into place with one read; the stream's own small buffer
+    // Each step is read straight into place with one read; the stream's own small buffer
     // would split it and copy it once more.
     std::setvbuf(file, nullptr, _IONBF, 0);
+    socket->limitSendWait();
     long total = 0;
     int rc = 0;
-    for (;;) {
+    while (rc == 0) {
         // Never more than was announced, even when the file grew meanwhile.
-        const long wanted = fileLength - total < fileBlockSize ? fileLength - total : fileBlockSize;
+        const long wanted = fileLength - total < readSize ? fileLength - total : readSize;
         const long got = wanted > 0 ? static_cast<long>(std::fread(block, 1, wanted, file)) : 0;
         if (got < 1) {
             if (total == fileLength) {
@@ -424,23 +428,27 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
             }
             break;
         }
-        for (long sent = 0; sent < got && rc == 0;) {
-            const int n = socket->selectAndSend(block + sent, static_cast<int>(got - sent));
-            if (n < 1) {
-                trace.writeError("socket->send() in LPDProtocol::sendFile() failed, bytes:",
-                                 got - sent);
-                rc = sendFailed();
+        for (long at = 0; at < got && rc == 0;) {
+            const long piece = got - at < fileBlockSize ? got - at : fileBlockSize;
+            for (long sent = 0; sent < piece && rc == 0;) {
+                const int n = socket->send(block + at + sent, static_cast<int>(piece - sent));
+                if (n < 1) {
+                    trace.writeError("socket->send() in LPDProtocol::sendFile() failed, bytes:",
+                                     piece - sent);
+                    rc = sendFailed();
+                }
+                sent += n;
             }
-            sent += n;
+            if (rc != 0)
+                break;
+            at += piece;
+            total += piece;
+            if (statusCallback != nullptr &&
+                statusCallback(callbackArgument, static_cast<int>(total)) == 0)
+                rc = XN_STOPPED_BY_CALLBACK;
         }
         if (rc != 0)
             break;
-        total += got;
-        if (statusCallback != nullptr &&
-            statusCallback(callbackArgument, static_cast<int>(total)) == 0) {
-            rc = XN_STOPPED_BY_CALLBACK;
-            break;
-        }
     }
     std::fclose(file);
     return rc;

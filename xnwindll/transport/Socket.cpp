@@ -88,6 +88,13 @@ int Socket::selectAndSend(const char* buffer, int length)
     return send(buffer, length);
 }
 
+int Socket::limitSendWait()
+{
+    const DWORD milliseconds = static_cast<DWORD>(selectTimeout.load());
+    return winsock::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO,
+                               reinterpret_cast<const char*>(&milliseconds), sizeof milliseconds);
+}
+
 int Socket::receive(char* buffer, int length)
 {
     CTrace trace("int Socket::receive(char*, int)", "SK11");

@@ -23,6 +23,10 @@ public:
     int send(const char* buffer, int length);
     // Waits until writable (see setSelectTimeout), then one send; -1 when the wait ends without it.
     int selectAndSend(const char* buffer, int length);
+    // From now on each send of this socket waits for room at most the select time-out by
+    // itself, so that a stream of sends needs no wait asked for before each (`send` then
+    // answers the bytes that went, or -1 when none went within the time-out).
+    int limitSendWait();
     // One receive; 0 when the peer closed.
     int receive(char* buffer, int length);
     // Waits until readable, then one receive; -1 when the wait ends without it.
