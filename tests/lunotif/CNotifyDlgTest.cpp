@@ -177,7 +177,7 @@ TEST_F(NotifyDlgTest, OneReceiverPerDesktop)
     RegisterWindowTitle(&rqm, "RQM Message");
     runs.push_back(runProgram("msgbox 221: answer 1\n"));
     UnregisterWindowTitle(&rqm);
-    runs.push_back(runProgram("dialog 102: state\nmsgbox 223: answer 6\n"));
+    runs.push_back(runProgram("dialog 102: state; cancel\nmsgbox 223: answer 6\n"));
 
     ASSERT_EQ(runs.size(), 3u);
     for (const Run& run : runs)

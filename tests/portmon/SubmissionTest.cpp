@@ -126,6 +126,17 @@ protected:
 
     std::string settings() const { return ws.read("install/alice/Vuzedi.ini"); }
 
+    // The name of the spool file that a line of the spooler program names as kept.
+    std::string keptFileOf(const std::string& err) const
+    {
+        const std::string start = "Its spool file " + ws.spoolDir() + "/";
+        const size_t at = err.find(start);
+        if (at == std::string::npos)
+            return "";
+        const size_t from = at + start.size();
+        return err.substr(from, err.find(' ', from) - from);
+    }
+
     MonitorWorkspace ws;
     SimulatorProcess sim{{"--objects", ws.path("objects.txt")}};
     ProgramResult result;
@@ -214,14 +225,18 @@ TEST_P(SubmissionTest, JobSettingsChosenInTheDialogAreSent)
 TEST_P(SubmissionTest, CancelledDialogDropsTheJob)
 {
     ws.write("install/alice/Vuzedi.ini", "[Submission Window]\nSuppress=0\n");
-    print("sheet 2000: click 2\n");
+    // The user's Cancel drops the job; the spooler program says it was not printed.
+    print("sheet 2000: click 2\n", 1);
     EXPECT_THAT(printRequests(), IsEmpty());
     EXPECT_THAT(ws.spoolFiles(), IsEmpty()) << "the user chose to drop it";
+    EXPECT_THAT(result.err, HasSubstr("\" of printer LV1: was not printed: The job was cancelled "
+                                      "in the job settings dialog.\n"));
+    EXPECT_THAT(result.err, Not(HasSubstr("EndDocPort failed")));
 
     // Without an install path there are no settings to read: the dialog is shown.
     ws.setConfiguration("InstallPath", "");
     user = "bob";
-    const std::vector<std::string> log = print("sheet 2000: click 2\n");
+    const std::vector<std::string> log = print("sheet 2000: click 2\n", 1);
     EXPECT_THAT(log, Contains("sheet 2000 ended 2"));
     EXPECT_FALSE(std::filesystem::exists(ws.path("install/bob")));
 }
@@ -293,7 +308,8 @@ TEST_P(ServerMessageTest, ServerMessagesEndTheJobOrTryAgain)
         // without the hold chosen for the first.
         if (c.retried)
             script += "sheet 2000: state; set 2017 \"second\"; page 1; check 2015 0; click 1\n";
-        const std::vector<std::string> log = print(script);
+        // A refusal the user read ends the job, which was not printed.
+        const std::vector<std::string> log = print(script, c.retried ? 0 : 1);
         EXPECT_THAT(log, Contains(StartsWith("msgbox " + std::to_string(c.box) +
                                              " 0x41010 \"Lumaset Vuzedi\"")));
         if (c.box == 329) {
@@ -309,6 +325,11 @@ TEST_P(ServerMessageTest, ServerMessagesEndTheJobOrTryAgain)
             EXPECT_EQ(last.find("\nzO"), last.rfind("\nzO")) << "one document, not one per attempt";
         }
         EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+        if (!c.retried) {
+            EXPECT_THAT(result.err, HasSubstr("was not printed: EndDocPort failed (error 58): "));
+            EXPECT_THAT(result.err,
+                        HasSubstr(c.box == 344 ? "DCE" : std::string(c.message).substr(9)));
+        }
     }
 }
 
@@ -318,7 +339,8 @@ TEST_P(ServerMessageTest, RetryShowsTheDialogEvenWhenSuppressed)
     sim.setScript("rule command 10\nerr 5010-146 Printer busy.\\n\n");
     const std::vector<std::string> log =
         print("msgbox 329: answer 1\nsheet 2000: click 1\nmsgbox 329: answer 1\n"
-              "sheet 2000: click 2\n");
+              "sheet 2000: click 2\n",
+              1);
     EXPECT_EQ(printRequests().size(), 2u);
     EXPECT_THAT(log, Contains("sheet 2000 ended 2"));
     EXPECT_THAT(ws.spoolFiles(), IsEmpty());
@@ -377,9 +399,13 @@ TEST_P(SubmissionTest, IncompletePortKeepsTheDocument)
         const std::vector<std::string> log = print("msgbox 343: answer 1\n", 1);
         EXPECT_THAT(log, Contains("msgbox 343 0x41010 \"Lumaset Vuzedi\" \"Enter the host name "
                                   "of the server.\" answer 1"));
-        EXPECT_THAT(result.err, HasSubstr("EndDocPort failed (error 67)"));
-        EXPECT_THAT(result.err, HasSubstr("\" of printer LV1: was not printed; it stays in the "
-                                          "queue"));
+        // One line: the failing call, what the monitor said, and the file kept for another try.
+        const std::string kept = ws.spoolDir() + "/" + keptFileOf(result.err);
+        EXPECT_THAT(result.err,
+                    HasSubstr("\" of printer LV1: was not printed: EndDocPort failed (error 67): "
+                              "Enter the host name of the server. Its spool file " +
+                              kept + " is kept: print it again with \"xnspool print --port LV1: " +
+                              kept + "\", then delete it\n"));
     }
     EXPECT_EQ(ws.spoolFiles().size(), 3u);
     for (const std::string& name : ws.spoolFiles())
@@ -390,9 +416,12 @@ TEST_P(SubmissionTest, IncompletePortKeepsTheDocument)
 TEST_P(SubmissionTest, WebServerIsRefused)
 {
     setPort({{"Server", "Lumaset Web"}});
-    const std::vector<std::string> log = print("msgbox 329: answer 1\n");
+    // The user read the refusal: the job ends, and the spooler program says why.
+    const std::vector<std::string> log = print("msgbox 329: answer 1\n", 1);
     EXPECT_THAT(log, Contains(AllOf(StartsWith("msgbox 329 "), HasSubstr("Lumaset Web"))));
     EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+    EXPECT_THAT(result.err, HasSubstr("was not printed: EndDocPort failed (error 50): The following "
+                                      "error ocurred during job submission: Lumaset Web"));
 }
 
 TEST_P(SubmissionTest, ServerThatNeverAnswersKeepsTheDocument)
@@ -412,9 +441,11 @@ TEST_P(SubmissionTest, LinePrinterPortsAreNotProbedAsAPrintServer)
 {
     // Nothing listens there: a probe would end in message 217 on the Windows NT build.
     setPort({{"Server", "Network Printer"}, {"Port", std::to_string(closedPort())}});
-    const std::vector<std::string> log = print("msgbox *: answer 1\nmsgbox *: answer 1\n");
+    const std::vector<std::string> log = print("msgbox *: answer 1\n", 1);
     EXPECT_THAT(log, Not(Contains(StartsWith("msgbox 217 "))));
-    EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+    EXPECT_THAT(log, Contains(StartsWith("msgbox 328 ")));
+    // The daemon never had the job: it stays for another try.
+    EXPECT_EQ(ws.spoolFiles().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, SubmissionTest, ::testing::Values("nt", "95"),

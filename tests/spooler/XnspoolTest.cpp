@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,7 +29,9 @@ std::string randomBytes(size_t n)
 }
 
 // A port without a server: each document's job is kept, with its spool file, for a later try.
-const char* const NO_SERVER = "xnspool: EndDocPort failed (error 67)";
+const char* const NO_SERVER = "EndDocPort failed (error 67)";
+// The monitor's message about it, as a box that nobody can see writes it.
+const char* const BOX_343 = "Lumaset Vuzedi: Enter the host name of the server.";
 
 class XnspoolTest : public ::testing::TestWithParam<std::string>
 {
@@ -66,23 +69,25 @@ TEST_P(XnspoolTest, SpoolFilesHoldExactlyTheBytesWritten)
                                         "--user", "alice", ws.path("big"), "-", ws.path("empty")},
                                        "from standard input\n");
     // The port names no server: every document ends with the refusal of EndDocPort, and the
-    // spool files and the spooler's jobs stay.
+    // spool files stay, each named with how to print it again. Nobody can see the monitor's
+    // message boxes here: their texts come on standard error as well.
     EXPECT_EQ(printed.exitCode, 1);
-    std::string expected;
+    std::vector<std::string> expected;
     int job = 1;
     for (const std::string& document : {ws.path("big"), std::string("Standard input"),
                                         ws.path("empty")}) {
-        expected += std::string(NO_SERVER) + "\nxnspool: job " + std::to_string(job++) + " \"" +
-                    document + "\" of printer Laser was not printed; it stays in the queue\n";
+        expected.push_back(BOX_343);
+        expected.push_back("xnspool: job " + std::to_string(job++) + " \"" + document +
+                           "\" of printer Laser was not printed: " + NO_SERVER +
+                           ": Enter the host name of the server. Its spool file " + ws.spoolDir() +
+                           "/F is kept: print it again with \"xnspool print --port LV1: " +
+                           ws.spoolDir() + "/F\", then delete it");
     }
-    // Only the spooler's own lines: the message boxes' toolkit may add lines of its own.
-    std::string own;
-    std::istringstream lines(printed.err);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("xnspool: ", 0) == 0)
-            own += line + "\n";
-    }
-    EXPECT_EQ(own, expected);
+    std::vector<std::string> lines;
+    std::istringstream err(printed.err);
+    for (std::string line; std::getline(err, line);)
+        lines.push_back(std::regex_replace(line, std::regex("[0-9a-f]+(_[0-9]+)?\\.SPL"), "F"));
+    EXPECT_EQ(lines, expected) << printed.err;
     std::vector<std::string> files = ws.spoolFiles();
     ASSERT_EQ(files.size(), 3u) << "one file per document, even within one second";
     std::vector<std::string> contents;
