@@ -418,7 +418,7 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request,
         std::string line = "job " + std::to_string(job) + " \"" + document + "\" of printer " +
                            request.printer + " was not printed: " + why;
         if (!keptFile.empty())
-            line += std::string(why.back() == '.' ? " Its" : "; its") + " spool file " + keptFile +
+            line += std::string(why.back() == '.' ? "" : ".") + " Its spool file " + keptFile +
                     " is kept: print it again with \"xnspool print --port " + request.port + " " +
                     keptFile + "\", then delete it";
         std::fprintf(stderr, "xnspool: %s\n", line.c_str());

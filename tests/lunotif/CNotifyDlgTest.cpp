@@ -161,6 +161,9 @@ TEST_F(NotifyDlgTest, OneReceiverPerDesktop)
                                  {{"XN_UI_SCRIPT", ws.path("script")},
                                   {"XN_UI_LOG", ws.path("log")},
                                   {"QT_QPA_PLATFORM", "offscreen"}});
+        // Its Qt objects end on the thread that owns them: Qt has nothing to say at exit.
+        const std::string output = ws.read("lunotif.out");
+        EXPECT_EQ(output.find("QObject::"), std::string::npos) << output;
         return Run{rc, ws.read("log")};
     };
     std::vector<Run> runs;

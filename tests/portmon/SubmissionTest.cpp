@@ -5,6 +5,7 @@
 #include "Desktop.h"
 #include "MonitorWorkspace.h"
 #include "PrivateNetwork.h"
+#include "ProgramRun.h"
 #include "SimulatorProcess.h"
 #include "Socket.h"
 #include "Str.h"
@@ -126,6 +127,34 @@ protected:
 
     std::string settings() const { return ws.read("install/alice/Vuzedi.ini"); }
 
+    // Prints file (doc.txt when empty) through LV1: where no person can see a window: no
+    // display, no offscreen platform asked for, no script.
+    void printUnseen(const std::string& file = "")
+    {
+        ProgramRun run;
+        run.path = XN_BINARY_DIR "/xnspool";
+        run.args = {"--build", GetParam(), "print", "--port", "LV1:", "--user", user,
+                    file.empty() ? ws.path("doc.txt") : file};
+        for (const char* name :
+             {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XN_UI_SCRIPT", "XN_UI_LOG"})
+            run.environment[name] = std::nullopt;
+        run.environment["XN_REGISTRY"] = ws.path("registry");
+        run.environment["XNBASE"] = ws.dir();
+        run.environment["ASAN_OPTIONS"] = "detect_leaks=0";
+        result = run.run();
+    }
+
+    // The spooler program's line for the job: printed through LV1:, not printed for why, its
+    // spool file kept (named in the line).
+    std::string keptLine(const std::string& why) const
+    {
+        const std::string kept = ws.spoolDir() + "/" + keptFileOf(result.err);
+        return "xnspool: job 1 \"" + ws.path("doc.txt") + "\" of printer LV1: was not printed: " +
+               why + " Its spool file " + kept +
+               " is kept: print it again with \"xnspool print --port LV1: " + kept +
+               "\", then delete it\n";
+    }
+
     // The name of the spool file that a line of the spooler program names as kept.
     std::string keptFileOf(const std::string& err) const
     {
@@ -220,6 +249,67 @@ TEST_P(SubmissionTest, JobSettingsChosenInTheDialogAreSent)
     EXPECT_THAT(requests[1], HasSubstr("zx1.3.57.0.4.3.3.999.10 =  \"" + files[2].first + "\""));
     EXPECT_EQ(ws.spoolFiles(), std::vector<std::string>{"temp.att"});
     EXPECT_EQ(ws.read("spool/temp.att"), "another port's");
+}
+
+TEST_P(SubmissionTest, DialogsNobodyCanSeeKeepTheJob)
+{
+    // The job settings sheet where nobody can see it is no one's Cancel: the job stays.
+    ws.write("install/alice/Vuzedi.ini", "[Submission Window]\nSuppress=0\n");
+    printUnseen();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, keptLine("EndDocPort failed (error 1903): The job settings dialog "
+                                   "cannot be shown: nobody can see it."));
+    EXPECT_THAT(printRequests(), IsEmpty());
+    ASSERT_EQ(ws.spoolFiles().size(), 1u);
+    EXPECT_EQ(ws.read("spool/" + ws.spoolFiles()[0]), DOCUMENT);
+
+    // The fax destination likewise, for a user whose settings dialog is suppressed.
+    ws.write("install/alice/Vuzedi.ini", "[Submission Window]\nSuppress=1\n");
+    setPort({{"Printer", "fax1"}, {"Device", "fax"}});
+    std::filesystem::remove(ws.spoolDir() + "/" + ws.spoolFiles()[0]);
+    printUnseen();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, keptLine("EndDocPort failed (error 1903): The fax destination dialog "
+                                   "cannot be shown: nobody can see it."));
+    EXPECT_THAT(printRequests(), IsEmpty());
+    EXPECT_EQ(ws.spoolFiles().size(), 1u);
+}
+
+TEST_P(SubmissionTest, RefusalNobodySawKeepsTheJobAndIsWrittenOut)
+{
+    setPort({{"Printer", "p9"}});
+    const std::string refusal = "The following error ocurred during job submission: 5010-002 "
+                                "Printer p9 not found. Report this error to your system "
+                                "administrator.";
+    // The refusal's box goes to standard error; the job stays, as nobody saw it go.
+    printUnseen();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Lumaset Vuzedi: " + refusal + "\n" +
+                              keptLine("EndDocPort failed (error 58): " + refusal));
+    EXPECT_EQ(printRequests().size(), 1u) << "the server was asked and said no";
+    EXPECT_EQ(ws.spoolFiles().size(), 1u);
+
+    // A person who read the refusal saw the job go.
+    std::filesystem::remove(ws.spoolDir() + "/" + ws.spoolFiles()[0]);
+    const std::vector<std::string> log = print("msgbox 329: answer 1\n", 1);
+    EXPECT_THAT(log, Contains(AllOf(StartsWith("msgbox 329 "), HasSubstr("5010-002"))));
+    EXPECT_EQ(result.err, "xnspool: job 1 \"" + ws.path("doc.txt") +
+                              "\" of printer LV1: was not printed: EndDocPort failed (error 58): " +
+                              refusal + "\n");
+    EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+}
+
+TEST_P(SubmissionTest, InputThatCannotBeReadSendsNothing)
+{
+    // A folder opens but cannot be read: the spooler cancels the job, the monitor sends none.
+    std::filesystem::create_directory(ws.path("folder"));
+    printUnseen(ws.path("folder"));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "xnspool: job 1 \"" + ws.path("folder") +
+                              "\" of printer LV1: was not printed: " + ws.path("folder") +
+                              " cannot be read: Is a directory\n");
+    EXPECT_THAT(printRequests(), IsEmpty()) << "no empty job at the server";
+    EXPECT_THAT(ws.spoolFiles(), IsEmpty());
 }
 
 TEST_P(SubmissionTest, CancelledDialogDropsTheJob)
