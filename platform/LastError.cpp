@@ -42,6 +42,8 @@ DWORD ErrorFromErrno(int err)
     case ENOSPC:
     case EDQUOT:
         return ERROR_DISK_FULL;
+    case EFBIG:
+        return ERROR_FILE_TOO_LARGE;
     default:
         return ERROR_ACCESS_DENIED;
     }
@@ -84,6 +86,8 @@ const char* SystemErrorText(DWORD code)
         return "The specified module could not be found.";
     case ERROR_PROC_NOT_FOUND:
         return "The specified procedure could not be found.";
+    case ERROR_FILE_TOO_LARGE:
+        return "The file size exceeds the limit allowed and cannot be saved.";
     case ERROR_MORE_DATA:
         return "More data is available.";
     case ERROR_NO_MORE_ITEMS:

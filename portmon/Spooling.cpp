@@ -12,6 +12,7 @@
 #include "TempFile.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -212,8 +213,10 @@ BOOL StartDocPortT(PortRecord* record, const TCHAR* printerName, DWORD jobId, DW
     record->jobOwner = std::make_unique<TString>(owner);
 
     std::string folder;
+    startSubmissionReport();
     if (!spoolFolder(record, folder)) {
         const DWORD error = GetLastError();
+        setJobStatus(record->printer, record->jobId, submissionReport().text);
         FreePortRecord(record, true);
         SetLastError(error);
         return FALSE;
@@ -221,8 +224,11 @@ BOOL StartDocPortT(PortRecord* record, const TCHAR* printerName, DWORD jobId, DW
     std::string path;
     record->spoolFile = createSpoolFile(folder, path);
     if (!record->spoolFile) {
-        const DWORD error = ErrorFromErrno(errno);
+        const int cause = errno;
+        const DWORD error = ErrorFromErrno(cause);
         trace.writeError(("The spool file cannot be created: " + path).c_str());
+        setJobStatus(record->printer, record->jobId,
+                     "No spool file can be made in " + folder + ": " + std::strerror(cause) + ".");
         FreePortRecord(record, true);
         SetLastError(error);
         return FALSE;
@@ -250,7 +256,8 @@ BOOL WritePortT(PortRecord* record, const BYTE* bytes, DWORD count, DWORD* writt
         *written = static_cast<DWORD>(n);
     if (!ok) {
         record->writeFailed = true;
-        SetLastError(ErrorFromErrno(err));
+        record->writeError = ErrorFromErrno(err);
+        SetLastError(record->writeError);
         return FALSE;
     }
     return TRUE;
@@ -277,7 +284,7 @@ BOOL EndDocPortT(PortRecord* record)
         record->spoolFile = nullptr;
     }
     if (error == ERROR_SUCCESS && record->writeFailed)
-        error = ERROR_WRITE_FAULT;
+        error = record->writeError != ERROR_SUCCESS ? record->writeError : ERROR_WRITE_FAULT;
     const std::string spoolPath = record->spoolFilePath ? *record->spoolFilePath : "";
 
     // A job the spooler cancelled meanwhile is not sent: its spool file goes.

@@ -374,47 +374,55 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request,
             std::fclose(in);
         return false;
     }
-    // Why the job did not print, from the first call that failed.
-    std::string why;
-    bool ended = true;
+    // The first call that failed, with its error's text, or the input's failure.
+    std::string failedCall, callText, readFailure;
+    auto fail = [&](const char* call) {
+        if (!failedCall.empty())
+            return;
+        const DWORD error = GetLastError();
+        failedCall = std::string(call) + " failed (error " + std::to_string(error) + ")";
+        callText = SystemErrorText(error);
+    };
     if (!monitor.startDocPort(port, request.printer, job, document)) {
-        why = failure("StartDocPort");
+        fail("StartDocPort");
     } else {
         std::vector<BYTE> chunk(CHUNK);
         size_t n = 0;
-        while (why.empty() && (n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
-            for (size_t at = 0; why.empty() && at < n;) {
+        bool writing = true;
+        while (writing && (n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
+            for (size_t at = 0; writing && at < n;) {
                 DWORD written = 0;
                 if (!monitor.writePort(port, chunk.data() + at, static_cast<DWORD>(n - at),
-                                       &written))
-                    why = failure("WritePort");
-                else if (written == 0)
-                    why = "WritePort wrote nothing";
+                                       &written)) {
+                    fail("WritePort");
+                    writing = false;
+                } else if (written == 0) {
+                    SetLastError(ERROR_WRITE_FAULT);
+                    fail("WritePort");
+                    writing = false;
+                }
                 at += written;
             }
         }
-        if (why.empty() && std::ferror(in)) {
-            why = file + " cannot be read: " + std::strerror(errno);
+        if (writing && std::ferror(in)) {
+            readFailure = file + " cannot be read: " + std::strerror(errno);
             // What the monitor spooled is not the whole document: the job is cancelled, so the
             // monitor sends nothing of it.
             SpoolerRemoveJob(job);
         }
         if (!monitor.endDocPort(port))
-            ended = false;
+            fail("EndDocPort");
     }
-    std::string endFailure = ended ? "" : failure("EndDocPort");
     std::string status, keptFile;
     readStatus(SpoolerJobStatus(job), status, keptFile);
-    const bool printed = why.empty() && ended && status.empty();
+    const bool printed = failedCall.empty() && readFailure.empty() && status.empty();
     if (!printed) {
         // The monitor's text says most; the failing call and its error say the rest.
-        if (why.empty() && !ended)
-            why = status.empty() ? endFailure
-                                 : endFailure.substr(0, endFailure.find("): ") + 1) + ": " + status;
+        std::string why = readFailure;
+        if (why.empty() && !failedCall.empty())
+            why = failedCall + ": " + (status.empty() ? callText : status);
         else if (why.empty())
             why = status;
-        else if (!status.empty())
-            why += " (" + status + ")";
         std::string line = "job " + std::to_string(job) + " \"" + document + "\" of printer " +
                            request.printer + " was not printed: " + why;
         if (!keptFile.empty())

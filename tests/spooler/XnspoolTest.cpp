@@ -2,8 +2,13 @@
 // the registry store and prints files through a port into the spool folder.
 #include "MonitorWorkspace.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -172,6 +177,115 @@ TEST_P(XnspoolTest, MonitorThatCannotAttachEndsTheRun)
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.err.find("cannot be loaded (error 1114)"), std::string::npos)
         << refused.err;
+}
+
+TEST_P(XnspoolTest, PortKeyTooLongForANameIsSkipped)
+{
+    ws.addPort("LV1:", {});
+    const std::string longName(300, 'P');
+    ws.addPort(longName, {});
+    ws.addPort("LV2:", {});
+    ProgramResult listed = ws.xnspool(GetParam(), {"ports"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_EQ(listed.out, "LV1:\tLocal Port\tLumaset Vuzedi\nLV2:\tLocal Port\tLumaset Vuzedi\n");
+    EXPECT_EQ(listed.err, "Lumaset Vuzedi: the port key \"" + longName.substr(0, 40) +
+                              "...\" (300 characters) is longer than a port name can be (260) and "
+                              "is skipped\n")
+        << "one warning, however often the ports are listed";
+}
+
+// A registry store that cannot be read names no spool folder: nothing is spooled, anywhere.
+// The spooler runs in a mount namespace whose root is read-only, so that a spool file written
+// beside the process or into "/" could not litter the machine.
+TEST_P(XnspoolTest, NoSpoolFolderNoSpoolFile)
+{
+    if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0)
+        GTEST_SKIP() << "a mount namespace with a read-only root needs root and unshare";
+    ws.addPort("LV1:", {{"Host", "127.0.0.1"}, {"Port", "1"}, {"Printer", "p1"},
+                        {"Server", "Lumaset Manager"}});
+    ws.write("doc", "text");
+    const std::string store = ws.read("registry");
+    const std::string cut = store.substr(0, store.find("\"SpoolDir\"") + 14);
+    const int cutLine = static_cast<int>(std::count(cut.begin(), cut.end(), '\n')) + 1;
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"cut in the middle of a line", [&] { ws.write("registry", cut); },
+         "line " + std::to_string(cutLine) + " is malformed"},
+        {"a folder",
+         [&] {
+             fs::remove(ws.path("registry"));
+             fs::create_directory(ws.path("registry"));
+         },
+         "not a regular file"},
+        {"missing", [&] { fs::remove_all(ws.path("registry")); }, "there is no such file"},
+        {"without the value",
+         [&] {
+             fs::remove_all(ws.path("registry"));
+             ws.addPort("LV1:", {});
+         },
+         "it has no value \"SpoolDir\" under HKEY_LOCAL_MACHINE\\Software\\Norvel\\Lumaset "
+         "Vuzedi\\Configuration"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        ProgramRun run;
+        run.path = "/usr/bin/unshare";
+        run.args = {"-m", "--propagation", "private", "/bin/sh", "-c",
+                    "mount -o remount,bind,ro / && exec \"$0\" \"$@\"", XN_BINARY_DIR "/xnspool",
+                    "--build", GetParam(), "print", "--port", "LV1:", ws.path("doc")};
+        run.environment["XN_REGISTRY"] = ws.path("registry");
+        run.directory = ws.dir();
+        const ProgramResult printed = run.run();
+        EXPECT_EQ(printed.exitCode, 1) << printed.err;
+        EXPECT_THAT(printed.err,
+                    ::testing::HasSubstr("Lumaset Vuzedi: No document can be spooled: the spool "
+                                         "folder is not set. The registry store " +
+                                         ws.path("registry") + ": " + c.problem + ".\n"));
+        EXPECT_THAT(printed.err, ::testing::HasSubstr("was not printed: StartDocPort failed"));
+        EXPECT_THAT(printed.err, ::testing::Not(::testing::HasSubstr("host name")));
+        for (const auto& entry : fs::directory_iterator(ws.dir()))
+            EXPECT_NE(entry.path().extension(), ".SPL") << entry.path();
+    }
+    for (const auto& entry : fs::directory_iterator("/"))
+        EXPECT_NE(entry.path().extension(), ".SPL") << entry.path();
+}
+
+// A spool folder on a full disk: the spooler program says the disk is full, not that access
+// was denied. The folder is a small memory file system in a mount namespace of its own.
+TEST_P(XnspoolTest, FullDiskIsReportedAsFull)
+{
+    if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0)
+        GTEST_SKIP() << "a file system of its own needs root and unshare";
+    ws.addPort("LV1:", {});
+    ws.write("big", randomBytes(1 << 20));
+    ProgramRun run;
+    run.path = "/usr/bin/unshare";
+    run.args = {"-m",
+                "--propagation",
+                "private",
+                "/bin/sh",
+                "-c",
+                "mount -t tmpfs -o size=64k tmpfs '" + ws.spoolDir() + "' && exec \"$0\" \"$@\"",
+                XN_BINARY_DIR "/xnspool",
+                "--build",
+                GetParam(),
+                "print",
+                "--port",
+                "LV1:",
+                ws.path("big")};
+    run.environment["XN_REGISTRY"] = ws.path("registry");
+    const ProgramResult printed = run.run();
+    EXPECT_EQ(printed.exitCode, 1);
+    EXPECT_THAT(printed.err, ::testing::HasSubstr("\" of printer LV1: was not printed: "));
+    EXPECT_THAT(printed.err, ::testing::HasSubstr(" failed (error 112): The spool file "));
+    EXPECT_THAT(printed.err, ::testing::HasSubstr("There is not enough space on the disk."));
+    EXPECT_THAT(printed.err, ::testing::Not(::testing::HasSubstr("(error 5)")));
+    EXPECT_THAT(ws.spoolFiles(), ::testing::IsEmpty()) << "it all stayed in the namespace";
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, XnspoolTest, ::testing::Values("nt", "95"),
