@@ -12,7 +12,7 @@ BOOL CDceLoginApp::InitInstance()
     CDceLoginDlg dlg;
     if (dlg.DoModal() == -1) {
         std::fprintf(stderr, "dcelogin: the login window cannot be shown: nobody can see it (no "
-                             "display)\n");
+                             "display, and no script answer)\n");
         m_exitCode = 1;
     }
     return FALSE;

@@ -18,7 +18,7 @@ int main(int argc, char** argv)
         return 1;
     if (app.Run() == -1) {
         std::fprintf(stderr, "lujobs: the job list cannot be shown: nobody can see it (no "
-                             "display)\n");
+                             "display, and no script answer)\n");
         return 1;
     }
     return 0;

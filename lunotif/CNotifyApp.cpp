@@ -68,7 +68,7 @@ BOOL CNotifyApp::InitInstance()
         CNotifyDlg dlg(m_helpPath);
         if (dlg.DoModal() == -1) {
             std::fprintf(stderr, "lunotif: the receiver's window cannot be shown: nobody can see "
-                                 "it (no display)\n");
+                                 "it (no display, and no script answer)\n");
             m_exitCode = 1;
         }
     }

@@ -47,7 +47,7 @@ TEST(UnseenWindowsTest, TheLoginAndTheJobListSayTheyCannotBeShown)
     ProgramResult login = runUnseen(XN_BINARY_DIR "/dcelogin", {}, ws);
     EXPECT_EQ(login.exitCode, 1);
     EXPECT_EQ(login.err, "dcelogin: the login window cannot be shown: nobody can see it (no "
-                         "display)\n");
+                         "display, and no script answer)\n");
 
     // The job list's message box comes on standard error, caption first.
     const std::string port = std::to_string(closedPort());
@@ -55,7 +55,7 @@ TEST(UnseenWindowsTest, TheLoginAndTheJobListSayTheyCannotBeShown)
     EXPECT_EQ(jobs.exitCode, 1);
     EXPECT_EQ(jobs.err, lines({"lujobs: Cannot connect to the server 127.0.0.1:" + port + ".",
                                "lujobs: the job list cannot be shown: nobody can see it (no "
-                               "display)"}));
+                               "display, and no script answer)"}));
 }
 
 TEST(UnseenWindowsTest, TheReceiverSaysItCannotBeShown)
@@ -68,7 +68,7 @@ TEST(UnseenWindowsTest, TheReceiverSaysItCannotBeShown)
         runUnseen("/usr/bin/unshare", {"-n", XN_BINARY_DIR "/lunotif"}, ws);
     EXPECT_EQ(receiver.exitCode, 1);
     EXPECT_EQ(receiver.err, "lunotif: the receiver's window cannot be shown: nobody can see it "
-                            "(no display)\n");
+                            "(no display, and no script answer)\n");
 }
 
 TEST(UnseenWindowsTest, PortDialogsNobodySeesChangeNothing)

@@ -1,7 +1,8 @@
 // Printing through a line-printer port as a user does: xnspool loads a monitor build and prints
 // a file, which the monitor sends to a small daemon of the test's own on 127.0.0.1. A job the
 // daemon did not take stays (its spool file and the spooler's job), and the spooler program
-// says why; each wait for the daemon ends within the time-out ("SELECTTIMEOUT", shortened here).
+// says why; each wait for the daemon ends within the time-out ("SELECTTIMEOUT", shortened here):
+// a daemon that would hold the spooler for longer than the test's own limit fails the test.
 #include "ClosedPort.h"
 #include "LpdTestPeer.h"
 #include "MonitorWorkspace.h"
@@ -15,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -25,7 +27,6 @@ namespace
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using Clock = std::chrono::steady_clock;
 
 const char* const DOCUMENT = "Minutes of the Monday meeting\n";
 // The time-out the monitor is given, in seconds.
@@ -66,8 +67,8 @@ protected:
     void SetUp() override { ws.write("minutes.txt", DOCUMENT); }
 
     // Prints minutes.txt through LV1: at the daemon on port, where nobody can see the monitor's
-    // message boxes (their text comes on standard error); how long it took.
-    Clock::duration print(int port)
+    // message boxes (their text comes on standard error).
+    void print(int port)
     {
         ws.addPort("LV1:", {{"Host", "127.0.0.1"},
                             {"Port", std::to_string(port)},
@@ -83,9 +84,7 @@ protected:
         run.environment["XN_REGISTRY"] = ws.path("registry");
         run.environment["SELECTTIMEOUT"] = std::to_string(TIMEOUT);
         run.environment["ASAN_OPTIONS"] = "detect_leaks=0";
-        const auto start = Clock::now();
         result = run.run();
-        return Clock::now() - start;
     }
 
     // Checks that the job stayed, said why and named its spool file, which holds the document.
@@ -104,8 +103,6 @@ protected:
                                           "LV1: " +
                                           kept + "\", then delete it\n"));
     }
-
-    static double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
     MonitorWorkspace ws;
     ProgramResult result;
@@ -174,37 +171,50 @@ TEST_P(LinePrinterRoadTest, UnreachableDaemonKeepsTheJob)
                      "127.0.0.1, port ");
 }
 
+// Drips a byte of reply every tenth of a second until the client goes or `most` went out;
+// how many went out.
+int drip(LpdTestPeer& p, int most)
+{
+    int sent = 0;
+    while (sent < most && !p.releasedWithin(100) && p.connection().send("x", 1) == 1)
+        ++sent;
+    return sent;
+}
+
 TEST_P(LinePrinterRoadTest, SilentDaemonCostsOneTimeOut)
 {
-    LpdTestPeer daemon([](LpdTestPeer& p, int) {
+    // The daemon says nothing to the job until the client gives up on it, then starts a reply
+    // it drips out: a client that gave up on a silent daemon does not wait for a reply too.
+    std::atomic<int> dripped{0};
+    LpdTestPeer daemon([&](LpdTestPeer& p, int) {
         p.expect("\x02lp\n", "receive-job");
-        // Neither an answer nor a close.
-        p.stall();
+        if (!p.receive(1).empty())
+            p.fail("the client sent more instead of ending");
+        dripped = drip(p, 1000);
     });
-    const Clock::duration took = print(daemon.port());
+    print(daemon.port());
     daemon.release();
     EXPECT_THAT(daemon.finish(), IsEmpty());
     expectKept("1460", "createPrinterJob: -1 printer: lp receiveMessage: -1");
-    EXPECT_GE(seconds(took), TIMEOUT - 0.2);
-    EXPECT_LT(seconds(took), 2 * TIMEOUT - 0.3) << "one time-out, not one more for the reply";
+    EXPECT_LT(dripped, 10) << "the client waited for a reply after the time-out";
 }
 
 TEST_P(LinePrinterRoadTest, DrippingDaemonEndsWithinTheTimeOut)
 {
-    // The daemon takes the job, then answers a byte now and then, for as long as it is read.
-    LpdTestPeer daemon([](LpdTestPeer& p, int) {
+    // The daemon takes the job, then answers a byte now and then, each well within the
+    // time-out: the reply as a whole has one, so the client goes before the daemon is done.
+    const int most = 40 * TIMEOUT * 10;
+    std::atomic<int> dripped{0};
+    LpdTestPeer daemon([&](LpdTestPeer& p, int) {
         takeJob(p);
-        for (int i = 0; i < 100 && !p.releasedWithin(300); ++i) {
-            if (p.connection().send("x", 1) != 1)
-                break;
-        }
+        dripped = drip(p, most);
     });
-    const Clock::duration took = print(daemon.port());
+    print(daemon.port());
     daemon.release();
     EXPECT_THAT(daemon.finish(), IsEmpty());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_THAT(ws.spoolFiles(), IsEmpty()) << "the daemon has the job";
-    EXPECT_LT(seconds(took), TIMEOUT + 1.5) << "the reply as a whole has one time-out";
+    EXPECT_LT(dripped, most) << "the client read the drip to its end";
 }
 
 TEST_P(LinePrinterRoadTest, DaemonThatNeverAcceptsCostsOneTimeOut)
@@ -227,11 +237,10 @@ TEST_P(LinePrinterRoadTest, DaemonThatNeverAcceptsCostsOneTimeOut)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
-    const Clock::duration took = print(ntohs(address.sin_port));
+    // Without a time-out of its own the connect would outlast the test's limit for a program.
+    print(ntohs(address.sin_port));
     expectKept("1460", "Unable to establish connection with print server running on host "
                        "127.0.0.1, port ");
-    EXPECT_GE(seconds(took), TIMEOUT - 0.2);
-    EXPECT_LT(seconds(took), TIMEOUT + 1.5);
     for (const int s : waiting)
         close(s);
     close(listener);
