@@ -287,7 +287,7 @@ TEST_P(SubmissionTest, RefusalNobodySawKeepsTheJobAndIsWrittenOut)
     EXPECT_EQ(result.err, "Lumaset Vuzedi: " + refusal + "\n" +
                               keptLine("EndDocPort failed (error 58): " + refusal));
     EXPECT_EQ(printRequests().size(), 1u) << "the server was asked and said no";
-    EXPECT_EQ(ws.spoolFiles().size(), 1u);
+    ASSERT_EQ(ws.spoolFiles().size(), 1u);
 
     // A person who read the refusal saw the job go.
     std::filesystem::remove(ws.spoolDir() + "/" + ws.spoolFiles()[0]);
