@@ -5,5 +5,5 @@ int main()
 {
     CDceLoginApp app;
     app.InitInstance();
-    return 0;
+    return app.m_exitCode;
 }

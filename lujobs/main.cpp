@@ -1,6 +1,7 @@
 // LUJOBS: the jobs of one printer of the print server, started as "lujobs HOST PORT PRINTER".
 #include "CLujobsApp.h"
 
+#include <cstdio>
 #include <string>
 
 int main(int argc, char** argv)
@@ -15,5 +16,10 @@ int main(int argc, char** argv)
     CLujobsApp app;
     if (!app.InitInstance(commandLine))
         return 1;
-    return app.Run();
+    if (app.Run() == -1) {
+        std::fprintf(stderr, "lujobs: the job list cannot be shown: nobody can see it (no "
+                             "display, and no script answer)\n");
+        return 1;
+    }
+    return 0;
 }

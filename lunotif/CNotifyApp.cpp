@@ -6,6 +6,8 @@
 #include "WindowTitles.h"
 #include "WindowsDirectory.h"
 
+#include <cstdio>
+
 namespace
 {
 
@@ -64,7 +66,11 @@ BOOL CNotifyApp::InitInstance()
         AfxSetResourceHandle(own);
     {
         CNotifyDlg dlg(m_helpPath);
-        dlg.DoModal();
+        if (dlg.DoModal() == -1) {
+            std::fprintf(stderr, "lunotif: the receiver's window cannot be shown: nobody can see "
+                                 "it (no display, and no script answer)\n");
+            m_exitCode = 1;
+        }
     }
     WSACleanup();
     return FALSE;

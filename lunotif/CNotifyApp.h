@@ -14,4 +14,6 @@ public:
     BOOL InitInstance();
 
     std::string m_helpPath; // the system directory's "helpto~1.hlp"
+    // The program's exit code: 1 when its window could not be shown to anyone.
+    int m_exitCode = 0;
 };

@@ -5,5 +5,5 @@ int main()
 {
     CNotifyApp app;
     app.InitInstance();
-    return 0;
+    return app.m_exitCode;
 }

@@ -47,6 +47,9 @@ std::string storePath()
     return env && *env ? env : "/etc/lumaset/registry";
 }
 
+// What the last read of the store on this thread found wrong with it.
+thread_local std::string storeProblem;
+
 bool sameText(const std::string& a, const std::string& b)
 {
     return strcasecmp(a.c_str(), b.c_str()) == 0;
@@ -220,17 +223,26 @@ std::string trim(const std::string& s)
 LONG loadStore(const std::string& path, Store& store)
 {
     store.clear();
-    if (LONG rc = PlatformFault("registry.read"))
+    storeProblem.clear();
+    if (LONG rc = PlatformFault("registry.read")) {
+        storeProblem = std::string("it cannot be read: ") +
+                       SystemErrorText(static_cast<DWORD>(rc));
         return rc;
+    }
     std::string content;
     if (int err = readStoreFile(path, content)) {
         // No store yet is an empty registry; any other cause is an error of its own.
-        if (err == ENOENT)
+        if (err == ENOENT) {
+            storeProblem = "there is no such file";
             return ERROR_SUCCESS;
-        if (err != EINVAL && err != EFBIG)
+        }
+        if (err != EINVAL && err != EFBIG) {
+            storeProblem = std::string("it cannot be read: ") + std::strerror(err);
             return static_cast<LONG>(ErrorFromErrno(err));
+        }
+        storeProblem = err == EINVAL ? "not a regular file" : "larger than a registry can be";
         std::fprintf(stderr, "registry %s: %s; store left unchanged\n", path.c_str(),
-                     err == EINVAL ? "not a regular file" : "larger than a registry can be");
+                     storeProblem.c_str());
         return ERROR_BADDB;
     }
     std::istringstream in(content);
@@ -256,6 +268,7 @@ LONG loadStore(const std::string& path, Store& store)
                 store.back().values.push_back(value);
         }
         if (!ok) {
+            storeProblem = "line " + std::to_string(lineNo) + " is malformed";
             std::fprintf(stderr, "registry %s: line %d is malformed; store left unchanged\n",
                          path.c_str(), lineNo);
             store.clear();
@@ -539,4 +552,14 @@ LONG RegCloseKey(HKEY key)
     }
     delete key;
     return ERROR_SUCCESS;
+}
+
+std::string RegStorePath()
+{
+    return storePath();
+}
+
+std::string RegLastStoreProblem()
+{
+    return storeProblem;
 }

@@ -14,6 +14,7 @@
 #include "WinTypes.h"
 
 #include <cstdint>
+#include <string>
 
 struct RegistryKey;
 using HKEY = RegistryKey*;
@@ -53,3 +54,9 @@ LONG RegDeleteKey(HKEY key, LPCSTR subKey);
 LONG RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, DWORD* reserved,
                   LPSTR keyClass, DWORD* classSize, void* lastWriteTime);
 LONG RegCloseKey(HKEY key);
+
+// Of this stand-in only, for messages that name the store: the store file this process reads,
+// and what the last reading of it on this thread found wrong ("line 5 is malformed", "not a
+// regular file", "there is no such file"); empty when it read a store without fault.
+std::string RegStorePath();
+std::string RegLastStoreProblem();

@@ -20,6 +20,7 @@ struct Job {
     std::string user;
     std::string document;
     std::string machine;
+    std::string status;
 };
 
 struct PrinterHandle {
@@ -28,6 +29,8 @@ struct PrinterHandle {
 
 std::mutex tableLock;
 std::map<DWORD, Job> jobs;
+// The status texts of jobs that left the table, for the spooler program to report.
+std::map<DWORD, std::string> endedStatus;
 std::set<PrinterHandle*> handles;
 DWORD nextJobId = 1;
 
@@ -189,6 +192,8 @@ BOOL getJob(HANDLE printer, DWORD jobId, DWORD level, BYTE* buffer, DWORD size, 
         packer.add(info.pUserName, job.user);
         packer.add(info.pDocument, job.document);
         packer.add(info.pDatatype, "RAW");
+        if (!job.status.empty())
+            packer.add(info.pStatus, job.status);
         return packJob(info, packer, buffer, size, needed);
     }
     if (level == 2) {
@@ -211,7 +216,15 @@ BOOL getJob(HANDLE printer, DWORD jobId, DWORD level, BYTE* buffer, DWORD size, 
     return FALSE;
 }
 
-BOOL setJob(HANDLE printer, DWORD jobId, DWORD level, DWORD command)
+// Takes a job out of the table, keeping its status text; under the table's lock.
+void endJob(std::map<DWORD, Job>::iterator it)
+{
+    if (!it->second.status.empty())
+        endedStatus[it->first] = it->second.status;
+    jobs.erase(it);
+}
+
+template <class C> BOOL setJob(HANDLE printer, DWORD jobId, DWORD level, BYTE* info, DWORD command)
 {
     if (PlatformFaulted("spooler.setjob"))
         return FALSE;
@@ -219,11 +232,15 @@ BOOL setJob(HANDLE printer, DWORD jobId, DWORD level, DWORD command)
     auto it = findJob(printer, jobId);
     if (it == jobs.end())
         return FALSE;
+    if (level == 1 && command == 0 && info) {
+        it->second.status = fromText(reinterpret_cast<const JobInfo1<C>*>(info)->pStatus);
+        return TRUE;
+    }
     if (level != 0 || (command != JOB_CONTROL_CANCEL && command != JOB_CONTROL_DELETE)) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
-    jobs.erase(it);
+    endJob(it);
     return TRUE;
 }
 
@@ -249,14 +266,14 @@ BOOL GetJobA(HANDLE printer, DWORD jobId, DWORD level, BYTE* buffer, DWORD size,
     return getJob<char>(printer, jobId, level, buffer, size, needed);
 }
 
-BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE*, DWORD command)
+BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE* info, DWORD command)
 {
-    return setJob(printer, jobId, level, command);
+    return setJob<WCHAR>(printer, jobId, level, info, command);
 }
 
-BOOL SetJobA(HANDLE printer, DWORD jobId, DWORD level, BYTE*, DWORD command)
+BOOL SetJobA(HANDLE printer, DWORD jobId, DWORD level, BYTE* info, DWORD command)
 {
-    return setJob(printer, jobId, level, command);
+    return setJob<char>(printer, jobId, level, info, command);
 }
 
 BOOL ClosePrinter(HANDLE printer)
@@ -280,7 +297,8 @@ DWORD SpoolerAddJob(LPCSTR printerName, LPCSTR userName, LPCSTR documentName,
     }
     std::lock_guard<std::mutex> hold(tableLock);
     const DWORD id = nextJobId++;
-    jobs[id] = Job{printerName, fromText(userName), fromText(documentName), fromText(machineName)};
+    jobs[id] = Job{printerName, fromText(userName), fromText(documentName), fromText(machineName),
+                   ""};
     return id;
 }
 
@@ -293,9 +311,21 @@ BOOL SpoolerHasJob(DWORD jobId)
 BOOL SpoolerRemoveJob(DWORD jobId)
 {
     std::lock_guard<std::mutex> hold(tableLock);
-    if (!jobs.erase(jobId)) {
+    auto it = jobs.find(jobId);
+    if (it == jobs.end()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    endJob(it);
     return TRUE;
+}
+
+std::string SpoolerJobStatus(DWORD jobId)
+{
+    std::lock_guard<std::mutex> hold(tableLock);
+    auto it = jobs.find(jobId);
+    if (it != jobs.end())
+        return it->second.status;
+    auto ended = endedStatus.find(jobId);
+    return ended == endedStatus.end() ? std::string() : ended->second;
 }

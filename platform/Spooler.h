@@ -8,7 +8,8 @@
 #include "LastError.h"
 #include "WinTypes.h"
 
-#define ERROR_NOT_SUPPORTED 50L
+#include <string>
+
 #define ERROR_INVALID_PRINTER_NAME 1801L
 
 #define JOB_CONTROL_CANCEL 3u
@@ -67,8 +68,10 @@ BOOL OpenPrinterA(LPSTR printerName, HANDLE* printer, void* defaults);
 BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE* buffer, DWORD size, DWORD* needed);
 BOOL GetJobA(HANDLE printer, DWORD jobId, DWORD level, BYTE* buffer, DWORD size, DWORD* needed);
 
-// Level 0 with JOB_CONTROL_CANCEL or JOB_CONTROL_DELETE takes the job out of the table; other
-// commands and levels give ERROR_NOT_SUPPORTED.
+// Level 0 with JOB_CONTROL_CANCEL or JOB_CONTROL_DELETE takes the job out of the table. Level 1
+// with command 0 sets the job's status text from the record's pStatus (the other fields are
+// not changed): a port monitor says there why a job did not print. Other commands and levels
+// give ERROR_NOT_SUPPORTED.
 BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE* info, DWORD command);
 BOOL SetJobA(HANDLE printer, DWORD jobId, DWORD level, BYTE* info, DWORD command);
 
@@ -77,8 +80,11 @@ BOOL ClosePrinter(HANDLE printer);
 #define ERROR_INVALID_LEVEL 124L
 
 // The spooler program's side of the table: enters a job and answers its id (never 0); tells
-// whether a job is still there; takes a job out.
+// whether a job is still there; takes a job out (cancels it).
 DWORD SpoolerAddJob(LPCSTR printerName, LPCSTR userName, LPCSTR documentName,
                     LPCSTR machineName);
 BOOL SpoolerHasJob(DWORD jobId);
 BOOL SpoolerRemoveJob(DWORD jobId);
+// The job's status text (UTF-8) as its monitor last set it, also after the job left the table;
+// empty when none was set.
+std::string SpoolerJobStatus(DWORD jobId);

@@ -260,16 +260,35 @@ SOCKET accept(SOCKET s, sockaddr* address, int* length)
 
 int connect(SOCKET s, const sockaddr* address, int length)
 {
+    return connect(s, address, length, -1);
+}
+
+int connect(SOCKET s, const sockaddr* address, int length, long timeoutMilliseconds)
+{
     if (injected("winsock.connect"))
         return SOCKET_ERROR;
     if (length < 0)
         return failWith(WSAEFAULT);
-    if (::connect(s, address, static_cast<socklen_t>(length)) == 0)
+    int rc = 0;
+    int flags = -1;
+    if (timeoutMilliseconds >= 0) {
+        // The connect goes on in the background while the wait below bounds it.
+        flags = ::fcntl(s, F_GETFL);
+        if (flags < 0 || ::fcntl(s, F_SETFL, flags | O_NONBLOCK) != 0)
+            return failed();
+    }
+    rc = ::connect(s, address, static_cast<socklen_t>(length));
+    const int connectError = errno;
+    if (flags >= 0)
+        ::fcntl(s, F_SETFL, flags);
+    if (rc == 0)
         return 0;
-    if (errno != EINTR)
+    if (connectError != EINTR && connectError != EINPROGRESS) {
+        errno = connectError;
         return failed();
-    // An interrupted connect goes on in the background: wait for its outcome.
-    if (select(s, WSAWaitFor::write, -1) != 1)
+    }
+    // An interrupted or background connect goes on: wait for its outcome.
+    if (select(s, WSAWaitFor::write, timeoutMilliseconds) != 1)
         return SOCKET_ERROR;
     int error = 0;
     socklen_t size = sizeof error;

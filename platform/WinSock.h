@@ -116,6 +116,9 @@ int bind(SOCKET s, const sockaddr* address, int length);
 int listen(SOCKET s, int backlog);
 SOCKET accept(SOCKET s, sockaddr* address, int* length);
 int connect(SOCKET s, const sockaddr* address, int length);
+// A connect that gives up after the time-out (WSAETIMEDOUT), as a daemon whose backlog is full
+// would otherwise hold it for minutes; a negative time-out waits as long as the system does.
+int connect(SOCKET s, const sockaddr* address, int length, long timeoutMilliseconds);
 // One send; never raises SIGPIPE on a closed peer (fails with WSAECONNRESET instead).
 int send(SOCKET s, const char* buffer, int length, int flags);
 int recv(SOCKET s, char* buffer, int length, int flags);

@@ -6,8 +6,35 @@
 #include "Str.h"
 #include "TCPSocket.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+long long now()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+long LinePrinterClient::timeoutMilliseconds()
+{
+    const char* text = std::getenv("SELECTTIMEOUT");
+    if (text && *text) {
+        char* end = nullptr;
+        const unsigned long seconds = std::strtoul(text, &end, 10);
+        if (!*end && seconds > 0 && seconds <= 86400)
+            return static_cast<long>(seconds) * 1000;
+    }
+    return Socket::getSelectTimeout();
+}
 
 LinePrinterClient::LinePrinterClient() = default;
 
@@ -20,6 +47,7 @@ void LinePrinterClient::connect(const std::string& hostText, int portNumber)
 {
     CTrace trace("LinePrinterClient::connect", "LUMN");
     close();
+    waitedOut = false;
     host = hostText;
     port = static_cast<unsigned short>(portNumber);
     if (!started)
@@ -34,7 +62,8 @@ void LinePrinterClient::connect(const std::string& hostText, int portNumber)
     }
     int rc = -1;
     socket = std::make_unique<TCPSocket>(rc, port, bytes, static_cast<int>(length));
-    if (rc < 0 || socket->connect() != 0) {
+    if (rc < 0 || socket->connectWithin(timeoutMilliseconds()) != 0) {
+        waitedOut = rc >= 0 && WSAGetLastError() == WSAETIMEDOUT;
         trace.writeError("cannot connect to the daemon on port", static_cast<int>(port));
         close();
     }
@@ -45,13 +74,22 @@ bool LinePrinterClient::isConnected() const
     return socket && socket->getDescriptor() >= 0;
 }
 
-int LinePrinterClient::sendAll(const char* data, long length)
+long LinePrinterClient::left(long long deadline)
+{
+    const long long rest = deadline - now();
+    return rest > 0 ? static_cast<long>(rest) : 0;
+}
+
+int LinePrinterClient::sendAll(const char* data, long length, long long deadline)
 {
     long sent = 0;
     while (sent < length) {
         const long rest = length - sent;
-        const int n = socket->selectAndSend(data + sent,
-                                            rest < blockSize ? static_cast<int>(rest) : blockSize);
+        if (winsock::select(socket->getDescriptor(), WSAWaitFor::write, left(deadline)) != 1) {
+            waitedOut = WSAGetLastError() == WSAETIMEDOUT;
+            return -1;
+        }
+        const int n = socket->send(data + sent, rest < blockSize ? static_cast<int>(rest) : blockSize);
         if (n <= 0)
             return -1;
         sent += n;
@@ -59,52 +97,63 @@ int LinePrinterClient::sendAll(const char* data, long length)
     return 0;
 }
 
-int LinePrinterClient::sendByte(char byte)
+int LinePrinterClient::sendByte(char byte, long long deadline)
 {
-    return sendAll(&byte, 1);
+    return sendAll(&byte, 1, deadline);
 }
 
-int LinePrinterClient::command(char code, const std::string& text)
+int LinePrinterClient::sendLine(char code, const std::string& text, long long deadline)
 {
     if (!isConnected() || text.size() + 2 > commandLimit)
         return -1;
     std::string line(1, code);
     line += text;
     line += '\n';
-    return sendAll(line.data(), static_cast<long>(line.size()));
+    return sendAll(line.data(), static_cast<long>(line.size()), deadline);
 }
 
-int LinePrinterClient::acknowledgement()
+int LinePrinterClient::command(char code, const std::string& text)
+{
+    return sendLine(code, text, now() + timeoutMilliseconds());
+}
+
+int LinePrinterClient::receiveAcknowledgement(long long deadline)
 {
     if (!isConnected())
         return -1;
     char byte = 0;
-    const int rc = socket->selectAndReceive(&byte, 1);
+    const int rc = socket->receiveWithin(&byte, 1, left(deadline));
     // A daemon that closed instead of answering has not accepted anything.
-    if (rc <= 0)
+    if (rc <= 0) {
+        waitedOut = rc < 0 && WSAGetLastError() == WSAETIMEDOUT;
         return -1;
+    }
     return static_cast<unsigned char>(byte);
+}
+
+int LinePrinterClient::acknowledgement()
+{
+    return receiveAcknowledgement(now() + timeoutMilliseconds());
+}
+
+int LinePrinterClient::commandAcknowledged(char code, const std::string& text)
+{
+    const long long deadline = now() + timeoutMilliseconds();
+    if (const int rc = sendLine(code, text, deadline))
+        return rc;
+    return receiveAcknowledgement(deadline);
 }
 
 int LinePrinterClient::receiveJob(const std::string& queue)
 {
-    if (const int rc = command('\x02', queue))
-        return rc;
-    return acknowledgement();
+    return commandAcknowledged('\x02', queue);
 }
 
 int LinePrinterClient::subCommand(char code, long count, const std::string& name)
 {
     if (!isConnected())
         return -1;
-    std::string line(1, code);
-    line += std::to_string(count);
-    line += ' ';
-    line += name;
-    line += '\n';
-    if (sendAll(line.data(), static_cast<long>(line.size())) != 0)
-        return -1;
-    return acknowledgement();
+    return commandAcknowledged(code, std::to_string(count) + " " + name);
 }
 
 int LinePrinterClient::sendDataFile(const std::string& path, long size)
@@ -117,11 +166,11 @@ int LinePrinterClient::sendDataFile(const std::string& path, long size)
     if (!file) {
         // The daemon waits for the announced bytes: tell it the file is not coming.
         trace.writeError("cannot open the data file:", path.c_str());
-        sendByte('\x01');
+        sendByte('\x01', now() + timeoutMilliseconds());
         return -1;
     }
-    // The file is read in large steps, unbuffered, and goes out in sends of blockSize, each
-    // waiting for room by itself rather than after a wait asked for before it.
+    // The file is read in large steps, unbuffered, and goes out in blocks of blockSize, each
+    // within one time-out; the socket's own send limit bounds a send the daemon stops taking.
     const long readSize = static_cast<long>(readBlocks) * blockSize;
     std::vector<char> block(static_cast<size_t>(readSize));
     std::setvbuf(file, nullptr, _IONBF, 0);
@@ -133,28 +182,27 @@ int LinePrinterClient::sendDataFile(const std::string& path, long size)
         const size_t got = std::fread(block.data(), 1, static_cast<size_t>(want), file);
         if (got == 0)
             break;
-        for (long at = 0; at < static_cast<long>(got);) {
+        for (long at = 0; at < static_cast<long>(got); at += blockSize) {
             const long rest = static_cast<long>(got) - at;
-            const int piece = rest < blockSize ? static_cast<int>(rest) : blockSize;
-            trace.value("data block:", static_cast<long>(piece));
-            const int n = socket->send(block.data() + at, piece);
-            if (n <= 0) {
+            const long piece = rest < blockSize ? rest : blockSize;
+            trace.value("data block:", piece);
+            if (sendAll(block.data() + at, piece, now() + timeoutMilliseconds()) != 0) {
                 std::fclose(file);
                 return -1;
             }
-            at += n;
         }
         sent += static_cast<long>(got);
     }
     std::fclose(file);
+    const long long deadline = now() + timeoutMilliseconds();
     if (sent != size) {
         trace.writeError("the data file is shorter than announced:", path.c_str());
-        sendByte('\x01');
+        sendByte('\x01', deadline);
         return -1;
     }
-    if (sendByte('\0') != 0)
+    if (sendByte('\0', deadline) != 0)
         return -1;
-    return acknowledgement();
+    return receiveAcknowledgement(deadline);
 }
 
 int LinePrinterClient::sendControlFile(const std::string& name, const std::string& text)
@@ -162,9 +210,10 @@ int LinePrinterClient::sendControlFile(const std::string& name, const std::strin
     const long length = static_cast<long>(text.size());
     if (const int rc = subCommand('\x02', length, name))
         return rc;
-    if (sendAll(text.data(), length) != 0 || sendByte('\0') != 0)
+    const long long deadline = now() + timeoutMilliseconds();
+    if (sendAll(text.data(), length, deadline) != 0 || sendByte('\0', deadline) != 0)
         return -1;
-    return acknowledgement();
+    return receiveAcknowledgement(deadline);
 }
 
 int LinePrinterClient::queueState(const std::string& queue, const std::string& list,
@@ -176,18 +225,22 @@ int LinePrinterClient::queueState(const std::string& queue, const std::string& l
     return rc;
 }
 
-int LinePrinterClient::readToEnd(std::string& reply, size_t limit)
+int LinePrinterClient::readToEnd(std::string& reply, size_t limit, bool wait)
 {
     if (!isConnected())
         return -1;
+    const long long deadline = wait ? now() + timeoutMilliseconds() : 0;
     std::vector<char> block(blockSize);
     int rc = 0;
     while (reply.size() < limit) {
         const size_t room = limit - reply.size();
         const int want = room < static_cast<size_t>(blockSize) ? static_cast<int>(room) : blockSize;
-        rc = socket->selectAndReceive(block.data(), want);
-        if (rc <= 0)
+        rc = socket->receiveWithin(block.data(), want, left(deadline));
+        if (rc <= 0) {
+            if (wait)
+                waitedOut = rc < 0 && WSAGetLastError() == WSAETIMEDOUT;
             break;
+        }
         reply.append(block.data(), static_cast<size_t>(rc));
     }
     return rc;

@@ -2,9 +2,11 @@
 // job (one data file, one control file), or that asks for the queue state. Apart from the
 // client library's request framing, which talks to the print server with frames of its own.
 //
-// Every wait for the daemon (sending, an acknowledgement, the reply) ends after the sockets'
-// select time-out (`Socket::setSelectTimeout`), so a daemon that stalls cannot hold the
-// spooler's thread for ever.
+// Every wait for the daemon is bounded by the client's time-out (timeoutMilliseconds): the
+// connect, and each exchange as a whole (a command line with its acknowledgement, a block of
+// the data file, the end of a file with its acknowledgement, the reply read to its end), so
+// a daemon that stalls, drips its answer a byte at a time or never accepts the connection
+// cannot hold the spooler's thread for longer than that.
 #pragma once
 
 #include <cstddef>
@@ -26,20 +28,28 @@ public:
     // What a queue state keeps of the daemon's text; a list of queues stays far below it.
     static constexpr size_t queueStateLimit = 1024 * 1024;
 
+    // The time-out: "SELECTTIMEOUT" in seconds when it is set (as for the server check), else
+    // the sockets' select time-out (`Socket::setSelectTimeout`).
+    static long timeoutMilliseconds();
+
     LinePrinterClient();
     LinePrinterClient(const LinePrinterClient&) = delete;
     LinePrinterClient& operator=(const LinePrinterClient&) = delete;
     ~LinePrinterClient();
 
-    // A failed connect leaves no socket.
+    // A failed connect (also one that took longer than the time-out) leaves no socket.
     void connect(const std::string& host, int port);
     bool isConnected() const;
+    // Whether the last wait for the daemon ended by the time-out rather than by its answer.
+    bool timedOut() const { return waitedOut; }
 
     // One line: the code byte, the text, a line feed. 0, or -1 when the line is longer than
     // commandLimit or the send fails.
     int command(char code, const std::string& text);
     // The one byte the daemon answers with; -1 when the daemon closed, failed or kept silent.
     int acknowledgement();
+    // The command and its acknowledgement, within one time-out.
+    int commandAcknowledged(char code, const std::string& text);
     int receiveJob(const std::string& queue);
     // 0 when the daemon took all of the file's size bytes.
     int sendDataFile(const std::string& path, long size);
@@ -48,8 +58,9 @@ public:
     // (at most queueStateLimit bytes).
     int queueState(const std::string& queue, const std::string& list, std::string& reply);
     // Appends what the daemon sends until it closes, fails or keeps silent, or until `limit`
-    // bytes were kept (the rest is not read). The last receive result.
-    int readToEnd(std::string& reply, size_t limit);
+    // bytes were kept (the rest is not read), within one time-out; with `wait` false only what
+    // has come already. The last receive result.
+    int readToEnd(std::string& reply, size_t limit, bool wait = true);
     // Tells the daemon that nothing more comes, so it finishes and closes; the reply can still
     // be read.
     void finishSending();
@@ -58,12 +69,17 @@ public:
     void disconnect();
 
 private:
-    int sendAll(const char* data, long length);
+    // Sends all of data before the deadline (a steady-clock time in milliseconds).
+    int sendAll(const char* data, long length, long long deadline);
+    int receiveAcknowledgement(long long deadline);
+    int sendLine(char code, const std::string& text, long long deadline);
     int subCommand(char code, long count, const std::string& name);
-    int sendByte(char byte);
+    int sendByte(char byte, long long deadline);
+    long left(long long deadline);
 
     std::string host;
     unsigned short port = 0;
     std::unique_ptr<TCPSocket> socket;
     bool started = false;
+    bool waitedOut = false;
 };

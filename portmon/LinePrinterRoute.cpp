@@ -1,6 +1,7 @@
 #include "LinePrinterRoute.h"
 
 #include "CTrace.h"
+#include "LastError.h"
 #include "LinePrinterClient.h"
 #include "Messages.h"
 #include "ServerAddress.h"
@@ -44,7 +45,7 @@ std::string daemonText(const std::string& text, size_t limit)
 
 } // namespace
 
-bool sendToLinePrinter(const LinePrinterJob& job)
+LinePrinterOutcome sendToLinePrinter(const LinePrinterJob& job)
 {
     CTrace trace("LinePrinterRoute", "LUMN");
     const std::string control =
@@ -54,7 +55,8 @@ bool sendToLinePrinter(const LinePrinterJob& job)
     const auto size = std::filesystem::file_size(job.spoolPath, error);
     if (error) {
         DisplaySubmissionMessage(336, job.spoolPath.c_str());
-        return false;
+        SetLastError(ErrorFromErrno(error.value()));
+        return LPD_NOT_TAKEN;
     }
 
     LinePrinterClient client;
@@ -63,7 +65,8 @@ bool sendToLinePrinter(const LinePrinterJob& job)
         client.connect(job.host, port);
     if (!client.isConnected()) {
         DisplaySubmissionMessage(328, job.host.c_str(), job.port.c_str());
-        return false;
+        SetLastError(client.timedOut() ? ERROR_TIMEOUT : ERROR_BAD_NETPATH);
+        return LPD_NOT_TAKEN;
     }
 
     // The step that failed, with its result and what its message reports.
@@ -82,26 +85,30 @@ bool sendToLinePrinter(const LinePrinterJob& job)
     }
 
     // Nothing more comes from us: a daemon finishes the job and closes, and what it says
-    // meanwhile is its reply.
+    // meanwhile is its reply. A daemon that let a step run out of time is not waited for
+    // again: only what it sent already is read.
+    const bool silent = failed != 0 && client.timedOut();
     client.finishSending();
     std::string reply;
-    client.readToEnd(reply, REPLY_LIMIT);
+    client.readToEnd(reply, REPLY_LIMIT, !silent);
     client.close();
     if (trace.logs(CTrace::LOG_VARIABLES)) {
         trace.writeValue("failed step:", failed);
         trace.writeValue("reply bytes:", static_cast<int>(reply.size()));
     }
 
-    bool taken = failed == 0;
+    LinePrinterOutcome outcome = LPD_TAKEN;
     if (failed != 0) {
         // One message for the failure: the step, then what the daemon said about it.
         report += reply.empty() ? "receiveMessage: " + std::to_string(failed) + "\n"
                                 : daemonText(reply, SHOWN_LIMIT);
         DisplaySubmissionMessage(309, report.c_str());
+        outcome = LPD_NOT_TAKEN;
+        SetLastError(silent ? ERROR_TIMEOUT : ERROR_BAD_NET_RESP);
     } else if (!reply.empty() && job.serverType == "Veskor Print Server" && !allDigits(reply)) {
         DisplaySubmissionMessage(329, daemonText(reply, SHOWN_LIMIT).c_str());
-        taken = false;
+        outcome = LPD_TAKEN_WITH_ERROR;
     }
     client.disconnect();
-    return taken;
+    return outcome;
 }

@@ -14,6 +14,17 @@ struct LinePrinterJob {
     std::string spoolPath;    // the closed spool file
 };
 
-// Sends the spool file; every failure is shown once (submission style). True when the daemon
-// took the job. The spool file is left for the caller to delete.
-bool sendToLinePrinter(const LinePrinterJob& job);
+// What became of a job sent to a daemon.
+enum LinePrinterOutcome {
+    // The job did not reach the daemon (no connection, a step refused, closed, answered
+    // with garbage or not in time, the spool file unreadable): the last error says why.
+    LPD_NOT_TAKEN = 0,
+    // The daemon took the job.
+    LPD_TAKEN = 1,
+    // The daemon took the job and answered with an error text ("Veskor Print Server").
+    LPD_TAKEN_WITH_ERROR = 2
+};
+
+// Sends the spool file; every failure is shown once (submission style). The spool file is left
+// for the caller to delete or keep.
+LinePrinterOutcome sendToLinePrinter(const LinePrinterJob& job);

@@ -13,6 +13,34 @@ namespace
 const char* const SUBMISSION_CAPTION = "Lumaset Vuzedi";
 const int TEXT_BYTES = 512;
 
+thread_local SubmissionReport report;
+
+// A message's text on one line, as a report carries it: line breaks and tabs become blanks,
+// runs of blanks one.
+std::string oneLine(const std::string& text)
+{
+    std::string line;
+    bool blank = false;
+    for (const char c : text) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+            blank = true;
+            continue;
+        }
+        if (blank && !line.empty())
+            line += ' ';
+        blank = false;
+        line += c;
+    }
+    return line;
+}
+
+void showSubmissionBox(unsigned id, const std::string& text)
+{
+    const int answer = showMonitorBox(nullptr, id, text, SUBMISSION_CAPTION, SubmissionBox);
+    report.text = oneLine(text);
+    report.shown = answer != 0;
+}
+
 } // namespace
 
 bool loadText(unsigned id, std::string& text)
@@ -85,10 +113,26 @@ void DisplaySubmissionMessage(unsigned id, const char* insert1, const char* inse
             text.resize(Utf8Boundary(text.data(), text.size(), TEXT_BYTES));
         inserts.push_back(text);
     }
-    showMonitorBox(nullptr, id, formatMessage(format, inserts), SUBMISSION_CAPTION, SubmissionBox);
+    showSubmissionBox(id, formatMessage(format, inserts));
 }
 
 void DisplaySubmissionText(const std::string& text)
 {
-    showMonitorBox(nullptr, 0, text, SUBMISSION_CAPTION, SubmissionBox);
+    showSubmissionBox(0, text);
+}
+
+void startSubmissionReport()
+{
+    report = SubmissionReport();
+}
+
+const SubmissionReport& submissionReport()
+{
+    return report;
+}
+
+void noteSubmissionReason(const std::string& text)
+{
+    report.text = oneLine(text);
+    report.shown = false;
 }

@@ -25,3 +25,15 @@ void DisplaySubmissionMessage(unsigned id, const char* insert1 = nullptr,
 
 // A message box of the submission style with a text of its own ("Printer not found").
 void DisplaySubmissionText(const std::string& text);
+
+// What the submission told the user on this thread since the last startSubmissionReport:
+// the text of its last submission-style message (or a reason noted without a box), and
+// whether a person saw that message (a box that nobody could see answers 0).
+struct SubmissionReport {
+    std::string text;
+    bool shown = false;
+};
+void startSubmissionReport();
+const SubmissionReport& submissionReport();
+// Notes why a job did not go, when no message box says it (a dialog that could not be shown).
+void noteSubmissionReason(const std::string& text);

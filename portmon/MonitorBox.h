@@ -11,5 +11,6 @@ enum MonitorBoxStyle {
 };
 
 // id is the message's number (0 for a text of the monitor's own); scripts answer the box by it.
-void showMonitorBox(HWND owner, unsigned id, const std::string& text, const std::string& caption,
+// The box's answer: IDOK, or 0 when no person could see it (its text went to standard error).
+int showMonitorBox(HWND owner, unsigned id, const std::string& text, const std::string& caption,
                     MonitorBoxStyle style);

@@ -432,14 +432,20 @@ bool askPortName(HWND, std::string& name)
         UnhookWindowsHookEx(helpHook);
         helpHook = nullptr;
     }
-    if (answer != IDOK)
+    if (answer != IDOK) {
+        SetLastError(answer == -1 ? ERROR_REQUIRES_INTERACTIVE_WINDOWSTATION : ERROR_CANCELLED);
         return false;
+    }
     name = dialog.m_name;
     return true;
 }
 
-void configurePort(HWND, const std::string& portName)
+bool configurePort(HWND, const std::string& portName)
 {
     CConfigurePortDlg dialog(portName);
-    dialog.DoModal();
+    if (dialog.DoModal() == -1) {
+        SetLastError(ERROR_REQUIRES_INTERACTIVE_WINDOWSTATION);
+        return false;
+    }
+    return true;
 }

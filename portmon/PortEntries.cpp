@@ -186,6 +186,5 @@ BOOL ConfigurePortT(const TCHAR*, HWND owner, const TCHAR* portName)
     std::string name = TCHARToChar(portName);
     if (name.size() > CONFIGURED_NAME_CHARACTERS)
         name.resize(CONFIGURED_NAME_CHARACTERS);
-    configurePort(owner, name);
-    return TRUE;
+    return configurePort(owner, name) ? TRUE : FALSE;
 }

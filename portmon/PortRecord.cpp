@@ -19,6 +19,7 @@ void FreePortRecord(PortRecord* record, bool keepPort)
     record->printerName.reset();
     record->jobOwner.reset();
     record->writeFailed = false;
+    record->writeError = 0;
     if (keepPort)
         return;
     delete record;

@@ -21,6 +21,7 @@ struct PortRecord {
     HANDLE printer = nullptr;
     std::unique_ptr<TString> jobOwner;
     bool writeFailed = false; // a write of this document failed: the spool file is not whole
+    DWORD writeError = 0;     // the error of that write (ERROR_DISK_FULL ...)
 };
 
 // Closes the spool file and the printer when open and releases the per-document fields; with

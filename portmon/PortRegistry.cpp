@@ -2,7 +2,10 @@
 
 #include "Registry.h"
 
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 const char* const PORTS_KEY = "System\\CurrentControlSet\\Control\\Print\\Monitors\\Lumaset Vuzedi\\Ports";
 const char* const CONFIGURATION_KEY = "Software\\Norvel\\Lumaset Vuzedi\\Configuration";
@@ -41,6 +44,30 @@ std::string readValue(HKEY key, const char* name)
     return buf;
 }
 
+// Says once per process, on standard error, that the Ports key's subkey at index is skipped.
+void warnLongKey(DWORD index)
+{
+    static std::mutex lock;
+    static std::set<std::string> warned;
+    std::string name;
+    OpenKey ports;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, PORTS_KEY, 0, KEY_READ, &ports.key) == ERROR_SUCCESS) {
+        std::vector<char> buffer(64 * 1024);
+        DWORD size = static_cast<DWORD>(buffer.size());
+        if (RegEnumKeyEx(ports.key, index, buffer.data(), &size, nullptr, nullptr, nullptr,
+                         nullptr) == ERROR_SUCCESS)
+            name.assign(buffer.data());
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    if (!warned.insert(name).second)
+        return;
+    const std::string shown = name.size() > 40 ? name.substr(0, 40) + "..." : name;
+    std::fprintf(stderr,
+                 "Lumaset Vuzedi: the port key \"%s\" (%zu characters) is longer than a port name "
+                 "can be (%lu) and is skipped\n",
+                 shown.c_str(), name.size(), static_cast<unsigned long>(NAME_CHARACTERS));
+}
+
 LONG writeValue(HKEY key, const char* name, const std::string& value)
 {
     return RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
@@ -62,6 +89,11 @@ LONG enumPortNames(std::vector<std::string>& names)
         rc = RegEnumKeyEx(ports.key, index, name, &size, nullptr, nullptr, nullptr, nullptr);
         if (rc == ERROR_NO_MORE_ITEMS)
             return ERROR_SUCCESS;
+        // A key whose name no port name can be is not a port: the others are still listed.
+        if (rc == ERROR_MORE_DATA) {
+            warnLongKey(index);
+            continue;
+        }
         if (rc != ERROR_SUCCESS)
             return rc;
         names.emplace_back(name);
@@ -135,9 +167,28 @@ LONG deletePortKey(const std::string& portName)
 
 std::string readConfiguration(const char* name)
 {
+    std::string value;
+    readConfiguration(name, value);
+    return value;
+}
+
+LONG readConfiguration(const char* name, std::string& value)
+{
+    value.clear();
     OpenKey configuration;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, CONFIGURATION_KEY, 0, KEY_READ, &configuration.key) !=
-        ERROR_SUCCESS)
-        return "";
-    return readValue(configuration.key, name);
+    LONG rc = RegOpenKeyEx(HKEY_LOCAL_MACHINE, CONFIGURATION_KEY, 0, KEY_READ, &configuration.key);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    char buf[VALUE_BYTES] = {};
+    DWORD size = sizeof buf;
+    DWORD type = 0;
+    rc = RegQueryValueEx(configuration.key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf),
+                         &size);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    if (type != REG_SZ)
+        return ERROR_INVALID_PARAMETER;
+    buf[sizeof buf - 1] = '\0';
+    value = buf;
+    return ERROR_SUCCESS;
 }

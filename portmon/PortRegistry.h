@@ -22,7 +22,8 @@ struct PortValues {
 };
 
 // The port names in key order from one enumeration. ERROR_SUCCESS, or the error of opening the
-// Ports key or of the enumeration.
+// Ports key or of the enumeration. A key whose name is longer than a port name can be (260
+// characters) is skipped, with a warning on standard error once per process.
 LONG enumPortNames(std::vector<std::string>& names);
 
 // The port's values, each read into 512 bytes; the error of opening the port's key.
@@ -39,3 +40,7 @@ LONG deletePortKey(const std::string& portName);
 
 // A value of the configuration key; empty when it cannot be read.
 std::string readConfiguration(const char* name);
+// The same with the reason: ERROR_SUCCESS, or the error of opening the key or reading the
+// value (ERROR_FILE_NOT_FOUND, ERROR_BADDB ...; ERROR_INVALID_PARAMETER for a value that is
+// not text).
+LONG readConfiguration(const char* name, std::string& value);

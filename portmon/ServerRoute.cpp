@@ -5,6 +5,7 @@
 #include "CodePage.h"
 #include "DestinationDialog.h"
 #include "JobSettings.h"
+#include "LastError.h"
 #include "LocalPort.h"
 #include "Messages.h"
 #include "MonitorMain.h"
@@ -134,7 +135,8 @@ void deleteMailText(std::string& mailText)
 
 enum PrintOutcome { PRINTED, FAILED, RETRY };
 
-// The user is shown why a failed attempt failed; whether another attempt may help.
+// The user is shown why a failed attempt failed; whether another attempt may help. Whether a
+// person saw it is in the submission report.
 PrintOutcome judgeFailure(const Str& message)
 {
     auto holds = [&](const char* number) { return message.forwardSearch(Str(number), 0) >= 0; };
@@ -185,18 +187,37 @@ int submitToServer(const ServerSubmission& submission)
         clearAttemptAttributes(job);
         // After a failure the dialog is shown even when suppressed: the user decides whether
         // to try again, so a server that keeps asking for another attempt can't loop for ever.
+        // A dialog that could not be shown to anyone drops nothing the user did not see go.
         if (!suppressed || attempt > 1) {
             CPSInterface settings;
-            if (!settings.DisplayPS(resourceModule, tag.get()))
-                return SUBMIT_DONE;
+            const int chosen = settings.DisplayPS(resourceModule, tag.get());
+            if (chosen == 0) {
+                noteSubmissionReason("The job was cancelled in the job settings dialog.");
+                return SUBMIT_CANCELLED;
+            }
+            if (chosen < 0) {
+                trace.writeError("The job settings dialog cannot be shown.");
+                noteSubmissionReason(
+                    std::string("The job settings dialog cannot be shown: nobody can see it") +
+                    (attempt > 1 ? " (after: " + submissionReport().text + ")" : "") + ".");
+                SetLastError(ERROR_REQUIRES_INTERACTIVE_WINDOWSTATION);
+                return SUBMIT_KEPT;
+            }
             applyJobSettings(job, *tag, attributeFile);
         }
-        // A dialog that could not be shown drops nothing the user did not see go.
         const DestinationAnswer destination = askDestination(job, submission, fields, mailText);
-        if (destination == DESTINATION_CANCELLED)
-            return SUBMIT_DONE;
+        const char* const dialogName =
+            submission.device == "email" ? "e-mail destination" : "fax destination";
+        if (destination == DESTINATION_CANCELLED) {
+            noteSubmissionReason(std::string("The job was cancelled in the ") + dialogName +
+                                 " dialog.");
+            return SUBMIT_CANCELLED;
+        }
         if (destination == DESTINATION_NOT_SHOWN) {
             trace.writeError("The destination dialog cannot be shown.");
+            noteSubmissionReason(std::string("The ") + dialogName +
+                                 " dialog cannot be shown: nobody can see it.");
+            SetLastError(ERROR_REQUIRES_INTERACTIVE_WINDOWSTATION);
             return SUBMIT_KEPT;
         }
         appendDocument(job, submission.spoolPath, PRINTABLE_DOCUMENT);
@@ -214,5 +235,9 @@ int submitToServer(const ServerSubmission& submission)
     }
     if (tag->dontShowAgain)
         writeSuppressed(submission.owner);
-    return SUBMIT_DONE;
+    if (outcome == PRINTED)
+        return SUBMIT_DONE;
+    // The server refused the job: it ends when a person was shown why, else it stays.
+    SetLastError(ERROR_BAD_NET_RESP);
+    return submissionReport().shown ? SUBMIT_REFUSED : SUBMIT_KEPT;
 }

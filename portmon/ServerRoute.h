@@ -15,9 +15,10 @@ struct ServerSubmission : LinePrinterJob {
     std::string spoolDirectory;
 };
 
-// SUBMIT_DONE after the job was sent, after a failure the user was shown or after the user
-// cancelled a dialog; the caller then deletes the spool file. SUBMIT_KEPT when the job could
-// not even be set up (the spool file is to stay).
+// SUBMIT_DONE after the job was sent, SUBMIT_CANCELLED after the user cancelled a dialog,
+// SUBMIT_REFUSED after the server refused it and a person was shown why: the caller then
+// deletes the spool file. SUBMIT_KEPT when a dialog or the refusal's message could not be shown
+// to anyone (the spool file is to stay); the last error and the submission report say why.
 int submitToServer(const ServerSubmission& submission);
 
 // Whether the notification receiver listens on this machine: binding local TCP port 25 fails

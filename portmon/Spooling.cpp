@@ -5,10 +5,14 @@
 #include "LastError.h"
 #include "Messages.h"
 #include "PortMonitor.h"
+#include "PortRegistry.h"
+#include "Registry.h"
 #include "Spooler.h"
 #include "Submission.h"
+#include "TempFile.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -45,6 +49,69 @@ const int MOST_SUFFIXES = 10000;
 [[maybe_unused]] BOOL cancelJob(HANDLE printer, DWORD id, char)
 {
     return SetJobA(printer, id, 0, nullptr, JOB_CONTROL_CANCEL);
+}
+// Sets the job's status text (level 1, only pStatus given).
+BOOL setJobStatus(HANDLE printer, DWORD id, const std::string& status)
+{
+    TString text = CharToTCHAR(status.c_str());
+    JobInfo1<TCHAR> info{};
+    info.JobId = id;
+    info.pStatus = text.data();
+#ifdef UNICODE
+    return SetJobW(printer, id, 1, reinterpret_cast<BYTE*>(&info), 0);
+#else
+    return SetJobA(printer, id, 1, reinterpret_cast<BYTE*>(&info), 0);
+#endif
+}
+
+// Whether the spooler still has the job: a job cancelled meanwhile (the spooler's user, or a
+// spooler that could not read the document) is no longer there.
+bool jobCancelled(PortRecord* record)
+{
+    DWORD needed = 0;
+    if (getJob(record->printer, record->jobId, 1, nullptr, 0, &needed, TCHAR()))
+        return false;
+    return GetLastError() == ERROR_INVALID_PARAMETER;
+}
+
+// The spool folder of the record, read again when it was empty at OpenPort; false, with the
+// user told which store and what of it failed, when there is none.
+bool spoolFolder(PortRecord* record, std::string& folder)
+{
+    folder = record->spoolDirectory ? *record->spoolDirectory : "";
+    if (!folder.empty())
+        return true;
+    const LONG rc = readConfiguration("SpoolDir", folder);
+    if (rc == ERROR_SUCCESS && !folder.empty()) {
+        record->spoolDirectory = std::make_unique<std::string>(folder);
+        return true;
+    }
+    std::string why;
+    const std::string problem = RegLastStoreProblem();
+    if (rc == ERROR_BADDB || (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND))
+        why = problem.empty() ? SystemErrorText(static_cast<DWORD>(rc)) : problem;
+    else if (rc == ERROR_FILE_NOT_FOUND && !problem.empty())
+        why = problem;
+    else if (rc == ERROR_FILE_NOT_FOUND)
+        why = "it has no value \"SpoolDir\" under HKEY_LOCAL_MACHINE\\" +
+              std::string(CONFIGURATION_KEY);
+    else
+        why = "its value \"SpoolDir\" is empty";
+    DisplaySubmissionText("No document can be spooled: the spool folder is not set. The registry "
+                          "store " +
+                          RegStorePath() + ": " + why + ".");
+    SetLastError(rc == ERROR_BADDB ? ERROR_BADDB : ERROR_PATH_NOT_FOUND);
+    return false;
+}
+
+// The spooler's status of a job that did not print: the reason, and the spool file when it is
+// kept for another try.
+std::string jobStatus(const std::string& reason, const std::string& keptFile)
+{
+    std::string status = reason;
+    if (!keptFile.empty())
+        status += std::string("\n") + SPOOL_FILE_KEPT + keptFile;
+    return status;
 }
 
 // The user name of the job, asked at the level the document information came with (1 when it
@@ -89,8 +156,17 @@ void askUserName()
 
 } // namespace
 
+const char* const SPOOL_FILE_KEPT = "Spool file kept: ";
+
 std::FILE* createSpoolFile(const std::string& directory, std::string& path)
 {
+    // Never beside the process or in the root folder: only the configured folder holds spool
+    // files.
+    if (directory.empty()) {
+        path.clear();
+        errno = ENOENT;
+        return nullptr;
+    }
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%lx", static_cast<unsigned long>(std::time(nullptr)));
     for (int suffix = 0; suffix < MOST_SUFFIXES; ++suffix) {
@@ -139,11 +215,23 @@ BOOL StartDocPortT(PortRecord* record, const TCHAR* printerName, DWORD jobId, DW
     }
     record->jobOwner = std::make_unique<TString>(owner);
 
+    std::string folder;
+    startSubmissionReport();
+    if (!spoolFolder(record, folder)) {
+        const DWORD error = GetLastError();
+        setJobStatus(record->printer, record->jobId, submissionReport().text);
+        FreePortRecord(record, true);
+        SetLastError(error);
+        return FALSE;
+    }
     std::string path;
-    record->spoolFile = createSpoolFile(record->spoolDirectory ? *record->spoolDirectory : "", path);
+    record->spoolFile = createSpoolFile(folder, path);
     if (!record->spoolFile) {
-        const DWORD error = ErrorFromErrno(errno);
+        const int cause = errno;
+        const DWORD error = ErrorFromErrno(cause);
         trace.writeError(("The spool file cannot be created: " + path).c_str());
+        setJobStatus(record->printer, record->jobId,
+                     "No spool file can be made in " + folder + ": " + std::strerror(cause) + ".");
         FreePortRecord(record, true);
         SetLastError(error);
         return FALSE;
@@ -172,7 +260,8 @@ BOOL WritePortT(PortRecord* record, const BYTE* bytes, DWORD count, DWORD* writt
         *written = static_cast<DWORD>(n);
     if (!ok) {
         record->writeFailed = true;
-        SetLastError(ErrorFromErrno(err));
+        record->writeError = ErrorFromErrno(err);
+        SetLastError(record->writeError);
         return FALSE;
     }
     return TRUE;
@@ -199,32 +288,55 @@ BOOL EndDocPortT(PortRecord* record)
         record->spoolFile = nullptr;
     }
     if (error == ERROR_SUCCESS && record->writeFailed)
-        error = ERROR_WRITE_FAULT;
-    // A spool file that is not whole is not sent; it stays, as does the spooler's job.
+        error = record->writeError != ERROR_SUCCESS ? record->writeError : ERROR_WRITE_FAULT;
+    const std::string spoolPath = record->spoolFilePath ? *record->spoolFilePath : "";
+
+    // A job the spooler cancelled meanwhile is not sent: its spool file goes.
+    if (record->printer && jobCancelled(record)) {
+        if (trace.logs(CTrace::LOG_COMMENTS))
+            trace.writeComment("The job was cancelled: nothing is sent.");
+        if (!spoolPath.empty())
+            DeleteFileA(spoolPath.c_str());
+        FreePortRecord(record, true);
+        return TRUE;
+    }
+
+    startSubmissionReport();
     int submitted = SUBMIT_KEPT;
+    std::string reason;
+    std::string keptFile;
     if (error == ERROR_SUCCESS) {
         submitted = SubmitJob(record);
-        if (submitted == SUBMIT_SERVER_CHECK_FAILED || submitted == SUBMIT_KEPT)
+        if (submitted != SUBMIT_DONE && submitted != SUBMIT_CANCELLED)
             error = GetLastError();
-    } else if (record->spoolFilePath) {
-        trace.writeError(("The spool file is not whole and is kept: " + *record->spoolFilePath)
-                             .c_str());
+        reason = submissionReport().text;
+        if (submitted == SUBMIT_SERVER_CHECK_FAILED || submitted == SUBMIT_KEPT)
+            keptFile = spoolPath;
+    } else {
+        // A spool file that is not whole is not sent; it stays, as does the spooler's job.
+        trace.writeError(("The spool file is not whole and is kept: " + spoolPath).c_str());
+        reason = std::string("The spool file ") + spoolPath + " is not whole: " +
+                 SystemErrorText(error);
     }
+    if (submitted != SUBMIT_DONE && reason.empty())
+        reason = SystemErrorText(error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT);
+
     // A job whose spool file was kept stays in the spooler's queue, so that it can be printed
-    // again once the port is set right.
-    const bool keptFile = submitted == SUBMIT_SERVER_CHECK_FAILED || submitted == SUBMIT_KEPT;
+    // again once the port is set right; its status says why, and which file holds it.
+    const bool keepJob = submitted == SUBMIT_SERVER_CHECK_FAILED || submitted == SUBMIT_KEPT;
     if (record->printer) {
-        if (!keptFile)
+        if (submitted != SUBMIT_DONE)
+            setJobStatus(record->printer, record->jobId, jobStatus(reason, keptFile));
+        if (!keepJob)
             cancelJob(record->printer, record->jobId, TCHAR());
         ClosePrinter(record->printer);
         record->printer = nullptr;
     }
     FreePortRecord(record, true);
-    if (keptFile) {
-        SetLastError(error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT);
-        return FALSE;
-    }
-    return TRUE;
+    if (submitted == SUBMIT_DONE || submitted == SUBMIT_CANCELLED)
+        return TRUE;
+    SetLastError(error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT);
+    return FALSE;
 }
 
 BOOL ClosePortT(PortRecord* record)

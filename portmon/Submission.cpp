@@ -6,6 +6,7 @@
 #include "LinePrinterRoute.h"
 #include "Messages.h"
 #include "PortRegistry.h"
+#include "Registry.h"
 #include "ServerCheck.h"
 #include "ServerRoute.h"
 #include "TempFile.h"
@@ -71,6 +72,13 @@ int kept(DWORD error)
     return SUBMIT_KEPT;
 }
 
+// A refusal the user was shown ends the job; one that nobody saw keeps it.
+int refused(DWORD error)
+{
+    SetLastError(error);
+    return submissionReport().shown ? SUBMIT_REFUSED : SUBMIT_KEPT;
+}
+
 void deleteSpoolFile(const std::string& path)
 {
     if (!DeleteFileA(path.c_str())) {
@@ -93,7 +101,8 @@ int SubmitJob(PortRecord* record)
     HANDLE client = RevertToPrintself(spoolss);
     PortValues values;
     const std::string portName = record->portName ? TCHARToChar(*record->portName) : "";
-    readPortValues(portName, values);
+    const LONG read = readPortValues(portName, values);
+    const std::string storeProblem = RegLastStoreProblem();
     ImpersonatePrintclient(client, spoolss);
     if (trace.logs(CTrace::LOG_VARIABLES)) {
         trace.writeValue("host:", values.host.c_str());
@@ -103,6 +112,16 @@ int SubmitJob(PortRecord* record)
         trace.writeValue("device:", values.device.c_str());
     }
 
+    // A store that cannot be read is named with what is wrong with it, not taken for a port
+    // with empty values.
+    if (read != ERROR_SUCCESS && read != ERROR_FILE_NOT_FOUND) {
+        DisplaySubmissionText("The values of port " + portName +
+                              " cannot be read from the registry store " + RegStorePath() + ": " +
+                              (storeProblem.empty() ? SystemErrorText(static_cast<DWORD>(read))
+                                                    : storeProblem) +
+                              ".");
+        return kept(static_cast<DWORD>(read));
+    }
     if (values.host.empty() || values.port.empty() || values.printer.empty()) {
         DisplaySubmissionMessage(343);
         return kept(ERROR_BAD_NET_NAME);
@@ -136,13 +155,29 @@ int SubmitJob(PortRecord* record)
         static_cast<LinePrinterJob&>(submission) = job;
         submission.device = values.device;
         submission.spoolDirectory = record->spoolDirectory ? *record->spoolDirectory : "";
-        if (submitToServer(submission) != SUBMIT_DONE)
-            return kept(ERROR_WRITE_FAULT);
-    } else if (values.server == LUMASET_WEB) {
+        const int result = submitToServer(submission);
+        if (result == SUBMIT_KEPT)
+            return SUBMIT_KEPT;
+        deleteSpoolFile(spoolPath);
+        return result;
+    }
+    if (values.server == LUMASET_WEB) {
         DisplaySubmissionMessage(329, LUMASET_WEB);
-    } else if (!sendToLinePrinter(job) && trace.logs(CTrace::LOG_COMMENTS)) {
-        trace.writeComment("The line-printer daemon did not take the job.");
+        const int result = refused(ERROR_NOT_SUPPORTED);
+        if (result != SUBMIT_KEPT)
+            deleteSpoolFile(spoolPath);
+        return result;
+    }
+    const LinePrinterOutcome outcome = sendToLinePrinter(job);
+    if (outcome == LPD_NOT_TAKEN) {
+        if (trace.logs(CTrace::LOG_COMMENTS))
+            trace.writeComment("The line-printer daemon did not take the job: it is kept.");
+        return SUBMIT_KEPT;
     }
     deleteSpoolFile(spoolPath);
+    if (outcome == LPD_TAKEN_WITH_ERROR) {
+        SetLastError(ERROR_BAD_NET_RESP);
+        return SUBMIT_REFUSED;
+    }
     return SUBMIT_DONE;
 }

@@ -27,7 +27,10 @@ int CPSInterface::DisplayPS(HINSTANCE module, job_tag* job)
     if (module)
         AfxSetResourceHandle(module);
     CPropSheet sheet(job);
-    if (sheet.DoModal() != IDOK)
+    const INT_PTR answer = sheet.DoModal();
+    if (answer == -1)
+        return -1;
+    if (answer != IDOK)
         return 0;
     sheet.StoreToJob();
     return 1;

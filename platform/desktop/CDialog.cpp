@@ -310,15 +310,15 @@ QWidget* ownerWidget(CWnd* parent)
 }
 
 void runAnswerLater(QWidget* window, const std::string& key, std::function<bool()> ended,
-                    std::function<bool(const UiStep&)> apply, std::function<void()> cancel)
+                    std::function<bool(const UiStep&)> apply, std::function<void()> abandon)
 {
-    QTimer::singleShot(0, window, [key, ended, apply, cancel] {
+    QTimer::singleShot(0, window, [key, ended, apply, abandon] {
         UiAnswer answer;
         if (!UiTakeAnswer(key, answer)) {
             if (UiUnattended()) {
                 UiLog("unanswered " + key);
                 UiRecordUnanswered(key);
-                cancel();
+                abandon();
             }
             return;
         }
@@ -343,7 +343,7 @@ void runAnswerLater(QWidget* window, const std::string& key, std::function<bool(
         if (!ended()) {
             UiLog("unanswered " + key + " after its steps");
             UiRecordUnanswered(key);
-            cancel();
+            abandon();
         }
     });
 }
@@ -466,14 +466,17 @@ INT_PTR CDialog::DoModal()
                         logControlStates(m_templateId, *this);
                         return true;
                     }
+                    // The window's close box (or Escape), as a person closes it.
+                    if (step.verb == "cancel") {
+                        dispatchCommand(IDCANCEL, BN_CLICKED);
+                        return true;
+                    }
                     CWnd* c = GetDlgItem(step.id);
                     return c && applyControlStep(*c, step);
                 },
-                [this] {
-                    dispatchCommand(IDCANCEL, BN_CLICKED);
-                    if (!m_ended)
-                        EndDialog(IDCANCEL);
-                });
+                // Nobody answered: the dialog ends as one that could not be shown, without its
+                // Cancel hooks (no person cancelled anything).
+                [this] { EndDialog(-1); });
             window->exec();
         }
         result = m_result;

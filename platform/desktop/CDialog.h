@@ -5,7 +5,10 @@
 // EN_SETFOCUS / EN_KILLFOCUS, CBN_SELCHANGE (only on a user's choice); the base handles IDOK
 // (OnOK) and IDCANCEL (OnCancel, also Escape and the window's close button). List views
 // notify OnNotify (CListCtrl.h). DoModal may be called from any thread; the dialog runs on
-// the UI thread while the caller waits.
+// the UI thread while the caller waits. DoModal returns -1 when the dialog could not be
+// shown to anyone: its template is missing or broken, or no person can see it (offscreen or
+// no display, and no script answer for it; then it ends without its Cancel hooks). -1 is never
+// a person's Cancel: a caller keeps what the user did not see go.
 #pragma once
 
 #include "CWnd.h"

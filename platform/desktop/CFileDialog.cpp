@@ -86,6 +86,7 @@ INT_PTR CFileDialog::DoModal()
         bool ended = false;
         QObject::connect(&dialog, &QDialog::finished, &dialog, [&ended](int) { ended = true; });
         std::string chosen;
+        bool notShown = false;
         runAnswerLater(
             &dialog, "file", [&ended] { return ended; },
             [this, &dialog, &chosen](const UiStep& step) {
@@ -105,11 +106,17 @@ INT_PTR CFileDialog::DoModal()
                 static_cast<QDialog&>(dialog).done(QDialog::Accepted);
                 return true;
             },
-            [&dialog] { dialog.reject(); });
+            [&dialog, &notShown] {
+                notShown = true;
+                dialog.reject();
+            });
         int result = dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+        if (notShown)
+            result = -1;
         if (result == IDOK && chosen.empty() && !dialog.selectedFiles().isEmpty())
             chosen = fromQ(dialog.selectedFiles().front());
         m_path = result == IDOK ? chosen : std::string();
+
         UiLog("file ended " + std::to_string(result) + " " + UiQuote(m_path));
         return result;
     });

@@ -332,7 +332,10 @@ int CFrameWnd::Run()
                 }
                 return false;
             },
-            [this] { Close(); });
+            [this] {
+                m_unseen = true;
+                Close();
+            });
     });
     if (UiIsUiThread()) {
         QEventLoop loop;
@@ -342,7 +345,7 @@ int CFrameWnd::Run()
         std::unique_lock<std::mutex> hold(closeLock);
         closeSignal.wait(hold, [this] { return m_closed.load(); });
     }
-    return 0;
+    return m_unseen ? -1 : 0;
 }
 
 void CFrameWnd::Close()

@@ -66,6 +66,7 @@ public:
     bool ToolbarVisible() const;
 
     void ShowWindow();
+    // 0 once the window closed; -1 when it was closed because no person could see it.
     int Run();
     void Close();
     bool IsOpen() const { return m_widget != nullptr; }
@@ -78,4 +79,5 @@ private:
     UINT m_resourceId;
     QMainWindow* m_window = nullptr;
     std::atomic<bool> m_closed{false};
+    std::atomic<bool> m_unseen{false};
 };

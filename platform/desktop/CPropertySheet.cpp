@@ -253,6 +253,10 @@ INT_PTR CPropertySheet::DoModal()
                         logStates();
                         return true;
                     }
+                    if (step.verb == "cancel") {
+                        OnCommand(IDCANCEL, BN_CLICKED);
+                        return true;
+                    }
                     if (step.verb == "page") {
                         if (step.value < 0 || step.value >= GetPageCount())
                             return false;
@@ -264,11 +268,8 @@ INT_PTR CPropertySheet::DoModal()
                         c = GetActivePage()->GetDlgItem(step.id);
                     return c && applyControlStep(*c, step);
                 },
-                [this] {
-                    OnCommand(IDCANCEL, BN_CLICKED);
-                    if (!m_ended)
-                        endWith(IDCANCEL);
-                });
+                // Nobody answered: the sheet ends as one that could not be shown.
+                [this] { endWith(-1); });
             window->exec();
         } else if (!ready) {
             m_result = -1;

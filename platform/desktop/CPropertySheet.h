@@ -4,7 +4,8 @@
 // OnInitDialog runs, when it first becomes active. Leaving a page (another tab, or OK) asks
 // its OnKillActive first: FALSE keeps the user on the page. OK then calls every built page's
 // OnOK and ends the sheet with IDOK; Cancel calls their OnCancel and ends with IDCANCEL. The
-// Help button calls the sheet's OnHelp.
+// Help button calls the sheet's OnHelp. DoModal returns -1, as CDialog's does, when a page
+// cannot be built or no person can see the sheet (no Cancel hooks run then).
 #pragma once
 
 #include "CDialog.h"

@@ -53,7 +53,12 @@
 //    UiScriptAdd("dialog 101", UiAnswer().set(1001, "host").click(IDOK)) or for child processes
 //    write them to the file named by XN_UI_SCRIPT ("dialog 101: set 1001 \"host\"; click 1").
 //    Read what was shown from UiLogLines() or the file named by XN_UI_LOG. A window nothing
-//    answers is logged, cancelled and listed by UiUnanswered(): check that it is empty.
+//    answers is logged, ended as unseen and listed by UiUnanswered(): check that it is empty.
+//
+// 8. Nobody there: without a display (or offscreen) and without a script answer a window is
+//    seen by no one. DoModal then returns -1 and a message box 0 (its caption and text go to
+//    standard error as one line). Neither is a person's Cancel or No: keep what the user has
+//    not seen go (a spool file, a job), and say why the work did not happen.
 //    UiGrabWindow saves a screenshot of a window (e.g. from an answer's call step).
 #pragma once
 

@@ -74,6 +74,30 @@ int closingAnswer(const std::vector<BoxButton>& buttons)
     return buttons.front().id;
 }
 
+// A box nobody could see still tells what it says: its caption and text as one line of
+// standard error, each run of blanks and line breaks made one blank.
+void reportUnseenBox(const std::string& caption, const std::string& text)
+{
+    std::string line = caption.empty() ? std::string() : caption + ": ";
+    bool blank = false;
+    for (char c : text) {
+        const bool space = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+        if (space) {
+            blank = true;
+            continue;
+        }
+        if (blank && !line.empty() && line.back() != ' ')
+            line += ' ';
+        blank = false;
+        line += c;
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
 } // namespace
 
 int UiMessageBox(HWND owner, UINT messageId, const char* text, const char* caption, UINT type)
@@ -106,6 +130,7 @@ int UiMessageBox(HWND owner, UINT messageId, const char* text, const char* capti
             box.setEscapeButton(byId[closing]);
         std::string key = "msgbox " + std::to_string(messageId);
         bool answered = false;
+        bool notShown = false;
         QObject::connect(&box, &QMessageBox::buttonClicked, &box,
                          [&answered](QAbstractButton*) { answered = true; });
         runAnswerLater(
@@ -117,14 +142,20 @@ int UiMessageBox(HWND owner, UINT messageId, const char* text, const char* capti
                 it->second->click();
                 return true;
             },
-            [&byId, closing] { byId[closing]->click(); });
+            // Nobody answered: the box ends unanswered, not as a person's closing of it.
+            [&box, &notShown] {
+                notShown = true;
+                box.done(0);
+            });
         box.exec();
         auto it = ids.find(box.clickedButton());
-        int answer = it == ids.end() ? closing : it->second;
+        int answer = notShown ? 0 : it == ids.end() ? closing : it->second;
         char style[16];
         std::snprintf(style, sizeof style, "0x%x", type);
         UiLog(key + " " + style + " " + UiQuote(title) + " " + UiQuote(body) + " answer " +
               std::to_string(answer));
+        if (notShown)
+            reportUnseenBox(title, body);
         return answer;
     });
 }

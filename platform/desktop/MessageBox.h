@@ -3,6 +3,9 @@
 // system-modal / topmost (MB_SYSTEMMODAL, MB_TOPMOST: above every window, no owner). They
 // return the answer IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES or IDNO. Closing a box
 // (Escape) answers IDCANCEL when it has Cancel, otherwise its only or first button.
+// A box that no person can see (offscreen or no display, and no script answer for it) answers
+// 0, which is no person's answer, and writes its caption and text to standard error as one
+// line, so that a user at a console still reads it.
 // Callable from any thread; the box runs on the UI thread while the caller waits.
 #pragma once
 

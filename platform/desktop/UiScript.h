@@ -18,7 +18,8 @@
 //   key <id> <vk>       presses key vk (a virtual-key code: 112 is F1) in the control
 //   answer <id>         answers a message box with button id (IDOK 1, IDCANCEL 2, IDYES 6 ...)
 //   path "file"         chooses a file in the open-file dialog (refused when it fails its checks)
-//   cancel              cancels a file dialog
+//   cancel              cancels a file dialog; closes a dialog or sheet by its close box
+//                       (Escape), as a person does
 //   state               writes every control's state to the log
 // In process, UiAnswer::call adds a step that runs test code on the window.
 //
@@ -28,8 +29,11 @@
 // "#" starts a comment line.
 //
 // A window that no answer is left for, when a script or test is answering or no person can see
-// it (offscreen), is logged as unanswered, cancelled and recorded (UiUnanswered): it never
-// waits. A dialog still up when its steps are done is treated the same.
+// it (offscreen), is logged as unanswered, ended and recorded (UiUnanswered): it never waits.
+// It ends as a window nobody saw, never as a person's Cancel or No: DoModal answers -1, a
+// message box 0 (and writes its caption and text to standard error), a file dialog -1, a
+// pop-up menu 0; a frame closes. A dialog still up when its steps are done is treated the
+// same. Only an answer's steps (a script's, standing in for a person) cancel a window.
 //
 // Log (env "XN_UI_LOG", appended a line each, and kept in memory for UiLogLines):
 //   dialog 2000 shown "caption"        sheet 2000 shown "Job Settings"

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QPixmapCache>
 #include <QThread>
 
 #include <atomic>
@@ -31,6 +32,9 @@ std::atomic<bool> parked{false};
 // first use register their own exit-time destruction, and this must run before theirs (exit
 // handlers run last registered first), so it is registered again after the first calls (by
 // then every such object exists).
+// Before it parks, the UI thread stops what its global objects still run there: the pixmap
+// cache's timer, started on that thread, cannot be stopped from the exiting thread that
+// destroys the cache (Qt says so on standard error).
 void parkOwnApplication()
 {
     if (!ownApplication || parked.exchange(true) || std::this_thread::get_id() == ownThreadId.load())
@@ -40,6 +44,7 @@ void parkOwnApplication()
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [done] {
+            QPixmapCache::clear();
             done->set_value();
             for (;;)
                 std::this_thread::sleep_for(std::chrono::hours(1));
@@ -50,10 +55,15 @@ void parkOwnApplication()
 
 QtMessageHandler qtHandler = nullptr;
 
-// The offscreen platform's remark on every dialog it sizes says nothing to anyone.
+// The offscreen platform's remarks on what it cannot do (size hints of every dialog it sizes,
+// raising a window) say nothing to anyone, and neither
+// does the remark on a session without a runtime folder (a console, root's shell): Qt then
+// uses one of its own.
 void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (text.startsWith("This plugin does not support propagateSizeHints"))
+    if (text.startsWith("This plugin does not support") ||
+        text.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set") ||
+        text.startsWith("QStandardPaths: runtime directory"))
         return;
     if (qtHandler)
         qtHandler(type, context, text);

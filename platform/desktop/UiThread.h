@@ -3,7 +3,8 @@
 // an outside print host, a JVM) the layer starts a QApplication on a thread of its own on first
 // use and keeps it for the process. Without a display (no DISPLAY, WAYLAND_DISPLAY or
 // QT_QPA_PLATFORM) that application runs offscreen, where nobody can answer a window: every
-// window is then logged and cancelled (UiScript.h).
+// window is then logged and ended as one nobody saw (UiScript.h). Qt objects are made and
+// destroyed on that thread; at exit it stops what Qt's global objects still run there.
 #pragma once
 
 #include <functional>

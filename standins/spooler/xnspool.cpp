@@ -12,8 +12,10 @@
 // text; "95" loads RQMMON95 and works through the table its InitializeMonitorEx fills. Ports
 // live in the registry store ("XN_REGISTRY"); the monitor's dialogs ask a person, or follow
 // "XN_UI_SCRIPT". show-port reads a port's settings from the registry itself, without the
-// monitor. Exit 0 only when every call into the monitor succeeded and every job left
-// the queue.
+// monitor. Exit 0 only when every call into the monitor succeeded and every job reached its
+// server or daemon. A job that did not is reported in one line with the reason: the text the
+// monitor showed (its job status), or the failing call with its error text; when the monitor
+// kept the job's spool file, the line names it and how to print it again.
 #include "CodePage.h"
 #include "Identity.h"
 #include "LastError.h"
@@ -22,6 +24,7 @@
 #include "Registry.h"
 #include "Spooler.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -48,11 +51,40 @@ int usage()
     return 2;
 }
 
+// "CALL failed (error N): the error's text", for the last error.
+std::string failure(const char* call)
+{
+    const DWORD error = GetLastError();
+    return std::string(call) + " failed (error " + std::to_string(error) +
+           "): " + SystemErrorText(error);
+}
+
 bool failed(const char* call)
 {
-    std::fprintf(stderr, "xnspool: %s failed (error %lu)\n", call,
-                 static_cast<unsigned long>(GetLastError()));
+    std::fprintf(stderr, "xnspool: %s\n", failure(call).c_str());
     return false;
+}
+
+// The start of the monitor's job status line that names the spool file it kept.
+const char* const SPOOL_FILE_KEPT = "Spool file kept: ";
+
+// A job status as one line, and the kept spool file its last line names.
+void readStatus(const std::string& status, std::string& reason, std::string& keptFile)
+{
+    reason.clear();
+    keptFile.clear();
+    size_t at = 0;
+    while (at <= status.size()) {
+        size_t end = status.find('\n', at);
+        if (end == std::string::npos)
+            end = status.size();
+        const std::string line = status.substr(at, end - at);
+        if (line.rfind(SPOOL_FILE_KEPT, 0) == 0)
+            keptFile = line.substr(std::strlen(SPOOL_FILE_KEPT));
+        else if (!line.empty())
+            reason += (reason.empty() ? "" : " ") + line;
+        at = end + 1;
+    }
 }
 
 std::u16string wide(const std::string& text)
@@ -322,13 +354,15 @@ struct PrintRequest {
     std::vector<std::string> files;
 };
 
-// Sends one file through the port as one job; EndDocPort follows every StartDocPort.
+// Sends one file through the port as one job; EndDocPort follows every StartDocPort. A job
+// that did not reach its server or daemon is reported in one line, with the reason.
 bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request,
                const std::string& file)
 {
     std::FILE* in = file == "-" ? stdin : std::fopen(file.c_str(), "rb");
     if (!in) {
-        std::fprintf(stderr, "xnspool: %s cannot be opened\n", file.c_str());
+        std::fprintf(stderr, "xnspool: %s cannot be opened: %s\n", file.c_str(),
+                     std::strerror(errno));
         return false;
     }
     const std::string document =
@@ -338,41 +372,74 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request,
     GetComputerNameA(machine, &machineSize);
     const DWORD job =
         SpoolerAddJob(request.printer.c_str(), request.user.c_str(), document.c_str(), machine);
-    bool ok = job != 0 || failed("adding the job");
-    if (ok && !monitor.startDocPort(port, request.printer, job, document))
-        ok = failed("StartDocPort");
-    if (ok) {
+    if (job == 0) {
+        failed("adding the job");
+        if (in != stdin)
+            std::fclose(in);
+        return false;
+    }
+    // The first call that failed, with its error's text, or the input's failure.
+    std::string failedCall, callText, readFailure;
+    auto fail = [&](const char* call) {
+        if (!failedCall.empty())
+            return;
+        const DWORD error = GetLastError();
+        failedCall = std::string(call) + " failed (error " + std::to_string(error) + ")";
+        callText = SystemErrorText(error);
+    };
+    if (!monitor.startDocPort(port, request.printer, job, document)) {
+        fail("StartDocPort");
+    } else {
         std::vector<BYTE> chunk(CHUNK);
         size_t n = 0;
-        while (ok && (n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
-            for (size_t at = 0; ok && at < n;) {
+        bool writing = true;
+        while (writing && (n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
+            for (size_t at = 0; writing && at < n;) {
                 DWORD written = 0;
                 if (!monitor.writePort(port, chunk.data() + at, static_cast<DWORD>(n - at),
-                                       &written))
-                    ok = failed("WritePort");
-                else if (written == 0)
-                    ok = failed("WritePort (nothing written)");
+                                       &written)) {
+                    fail("WritePort");
+                    writing = false;
+                } else if (written == 0) {
+                    SetLastError(ERROR_WRITE_FAULT);
+                    fail("WritePort");
+                    writing = false;
+                }
                 at += written;
             }
         }
-        if (ok && std::ferror(in)) {
-            std::fprintf(stderr, "xnspool: %s cannot be read\n", file.c_str());
-            ok = false;
+        if (writing && std::ferror(in)) {
+            readFailure = file + " cannot be read: " + std::strerror(errno);
+            // What the monitor spooled is not the whole document: the job is cancelled, so the
+            // monitor sends nothing of it.
+            SpoolerRemoveJob(job);
         }
         if (!monitor.endDocPort(port))
-            ok = failed("EndDocPort");
+            fail("EndDocPort");
     }
-    // A job the monitor did not take out of the queue was not printed: it stays there (a
-    // monitor that keeps its spool file leaves it so), and the user is told.
-    if (job != 0 && SpoolerHasJob(job)) {
-        std::fprintf(stderr, "xnspool: job %lu \"%s\" of printer %s was not printed; it stays in "
-                             "the queue\n",
-                     static_cast<unsigned long>(job), document.c_str(), request.printer.c_str());
-        ok = false;
+    std::string status, keptFile;
+    readStatus(SpoolerJobStatus(job), status, keptFile);
+    const bool printed = failedCall.empty() && readFailure.empty() && status.empty();
+    if (!printed) {
+        // The monitor's text says most; the failing call and its error say the rest.
+        std::string why = readFailure;
+        if (why.empty() && !failedCall.empty())
+            why = failedCall + ": " + (status.empty() ? callText : status);
+        else if (why.empty())
+            why = status;
+        std::string line = "job " + std::to_string(job) + " \"" + document + "\" of printer " +
+                           request.printer + " was not printed: " + why;
+        if (!keptFile.empty())
+            line += std::string(why.back() == '.' ? "" : ".") + " Its spool file " + keptFile +
+                    " is kept: print it again with \"xnspool print --port " + request.port + " " +
+                    keptFile + "\", then delete it";
+        std::fprintf(stderr, "xnspool: %s\n", line.c_str());
     }
+    // This spooler keeps no queue once it ends: the job leaves its table either way.
+    SpoolerRemoveJob(job);
     if (in != stdin)
         std::fclose(in);
-    return ok;
+    return printed;
 }
 
 int print(Monitor& monitor, PrintRequest request)

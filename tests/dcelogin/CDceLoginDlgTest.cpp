@@ -164,7 +164,8 @@ TEST_F(DceLoginDlgTest, FieldsFilledToTheirLimitReachDceWhole)
 TEST_F(DceLoginDlgTest, TheProgramLogsInAfterAFailedAttempt)
 {
     ws.write("answers", "879 result=0 status=0x17122029\n202 text=Mot de passe incorrect\n");
-    ws.write("script", "dialog 102: set 1002 \"paul\"; set 1003 \"faux\"; click 1; click 1\n"
+    ws.write("script", "dialog 102: set 1002 \"paul\"; set 1003 \"faux\"; click 1; click 1; "
+                       "click 2\n"
                        "msgbox 5: answer 1\nmsgbox 5: answer 1\n");
     ProgramRun run;
     run.path = XN_BINARY_DIR "/dcelogin";

@@ -124,19 +124,26 @@ TEST_F(CDialogTest, CancelAndEscapeLeaveTheMembersAndCodeTextsNotify)
     EXPECT_THAT(logged("state 100 101").back(), HasSubstr("\"set\""));
 }
 
-TEST_F(CDialogTest, ADialogNobodyAnswersIsCancelledAndRecorded)
+TEST_F(CDialogTest, ADialogNobodyAnswersEndsUnseenAndIsRecorded)
 {
+    // No person saw it: -1, never a Cancel, and its Cancel hooks do not run.
     TestDialog dlg;
-    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(dlg.DoModal(), -1);
     EXPECT_THAT(UiUnanswered(), ElementsAre("dialog 100"));
-    // A dialog whose OK is refused outlives its steps: cancelled as well.
+    EXPECT_EQ(dlg.count(IDCANCEL, BN_CLICKED), 0u);
+    EXPECT_THAT(logged("dialog 100 ended"), ElementsAre("dialog 100 ended -1"));
+    // A dialog whose OK is refused outlives its steps: it ends unseen as well.
     UiScriptReset();
     dlg.refuseOk = true;
     UiScriptAdd("dialog 100", UiAnswer().click(1));
-    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(dlg.DoModal(), -1);
     EXPECT_THAT(UiUnanswered(), ElementsAre("dialog 100"));
     EXPECT_THAT(logged("unanswered"), ElementsAre("unanswered dialog 100 after its steps"));
     UiScriptReset();
+    // The close box (Escape), as a person uses it, is the dialog's Cancel.
+    UiScriptAdd("dialog 100", UiAnswer().set(101, "typed").cancel());
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(dlg.count(IDCANCEL, BN_CLICKED), 1u);
 }
 
 TEST_F(CDialogTest, MissingOrBrokenTemplatesFailTheRun)
@@ -251,20 +258,27 @@ TEST_F(CDialogTest, MessageBoxesAnswerWithTheWindowsIds)
         {MB_YESNOCANCEL | MB_DEFBUTTON2, "7", IDNO},
         {MB_ABORTRETRYIGNORE, "5", IDIGNORE},
         {MB_RETRYCANCEL | MB_SYSTEMMODAL | MB_TOPMOST, "4", IDRETRY},
-        {MB_YESNO, nullptr, IDNO},
-        {MB_OKCANCEL, nullptr, IDCANCEL},
-        {MB_OK, nullptr, IDOK},
+        // A box nobody answers is no person's No, Cancel or OK: 0, and its text goes to
+        // standard error.
+        {MB_YESNO, nullptr, 0},
+        {MB_OKCANCEL, nullptr, 0},
+        {MB_OK, nullptr, 0},
     };
     for (const Case& c : cases) {
         UiScriptReset();
         if (c.script)
             UiScriptAdd("msgbox 0", UiAnswer().answer(std::atoi(c.script)));
-        EXPECT_EQ(MessageBox(nullptr, "Text", "Caption", c.type), c.expected) << c.type;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(MessageBox(nullptr, "Text\non  two lines", "Caption", c.type), c.expected)
+            << c.type;
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, c.script ? "" : "Caption: Text on two lines\n") << c.type;
         EXPECT_EQ(UiUnanswered().size(), c.script ? 0u : 1u);
         char style[16];
         std::snprintf(style, sizeof style, "0x%x", c.type);
         EXPECT_THAT(logged("msgbox 0"),
-                    ElementsAre(std::string("msgbox 0 ") + style + " \"Caption\" \"Text\" answer " +
+                    ElementsAre(std::string("msgbox 0 ") + style +
+                                " \"Caption\" \"Text\\non  two lines\" answer " +
                                 std::to_string(c.expected)));
     }
     UiScriptReset();
@@ -272,9 +286,9 @@ TEST_F(CDialogTest, MessageBoxesAnswerWithTheWindowsIds)
     UiScriptAdd("msgbox 300", UiAnswer().answer(IDOK));
     EXPECT_EQ(AfxMessageBox(300, MB_ICONSTOP), IDOK);
     EXPECT_THAT(logged("msgbox 300").front(), HasSubstr("\"A box known by its number.\""));
-    // A button the box does not have is refused, and the box is then cancelled.
+    // A button the box does not have is refused, and the box then ends unanswered.
     UiScriptAdd("msgbox *", UiAnswer().answer(IDYES));
-    EXPECT_EQ(AfxMessageBox("Any", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(AfxMessageBox("Any", MB_OKCANCEL), 0);
     EXPECT_EQ(UiUnanswered().size(), 1u);
     UiScriptReset();
 }

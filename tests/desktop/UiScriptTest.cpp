@@ -41,7 +41,7 @@ TEST(UiScriptTest, AScriptFileAnswersWindowsAndTheLogFileShowsThem)
     EXPECT_EQ(dlg.name, "a;\"b");
     EXPECT_EQ(dlg.flag, 1);
     EXPECT_EQ(AfxMessageBox(300, MB_OKCANCEL), IDCANCEL);
-    EXPECT_EQ(AfxMessageBox(300, MB_OKCANCEL), IDCANCEL) << "nothing left: cancelled";
+    EXPECT_EQ(AfxMessageBox(300, MB_OKCANCEL), 0) << "nothing left: no one's answer";
     EXPECT_THAT(UiUnanswered(), ElementsAre("msgbox 300"));
 
     std::vector<std::string> lines = ws.lines("log");

@@ -236,6 +236,9 @@ TEST_F(NotifyDlgTest, OneReceiverPerDesktop)
                                  {{"XN_UI_SCRIPT", ws.path("script")},
                                   {"XN_UI_LOG", ws.path("log")},
                                   {"QT_QPA_PLATFORM", "offscreen"}});
+        // Its Qt objects end on the thread that owns them: Qt has nothing to say at exit.
+        const std::string output = ws.read("lunotif.out");
+        EXPECT_EQ(output.find("QObject::"), std::string::npos) << output;
         return Run{rc, ws.read("log")};
     };
     std::vector<Run> runs;
@@ -252,7 +255,7 @@ TEST_F(NotifyDlgTest, OneReceiverPerDesktop)
     RegisterWindowTitle(&rqm, "RQM Message");
     runs.push_back(runProgram("msgbox 221: answer 1\n"));
     UnregisterWindowTitle(&rqm);
-    runs.push_back(runProgram("dialog 102: state\nmsgbox 223: answer 6\n"));
+    runs.push_back(runProgram("dialog 102: state; cancel\nmsgbox 223: answer 6\n"));
 
     ASSERT_EQ(runs.size(), 3u);
     for (const Run& run : runs)

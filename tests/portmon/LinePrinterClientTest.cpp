@@ -31,7 +31,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-using SendFn = bool (*)(const LinePrinterJob&);
+using SendFn = LinePrinterOutcome (*)(const LinePrinterJob&);
 using SearchFn = bool (*)(const PrinterSearchRequest&, std::vector<PrinterRow>&, SearchFailure&);
 
 const char* const SEND_SYMBOL = "_Z17sendToLinePrinterRK14LinePrinterJob";
@@ -130,7 +130,7 @@ TEST_P(LinePrinterClientTest, FileGoesOutInBlocksAfterItsHeader)
         ended = endOfSending(p);
     });
     TraceCapture trace("LUMN", "log-variables=y\n");
-    EXPECT_TRUE(send(job(peer.port())));
+    EXPECT_EQ(send(job(peer.port())), LPD_TAKEN);
     EXPECT_THAT(peer.finish(), IsEmpty());
     EXPECT_TRUE(ended) << "no half-close after the control file";
     EXPECT_THAT(boxes(), IsEmpty());
@@ -201,7 +201,7 @@ TEST_P(LinePrinterClientTest, FailedStepsAreReportedOnceWithWhatTheyDid)
         UiScriptReset();
         UiScriptAdd("msgbox 309", UiAnswer().answer(IDOK));
         LpdTestPeer peer(c.daemon);
-        EXPECT_FALSE(send(job(peer.port())));
+        EXPECT_EQ(send(job(peer.port())), LPD_NOT_TAKEN);
         EXPECT_THAT(peer.finish(), IsEmpty());
         std::string report = c.report;
         if (const size_t at = report.find("SPOOL"); at != std::string::npos)
@@ -217,17 +217,18 @@ TEST_P(LinePrinterClientTest, DaemonRepliesCountAsErrorsOnlyForVeskorText)
     struct Case {
         const char* type;
         std::string reply;
-        bool taken;
+        LinePrinterOutcome outcome;
         const char* shown; // message 329's insert; empty: no message
     };
     const std::string flood(100000, 'x');
     const Case cases[] = {
-        {"Veskor Print Server", "4711", true, ""},
-        {"Veskor Print Server", "4711 queued", false, "4711 queued"},
-        {"Network Printer", "job 12 queued\n", true, ""},
-        {"Other daemon", "Warning", true, ""},
+        {"Veskor Print Server", "4711", LPD_TAKEN, ""},
+        // The daemon has the job, and says it failed.
+        {"Veskor Print Server", "4711 queued", LPD_TAKEN_WITH_ERROR, "4711 queued"},
+        {"Network Printer", "job 12 queued\n", LPD_TAKEN, ""},
+        {"Other daemon", "Warning", LPD_TAKEN, ""},
         // A daemon's flood is bounded before it reaches the message.
-        {"Veskor Print Server", flood, false, "xxxxxxxx..."},
+        {"Veskor Print Server", flood, LPD_TAKEN_WITH_ERROR, "xxxxxxxx..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type + (" / " + c.reply.substr(0, 20)));
@@ -248,7 +249,7 @@ TEST_P(LinePrinterClientTest, DaemonRepliesCountAsErrorsOnlyForVeskorText)
                 sent += static_cast<size_t>(n);
             }
         });
-        EXPECT_EQ(send(job(peer.port(), c.type)), c.taken);
+        EXPECT_EQ(send(job(peer.port(), c.type)), c.outcome);
         EXPECT_THAT(peer.finish(), IsEmpty());
         const std::vector<std::string> shown = boxes();
         if (!*c.shown) {
@@ -271,7 +272,7 @@ TEST_P(LinePrinterClientTest, SilentDaemonEndsByTheTimeOut)
         // Neither a reply nor a close: only the client's time-out ends its wait.
         p.stall();
     });
-    EXPECT_TRUE(send(job(peer.port())));
+    EXPECT_EQ(send(job(peer.port())), LPD_TAKEN);
     peer.release();
     EXPECT_THAT(peer.finish(), IsEmpty());
     EXPECT_THAT(boxes(), IsEmpty());
@@ -305,7 +306,7 @@ TEST_P(LinePrinterClientTest, UnreachableDaemonAndMissingFile)
     UiScriptAdd("msgbox 336", UiAnswer().answer(IDOK));
     LinePrinterJob missing = job(9);
     missing.spoolPath = ws.path("spool/none.spl");
-    EXPECT_FALSE(send(missing));
+    EXPECT_EQ(send(missing), LPD_NOT_TAKEN);
     EXPECT_THAT(boxes(), ElementsAre(HasSubstr("Cannot open file " + missing.spoolPath + ".")));
 
     ws.write("spool/00000001.spl", "page");
@@ -315,10 +316,10 @@ TEST_P(LinePrinterClientTest, UnreachableDaemonAndMissingFile)
     closed.finish();
     UiScriptAdd("msgbox 328", UiAnswer().answer(IDOK));
     UiScriptAdd("msgbox 328", UiAnswer().answer(IDOK));
-    EXPECT_FALSE(send(job(0)));
+    EXPECT_EQ(send(job(0)), LPD_NOT_TAKEN);
     LinePrinterJob bad = job(port);
     bad.port = "5x5";
-    EXPECT_FALSE(send(bad));
+    EXPECT_EQ(send(bad), LPD_NOT_TAKEN);
     EXPECT_THAT(boxes(), ElementsAre(HasSubstr("print server running on host 127.0.0.1, port 0."),
                                      HasSubstr("port 5x5.")));
 }

@@ -164,8 +164,12 @@ TEST_P(SpoolingTest, DocumentThatWasNotWrittenWholeIsKept)
     EXPECT_FALSE(written);
 
     EXPECT_FALSE(table.pfnEndDocPort(port)) << "nothing is sent of a document cut short";
-    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_TOO_LARGE)) << "the write's own error";
     EXPECT_TRUE(SpoolerHasJob(job)) << "the job stays to be printed again";
+    EXPECT_EQ(SpoolerJobStatus(job), "The spool file " + ws.spoolDir() + "/" +
+                                         ws.spoolFiles()[0] +
+                                         " is not whole: The file size exceeds the limit allowed "
+                                         "and cannot be saved.");
     ASSERT_EQ(ws.spoolFiles().size(), 1u);
     EXPECT_EQ(ws.read("spool/" + ws.spoolFiles()[0]), "more");
     EXPECT_TRUE(UiLogLines().empty()) << "no submission, no window";
@@ -251,6 +255,22 @@ TEST_P(SpoolingTest, DocumentThatCannotStartLeavesNoSpoolFile)
         port = nullptr;
         SpoolerRemoveJob(job);
     }
+}
+
+TEST_P(SpoolingTest, JobTheSpoolerCancelledIsNotSent)
+{
+    ASSERT_TRUE(sim.start());
+    ws.addPort("LV1:", {{"Host", "127.0.0.1"}, {"Port", sim.portText()}, {"Printer", "p1"},
+                        {"Server", "Lumaset Manager"}});
+    startDocument();
+    ASSERT_TRUE(write("the first half"));
+    // The spooler could not read the rest of the document and cancelled the job.
+    ASSERT_TRUE(SpoolerRemoveJob(job));
+    EXPECT_TRUE(table.pfnEndDocPort(port));
+    EXPECT_TRUE(ws.spoolFiles().empty()) << "the spool file of a cancelled job goes";
+    EXPECT_TRUE(UiLogLines().empty()) << "no submission, no window";
+    for (const std::string& line : sim.log())
+        EXPECT_EQ(line.find("command=10"), std::string::npos) << "nothing printed: " << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, SpoolingTest,

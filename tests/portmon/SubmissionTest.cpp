@@ -5,6 +5,7 @@
 #include "Desktop.h"
 #include "MonitorWorkspace.h"
 #include "PrivateNetwork.h"
+#include "ProgramRun.h"
 #include "SimulatorProcess.h"
 #include "Socket.h"
 #include "Str.h"
@@ -130,6 +131,45 @@ protected:
 
     std::string settings() const { return ws.read("install/alice/Vuzedi.ini"); }
 
+    // Prints file (doc.txt when empty) through LV1: where no person can see a window: no
+    // display, no offscreen platform asked for, no script.
+    void printUnseen(const std::string& file = "")
+    {
+        ProgramRun run;
+        run.path = XN_BINARY_DIR "/xnspool";
+        run.args = {"--build", GetParam(), "print", "--port", "LV1:", "--user", user,
+                    file.empty() ? ws.path("doc.txt") : file};
+        for (const char* name :
+             {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XN_UI_SCRIPT", "XN_UI_LOG"})
+            run.environment[name] = std::nullopt;
+        run.environment["XN_REGISTRY"] = ws.path("registry");
+        run.environment["XNBASE"] = ws.dir();
+        run.environment["ASAN_OPTIONS"] = "detect_leaks=0";
+        result = run.run();
+    }
+
+    // The spooler program's line for the job: printed through LV1:, not printed for why, its
+    // spool file kept (named in the line).
+    std::string keptLine(const std::string& why) const
+    {
+        const std::string kept = ws.spoolDir() + "/" + keptFileOf(result.err);
+        return "xnspool: job 1 \"" + ws.path("doc.txt") + "\" of printer LV1: was not printed: " +
+               why + " Its spool file " + kept +
+               " is kept: print it again with \"xnspool print --port LV1: " + kept +
+               "\", then delete it\n";
+    }
+
+    // The name of the spool file that a line of the spooler program names as kept.
+    std::string keptFileOf(const std::string& err) const
+    {
+        const std::string start = "Its spool file " + ws.spoolDir() + "/";
+        const size_t at = err.find(start);
+        if (at == std::string::npos)
+            return "";
+        const size_t from = at + start.size();
+        return err.substr(from, err.find(' ', from) - from);
+    }
+
     MonitorWorkspace ws;
     SimulatorProcess sim{{"--objects", ws.path("objects.txt")}};
     ProgramResult result;
@@ -219,17 +259,82 @@ TEST_P(SubmissionTest, JobSettingsChosenInTheDialogAreSent)
     EXPECT_EQ(ws.read("spool/temp.att"), "another port's");
 }
 
+TEST_P(SubmissionTest, DialogsNobodyCanSeeKeepTheJob)
+{
+    // The job settings sheet where nobody can see it is no one's Cancel: the job stays.
+    ws.write("install/alice/Vuzedi.ini", "[Submission Window]\nSuppress=0\n");
+    printUnseen();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, keptLine("EndDocPort failed (error 1903): The job settings dialog "
+                                   "cannot be shown: nobody can see it."));
+    EXPECT_THAT(printRequests(), IsEmpty());
+    ASSERT_EQ(ws.spoolFiles().size(), 1u);
+    EXPECT_EQ(ws.read("spool/" + ws.spoolFiles()[0]), DOCUMENT);
+
+    // The fax destination likewise, for a user whose settings dialog is suppressed.
+    ws.write("install/alice/Vuzedi.ini", "[Submission Window]\nSuppress=1\n");
+    setPort({{"Printer", "fax1"}, {"Device", "fax"}});
+    std::filesystem::remove(ws.spoolDir() + "/" + ws.spoolFiles()[0]);
+    printUnseen();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, keptLine("EndDocPort failed (error 1903): The fax destination dialog "
+                                   "cannot be shown: nobody can see it."));
+    EXPECT_THAT(printRequests(), IsEmpty());
+    EXPECT_EQ(ws.spoolFiles().size(), 1u);
+}
+
+TEST_P(SubmissionTest, RefusalNobodySawKeepsTheJobAndIsWrittenOut)
+{
+    setPort({{"Printer", "p9"}});
+    const std::string refusal = "The following error ocurred during job submission: 5010-002 "
+                                "Printer p9 not found. Report this error to your system "
+                                "administrator.";
+    // The refusal's box goes to standard error; the job stays, as nobody saw it go.
+    printUnseen();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Lumaset Vuzedi: " + refusal + "\n" +
+                              keptLine("EndDocPort failed (error 58): " + refusal));
+    EXPECT_EQ(printRequests().size(), 1u) << "the server was asked and said no";
+    ASSERT_EQ(ws.spoolFiles().size(), 1u);
+
+    // A person who read the refusal saw the job go.
+    std::filesystem::remove(ws.spoolDir() + "/" + ws.spoolFiles()[0]);
+    const std::vector<std::string> log = print("msgbox 329: answer 1\n", 1);
+    EXPECT_THAT(log, Contains(AllOf(StartsWith("msgbox 329 "), HasSubstr("5010-002"))));
+    EXPECT_EQ(result.err, "xnspool: job 1 \"" + ws.path("doc.txt") +
+                              "\" of printer LV1: was not printed: EndDocPort failed (error 58): " +
+                              refusal + "\n");
+    EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+}
+
+TEST_P(SubmissionTest, InputThatCannotBeReadSendsNothing)
+{
+    // A folder opens but cannot be read: the spooler cancels the job, the monitor sends none.
+    std::filesystem::create_directory(ws.path("folder"));
+    printUnseen(ws.path("folder"));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "xnspool: job 1 \"" + ws.path("folder") +
+                              "\" of printer LV1: was not printed: " + ws.path("folder") +
+                              " cannot be read: Is a directory\n");
+    EXPECT_THAT(printRequests(), IsEmpty()) << "no empty job at the server";
+    EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+}
+
 TEST_P(SubmissionTest, CancelledDialogDropsTheJob)
 {
     ws.write("install/alice/Vuzedi.ini", "[Submission Window]\nSuppress=0\n");
-    print("sheet 2000: click 2\n");
+    // The user's Cancel drops the job; the spooler program says it was not printed.
+    print("sheet 2000: click 2\n", 1);
     EXPECT_THAT(printRequests(), IsEmpty());
     EXPECT_THAT(ws.spoolFiles(), IsEmpty()) << "the user chose to drop it";
+    EXPECT_THAT(result.err, HasSubstr("\" of printer LV1: was not printed: The job was cancelled "
+                                      "in the job settings dialog.\n"));
+    EXPECT_THAT(result.err, Not(HasSubstr("EndDocPort failed")));
 
     // Without an install path there are no settings to read: the dialog is shown.
     ws.setConfiguration("InstallPath", "");
     user = "bob";
-    const std::vector<std::string> log = print("sheet 2000: click 2\n");
+    const std::vector<std::string> log = print("sheet 2000: click 2\n", 1);
     EXPECT_THAT(log, Contains("sheet 2000 ended 2"));
     EXPECT_FALSE(std::filesystem::exists(ws.path("install/bob")));
 }
@@ -364,7 +469,8 @@ TEST_P(ServerMessageTest, ServerMessagesEndTheJobOrTryAgain)
         // without the hold chosen for the first.
         if (c.retried)
             script += "sheet 2000: state; set 2017 \"second\"; page 1; check 2015 0; click 1\n";
-        const std::vector<std::string> log = print(script);
+        // A refusal the user read ends the job, which was not printed.
+        const std::vector<std::string> log = print(script, c.retried ? 0 : 1);
         EXPECT_THAT(log, Contains(StartsWith("msgbox " + std::to_string(c.box) +
                                              " 0x41010 \"Lumaset Vuzedi\"")));
         if (c.box == 329) {
@@ -380,6 +486,11 @@ TEST_P(ServerMessageTest, ServerMessagesEndTheJobOrTryAgain)
             EXPECT_EQ(last.find("\nzO"), last.rfind("\nzO")) << "one document, not one per attempt";
         }
         EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+        if (!c.retried) {
+            EXPECT_THAT(result.err, HasSubstr("was not printed: EndDocPort failed (error 58): "));
+            EXPECT_THAT(result.err,
+                        HasSubstr(c.box == 344 ? "DCE" : std::string(c.message).substr(9)));
+        }
     }
 }
 
@@ -422,7 +533,8 @@ TEST_P(ServerMessageTest, RetryShowsTheDialogEvenWhenSuppressed)
     sim.setScript("rule command 10\nerr 5010-146 Printer busy.\\n\n");
     const std::vector<std::string> log =
         print("msgbox 329: answer 1\nsheet 2000: click 1\nmsgbox 329: answer 1\n"
-              "sheet 2000: click 2\n");
+              "sheet 2000: click 2\n",
+              1);
     EXPECT_EQ(printRequests().size(), 2u);
     EXPECT_THAT(log, Contains("sheet 2000 ended 2"));
     EXPECT_THAT(ws.spoolFiles(), IsEmpty());
@@ -483,9 +595,13 @@ TEST_P(SubmissionTest, IncompletePortKeepsTheDocument)
         const std::vector<std::string> log = print("msgbox 343: answer 1\n", 1);
         EXPECT_THAT(log, Contains("msgbox 343 0x41010 \"Lumaset Vuzedi\" \"Enter the host name "
                                   "of the server.\" answer 1"));
-        EXPECT_THAT(result.err, HasSubstr("EndDocPort failed (error 67)"));
-        EXPECT_THAT(result.err, HasSubstr("\" of printer LV1: was not printed; it stays in the "
-                                          "queue"));
+        // One line: the failing call, what the monitor said, and the file kept for another try.
+        const std::string kept = ws.spoolDir() + "/" + keptFileOf(result.err);
+        EXPECT_THAT(result.err,
+                    HasSubstr("\" of printer LV1: was not printed: EndDocPort failed (error 67): "
+                              "Enter the host name of the server. Its spool file " +
+                              kept + " is kept: print it again with \"xnspool print --port LV1: " +
+                              kept + "\", then delete it\n"));
     }
     EXPECT_EQ(ws.spoolFiles().size(), 3u);
     for (const std::string& name : ws.spoolFiles())
@@ -496,9 +612,12 @@ TEST_P(SubmissionTest, IncompletePortKeepsTheDocument)
 TEST_P(SubmissionTest, WebServerIsRefused)
 {
     setPort({{"Server", "Lumaset Web"}});
-    const std::vector<std::string> log = print("msgbox 329: answer 1\n");
+    // The user read the refusal: the job ends, and the spooler program says why.
+    const std::vector<std::string> log = print("msgbox 329: answer 1\n", 1);
     EXPECT_THAT(log, Contains(AllOf(StartsWith("msgbox 329 "), HasSubstr("Lumaset Web"))));
     EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+    EXPECT_THAT(result.err, HasSubstr("was not printed: EndDocPort failed (error 50): The following "
+                                      "error ocurred during job submission: Lumaset Web"));
 }
 
 TEST_P(SubmissionTest, ServerThatNeverAnswersKeepsTheDocument)
@@ -518,9 +637,11 @@ TEST_P(SubmissionTest, LinePrinterPortsAreNotProbedAsAPrintServer)
 {
     // Nothing listens there: a probe would end in message 217 on the Windows NT build.
     setPort({{"Server", "Network Printer"}, {"Port", std::to_string(closedPort())}});
-    const std::vector<std::string> log = print("msgbox *: answer 1\nmsgbox *: answer 1\n");
+    const std::vector<std::string> log = print("msgbox *: answer 1\n", 1);
     EXPECT_THAT(log, Not(Contains(StartsWith("msgbox 217 "))));
-    EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+    EXPECT_THAT(log, Contains(StartsWith("msgbox 328 ")));
+    // The daemon never had the job: it stays for another try.
+    EXPECT_EQ(ws.spoolFiles().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, SubmissionTest, ::testing::Values("nt", "95"),

@@ -2,12 +2,18 @@
 // the registry store and prints files through a port into the spool folder.
 #include "MonitorWorkspace.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,7 +34,9 @@ std::string randomBytes(size_t n)
 }
 
 // A port without a server: each document's job is kept, with its spool file, for a later try.
-const char* const NO_SERVER = "xnspool: EndDocPort failed (error 67)";
+const char* const NO_SERVER = "EndDocPort failed (error 67)";
+// The monitor's message about it, as a box that nobody can see writes it.
+const char* const BOX_343 = "Lumaset Vuzedi: Enter the host name of the server.";
 
 class XnspoolTest : public ::testing::TestWithParam<std::string>
 {
@@ -99,23 +107,25 @@ TEST_P(XnspoolTest, SpoolFilesHoldExactlyTheBytesWritten)
                                         "--user", "alice", ws.path("big"), "-", ws.path("empty")},
                                        "from standard input\n");
     // The port names no server: every document ends with the refusal of EndDocPort, and the
-    // spool files and the spooler's jobs stay.
+    // spool files stay, each named with how to print it again. Nobody can see the monitor's
+    // message boxes here: their texts come on standard error as well.
     EXPECT_EQ(printed.exitCode, 1);
-    std::string expected;
+    std::vector<std::string> expected;
     int job = 1;
     for (const std::string& document : {ws.path("big"), std::string("Standard input"),
                                         ws.path("empty")}) {
-        expected += std::string(NO_SERVER) + "\nxnspool: job " + std::to_string(job++) + " \"" +
-                    document + "\" of printer Laser was not printed; it stays in the queue\n";
+        expected.push_back(BOX_343);
+        expected.push_back("xnspool: job " + std::to_string(job++) + " \"" + document +
+                           "\" of printer Laser was not printed: " + NO_SERVER +
+                           ": Enter the host name of the server. Its spool file " + ws.spoolDir() +
+                           "/F is kept: print it again with \"xnspool print --port LV1: " +
+                           ws.spoolDir() + "/F\", then delete it");
     }
-    // Only the spooler's own lines: the message boxes' toolkit may add lines of its own.
-    std::string own;
-    std::istringstream lines(printed.err);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("xnspool: ", 0) == 0)
-            own += line + "\n";
-    }
-    EXPECT_EQ(own, expected);
+    std::vector<std::string> lines;
+    std::istringstream err(printed.err);
+    for (std::string line; std::getline(err, line);)
+        lines.push_back(std::regex_replace(line, std::regex("[0-9a-f]+(_[0-9]+)?\\.SPL"), "F"));
+    EXPECT_EQ(lines, expected) << printed.err;
     std::vector<std::string> files = ws.spoolFiles();
     ASSERT_EQ(files.size(), 3u) << "one file per document, even within one second";
     std::vector<std::string> contents;
@@ -200,6 +210,115 @@ TEST_P(XnspoolTest, MonitorThatCannotAttachEndsTheRun)
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.err.find("cannot be loaded (error 1114)"), std::string::npos)
         << refused.err;
+}
+
+TEST_P(XnspoolTest, PortKeyTooLongForANameIsSkipped)
+{
+    ws.addPort("LV1:", {});
+    const std::string longName(300, 'P');
+    ws.addPort(longName, {});
+    ws.addPort("LV2:", {});
+    ProgramResult listed = ws.xnspool(GetParam(), {"ports"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_EQ(listed.out, "LV1:\tLocal Port\tLumaset Vuzedi\nLV2:\tLocal Port\tLumaset Vuzedi\n");
+    EXPECT_EQ(listed.err, "Lumaset Vuzedi: the port key \"" + longName.substr(0, 40) +
+                              "...\" (300 characters) is longer than a port name can be (260) and "
+                              "is skipped\n")
+        << "one warning, however often the ports are listed";
+}
+
+// A registry store that cannot be read names no spool folder: nothing is spooled, anywhere.
+// The spooler runs in a mount namespace whose root is read-only, so that a spool file written
+// beside the process or into "/" could not litter the machine.
+TEST_P(XnspoolTest, NoSpoolFolderNoSpoolFile)
+{
+    if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0)
+        GTEST_SKIP() << "a mount namespace with a read-only root needs root and unshare";
+    ws.addPort("LV1:", {{"Host", "127.0.0.1"}, {"Port", "1"}, {"Printer", "p1"},
+                        {"Server", "Lumaset Manager"}});
+    ws.write("doc", "text");
+    const std::string store = ws.read("registry");
+    const std::string cut = store.substr(0, store.find("\"SpoolDir\"") + 14);
+    const int cutLine = static_cast<int>(std::count(cut.begin(), cut.end(), '\n')) + 1;
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"cut in the middle of a line", [&] { ws.write("registry", cut); },
+         "line " + std::to_string(cutLine) + " is malformed"},
+        {"a folder",
+         [&] {
+             fs::remove(ws.path("registry"));
+             fs::create_directory(ws.path("registry"));
+         },
+         "not a regular file"},
+        {"missing", [&] { fs::remove_all(ws.path("registry")); }, "there is no such file"},
+        {"without the value",
+         [&] {
+             fs::remove_all(ws.path("registry"));
+             ws.addPort("LV1:", {});
+         },
+         "it has no value \"SpoolDir\" under HKEY_LOCAL_MACHINE\\Software\\Norvel\\Lumaset "
+         "Vuzedi\\Configuration"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        ProgramRun run;
+        run.path = "/usr/bin/unshare";
+        run.args = {"-m", "--propagation", "private", "/bin/sh", "-c",
+                    "mount -o remount,bind,ro / && exec \"$0\" \"$@\"", XN_BINARY_DIR "/xnspool",
+                    "--build", GetParam(), "print", "--port", "LV1:", ws.path("doc")};
+        run.environment["XN_REGISTRY"] = ws.path("registry");
+        run.directory = ws.dir();
+        const ProgramResult printed = run.run();
+        EXPECT_EQ(printed.exitCode, 1) << printed.err;
+        EXPECT_THAT(printed.err,
+                    ::testing::HasSubstr("Lumaset Vuzedi: No document can be spooled: the spool "
+                                         "folder is not set. The registry store " +
+                                         ws.path("registry") + ": " + c.problem + ".\n"));
+        EXPECT_THAT(printed.err, ::testing::HasSubstr("was not printed: StartDocPort failed"));
+        EXPECT_THAT(printed.err, ::testing::Not(::testing::HasSubstr("host name")));
+        for (const auto& entry : fs::directory_iterator(ws.dir()))
+            EXPECT_NE(entry.path().extension(), ".SPL") << entry.path();
+    }
+    for (const auto& entry : fs::directory_iterator("/"))
+        EXPECT_NE(entry.path().extension(), ".SPL") << entry.path();
+}
+
+// A spool folder on a full disk: the spooler program says the disk is full, not that access
+// was denied. The folder is a small memory file system in a mount namespace of its own.
+TEST_P(XnspoolTest, FullDiskIsReportedAsFull)
+{
+    if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0)
+        GTEST_SKIP() << "a file system of its own needs root and unshare";
+    ws.addPort("LV1:", {});
+    ws.write("big", randomBytes(1 << 20));
+    ProgramRun run;
+    run.path = "/usr/bin/unshare";
+    run.args = {"-m",
+                "--propagation",
+                "private",
+                "/bin/sh",
+                "-c",
+                "mount -t tmpfs -o size=64k tmpfs '" + ws.spoolDir() + "' && exec \"$0\" \"$@\"",
+                XN_BINARY_DIR "/xnspool",
+                "--build",
+                GetParam(),
+                "print",
+                "--port",
+                "LV1:",
+                ws.path("big")};
+    run.environment["XN_REGISTRY"] = ws.path("registry");
+    const ProgramResult printed = run.run();
+    EXPECT_EQ(printed.exitCode, 1);
+    EXPECT_THAT(printed.err, ::testing::HasSubstr("\" of printer LV1: was not printed: "));
+    EXPECT_THAT(printed.err, ::testing::HasSubstr(" failed (error 112): The spool file "));
+    EXPECT_THAT(printed.err, ::testing::HasSubstr("There is not enough space on the disk."));
+    EXPECT_THAT(printed.err, ::testing::Not(::testing::HasSubstr("(error 5)")));
+    EXPECT_THAT(ws.spoolFiles(), ::testing::IsEmpty()) << "it all stayed in the namespace";
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, XnspoolTest, ::testing::Values("nt", "95"),

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -110,5 +112,10 @@ ProgramResult ProgramRun::run() const
     }
     if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
+    // No program leaves its windows' toolkit objects to a thread that does not own them, which
+    // Qt reports as "QObject::..." lines: every run of every program is held to it.
+    EXPECT_EQ(result.err.find("QObject::"), std::string::npos)
+        << path << " left Qt objects to another thread:\n"
+        << result.err;
     return result;
 }

@@ -105,5 +105,5 @@ int runDestinationDialog(int templateId, DestinationFields& fields)
                              &fields, CWnd::FromHandle(GetForegroundWindow()));
     const INT_PTR result = dialog.DoModal();
     AfxSetResourceHandle(previous);
-    return result == 1 ? 1 : 0;
+    return result == 1 ? 1 : result == -1 ? -1 : 0;
 }

@@ -56,5 +56,6 @@ BOOL EMailDialogProc(DestinationDialog& dialog, DestinationEvent event, void* pa
 void pluginMessageBox(UINT messageId, const std::u16string& text);
 
 // Runs the fax or e-mail dialog of luzeph's resources modally, owned by the foreground window,
-// over fields: 1 when it ended with OK, 0 on Cancel.
+// over fields: 1 when it ended with OK, 0 on Cancel, -1 when it could not be shown to anyone
+// (no person's answer).
 int runDestinationDialog(int templateId, DestinationFields& fields);

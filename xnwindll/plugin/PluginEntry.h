@@ -48,8 +48,9 @@ int EnumPrinters(const WCHAR* const* host, const WCHAR* const* port, PrinterReco
                  int* count, int* needed);
 
 // Submits the file of the job record to printer on host:port and deletes it; a fax or an e-mail
-// first asks for its destination. Always 1 with *out 0: the user learns the outcome in message
-// boxes. Null strings read as empty ones.
+// first asks for its destination (a destination dialog that nobody could see keeps the file).
+// Always 1 with *out 0: the user learns the outcome in message boxes. Null strings read as
+// empty ones.
 int PrintJob(const WCHAR* const* host, const WCHAR* const* port, const WCHAR* const* printer,
              int mode, const JobRecordWord* record, int* out);
 

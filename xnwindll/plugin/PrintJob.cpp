@@ -157,9 +157,12 @@ extern "C" int PrintJob(const WCHAR* const* host, const WCHAR* const* port,
     XnJob job;
     DestinationFields fields;
     if (mode == PRINT_JOB_EMAIL || mode == PRINT_JOB_FAX) {
-        if (runDestinationDialog(mode == PRINT_JOB_EMAIL ? EMAIL_DIALOG : FAX_DIALOG, fields) ==
-            0) {
-            deleteHostFile(path);
+        const int answer =
+            runDestinationDialog(mode == PRINT_JOB_EMAIL ? EMAIL_DIALOG : FAX_DIALOG, fields);
+        // A dialog nobody could see is no one's Cancel: the host's file stays.
+        if (answer != 1) {
+            if (answer == 0)
+                deleteHostFile(path);
             WSACleanup();
             return 1;
         }

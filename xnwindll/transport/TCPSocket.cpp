@@ -189,6 +189,18 @@ int TCPSocket::connect()
     return 0;
 }
 
+int TCPSocket::connectWithin(long milliseconds)
+{
+    CTrace trace("int TCPSocket::connectWithin(long)", "TSCK");
+    trace.entry();
+    if (winsock::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address,
+                         milliseconds) != 0) {
+        trace.writeError("connect() failed, error=", WSAGetLastError());
+        return -1;
+    }
+    return 0;
+}
+
 int TCPSocket::accept(TCPSocket& peer)
 {
     CTrace trace("int TCPSocket::accept(TCPSocket&)", "TSCK");

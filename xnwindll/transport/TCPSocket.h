@@ -19,6 +19,8 @@ public:
 
     int bind() override;
     int connect() override;
+    // connect, given up after the time-out (WSAETIMEDOUT); 0 or -1.
+    int connectWithin(long milliseconds);
     // The peer takes the accepted descriptor and address; the new descriptor or -1.
     int accept(TCPSocket& peer);
     void setAddress(sockaddr_in* from);

@@ -1,0 +1,104 @@
+// Every windowed program run where no person can see a window: no display, no offscreen
+// platform asked for, no script. None takes that for a person's answer: each says on standard
+// error why it did not do its work and ends non-zero, and none leaves Qt a word to say.
+#include "ClosedPort.h"
+#include "MonitorWorkspace.h"
+#include "ProgramRun.h"
+#include "TempWorkspace.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// The program with nobody there: the variables that name a display, a platform or a script
+// removed, and no session runtime folder (a console's shell, root's).
+ProgramResult runUnseen(const std::string& program, const std::vector<std::string>& args,
+                        const TempWorkspace& ws)
+{
+    ProgramRun run;
+    run.path = program;
+    run.args = args;
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XN_UI_SCRIPT",
+                             "XN_UI_LOG", "XDG_RUNTIME_DIR"})
+        run.environment[name] = std::nullopt;
+    run.environment["XN_WINDOW_TITLES"] = ws.path("titles");
+    run.environment["ASAN_OPTIONS"] = "detect_leaks=0";
+    return run.run();
+}
+
+// Lines of text, each ended by a line feed.
+std::string lines(const std::vector<std::string>& all)
+{
+    std::string text;
+    for (const std::string& line : all)
+        text += line + "\n";
+    return text;
+}
+
+TEST(UnseenWindowsTest, TheLoginAndTheJobListSayTheyCannotBeShown)
+{
+    TempWorkspace ws;
+    ProgramResult login = runUnseen(XN_BINARY_DIR "/dcelogin", {}, ws);
+    EXPECT_EQ(login.exitCode, 1);
+    EXPECT_EQ(login.err, "dcelogin: the login window cannot be shown: nobody can see it (no "
+                         "display, and no script answer)\n");
+
+    // The job list's message box comes on standard error, caption first.
+    const std::string port = std::to_string(closedPort());
+    ProgramResult jobs = runUnseen(XN_BINARY_DIR "/lujobs", {"127.0.0.1", port, "p1"}, ws);
+    EXPECT_EQ(jobs.exitCode, 1);
+    EXPECT_EQ(jobs.err, lines({"lujobs: Cannot connect to the server 127.0.0.1:" + port + ".",
+                               "lujobs: the job list cannot be shown: nobody can see it (no "
+                               "display, and no script answer)"}));
+}
+
+TEST(UnseenWindowsTest, TheReceiverSaysItCannotBeShown)
+{
+    if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0)
+        GTEST_SKIP() << "the receiver's port 25 is taken in a network namespace of its own, "
+                        "which needs root and unshare";
+    TempWorkspace ws;
+    ProgramResult receiver =
+        runUnseen("/usr/bin/unshare", {"-n", XN_BINARY_DIR "/lunotif"}, ws);
+    EXPECT_EQ(receiver.exitCode, 1);
+    EXPECT_EQ(receiver.err, "lunotif: the receiver's window cannot be shown: nobody can see it "
+                            "(no display, and no script answer)\n");
+}
+
+TEST(UnseenWindowsTest, PortDialogsNobodySeesChangeNothing)
+{
+    MonitorWorkspace ws;
+    ws.addEmptyPortList();
+    ProgramResult add = runUnseen(XN_BINARY_DIR "/xnspool", {"add-port"}, ws);
+    EXPECT_EQ(add.exitCode, 1);
+    EXPECT_EQ(add.err, "xnspool: AddPort failed (error 1903): The requested operation requires an "
+                       "interactive window station.\n");
+    std::map<std::string, std::string> values;
+    ws.addPort("LV1:", {{"Host", "h"}});
+    ProgramResult configure = runUnseen(XN_BINARY_DIR "/xnspool", {"configure-port", "LV1:"}, ws);
+    EXPECT_EQ(configure.exitCode, 1);
+    EXPECT_EQ(configure.err, "xnspool: ConfigurePort failed (error 1903): The requested operation "
+                             "requires an interactive window station.\n");
+    ASSERT_TRUE(ws.portValues("LV1:", values));
+    EXPECT_EQ(values, (std::map<std::string, std::string>{{"Host", "h"}}));
+}
+
+TEST(UnseenWindowsTest, APlugInDestinationNobodySawKeepsTheHostsFile)
+{
+    TempWorkspace ws;
+    ws.write("fax.txt", "to be faxed");
+    const std::string port = std::to_string(closedPort());
+    ProgramResult fax = runUnseen(XN_BINARY_DIR "/xnprinthost",
+                                  {"print", "127.0.0.1", port, "fax1", "1", ws.path("fax.txt")}, ws);
+    EXPECT_EQ(fax.exitCode, 0) << fax.err;
+    EXPECT_EQ(fax.out.substr(0, fax.out.find('\n')), "result=1 out=0");
+    EXPECT_EQ(ws.read("fax.txt"), "to be faxed") << "nobody cancelled the fax";
+}
+
+} // namespace

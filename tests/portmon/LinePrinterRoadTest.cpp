@@ -1,0 +1,252 @@
+// Printing through a line-printer port as a user does: xnspool loads a monitor build and prints
+// a file, which the monitor sends to a small daemon of the test's own on 127.0.0.1. A job the
+// daemon did not take stays (its spool file and the spooler's job), and the spooler program
+// says why; each wait for the daemon ends within the time-out ("SELECTTIMEOUT", shortened here):
+// a daemon that would hold the spooler for longer than the test's own limit fails the test.
+#include "ClosedPort.h"
+#include "LpdTestPeer.h"
+#include "MonitorWorkspace.h"
+#include "ProgramRun.h"
+#include "WinSock.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+const char* const DOCUMENT = "Minutes of the Monday meeting\n";
+// The time-out the monitor is given, in seconds.
+const int TIMEOUT = 2;
+
+// One command line of the client, up to its line feed.
+std::string receiveLine(LpdTestPeer& p)
+{
+    std::string line;
+    for (;;) {
+        const std::string byte = p.receive(1);
+        if (byte.empty())
+            return line;
+        line += byte;
+        if (byte == "\n")
+            return line;
+    }
+}
+
+// The daemon's side of a job it takes, up to the acknowledgement of the control file.
+void takeJob(LpdTestPeer& p)
+{
+    p.expect("\x02lp\n", "receive-job");
+    p.send(LpdTestPeer::hex("00"));
+    const std::string header = receiveLine(p);
+    p.send(LpdTestPeer::hex("00"));
+    p.expect(DOCUMENT + std::string(1, '\0'), "data file");
+    p.send(LpdTestPeer::hex("00"));
+    receiveLine(p);
+    p.send(LpdTestPeer::hex("00"));
+    p.expect("H127.0.0.1\nPalice\nNminutes\n" + std::string(1, '\0'), "control file");
+    p.send(LpdTestPeer::hex("00"));
+}
+
+class LinePrinterRoadTest : public ::testing::TestWithParam<std::string>
+{
+protected:
+    void SetUp() override { ws.write("minutes.txt", DOCUMENT); }
+
+    // Prints minutes.txt through LV1: at the daemon on port, where nobody can see the monitor's
+    // message boxes (their text comes on standard error).
+    void print(int port)
+    {
+        ws.addPort("LV1:", {{"Host", "127.0.0.1"},
+                            {"Port", std::to_string(port)},
+                            {"Printer", "lp"},
+                            {"Server", "Network Printer"}});
+        ProgramRun run;
+        run.path = XN_BINARY_DIR "/xnspool";
+        run.args = {"--build", GetParam(), "print", "--port", "LV1:", "--user", "alice",
+                    "--document", "minutes", ws.path("minutes.txt")};
+        for (const char* name :
+             {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XN_UI_SCRIPT", "XN_UI_LOG"})
+            run.environment[name] = std::nullopt;
+        run.environment["XN_REGISTRY"] = ws.path("registry");
+        run.environment["SELECTTIMEOUT"] = std::to_string(TIMEOUT);
+        run.environment["ASAN_OPTIONS"] = "detect_leaks=0";
+        result = run.run();
+    }
+
+    // Checks that the job stayed, said why and named its spool file, which holds the document.
+    void expectKept(const std::string& error, const std::string& why)
+    {
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        ASSERT_EQ(ws.spoolFiles().size(), 1u) << "the spool file stays";
+        const std::string kept = ws.spoolDir() + "/" + ws.spoolFiles()[0];
+        EXPECT_EQ(ws.read("spool/" + ws.spoolFiles()[0]), DOCUMENT);
+        EXPECT_THAT(result.err, HasSubstr("xnspool: job 1 \"minutes\" of printer LV1: was not "
+                                          "printed: EndDocPort failed (error " +
+                                          error + "): "));
+        EXPECT_THAT(result.err, HasSubstr(why));
+        EXPECT_THAT(result.err, HasSubstr(" Its spool file " + kept +
+                                          " is kept: print it again with \"xnspool print --port "
+                                          "LV1: " +
+                                          kept + "\", then delete it\n"));
+    }
+
+    MonitorWorkspace ws;
+    ProgramResult result;
+};
+
+TEST_P(LinePrinterRoadTest, JobTheDaemonTookIsDeleted)
+{
+    LpdTestPeer daemon([](LpdTestPeer& p, int) { takeJob(p); });
+    print(daemon.port());
+    EXPECT_THAT(daemon.finish(), IsEmpty());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+}
+
+TEST_P(LinePrinterRoadTest, JobsTheDaemonDidNotTakeStay)
+{
+    struct Case {
+        const char* name;
+        LpdTestPeer::Script daemon;
+        const char* error;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"refuses the queue",
+         [](LpdTestPeer& p, int) {
+             p.expect("\x02lp\n", "receive-job");
+             p.send(LpdTestPeer::hex("01"));
+         },
+         "58", "createPrinterJob: 1 printer: lp receiveMessage: 1"},
+        {"closes in the middle of the file",
+         [](LpdTestPeer& p, int) {
+             p.expect("\x02lp\n", "receive-job");
+             p.send(LpdTestPeer::hex("00"));
+             receiveLine(p);
+             p.send(LpdTestPeer::hex("00"));
+             p.receive(5);
+             p.closeConnection();
+         },
+         "58", "sendDataFile: -1"},
+        {"answers garbage",
+         [](LpdTestPeer& p, int) {
+             p.expect("\x02lp\n", "receive-job");
+             p.send("HTTP/1.0 400 Bad Request\r\n\r\n");
+             p.closeConnection();
+         },
+         "58", "createPrinterJob: 72 printer: lp TTP/1.0 400 Bad Request"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : ws.spoolFiles())
+            std::remove((ws.spoolDir() + "/" + name).c_str());
+        LpdTestPeer daemon(c.daemon);
+        print(daemon.port());
+        EXPECT_THAT(daemon.finish(), IsEmpty());
+        expectKept(c.error, c.why);
+        // Nobody saw the monitor's message: its text came on standard error.
+        EXPECT_THAT(result.err, HasSubstr("Lumaset Vuzedi: Windows System Error: "));
+    }
+}
+
+TEST_P(LinePrinterRoadTest, UnreachableDaemonKeepsTheJob)
+{
+    print(closedPort());
+    expectKept("53", "Unable to establish connection with print server running on host "
+                     "127.0.0.1, port ");
+}
+
+// Drips a byte of reply every tenth of a second until the client goes or `most` went out;
+// how many went out.
+int drip(LpdTestPeer& p, int most)
+{
+    int sent = 0;
+    while (sent < most && !p.releasedWithin(100) && p.connection().send("x", 1) == 1)
+        ++sent;
+    return sent;
+}
+
+TEST_P(LinePrinterRoadTest, SilentDaemonCostsOneTimeOut)
+{
+    // The daemon says nothing to the job until the client gives up on it, then starts a reply
+    // it drips out: a client that gave up on a silent daemon does not wait for a reply too.
+    std::atomic<int> dripped{0};
+    LpdTestPeer daemon([&](LpdTestPeer& p, int) {
+        p.expect("\x02lp\n", "receive-job");
+        if (!p.receive(1).empty())
+            p.fail("the client sent more instead of ending");
+        dripped = drip(p, 1000);
+    });
+    print(daemon.port());
+    daemon.release();
+    EXPECT_THAT(daemon.finish(), IsEmpty());
+    expectKept("1460", "createPrinterJob: -1 printer: lp receiveMessage: -1");
+    EXPECT_LT(dripped, 10) << "the client waited for a reply after the time-out";
+}
+
+TEST_P(LinePrinterRoadTest, DrippingDaemonEndsWithinTheTimeOut)
+{
+    // The daemon takes the job, then answers a byte now and then, each well within the
+    // time-out: the reply as a whole has one, so the client goes before the daemon is done.
+    const int most = 40 * TIMEOUT * 10;
+    std::atomic<int> dripped{0};
+    LpdTestPeer daemon([&](LpdTestPeer& p, int) {
+        takeJob(p);
+        dripped = drip(p, most);
+    });
+    print(daemon.port());
+    daemon.release();
+    EXPECT_THAT(daemon.finish(), IsEmpty());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(ws.spoolFiles(), IsEmpty()) << "the daemon has the job";
+    EXPECT_LT(dripped, most) << "the client read the drip to its end";
+}
+
+TEST_P(LinePrinterRoadTest, DaemonThatNeverAcceptsCostsOneTimeOut)
+{
+    // A listener whose backlog is full: a connect to it is never accepted, nor refused.
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::vector<int> waiting;
+    for (int i = 0; i < 4; ++i) {
+        const int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        waiting.push_back(s);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    // Without a time-out of its own the connect would outlast the test's limit for a program.
+    print(ntohs(address.sin_port));
+    expectKept("1460", "Unable to establish connection with print server running on host "
+                       "127.0.0.1, port ");
+    for (const int s : waiting)
+        close(s);
+    close(listener);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, LinePrinterRoadTest, ::testing::Values("nt", "95"),
+                         [](const auto& info) { return info.param == "nt" ? "NT" : "W95"; });
+
+} // namespace
