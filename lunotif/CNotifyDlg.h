@@ -6,10 +6,11 @@
 #include "CSmtpSession.h"
 #include "Desktop.h"
 
+#include <QPointer>
+#include <QTimer>
+
 #include <string>
 #include <vector>
-
-class QTimer;
 
 class CNotifyDlg : public CDialog, public SmtpSessionOwner
 {
@@ -53,7 +54,9 @@ private:
 
     std::string m_helpPath;
     CListenSocket m_listen;
-    QTimer* m_sweep = nullptr; // closes idle sessions and ends pauses of accepting
+    // Closes idle sessions and ends pauses of accepting; a child of the window, so it may go
+    // with a window that was never shown before the dialog stops listening.
+    QPointer<QTimer> m_sweep;
     // The lengths of the messages in m_strMessage, newest first, and whether older ones were
     // dropped (m_strMessage then ends with a note that says so).
     std::vector<size_t> m_entries;

@@ -313,7 +313,7 @@ TEST_F(NotifyDlgTest, SaysWhyNothingArrivesWhenThePortIsTaken)
     for (const char* part : {"port 25", "another program holds it", "CAP_NET_BIND_SERVICE"})
         EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
 
-    ws.write("script", "dialog 102: state\nmsgbox 223: answer 6\n");
+    ws.write("script", "dialog 102: state; cancel\nmsgbox 223: answer 6\n");
     EXPECT_EQ(runWhilePumping({XN_BINARY_DIR "/lunotif"}, ws.path("lunotif.out"),
                               {{"XN_UI_SCRIPT", ws.path("script")},
                                {"XN_UI_LOG", ws.path("log")},

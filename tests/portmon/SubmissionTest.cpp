@@ -502,7 +502,7 @@ TEST_P(ServerMessageTest, ALongServerMessageIsCutWholeAndTheTextsEndKept)
     for (int i = 0; i < 300; ++i)
         accents += "\xC3\xA9";
     sim.setScript("rule command 10\nerr 5010-999 " + accents + "\n");
-    const std::vector<std::string> log = print("msgbox 329: answer 1\n");
+    const std::vector<std::string> log = print("msgbox 329: answer 1\n", 1);
     const std::string shown = "\"The following error ocurred during job submission:\\n\\n5010-999 " +
                               accents.substr(0, 502) +
                               "\\n\\nReport this error to your system administrator.\" answer 1";
@@ -518,7 +518,7 @@ TEST_P(ServerMessageTest, TextConversionsAreTraced)
     ws.write("trace.log", "");
     ws.write("install/alice/Vuzedi.ini", "[Submission Window]\nSuppress=0\n");
     sim.setScript("rule command 10\nerr 5010-999 Something else.\\n\n");
-    print("sheet 2000: click 1\nmsgbox 329: answer 1\n");
+    print("sheet 2000: click 1\nmsgbox 329: answer 1\n", 1);
     const std::string trace = ws.read("trace.log");
     std::vector<std::string> scopes = {"TCHARToMBCS", "TCHARToMBCSCodePageB"};
     if (GetParam() == "nt")
