@@ -22,41 +22,6 @@
 namespace
 {
 
-
-// Starts a program with the variables given added to this environment; its output goes to
-// outputPath. The pid, or -1.
-pid_t spawnWith(const std::vector<std::string>& command, const std::string& outputPath,
-                const std::vector<std::string>& variables)
-{
-    std::vector<char*> argv;
-    for (const std::string& word : command)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& variable : variables)
-        envp.push_back(const_cast<char*>(variable.c_str()));
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('=') + 1);
-        bool replaced = false;
-        for (const std::string& variable : variables)
-            replaced = replaced || variable.rfind(name, 0) == 0;
-        if (!replaced)
-            envp.push_back(*e);
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
 // A client connection to port 25 of this machine; -1 when none could be made.
 int connectSmtp()
 {
@@ -377,16 +342,19 @@ TEST_F(NotifyDlgTest, OutOfDescriptorsItTurnsConnectionsAwayAndRecovers)
     ASSERT_GE(display, 0);
     const std::string name = ":" + std::to_string(display);
     pid_t xvfb = spawnWith({"Xvfb", name, "-nolisten", "tcp", "-screen", "0", "800x600x24"},
-                           ws.path("xvfb.out"), {});
+                           ws.path("xvfb.out"));
     ASSERT_GT(xvfb, 0) << "Xvfb (package xvfb) is needed";
     const std::string socketPath = "/tmp/.X11-unix/X" + std::to_string(display);
     for (int i = 0; i < 400 && access(socketPath.c_str(), F_OK) != 0; ++i)
         usleep(50000);
     ASSERT_EQ(access(socketPath.c_str(), F_OK), 0) << ws.read("xvfb.out");
-    pid_t receiver = spawnWith({"sh", "-c", "ulimit -n 64 && exec \"$0\"", XN_BINARY_DIR "/lunotif"},
-                               ws.path("lunotif.out"),
-                               {"DISPLAY=" + name, "QT_QPA_PLATFORM=xcb", "XN_SMTP_IDLE_SECONDS=2",
-                                "XN_WINDOW_TITLES=" + ws.path("titles")});
+    pid_t receiver =
+        spawnWith({"sh", "-c", "ulimit -n 64 && exec \"$0\"", XN_BINARY_DIR "/lunotif"},
+                  ws.path("lunotif.out"),
+                  {{"DISPLAY", name},
+                   {"QT_QPA_PLATFORM", "xcb"},
+                   {"XN_SMTP_IDLE_SECONDS", "2"},
+                   {"XN_WINDOW_TITLES", ws.path("titles")}});
     ASSERT_GT(receiver, 0);
     std::string greeting = "(none)";
     for (int i = 0; i < 300 && greeting.rfind("220 ", 0) != 0; ++i) {

@@ -56,11 +56,10 @@ inline bool pumpUntil(const std::function<bool()>& done, int milliseconds = 5000
     return true;
 }
 
-// Runs a program to its end while this thread's event loop keeps serving (the receiver runs on
-// it); its exit code, -1 when it could not start or was stopped after 30 seconds. Its output
-// goes to outputPath; environment holds variables to set for it.
-inline int runWhilePumping(const std::vector<std::string>& command, const std::string& outputPath,
-                           const std::map<std::string, std::string>& environment = {})
+// Starts a program with the variables of environment set over this process's; its output goes
+// to outputPath. The pid, or -1.
+inline pid_t spawnWith(const std::vector<std::string>& command, const std::string& outputPath,
+                       const std::map<std::string, std::string>& environment = {})
 {
     std::vector<char*> argv;
     for (const std::string& word : command)
@@ -86,7 +85,17 @@ inline int runWhilePumping(const std::vector<std::string>& command, const std::s
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    return rc == 0 ? pid : -1;
+}
+
+// Runs a program to its end while this thread's event loop keeps serving (the receiver runs on
+// it); its exit code, -1 when it could not start or was stopped after 30 seconds. Its output
+// goes to outputPath; environment holds variables to set for it.
+inline int runWhilePumping(const std::vector<std::string>& command, const std::string& outputPath,
+                           const std::map<std::string, std::string>& environment = {})
+{
+    const pid_t pid = spawnWith(command, outputPath, environment);
+    if (pid < 0)
         return -1;
     int status = 0;
     bool ended = pumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30000);
