@@ -123,7 +123,9 @@ TEST_P(XnspoolTest, SpoolFilesHoldExactlyTheBytesWritten)
     }
     std::vector<std::string> lines;
     std::istringstream err(printed.err);
-    for (std::string line; std::getline(err, line);)
+    // The leak checker's note of the suppressions it used ends the output of a sanitized run; a
+    // leak itself would change the exit code.
+    for (std::string line; std::getline(err, line) && line.rfind("-----", 0) != 0;)
         lines.push_back(std::regex_replace(line, std::regex("[0-9a-f]+(_[0-9]+)?\\.SPL"), "F"));
     EXPECT_EQ(lines, expected) << printed.err;
     std::vector<std::string> files = ws.spoolFiles();
