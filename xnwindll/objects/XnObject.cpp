@@ -334,12 +334,17 @@ int XnObject::setUniqueAttribute(const AttributeString& attribute)
 
 int XnObject::storeUnique(const AttributeString& attribute, AttributeString* owned)
 {
+    return storeUnique(attribute, owned, bucketOf(attribute.getName()));
+}
+
+int XnObject::storeUnique(const AttributeString& attribute, AttributeString* owned,
+                          unsigned long bucket)
+{
     // An owned attribute is stored as it is, without a copy; when it is not stored it goes.
     using Items = ItemCallbacks<AttributeString>;
     const ItemCopyFn copy = owned ? nullptr : Items::Copy;
     const void* item = owned ? static_cast<const void*>(owned) : &attribute;
     int index = 0;
-    const unsigned long bucket = bucketOf(attribute.getName());
     int rc = findInBucket(attribute.getName(), bucket, index);
     if (rc == 0) {
         if (attributes.SimpleStorageBase::replaceNthElem(index, item, Items::Delete, copy) == 0)
@@ -456,6 +461,32 @@ int XnObject::appendRequestedAttributes(const AttributeString& requested)
             return XN_ATTRIBUTE_STORAGE_FAILED;
         empty->setName(name);
         rc = storeUnique(*empty, empty);
+    }
+    return rc;
+}
+
+bool XnObject::readRequestedNames(const AttributeString& requested,
+                                  std::vector<RequestedName>& names)
+{
+    names.assign(static_cast<size_t>(requested.getNumValues()), RequestedName());
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (requested.getNthValue(static_cast<int>(i) + 1, names[i].name) != 0)
+            return false;
+        names[i].bucket = bucketOf(names[i].name);
+    }
+    return true;
+}
+
+int XnObject::appendEmptyAttributes(const std::vector<RequestedName>& names)
+{
+    clearAttributes();
+    int rc = 0;
+    for (size_t i = 0; rc == 0 && i < names.size(); ++i) {
+        AttributeString* empty = new (std::nothrow) AttributeString;
+        if (!empty)
+            return XN_ATTRIBUTE_STORAGE_FAILED;
+        empty->setName(names[i].name);
+        rc = storeUnique(*empty, empty, names[i].bucket);
     }
     return rc;
 }

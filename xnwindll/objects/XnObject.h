@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 #include "AttributeString.h"
 #include "CallbackData.h"
@@ -309,4 +310,18 @@ private:
     void copyAttributes(const XnObject& other);
     // setUniqueAttribute; owned, when given, is attribute itself, made by new and handed over.
     int storeUnique(const AttributeString& attribute, AttributeString* owned);
+    int storeUnique(const AttributeString& attribute, AttributeString* owned,
+                    unsigned long bucket);
+    // appendRequestedAttributes of each new object of a reply, the names (and their buckets)
+    // read out of the list once per reply; false (and the per-object road) when a name cannot
+    // be read.
+    struct RequestedName {
+        Str name;
+        unsigned long bucket = 0;
+    };
+    static bool readRequestedNames(const AttributeString& requested,
+                                   std::vector<RequestedName>& names);
+    int appendEmptyAttributes(const std::vector<RequestedName>& names);
+
+    friend class XnPrinter;
 };

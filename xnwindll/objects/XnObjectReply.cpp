@@ -258,6 +258,8 @@ int XnObject::appendJobObjects(const AttributeString& requested, const Str& repl
     SimpleList<Str> raw;
     if (!startListRead(reply, raw))
         return 1;
+    std::vector<RequestedName> prepared;
+    const bool namesRead = readRequestedNames(names, prepared);
 
     XnJob* job = nullptr;
     XnDocument* document = nullptr;
@@ -315,7 +317,8 @@ int XnObject::appendJobObjects(const AttributeString& requested, const Str& repl
             }
             target = document;
         }
-        if (target->appendRequestedAttributes(names) != 0)
+        if ((namesRead ? target->appendEmptyAttributes(prepared)
+                       : target->appendRequestedAttributes(names)) != 0)
             break;
     }
     if (rc == 0) {

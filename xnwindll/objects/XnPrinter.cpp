@@ -245,6 +245,8 @@ int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& rep
     XnObject* current = nullptr;
     int rc = 0;
     bool walking = true;
+    std::vector<RequestedName> names;
+    const bool namesRead = readRequestedNames(requested, names);
     auto handOver = [&]() { handOverDocument(job, document); };
     // A job the list cannot take fails the read: a list cut short is never success.
     auto keep = [&]() {
@@ -281,7 +283,10 @@ int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& rep
             walking = false; // what was built so far still counts
             return true;
         }
-        current->appendRequestedAttributes(requested);
+        if (namesRead)
+            current->appendEmptyAttributes(names);
+        else
+            current->appendRequestedAttributes(requested);
         return true;
     };
     const bool split = ForEachRawAttributeString(reply, walk);
