@@ -3,12 +3,12 @@
 #include "CTrace.h"
 #include "HostAddress.h"
 #include "LPDProtocol.h"
+#include "ServerCheck.h"
 #include "Str.h"
 #include "TCPSocket.h"
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace
@@ -26,13 +26,9 @@ long long now()
 
 long LinePrinterClient::timeoutMilliseconds()
 {
-    const char* text = std::getenv("SELECTTIMEOUT");
-    if (text && *text) {
-        char* end = nullptr;
-        const unsigned long seconds = std::strtoul(text, &end, 10);
-        if (!*end && seconds > 0 && seconds <= 86400)
-            return static_cast<long>(seconds) * 1000;
-    }
+    const std::optional<unsigned long> seconds = selectTimeoutSetting();
+    if (seconds && *seconds > 0)
+        return static_cast<long>(*seconds) * 1000;
     return Socket::getSelectTimeout();
 }
 
@@ -175,6 +171,7 @@ int LinePrinterClient::sendDataFile(const std::string& path, long size)
     std::vector<char> block(static_cast<size_t>(readSize));
     std::setvbuf(file, nullptr, _IONBF, 0);
     socket->limitSendWait();
+    const long timeout = timeoutMilliseconds();
     long sent = 0;
     // Never more than announced: a file that grew meanwhile would run into the next command.
     while (sent < size) {
@@ -186,7 +183,7 @@ int LinePrinterClient::sendDataFile(const std::string& path, long size)
             const long rest = static_cast<long>(got) - at;
             const long piece = rest < blockSize ? rest : blockSize;
             trace.value("data block:", piece);
-            if (sendAll(block.data() + at, piece, now() + timeoutMilliseconds()) != 0) {
+            if (sendAll(block.data() + at, piece, now() + timeout) != 0) {
                 std::fclose(file);
                 return -1;
             }
@@ -194,7 +191,7 @@ int LinePrinterClient::sendDataFile(const std::string& path, long size)
         sent += static_cast<long>(got);
     }
     std::fclose(file);
-    const long long deadline = now() + timeoutMilliseconds();
+    const long long deadline = now() + timeout;
     if (sent != size) {
         trace.writeError("the data file is shorter than announced:", path.c_str());
         sendByte('\x01', deadline);

@@ -45,15 +45,22 @@ DWORD probe(LPVOID data)
 
 DWORD timeoutSeconds()
 {
-    const char* text = std::getenv("SELECTTIMEOUT");
-    if (!text || !*text)
-        return DEFAULT_SECONDS;
-    char* end = nullptr;
-    const unsigned long seconds = std::strtoul(text, &end, 10);
-    return *end || seconds > 86400 ? DEFAULT_SECONDS : static_cast<DWORD>(seconds);
+    return static_cast<DWORD>(selectTimeoutSetting().value_or(DEFAULT_SECONDS));
 }
 
 } // namespace
+
+std::optional<unsigned long> selectTimeoutSetting()
+{
+    const char* text = std::getenv("SELECTTIMEOUT");
+    if (!text || !*text)
+        return std::nullopt;
+    char* end = nullptr;
+    const unsigned long seconds = std::strtoul(text, &end, 10);
+    if (*end || seconds > 86400)
+        return std::nullopt;
+    return seconds;
+}
 
 bool checkServer(const std::string& host, const std::string& port)
 {

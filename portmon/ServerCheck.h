@@ -3,7 +3,11 @@
 // variable "SELECTTIMEOUT" in seconds, 15 by default.
 #pragma once
 
+#include <optional>
 #include <string>
+
+// The "SELECTTIMEOUT" setting in seconds (up to a day); none when it is unset or no number.
+std::optional<unsigned long> selectTimeoutSetting();
 
 // True only when the server's probe answered within the time-out.
 bool checkServer(const std::string& host, const std::string& port);
