@@ -58,22 +58,33 @@ protected:
     }
 
     // Opens LV1: and starts a document of a new spooler job, as the spooler does.
-    void startDocument()
+    // A new spooler job for printer Laser, and port LV1: opened for it.
+    void openPort()
     {
         job = SpoolerAddJob("Laser", "alice", "report", "ws1");
-        std::u16string wideName = u"LV1:", widePrinter = u"Laser", wideDoc = u"report";
-        std::string name = "LV1:", printer = "Laser", doc = "report";
-        if (GetParam().wide) {
+        std::u16string wideName = u"LV1:";
+        std::string name = "LV1:";
+        if (GetParam().wide)
             ASSERT_TRUE(openPortW(wideName.data(), &port));
-            DOC_INFO_1W info{wideDoc.data(), nullptr, nullptr};
-            ASSERT_TRUE(startDocPortW(port, widePrinter.data(), job, 1,
-                                      reinterpret_cast<BYTE*>(&info)));
-        } else {
+        else
             ASSERT_TRUE(table.pfnOpenPort(name.data(), &port));
-            DOC_INFO_1A info{doc.data(), nullptr, nullptr};
-            ASSERT_TRUE(table.pfnStartDocPort(port, printer.data(), job, 1,
-                                              reinterpret_cast<BYTE*>(&info)));
+    }
+    // The start of the job's document "report" on the open port.
+    BOOL startDoc()
+    {
+        std::u16string widePrinter = u"Laser", wideDoc = u"report";
+        std::string printer = "Laser", doc = "report";
+        if (GetParam().wide) {
+            DOC_INFO_1W info{wideDoc.data(), nullptr, nullptr};
+            return startDocPortW(port, widePrinter.data(), job, 1, reinterpret_cast<BYTE*>(&info));
         }
+        DOC_INFO_1A info{doc.data(), nullptr, nullptr};
+        return table.pfnStartDocPort(port, printer.data(), job, 1, reinterpret_cast<BYTE*>(&info));
+    }
+    void startDocument()
+    {
+        openPort();
+        ASSERT_TRUE(startDoc());
     }
     BOOL write(const std::string& bytes)
     {
@@ -132,8 +143,9 @@ TEST_P(SpoolingTest, DestinationDialogsOfferHelpAndCancelDropsTheJob)
 // What WritePort took is in the spool file when it returns, not in a buffer of the monitor.
 TEST_P(SpoolingTest, EachWriteIsInTheSpoolFileWhenItReturns)
 {
-    ws.addPort("LV1:", {{"Host", "127.0.0.1"}, {"Port", "1"}, {"Printer", "p1"},
-                        {"Server", "Lumaset Manager"}});
+    ws.addPort(
+        "LV1:",
+        {{"Host", "127.0.0.1"}, {"Port", "1"}, {"Printer", "p1"}, {"Server", "Lumaset Manager"}});
     startDocument();
     ASSERT_TRUE(write("first "));
     ASSERT_EQ(ws.spoolFiles().size(), 1u);
@@ -148,8 +160,9 @@ TEST_P(SpoolingTest, EachWriteIsInTheSpoolFileWhenItReturns)
 
 TEST_P(SpoolingTest, DocumentThatWasNotWrittenWholeIsKept)
 {
-    ws.addPort("LV1:", {{"Host", "127.0.0.1"}, {"Port", "1"}, {"Printer", "p1"},
-                        {"Server", "Lumaset Manager"}});
+    ws.addPort(
+        "LV1:",
+        {{"Host", "127.0.0.1"}, {"Port", "1"}, {"Printer", "p1"}, {"Server", "Lumaset Manager"}});
     startDocument();
     // A file size limit makes the write fail half way, as a full disk would.
     rlimit before{};
@@ -166,8 +179,7 @@ TEST_P(SpoolingTest, DocumentThatWasNotWrittenWholeIsKept)
     EXPECT_FALSE(table.pfnEndDocPort(port)) << "nothing is sent of a document cut short";
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_TOO_LARGE)) << "the write's own error";
     EXPECT_TRUE(SpoolerHasJob(job)) << "the job stays to be printed again";
-    EXPECT_EQ(SpoolerJobStatus(job), "The spool file " + ws.spoolDir() + "/" +
-                                         ws.spoolFiles()[0] +
+    EXPECT_EQ(SpoolerJobStatus(job), "The spool file " + ws.spoolDir() + "/" + ws.spoolFiles()[0] +
                                          " is not whole: The file size exceeds the limit allowed "
                                          "and cannot be saved.");
     ASSERT_EQ(ws.spoolFiles().size(), 1u);
@@ -223,28 +235,17 @@ TEST_P(SpoolingTest, DocumentThatCannotStartLeavesNoSpoolFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ws.addPort("LV1:", {{"Host", "127.0.0.1"}, {"Port", "1"}, {"Printer", "p1"},
+        ws.addPort("LV1:", {{"Host", "127.0.0.1"},
+                            {"Port", "1"},
+                            {"Printer", "p1"},
                             {"Server", "Lumaset Manager"}});
-        ws.setConfiguration("SpoolDir", c.missingFolder ? ws.path("no/such/folder") : ws.spoolDir());
-        job = SpoolerAddJob("Laser", "alice", "report", "ws1");
-        std::u16string wideName = u"LV1:", widePrinter = u"Laser", wideDoc = u"report";
-        std::string name = "LV1:", printer = "Laser", doc = "report";
-        if (GetParam().wide)
-            ASSERT_TRUE(openPortW(wideName.data(), &port));
-        else
-            ASSERT_TRUE(table.pfnOpenPort(name.data(), &port));
+        ws.setConfiguration("SpoolDir",
+                            c.missingFolder ? ws.path("no/such/folder") : ws.spoolDir());
+        openPort();
         if (c.fault)
             PlatformFailNext(c.fault, ERROR_ACCESS_DENIED, -1);
         SetLastError(ERROR_SUCCESS);
-        BOOL started = FALSE;
-        if (GetParam().wide) {
-            DOC_INFO_1W info{wideDoc.data(), nullptr, nullptr};
-            started = startDocPortW(port, widePrinter.data(), job, 1, reinterpret_cast<BYTE*>(&info));
-        } else {
-            DOC_INFO_1A info{doc.data(), nullptr, nullptr};
-            started = table.pfnStartDocPort(port, printer.data(), job, 1,
-                                            reinterpret_cast<BYTE*>(&info));
-        }
+        const BOOL started = startDoc();
         PlatformClearFailures();
         EXPECT_FALSE(started);
         EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
@@ -260,7 +261,9 @@ TEST_P(SpoolingTest, DocumentThatCannotStartLeavesNoSpoolFile)
 TEST_P(SpoolingTest, JobTheSpoolerCancelledIsNotSent)
 {
     ASSERT_TRUE(sim.start());
-    ws.addPort("LV1:", {{"Host", "127.0.0.1"}, {"Port", sim.portText()}, {"Printer", "p1"},
+    ws.addPort("LV1:", {{"Host", "127.0.0.1"},
+                        {"Port", sim.portText()},
+                        {"Printer", "p1"},
                         {"Server", "Lumaset Manager"}});
     startDocument();
     ASSERT_TRUE(write("the first half"));

@@ -12,6 +12,24 @@
 namespace
 {
 
+// The command-line program under name, run in work against the simulator sim.
+ProgramResult runAgainst(const SimulatorProcess& sim, const TempWorkspace& work,
+                         const std::string& name, std::vector<std::string> args,
+                         const std::string& input = "")
+{
+    ProgramRun program;
+    program.path = std::string(XN_BINARY_DIR) + "/" + name;
+    program.args = std::move(args);
+    program.environment = {{"XNHOST", "127.0.0.1"},
+                           {"XN_SOCKET", sim.portText()},
+                           {"XN_REGISTRY", work.path("registry")},
+                           {"XNPRINTER", std::nullopt},
+                           {"XNPATH", std::nullopt}};
+    program.directory = work.dir();
+    program.input = input;
+    return program.run();
+}
+
 class CommandHandlerTest : public ::testing::Test
 {
 protected:
@@ -25,17 +43,7 @@ protected:
     ProgramResult run(const std::string& name, std::vector<std::string> args,
                       const std::string& input = "")
     {
-        ProgramRun program;
-        program.path = std::string(XN_BINARY_DIR) + "/" + name;
-        program.args = std::move(args);
-        program.environment = {{"XNHOST", "127.0.0.1"},
-                               {"XN_SOCKET", sim.portText()},
-                               {"XN_REGISTRY", work.path("registry")},
-                               {"XNPRINTER", std::nullopt},
-                               {"XNPATH", std::nullopt}};
-        program.directory = work.dir();
-        program.input = input;
-        return program.run();
+        return runAgainst(sim, work, name, std::move(args), input);
     }
 
     TempWorkspace work;
@@ -168,15 +176,7 @@ TEST(Simulator, WithoutObjectsItServesTheSample)
     TempWorkspace work;
     work.write("hello.txt", "hello\n");
     auto run = [&](const std::string& name, std::vector<std::string> args) {
-        ProgramRun program;
-        program.path = std::string(XN_BINARY_DIR) + "/" + name;
-        program.args = std::move(args);
-        program.environment = {{"XNHOST", "127.0.0.1"},
-                               {"XN_SOCKET", sim.portText()},
-                               {"XN_REGISTRY", work.path("registry")},
-                               {"XNPRINTER", std::nullopt}};
-        program.directory = work.dir();
-        return program.run();
+        return runAgainst(sim, work, name, std::move(args));
     };
     ProgramResult printed = run("xnpr", {"-P", "p1", "hello.txt"});
     EXPECT_EQ(printed.exitCode, 0) << printed.err;
