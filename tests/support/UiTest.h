@@ -35,11 +35,12 @@ protected:
         return lines;
     }
 
-    // Where a test keeps its screenshots: the build tree's artefacts folder.
+    // Where a test keeps its screenshots: the build tree's artefacts folder, also when a test
+    // program is run by hand from another folder.
     static std::string artefact(const std::string& name)
     {
         const char* dir = std::getenv("XN_ARTEFACTS");
-        std::string root = dir && *dir ? dir : "artefacts";
+        std::string root = dir && *dir ? dir : XN_BINARY_DIR "/../artefacts";
         std::filesystem::create_directories(root);
         return root + "/" + name;
     }
