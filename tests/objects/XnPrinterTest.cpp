@@ -5,6 +5,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -129,6 +130,104 @@ TEST_F(XnPrinterTest, QueryJobsGivesOneJobPerDocumentWithItsValuedAttributes)
     EXPECT_STREQ(p1.getObjectName().ptr(), "p1");
     EXPECT_STREQ(p1.getBindingName().ptr(), "s1");
     EXPECT_NE(firstValue(p1, "1.3.57.0.4.3.3.999.7"), "<missing>");
+}
+
+// Each job's attributes as "name=value|value" in order, then its documents' count.
+std::vector<std::string> dump(const Jobs& jobs)
+{
+    std::vector<std::string> out;
+    for (int n = 1; n <= jobs.storage.getNumElems(); ++n) {
+        const XnJob& job = *jobs.at(n);
+        std::string line;
+        for (int i = 1; i <= job.getNumAttributes(); ++i) {
+            AttributeString attribute;
+            job.getNthAttribute(i, attribute);
+            line += std::string(attribute.getName().ptr()) + "=";
+            for (int v = 1; v <= attribute.getNumValues(); ++v) {
+                Str value;
+                attribute.getNthValue(v, value);
+                line += std::string(v > 1 ? "|" : "") + value.ptr();
+            }
+            line += "; ";
+        }
+        out.push_back(line + "documents " + std::to_string(job.getNumDocuments()));
+    }
+    return out;
+}
+
+// The printer's own query flattens each job while the reply is read; a printer class with its
+// own query runs that query first and flattens after. Both give the same list.
+TEST(XnPrinterFlattening, BothRoadsGiveTheSameJobsAndAnOverriddenQueryIsUsed)
+{
+    TempWorkspace work;
+    {
+        std::ofstream out(work.path("objects.txt"));
+        out << "object id-oc-printer p1 s1\n    1.0.10175.1.3.2.0 = p1\n    enabled = true\n"
+               "    state = ready\n\n"
+               "object id-oc-job 7 p1\n    1.0.10175.1.3.1.0 = 7\n    1.0.10175.1.3.1.1 = three\n"
+               "    1.0.10175.1.3.1.43 = p1\n"
+               "    document 1\n        1.0.10175.1.3.15.0 = 1\n        1.0.10175.1.3.1.107 = 5\n"
+               "        1.0.10175.1.3.1.1 = \"first part\"\n"
+               "    document 2\n        1.0.10175.1.3.15.0 = 2\n"
+               "    document 3\n        1.0.10175.1.3.15.0 = 3\n        1.0.10175.1.3.15.9 = x y\n"
+               "        1.0.10175.1.3.1.107 = 2\n\n"
+               "object id-oc-job 8 p1\n    1.0.10175.1.3.1.0 = 8\n    1.0.10175.1.3.1.43 = p1\n\n"
+               "object id-oc-job 9 p1\n    1.0.10175.1.3.1.0 = 9\n    1.0.10175.1.3.1.43 = p1\n"
+               "    document 1\n        1.0.10175.1.3.1.107 = 4\n";
+    }
+    JobSimulator sim(work.path("objects.txt"));
+    ASSERT_TRUE(sim.start());
+
+    struct OwnQuery : XnPrinter {
+        int calls = 0;
+        using XnPrinter::queryJobsAndDocuments;
+        int queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, Str& message) override
+        {
+            ++calls;
+            return XnPrinter::queryJobsAndDocuments(jobs, message);
+        }
+    };
+    const char* const requestedLists[] = {
+        REQUESTED_JOB_ATTRIBUTES,
+        "1.3.57.0.4.3.3.999.7 = 1.0.10175.1.3.1.107 1.0.10175.1.3.15.9 1.0.10175.1.3.1.0",
+        nullptr};
+    for (const char* requested : requestedLists) {
+        SCOPED_TRACE(requested ? requested : "all attributes");
+        XnPrinter printer;
+        OwnQuery own;
+        for (XnPrinter* p : {&printer, static_cast<XnPrinter*>(&own)}) {
+            p->setObjectName(Str("p1"));
+            p->setBindingName(Str("s1"));
+            if (requested) {
+                ASSERT_EQ(p->createAttribute(Str(requested)), 0);
+            }
+        }
+        Jobs flattened, after;
+        Str message;
+        ASSERT_EQ(printer.queryJobs(flattened.storage, message), 0) << message.ptr();
+        ASSERT_EQ(own.queryJobs(after.storage, message), 0) << message.ptr();
+        EXPECT_EQ(own.calls, 1);
+        EXPECT_EQ(flattened.ids(), (std::vector<std::string>{"7", "7", "7", "8", "9"}));
+        EXPECT_EQ(dump(flattened), dump(after));
+        // Each document's valued attributes over its job's; a value-less one changes nothing.
+        EXPECT_EQ(firstValue(*flattened.at(1), PAGES), "5");
+        EXPECT_EQ(firstValue(*flattened.at(3), PAGES), "2");
+        EXPECT_EQ(firstValue(*flattened.at(5), PAGES), "4");
+    }
+    // Without a requested list the documents' own attributes come along, in their order.
+    XnPrinter all;
+    all.setObjectName(Str("p1"));
+    all.setBindingName(Str("s1"));
+    Jobs jobs;
+    Str message;
+    ASSERT_EQ(all.queryJobs(jobs.storage, message), 0) << message.ptr();
+    ASSERT_EQ(jobs.storage.getNumElems(), 5);
+    EXPECT_EQ(dump(jobs)[0], "1.0.10175.1.3.1.0=7; 1.0.10175.1.3.1.1=first part; "
+                             "1.0.10175.1.3.1.43=p1; 1.0.10175.1.3.15.0=1; "
+                             "1.0.10175.1.3.1.107=5; documents 0");
+    EXPECT_EQ(dump(jobs)[2], "1.0.10175.1.3.1.0=7; 1.0.10175.1.3.1.1=three; "
+                             "1.0.10175.1.3.1.43=p1; 1.0.10175.1.3.15.0=3; "
+                             "1.0.10175.1.3.15.9=x|y; 1.0.10175.1.3.1.107=2; documents 0");
 }
 
 TEST_F(XnPrinterTest, QueryJobsFollowsTheJobListsOwnerFilter)

@@ -225,12 +225,12 @@ int XnPrinter::queryRequest(const int* pageSize, Str& text, Str& message)
 }
 
 // Reads reply text on a scratch printer, so that this printer keeps its query options.
-int XnPrinter::readJobs(const Str& reply, SimpleStorage<XnJob*>& jobs)
+int XnPrinter::readJobs(const Str& reply, SimpleStorage<XnJob*>& jobs, bool flatten)
 {
     AttributeString requested;
     getAttribute(Str(REQUESTED), requested);
     XnPrinter scratch;
-    return scratch.appendJobObjects(requested, reply, jobs);
+    return scratch.readReply(requested, reply, jobs, flatten);
 }
 
 int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& reply,
@@ -238,6 +238,12 @@ int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& rep
 {
     CTrace trace("XnPrinter::appendJobObjects()", "TCPR");
     trace.entry();
+    return readReply(requested, reply, jobs, false);
+}
+
+int XnPrinter::readReply(const AttributeString& requested, const Str& reply,
+                         SimpleStorage<XnJob*>& jobs, bool flatten)
+{
     forgetQueryOptions();
     const int firstNew = jobs.getNumElems() + 1;
     XnJob* job = nullptr;
@@ -250,7 +256,9 @@ int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& rep
     auto handOver = [&]() { handOverDocument(job, document); };
     // A job the list cannot take fails the read: a list cut short is never success.
     auto keep = [&]() {
-        if (job && jobs.add(job, nullptr) != 0) {
+        if (job && flatten) {
+            rc = flattenJob(job, jobs);
+        } else if (job && jobs.add(job, nullptr) != 0) {
             delete job;
             rc = XN_OUT_OF_MEMORY;
         }
@@ -283,6 +291,10 @@ int XnPrinter::appendJobObjects(const AttributeString& requested, const Str& rep
             walking = false; // what was built so far still counts
             return true;
         }
+        // A document that is flattened gives its job only its valued attributes, so its
+        // empty ones are never made.
+        if (flatten && current == document)
+            return true;
         if (namesRead)
             current->appendEmptyAttributes(names);
         else
@@ -310,6 +322,11 @@ int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, Str& message)
 {
     CTrace trace("XnPrinter::queryJobsAndDocuments(all)", "TCPR");
     trace.entry();
+    return queryAll(jobs, false, message);
+}
+
+int XnPrinter::queryAll(SimpleStorage<XnJob*>& jobs, bool flatten, Str& message)
+{
     Str text;
     int rc = queryRequest(nullptr, text, message);
     if (rc != 0)
@@ -317,7 +334,7 @@ int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, Str& message)
     Str out;
     rc = sendCommand(text, out, message, nullptr);
     // Jobs the list could not take are reported, not dropped in silence.
-    if (rc == 0 && readJobs(out, jobs) == XN_OUT_OF_MEMORY) {
+    if (rc == 0 && readJobs(out, jobs, flatten) == XN_OUT_OF_MEMORY) {
         getClientMessageText(XN_OUT_OF_MEMORY, message);
         rc = XN_OUT_OF_MEMORY;
     }
@@ -408,56 +425,70 @@ int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, int first, int
     return rc;
 }
 
+int XnPrinter::flattenJob(XnJob* source, SimpleStorage<XnJob*>& jobs)
+{
+    const int documents = source->getNumDocuments();
+    int rc = 0;
+    for (int d = 0; rc == 0 && (d == 0 || d < documents); ++d) {
+        // The job of its last document is the found job itself, which holds the very
+        // attributes a new job would be given, in the same order; a found job of another
+        // class is copied like the others.
+        const bool reuse = d + 1 >= documents && typeid(*source) == typeid(XnJob);
+        XnJob* made = reuse ? source : new XnJob;
+        if (!made) {
+            rc = XN_OUT_OF_MEMORY;
+            break;
+        }
+        const int count = reuse ? 0 : source->getNumAttributes();
+        for (int i = 1; i <= count; ++i) {
+            AttributeString attribute;
+            if (source->getNthAttribute(i, attribute) == 0)
+                made->setUniqueAttribute(attribute);
+        }
+        if (documents > 0)
+            takeDocumentAttributes(*source, d + 1, *made);
+        if (reuse) {
+            // A flattened job has no documents; the job is now the caller's list's.
+            source->removeDocuments();
+            source = nullptr;
+        }
+        if (jobs.add(made, nullptr) != 0) {
+            delete made;
+            rc = XN_OUT_OF_MEMORY;
+        }
+    }
+    delete source;
+    return rc;
+}
+
 int XnPrinter::queryJobs(SimpleStorage<XnJob*>& jobs, Str& message)
 {
     CTrace trace("XnPrinter::queryJobs()", "TCPR");
     trace.entry();
-    SimpleStorage<XnJob*> found(10, 10);
-    int rc = queryJobsAndDocuments(found, message);
-    const int listed = found.getNumElems();
     const int firstNew = jobs.getNumElems() + 1;
-    int n = 1;
-    // One job per document, each with the job's attributes overlaid by the document's valued
-    // ones; a job without documents stays one job.
-    for (; rc == 0 && n <= listed; ++n) {
-        XnJob* source = nullptr;
-        found.getNthElem(n, source);
-        const int documents = source ? source->getNumDocuments() : 0;
-        for (int d = 0; rc == 0 && (d == 0 || d < documents); ++d) {
-            // The job of its last document is the found job itself, which holds the very
-            // attributes a new job would be given, in the same order; a found job of another
-            // class is copied like the others.
-            const bool reuse = d + 1 >= documents && source && typeid(*source) == typeid(XnJob);
-            XnJob* made = reuse ? source : new XnJob;
-            if (!made) {
-                rc = XN_OUT_OF_MEMORY;
-                break;
-            }
-            const int count = source && !reuse ? source->getNumAttributes() : 0;
-            for (int i = 1; i <= count; ++i) {
-                AttributeString attribute;
-                if (source->getNthAttribute(i, attribute) == 0)
-                    made->setUniqueAttribute(attribute);
-            }
-            if (documents > 0)
-                takeDocumentAttributes(*source, d + 1, *made);
-            if (reuse) {
-                // A flattened job has no documents; the job is now the caller's list's.
-                source->removeDocuments();
-                source = nullptr;
-            }
-            if (jobs.add(made, nullptr) != 0) {
-                delete made;
-                rc = XN_OUT_OF_MEMORY;
-            }
+    int rc = 0;
+    if (typeid(*this) == typeid(XnPrinter)) {
+        // The printer's own all-at-once query, each job flattened while the reply is read, so
+        // that the list is not walked a second time.
+        rc = queryAll(jobs, true, message);
+    } else {
+        // Another class's query may differ: it runs first, and its jobs are flattened after.
+        SimpleStorage<XnJob*> found(10, 10);
+        rc = queryJobsAndDocuments(found, message);
+        const int listed = found.getNumElems();
+        int n = 1;
+        for (; rc == 0 && n <= listed; ++n) {
+            XnJob* source = nullptr;
+            found.getNthElem(n, source);
+            if (source)
+                rc = flattenJob(source, jobs);
         }
-        delete source;
-    }
-    // A failed query is reported as such, and leaves the caller's list as it was.
-    for (; n <= listed; ++n) {
-        XnJob* source = nullptr;
-        if (found.getNthElem(n, source) == 0)
-            delete source;
+        // A failed query is reported as such, and leaves the caller's list as it was.
+        for (; n <= listed; ++n) {
+            XnJob* source = nullptr;
+            if (found.getNthElem(n, source) == 0)
+                delete source;
+        }
     }
     if (rc != 0)
         dropJobsFrom(jobs, firstNew);

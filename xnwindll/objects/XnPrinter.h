@@ -45,7 +45,15 @@ public:
 
 private:
     int queryRequest(const int* pageSize, Str& text, Str& message);
-    int readJobs(const Str& reply, SimpleStorage<XnJob*>& jobs);
+    // The all-at-once query; with flatten each job goes into the list already flattened, as
+    // soon as the reply has made it.
+    int queryAll(SimpleStorage<XnJob*>& jobs, bool flatten, Str& message);
+    int readJobs(const Str& reply, SimpleStorage<XnJob*>& jobs, bool flatten = false);
+    int readReply(const AttributeString& requested, const Str& reply,
+                  SimpleStorage<XnJob*>& jobs, bool flatten);
+    // One job per document of found (a job without documents stays one job) into jobs; found
+    // is used up. 0, or XN_OUT_OF_MEMORY when a job cannot be made or listed.
+    static int flattenJob(XnJob* found, SimpleStorage<XnJob*>& jobs);
     int nextPage(XnClient* client, int& total, SimpleStorage<XnJob*>& jobs, Str& message);
 
     static inline int ignoreUnavailableAttributes = 0;
