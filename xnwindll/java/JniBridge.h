@@ -55,6 +55,7 @@ void installConnection(std::shared_ptr<ThinBinding> binding,
 
 // The current Java string road and its choice.
 void setStringRoad(StringRoad road);
+StringRoad stringRoad();
 jstring makeJavaString(JNIEnv* env, jclass stringClass, jmethodID stringCtor, const char* text);
 jstring makeJavaStringFromBytes(JNIEnv* env, jclass stringClass, jmethodID stringCtor,
                                 const char* text);
@@ -144,6 +145,10 @@ struct AttributeClasses {
 jobject convertAttribute(JNIEnv* env, const AttributeString& attribute, jclass attributeClass,
                          jmethodID attributeCtor, jmethodID addValue, jclass stringClass,
                          jmethodID stringCtor);
+// The same with the name's Java string made by the caller, who keeps it (it may serve many
+// attributes); a null name is made here.
+jobject convertAttribute(JNIEnv* env, const AttributeString& attribute, jstring name,
+                         const AttributeClasses& classes);
 
 // Java OAttribute array to attributes appended to list: 1, or 0 after an exception was raised
 // (or when the classes it needs are missing). A null array converts to nothing.
