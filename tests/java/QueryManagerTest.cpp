@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AttributeString.h"
+#include "ObjectItems.h"
 #include "QueryManager.h"
 #include "SimulatorProcess.h"
 #include "TempWorkspace.h"
@@ -221,19 +222,7 @@ TEST_F(QueryManagerTest, EveryDocumentOfEveryJobIsHandedOutInOrder)
                 if (handedOut == nullptr)
                     handedOut = document;
                 EXPECT_EQ(document, handedOut);
-                line += " [";
-                for (int i = 1; i <= document->getNumAttributes(); ++i) {
-                    AttributeString a;
-                    document->getNthAttribute(i, a);
-                    line += std::string(a.getName().ptr()) + "=";
-                    for (int v = 1; v <= a.getNumValues(); ++v) {
-                        Str value;
-                        a.getNthValue(v, value);
-                        line += std::string(v > 1 ? "|" : "") + value.ptr();
-                    }
-                    line += ";";
-                }
-                line += "]";
+                line += " [" + attributesOf(*document) + "]";
                 qm.deleteDocument();
             }
             // Handing the documents out removes none of them from the job.

@@ -533,29 +533,6 @@ TEST_F(XnJobTest, ListAttributesRefreshesTheJobFromTheServer)
 
 } // namespace
 
-namespace
-{
-
-// "name=v1|v2;" for each attribute of the object, in store order.
-std::string attributesOf(const XnObject& o)
-{
-    std::string text;
-    for (int i = 1; i <= o.getNumAttributes(); ++i) {
-        AttributeString a;
-        EXPECT_EQ(o.getNthAttribute(i, a), 0);
-        text += std::string(a.getName().ptr()) + "=";
-        for (int v = 1; v <= a.getNumValues(); ++v) {
-            Str value;
-            a.getNthValue(v, value);
-            text += std::string(v > 1 ? "|" : "") + value.ptr();
-        }
-        text += ";";
-    }
-    return text;
-}
-
-} // namespace
-
 // Taking a document over gives what a copy gives (identity, attributes and values in order,
 // lookups by name) and drops what the receiver held before; a document that is not there
 // changes nothing.
