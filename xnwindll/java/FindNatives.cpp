@@ -303,11 +303,12 @@ int convertAttributes(JNIEnv* env, XnObject* object, jobject target, int first,
     return 1;
 }
 
-// Adds an OAttribute of one identifier and one value to the object. Answers the step that
+// Adds an OAttribute of one identifier and one value to the object; the value is the Java
+// string that the object was made with, the same text by the same road. Answers the step that
 // failed (with no exception left pending), or PAIR_ADDED.
-enum PairStep { PAIR_ADDED, PAIR_IDENTIFIER, PAIR_ATTRIBUTE, PAIR_VALUE };
+enum PairStep { PAIR_ADDED, PAIR_IDENTIFIER, PAIR_ATTRIBUTE };
 
-PairStep addPair(FindState& s, jobject object, RoadString& identifier, const Str& value)
+PairStep addPair(FindState& s, jobject object, RoadString& identifier, jstring javaValue)
 {
     bool own = false;
     jstring id = identifier.get(s.attributes.stringClass, s.attributes.stringCtor, own);
@@ -321,14 +322,7 @@ PairStep addPair(FindState& s, jobject object, RoadString& identifier, const Str
         clearPending(s.env);
         return PAIR_ATTRIBUTE;
     }
-    jstring javaValue = s.text(value);
-    if (javaValue == nullptr) {
-        clearPending(s.env);
-        s.env->DeleteLocalRef(attribute);
-        return PAIR_VALUE;
-    }
     s.env->CallVoidMethod(attribute, s.attributes.addValue, javaValue);
-    s.env->DeleteLocalRef(javaValue);
     bool ok = !clearPending(s.env);
     if (ok) {
         s.env->CallVoidMethod(object, s.objectAddAttribute, attribute);
@@ -340,14 +334,12 @@ PairStep addPair(FindState& s, jobject object, RoadString& identifier, const Str
 
 // The trace comments of a failed addPair, by step: for the server attribute and the name
 // attribute.
-const char* const serverPairComments[] = {
-    nullptr, "exception 20 - cannot create Java string for server",
-    "exception 21 - cannot create OAttribute",
-    "exception 22 - cannot create Java string for associated server"};
+const char* const serverPairComments[] = {nullptr,
+                                          "exception 20 - cannot create Java string for server",
+                                          "exception 21 - cannot create OAttribute"};
 const char* const namePairComments[] = {nullptr,
                                         "exception 23 - cannot create Java string for name",
-                                        "exception 24 - cannot create attribute",
-                                        "exception 25 - cannot create string for object name"};
+                                        "exception 24 - cannot create attribute"};
 
 jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, jstring destination,
                                jstring objectClass, jobjectArray requested, jobjectArray selection,
@@ -609,22 +601,25 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
                              "exception 15 - cannot create Java string for associated server");
             }
             jobject made = env->NewObject(s.objectClass, s.objectCtor, javaName, javaServer);
-            env->DeleteLocalRef(javaName);
             if (made == nullptr || clearPending(env)) {
+                env->DeleteLocalRef(javaName);
                 env->DeleteLocalRef(javaServer);
                 return raise(env, trace, "exception 16 - cannot create object");
             }
-            // Frees every local reference of this object whatever way the step ends.
+            // Frees every local reference of this object whatever way the step ends. The name
+            // and server strings stay for the object's own identifier and server attributes.
             struct Locals {
                 JNIEnv* env;
                 jobject made;
+                jstring name;
                 jstring server;
                 ~Locals()
                 {
                     env->DeleteLocalRef(made);
+                    env->DeleteLocalRef(name);
                     env->DeleteLocalRef(server);
                 }
-            } locals{env, made, javaServer};
+            } locals{env, made, javaName, javaServer};
             if (convertAttributes(env, qm.getObject(), made, 3, s.attributes,
                                   s.objectAddAttribute, s.identifiers) == 0) {
                 trace.comment("exception 17 - cannot convert attributes");
@@ -652,12 +647,12 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
                 }
             }
             if (serverRequested) {
-                const PairStep failed = addPair(s, made, serverIdentifier, objectServer);
+                const PairStep failed = addPair(s, made, serverIdentifier, javaServer);
                 if (failed != PAIR_ADDED)
                     return raise(env, trace, serverPairComments[failed]);
             }
             if (nameRequested) {
-                const PairStep failed = addPair(s, made, nameIdentifier, objectName);
+                const PairStep failed = addPair(s, made, nameIdentifier, javaName);
                 if (failed != PAIR_ADDED)
                     return raise(env, trace, namePairComments[failed]);
             }
