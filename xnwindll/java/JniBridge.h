@@ -3,8 +3,9 @@
 // lookups that raise a Java exception when something is missing, the exception rules and the
 // debug prints (environment variable "debug" present at load).
 //
-// Rules every native keeps: each JNI call that can raise is followed by an exception check; a
-// pending exception is cleared before a fall-back that makes further JNI calls; local
+// Rules every native keeps: each JNI call that can raise is followed by an exception check (a
+// null check for the calls that answer null exactly when they raise: NewStringUTF, NewObject);
+// a pending exception is cleared before a fall-back that makes further JNI calls; local
 // references made in loops are deleted as they go.
 #pragma once
 
