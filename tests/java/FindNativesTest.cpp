@@ -146,3 +146,50 @@ TEST(FindNatives, TraceShowsConversionsAndTheEnginesAnswers)
           "QMGS result= s1", "QMTO result= 5", "QMHO result= 1"})
         EXPECT_TRUE(seen.count(expected)) << expected;
 }
+
+// Jobs of no, one and three documents over pages of two, with attributes of no, one and
+// several values: every OAttribute carries its own values in order although the identifiers
+// repeat from job to job, the job's identifier and name come last, and the saved
+// document-attribute identifiers split jobs and documents as they stand at each search.
+TEST(FindNatives, JobsAndDocumentsKeepEveryAttributeAndValueInOrder)
+{
+    SimulatorProcess sim({"--objects", XN_SOURCE_DIR "/tests/java/data/jobs.txt"});
+    ASSERT_TRUE(sim.start());
+    JavaProgram java{{"jobs", "127.0.0.1", sim.portText()}, {}, {{"CHUNKSIZE", "2"}}};
+    const ProgramResult run = java.run();
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_FALSE(hasJniWarning(run.err)) << run.err;
+
+    const std::string users = "1.0.10175.1.3.1.2=", priority = "1.0.10175.1.3.1.31=",
+                      number = "1.0.10175.1.3.15.0=", pages = "1.0.10175.1.3.1.107=";
+    // The job's identifier and name, asked for, come after the converted attributes.
+    auto job = [](const std::string& name, const std::string& id, const std::string& attributes) {
+        return " OCommJob(" + name + "@" + id + ")[" + attributes + "1.0.10175.1.3.1.0=" + id +
+               ";1.0.10175.1.3.1.1=" + name + ";]";
+    };
+    const struct {
+        const char* step;
+        std::string expected;
+    } steps[] = {
+        {"saved 1.0.10175.1.3.15.0 1.0.10175.1.3.1.107",
+         "ok 3:" + job("bare", "1", users + "ann|bob|cy;" + priority + "10;") +
+             job("single", "2", users + "dee;" + priority + ";") + " doc[" + number + "1;" +
+             pages + "5|6;]" + job("triple", "3", users + ";" + priority + "30;") + " doc[" +
+             number + "1;" + pages + ";] doc[" + number + "2;" + pages + "7;] doc[" + number +
+             "3;" + pages + "8|9|10;] errors="},
+        {"saved 1.0.10175.1.3.1.107",
+         "ok 3:" + job("bare", "1", users + "ann|bob|cy;" + priority + "10;" + number + ";") +
+             job("single", "2", users + "dee;" + priority + ";" + number + ";") + " doc[" +
+             pages + "5|6;]" + job("triple", "3", users + ";" + priority + "30;" + number + ";") +
+             " doc[" + pages + ";] doc[" + pages + "7;] doc[" + pages + "8|9|10;] errors="},
+        {"saved ",
+         "ok 3:" + job("bare", "1", users + "ann|bob|cy;" + priority + "10;" + number + ";" +
+                                        pages + ";") +
+             job("single", "2", users + "dee;" + priority + ";" + number + ";" + pages + ";") +
+             " doc[]" +
+             job("triple", "3", users + ";" + priority + "30;" + number + ";" + pages + ";") +
+             " doc[] doc[] doc[] errors="},
+    };
+    for (const auto& s : steps)
+        EXPECT_EQ(lineAfter(run.out, std::string(s.step) + ": "), s.expected) << s.step;
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AttributeString.h"
+#include "ObjectItems.h"
 #include "QueryManager.h"
 #include "SimulatorProcess.h"
 #include "TempWorkspace.h"
@@ -192,4 +193,49 @@ TEST_F(QueryManagerTest, ATotalThatGrowsBetweenPagesIsReported)
     EXPECT_EQ(previous, (std::vector<int>{0, 2, 3}));
     EXPECT_EQ(more, (std::vector<bool>{true, true, false}));
     EXPECT_EQ(qm.currentObjectIndex(), 4);
+}
+
+// Each job's documents reach getDocument in order, each with its own attributes and values,
+// for jobs of no, one and three documents spread over pages of two; the document handed out
+// is always the manager's one.
+TEST_F(QueryManagerTest, EveryDocumentOfEveryJobIsHandedOutInOrder)
+{
+    SimulatorProcess jobsSim({"--objects", XN_SOURCE_DIR "/tests/java/data/jobs.txt"});
+    ASSERT_TRUE(jobsSim.start());
+    XnObject::setRemoteHostAddress(Str("127.0.0.1"), Str(jobsSim.portText().c_str()));
+    const AttributeString wanted(Str("1.3.57.0.4.3.3.999.7 = 1.0.10175.1.3.1.0 "
+                                     "1.0.10175.1.3.1.1 1.0.10175.1.3.15.0 1.0.10175.1.3.1.107"));
+    QueryManager qm;
+    ASSERT_EQ(qm.setPrinterName(Str("px")), 0);
+    ASSERT_EQ(qm.setUniqueAttribute(wanted), 0);
+    std::vector<std::string> seen;
+    const XnDocument* handedOut = nullptr;
+    int passes = 0;
+    do {
+        Str message;
+        ASSERT_EQ(qm.queryJobsAndDocuments(message), 0) << message.ptr();
+        while (qm.haveObjects()) {
+            std::string line = qm.getObjectName().ptr();
+            const int documents = static_cast<XnJob*>(qm.getObject())->getNumDocuments();
+            while (qm.haveDocuments()) {
+                const XnDocument* document = qm.getDocument();
+                if (handedOut == nullptr)
+                    handedOut = document;
+                EXPECT_EQ(document, handedOut);
+                line += " [" + attributesOf(*document) + "]";
+                qm.deleteDocument();
+            }
+            // Handing the documents out removes none of them from the job.
+            EXPECT_EQ(static_cast<XnJob*>(qm.getObject())->getNumDocuments(), documents);
+            seen.push_back(line);
+            qm.deleteObject();
+        }
+    } while (qm.notFinishedYet() && ++passes < 10);
+    // A document answers every requested attribute, the job's two without values.
+    const std::string part = "1.0.10175.1.3.1.0=;1.0.10175.1.3.1.1=;1.0.10175.1.3.15.0=";
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "bare", "single [" + part + "1;1.0.10175.1.3.1.107=5|6;]",
+                        "triple [" + part + "1;1.0.10175.1.3.1.107=;] [" + part +
+                            "2;1.0.10175.1.3.1.107=7;] [" + part +
+                            "3;1.0.10175.1.3.1.107=8|9|10;]"}));
 }

@@ -532,3 +532,47 @@ TEST_F(XnJobTest, ListAttributesRefreshesTheJobFromTheServer)
 }
 
 } // namespace
+
+// Taking a document over gives what a copy gives (identity, attributes and values in order,
+// lookups by name) and drops what the receiver held before; a document that is not there
+// changes nothing.
+TEST(XnJobDocuments, TakingADocumentOverGivesWhatACopyGives)
+{
+    XnJob job;
+    XnDocument first;
+    first.setObjectName(Str("first.txt"));
+    first.createAttribute(Str("1.0.10175.1.3.15.0 = 1"));
+    XnDocument second;
+    second.setObjectName(Str("second.txt"));
+    second.createAttribute(Str("1.0.10175.1.3.15.0 = 2"));
+    second.createAttribute(Str("1.0.10175.1.3.1.107 = \"8\" \"9\" \"10\""));
+    second.createAttribute(Str("1.0.10175.1.3.15.9 = \"\""));
+    ASSERT_EQ(job.appendDocument(first), 0);
+    ASSERT_EQ(job.appendDocument(second), 0);
+
+    XnDocument copied;
+    ASSERT_EQ(job.getNthDocument(2, copied), 0);
+    XnDocument taken;
+    taken.createAttribute(Str("1.0.10175.1.3.15.5 = stale"));
+    ASSERT_EQ(job.takeNthDocument(2, taken), 0);
+    EXPECT_EQ(attributesOf(taken), attributesOf(copied));
+    EXPECT_EQ(attributesOf(taken),
+              "1.0.10175.1.3.15.0=2;1.0.10175.1.3.1.107=8|9|10;1.0.10175.1.3.15.9=;");
+    EXPECT_STREQ(taken.getObjectName().ptr(), "second.txt");
+    EXPECT_STREQ(taken.getObjectClasss().ptr(), XnDocument::CLASS_OID);
+    EXPECT_EQ(firstValue(taken, "1.0.10175.1.3.1.107"), "8");
+    EXPECT_EQ(firstValue(taken, "1.0.10175.1.3.15.0"), "2");
+    EXPECT_EQ(firstValue(taken, "1.0.10175.1.3.15.5"), "<missing>");
+    EXPECT_EQ(job.getNumDocuments(), 2);
+
+    EXPECT_EQ(job.takeNthDocument(3, taken), -1);
+    EXPECT_EQ(job.takeNthDocument(0, taken), -1);
+    EXPECT_STREQ(taken.getObjectName().ptr(), "second.txt");
+    EXPECT_EQ(taken.getNumAttributes(), 3);
+
+    ASSERT_EQ(job.takeNthDocument(1, taken), 0);
+    EXPECT_EQ(attributesOf(taken), "1.0.10175.1.3.15.0=1;");
+    EXPECT_STREQ(taken.getObjectName().ptr(), "first.txt");
+    EXPECT_EQ(firstValue(taken, "1.0.10175.1.3.15.0"), "1");
+    EXPECT_EQ(firstValue(taken, "1.0.10175.1.3.1.107"), "<missing>");
+}

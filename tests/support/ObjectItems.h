@@ -27,3 +27,21 @@ inline std::string firstValue(const XnObject& o, const char* name)
     a.getNthValue(1, v);
     return v.ptr();
 }
+
+// "name=v1|v2;" for each attribute of the object, in store order.
+inline std::string attributesOf(const XnObject& o)
+{
+    std::string text;
+    for (int i = 1; i <= o.getNumAttributes(); ++i) {
+        AttributeString a;
+        o.getNthAttribute(i, a);
+        text += std::string(a.getName().ptr()) + "=";
+        for (int v = 1; v <= a.getNumValues(); ++v) {
+            Str value;
+            a.getNthValue(v, value);
+            text += std::string(v > 1 ? "|" : "") + value.ptr();
+        }
+        text += ";";
+    }
+    return text;
+}

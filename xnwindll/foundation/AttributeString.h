@@ -29,6 +29,8 @@ public:
 
     int getNumValues() const { return values.getNumElems(); }
     int getNthValue(int n, Str& out) const;
+    // Value n where it stands, valid until the attribute changes; null outside 1 to count.
+    const Str* valueAt(int n) const { return values.elemAt(n); }
     bool isEmpty() const { return values.getNumElems() == 0; }
     int push(const Str& value);
     int pop(Str& out);

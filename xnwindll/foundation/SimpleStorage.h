@@ -38,6 +38,17 @@ public:
         out = *static_cast<const T*>(item);
         return 0;
     }
+    // Element n where it stands, valid until the storage changes; null outside 1 to count.
+    const T* elemAt(int n) const
+    {
+        void* item = nullptr;
+        return SimpleStorageBase::getNthElem(n, item) ? nullptr : static_cast<const T*>(item);
+    }
+    T* elemAt(int n)
+    {
+        void* item = nullptr;
+        return SimpleStorageBase::getNthElem(n, item) ? nullptr : static_cast<T*>(item);
+    }
     int replaceNthElem(int n, const T& item)
     {
         return SimpleStorageBase::replaceNthElem(n, &item, Items::Delete, Items::Copy);

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -102,6 +103,13 @@ int SimpleStorageBase::deleteElem(const void* item, ItemCompareFn compare, ItemD
 {
     int n = findNth(item, compare);
     return n > 0 ? deleteElem(n, del) : 0;
+}
+
+void SimpleStorageBase::swapElements(SimpleStorageBase& other)
+{
+    std::swap(elements, other.elements);
+    std::swap(capacity, other.capacity);
+    std::swap(numElems, other.numElems);
 }
 
 int SimpleStorageBase::getNthElem(int n, void*& out) const

@@ -35,6 +35,9 @@ public:
     SimpleStorageBase& operator=(const SimpleStorageBase& other);
 
     void clean(ItemDeleteFn del = nullptr);
+    // Exchanges the elements (and the array that holds them) with other; the sizes that rule
+    // growth stay each storage's own.
+    void swapElements(SimpleStorageBase& other);
 
 protected:
     // For copy constructors: takes other's sizes and a copy of its elements.

@@ -3,6 +3,10 @@
 // Java array of client objects carrying their attributes (found jobs also their documents).
 // Errors that the server reports go to the caller's StringBuffer, not to an exception.
 #include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "CTrace.h"
 #include "JniBridge.h"
@@ -60,6 +64,141 @@ const ClassRow* rowOf(const char* oid)
 }
 
 
+// The Java strings of the attribute identifiers that one search meets, each made once and
+// shared by every OAttribute of its name (the found objects carry the few requested names over
+// and over), with whether the name is among the saved document-attribute identifiers. Held as
+// global references, so their number stays bounded whatever the local frames; names beyond
+// the bound are made per attribute.
+class IdentifierStrings
+{
+public:
+    using SavedSet = std::shared_ptr<const std::unordered_set<std::string>>;
+
+    explicit IdentifierStrings(JNIEnv* env) : env(env) {}
+    ~IdentifierStrings()
+    {
+        for (const Entry& e : entries)
+            if (e.text != nullptr)
+                env->DeleteGlobalRef(e.text);
+    }
+    IdentifierStrings(const IdentifierStrings&) = delete;
+    IdentifierStrings& operator=(const IdentifierStrings&) = delete;
+
+    // Whether name is among saved, the identifiers as the caller read them.
+    bool listed(const Str& name, const SavedSet& saved)
+    {
+        Entry* e = entryOf(name);
+        if (e == nullptr)
+            return saved->count(name.ptr()) > 0;
+        // Answers of an earlier set do not hold for a set saved since; the set is kept so
+        // that no later set can take its address.
+        if (saved != answeredFor) {
+            for (Entry& each : entries)
+                each.listed = -1;
+            answeredFor = saved;
+        }
+        if (e->listed < 0)
+            e->listed = saved->count(name.ptr()) > 0 ? 1 : 0;
+        return e->listed != 0;
+    }
+
+    // The name's Java string (modified UTF-8), kept here; null when there is no room for it
+    // or it cannot be made (nothing pending then): the caller makes its own.
+    jstring text(const Str& name)
+    {
+        Entry* e = entryOf(name);
+        if (e == nullptr)
+            return nullptr;
+        if (e->text == nullptr && !e->failed) {
+            jstring local = makeJavaStringUtf(env, nullptr, nullptr, name.ptr());
+            if (local != nullptr) {
+                e->text = static_cast<jstring>(env->NewGlobalRef(local));
+                env->DeleteLocalRef(local);
+            }
+            e->failed = e->text == nullptr;
+        }
+        return e->text;
+    }
+
+private:
+    static constexpr std::size_t KEPT = 64;
+
+    struct Entry {
+        std::string name;
+        jstring text = nullptr;
+        signed char listed = -1; // -1 not yet asked of the current set
+        bool failed = false;
+    };
+
+    // The entry of name, made when there is room; null when there is none. The search starts
+    // behind the last one found, where the next attribute of the same kind of object stands.
+    Entry* entryOf(const Str& name)
+    {
+        const char* p = name.ptr();
+        const std::size_t n = std::strlen(p);
+        const std::size_t count = entries.size();
+        for (std::size_t k = 0; k < count; ++k) {
+            std::size_t at = next + k;
+            if (at >= count)
+                at -= count;
+            Entry& e = entries[at];
+            if (e.name.size() == n && std::memcmp(e.name.data(), p, n) == 0) {
+                next = at + 1;
+                return &e;
+            }
+        }
+        if (count >= KEPT)
+            return nullptr;
+        entries.push_back(Entry{std::string(p, n)});
+        next = count + 1;
+        return &entries.back();
+    }
+
+    JNIEnv* env;
+    std::vector<Entry> entries;
+    std::size_t next = 0;
+    SavedSet answeredFor;
+};
+
+// The Java string of one fixed identifier by the current road, made once while the road stays.
+class RoadString
+{
+public:
+    RoadString(JNIEnv* env, const char* identifier) : env(env), identifier(identifier) {}
+    ~RoadString()
+    {
+        if (made != nullptr)
+            env->DeleteGlobalRef(made);
+    }
+    RoadString(const RoadString&) = delete;
+    RoadString& operator=(const RoadString&) = delete;
+
+    // The string, kept here (own is false), or a new local reference of the caller's (own is
+    // true) when the road has changed since; null after a failure, nothing pending.
+    jstring get(jclass stringClass, jmethodID stringCtor, bool& own)
+    {
+        const StringRoad now = stringRoad();
+        own = false;
+        if (made != nullptr && road == now)
+            return made;
+        jstring local = now(env, stringClass, stringCtor, identifier);
+        if (local == nullptr || made != nullptr) {
+            own = local != nullptr;
+            return local;
+        }
+        made = static_cast<jstring>(env->NewGlobalRef(local));
+        env->DeleteLocalRef(local);
+        road = now;
+        return made;
+    }
+
+private:
+    JNIEnv* env;
+    const char* identifier;
+    jstring made = nullptr;
+    StringRoad road = nullptr;
+};
+
 // Everything one search call holds of Java; released on every way out.
 struct FindState {
     JNIEnv* env;
@@ -76,8 +215,9 @@ struct FindState {
     jmethodID addDocument = nullptr;
     jobjectArray result = nullptr;
     jsize length = 0;
+    IdentifierStrings identifiers;
 
-    explicit FindState(JNIEnv* env) : env(env) {}
+    explicit FindState(JNIEnv* env) : env(env), identifiers(env) {}
     ~FindState()
     {
         attributes.release(env);
@@ -126,7 +266,8 @@ jobjectArray raise(JNIEnv* env, CTrace& trace, const char* comment)
 // The attributes of a library object from index first onward onto a Java object; a job keeps
 // its attributes but the saved document-attribute identifiers, a document keeps only those.
 int convertAttributes(JNIEnv* env, XnObject* object, jobject target, int first,
-                      const AttributeClasses& c, jmethodID addAttribute)
+                      const AttributeClasses& c, jmethodID addAttribute,
+                      IdentifierStrings& identifiers)
 {
     CTrace trace("convertAttributes()", "GCAS");
     JniTraceGuard guard("convertAttributes");
@@ -142,16 +283,16 @@ int convertAttributes(JNIEnv* env, XnObject* object, jobject target, int first,
     const bool document = cls == DOCUMENT_CLASS_OID;
     // The identifiers as they stand now, looked up by hash rather than along the list.
     const auto saved = savedDocumentAttributes();
+    static const AttributeString none;
     for (int i = first; i <= n; ++i) {
-        AttributeString attribute;
-        object->getNthAttribute(i, attribute);
-        if (job || document) {
-            const bool listed = saved->count(attribute.getName().ptr()) > 0;
-            if (job == listed)
-                continue;
-        }
-        jobject made = convertAttribute(env, attribute, c.attributeClass, c.attributeCtor,
-                                        c.addValue, c.stringClass, c.stringCtor);
+        // Read where it stands: the object does not change while it is converted.
+        const AttributeString* attribute = object->attributeAt(i);
+        if (attribute == nullptr)
+            attribute = &none;
+        if ((job || document) && job == identifiers.listed(attribute->getName(), saved))
+            continue;
+        jobject made =
+            convertAttribute(env, *attribute, identifiers.text(attribute->getName()), c);
         if (made == nullptr)
             return 0;
         env->CallVoidMethod(target, addAttribute, made);
@@ -162,30 +303,26 @@ int convertAttributes(JNIEnv* env, XnObject* object, jobject target, int first,
     return 1;
 }
 
-// Adds an OAttribute of one identifier and one value to the object. Answers the step that
+// Adds an OAttribute of one identifier and one value to the object; the value is the Java
+// string that the object was made with, the same text by the same road. Answers the step that
 // failed (with no exception left pending), or PAIR_ADDED.
-enum PairStep { PAIR_ADDED, PAIR_IDENTIFIER, PAIR_ATTRIBUTE, PAIR_VALUE };
+enum PairStep { PAIR_ADDED, PAIR_IDENTIFIER, PAIR_ATTRIBUTE };
 
-PairStep addPair(FindState& s, jobject object, const char* identifier, const Str& value)
+PairStep addPair(FindState& s, jobject object, RoadString& identifier, jstring javaValue)
 {
-    jstring id = s.text(Str(identifier));
-    if (id == nullptr) {
-        clearPending(s.env);
+    bool own = false;
+    jstring id = identifier.get(s.attributes.stringClass, s.attributes.stringCtor, own);
+    if (id == nullptr)
         return PAIR_IDENTIFIER;
-    }
     jobject attribute =
         s.env->NewObject(s.attributes.attributeClass, s.attributes.attributeCtor, id);
-    s.env->DeleteLocalRef(id);
-    if (attribute == nullptr || clearPending(s.env))
-        return PAIR_ATTRIBUTE;
-    jstring javaValue = s.text(value);
-    if (javaValue == nullptr) {
+    if (own)
+        s.env->DeleteLocalRef(id);
+    if (attribute == nullptr) {
         clearPending(s.env);
-        s.env->DeleteLocalRef(attribute);
-        return PAIR_VALUE;
+        return PAIR_ATTRIBUTE;
     }
     s.env->CallVoidMethod(attribute, s.attributes.addValue, javaValue);
-    s.env->DeleteLocalRef(javaValue);
     bool ok = !clearPending(s.env);
     if (ok) {
         s.env->CallVoidMethod(object, s.objectAddAttribute, attribute);
@@ -197,14 +334,12 @@ PairStep addPair(FindState& s, jobject object, const char* identifier, const Str
 
 // The trace comments of a failed addPair, by step: for the server attribute and the name
 // attribute.
-const char* const serverPairComments[] = {
-    nullptr, "exception 20 - cannot create Java string for server",
-    "exception 21 - cannot create OAttribute",
-    "exception 22 - cannot create Java string for associated server"};
+const char* const serverPairComments[] = {nullptr,
+                                          "exception 20 - cannot create Java string for server",
+                                          "exception 21 - cannot create OAttribute"};
 const char* const namePairComments[] = {nullptr,
                                         "exception 23 - cannot create Java string for name",
-                                        "exception 24 - cannot create attribute",
-                                        "exception 25 - cannot create string for object name"};
+                                        "exception 24 - cannot create attribute"};
 
 jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, jstring destination,
                                jstring objectClass, jobjectArray requested, jobjectArray selection,
@@ -380,6 +515,8 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
         filterAttribute.appendNonUniqueValue(text.str());
     }
 
+    RoadString serverIdentifier(env, row->serverAttribute);
+    RoadString nameIdentifier(env, row->nameAttribute);
     QueryManager qm;
     for (;;) {
         Str error;
@@ -464,24 +601,27 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
                              "exception 15 - cannot create Java string for associated server");
             }
             jobject made = env->NewObject(s.objectClass, s.objectCtor, javaName, javaServer);
-            env->DeleteLocalRef(javaName);
             if (made == nullptr || clearPending(env)) {
+                env->DeleteLocalRef(javaName);
                 env->DeleteLocalRef(javaServer);
                 return raise(env, trace, "exception 16 - cannot create object");
             }
-            // Frees every local reference of this object whatever way the step ends.
+            // Frees every local reference of this object whatever way the step ends. The name
+            // and server strings stay for the object's own identifier and server attributes.
             struct Locals {
                 JNIEnv* env;
                 jobject made;
+                jstring name;
                 jstring server;
                 ~Locals()
                 {
                     env->DeleteLocalRef(made);
+                    env->DeleteLocalRef(name);
                     env->DeleteLocalRef(server);
                 }
-            } locals{env, made, javaServer};
+            } locals{env, made, javaName, javaServer};
             if (convertAttributes(env, qm.getObject(), made, 3, s.attributes,
-                                  s.objectAddAttribute) == 0) {
+                                  s.objectAddAttribute, s.identifiers) == 0) {
                 trace.comment("exception 17 - cannot convert attributes");
                 return nullptr;
             }
@@ -490,8 +630,9 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
                     jobject doc = env->NewObject(s.documentClass, s.documentCtor, javaServer);
                     if (doc == nullptr || clearPending(env))
                         return raise(env, trace, "exception 18 - cannot create document");
-                    const int converted = convertAttributes(env, qm.getDocument(), doc, 3,
-                                                            s.attributes, s.documentAddAttribute);
+                    const int converted =
+                        convertAttributes(env, qm.getDocument(), doc, 3, s.attributes,
+                                          s.documentAddAttribute, s.identifiers);
                     if (converted != 0) {
                         env->CallVoidMethod(made, s.addDocument, doc);
                     }
@@ -506,12 +647,12 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
                 }
             }
             if (serverRequested) {
-                const PairStep failed = addPair(s, made, row->serverAttribute, objectServer);
+                const PairStep failed = addPair(s, made, serverIdentifier, javaServer);
                 if (failed != PAIR_ADDED)
                     return raise(env, trace, serverPairComments[failed]);
             }
             if (nameRequested) {
-                const PairStep failed = addPair(s, made, row->nameAttribute, objectName);
+                const PairStep failed = addPair(s, made, nameIdentifier, javaName);
                 if (failed != PAIR_ADDED)
                     return raise(env, trace, namePairComments[failed]);
             }

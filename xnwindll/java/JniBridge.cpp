@@ -122,6 +122,11 @@ void setStringRoad(StringRoad newRoad)
     road.store(newRoad);
 }
 
+StringRoad stringRoad()
+{
+    return road.load();
+}
+
 jstring makeJavaString(JNIEnv* env, jclass stringClass, jmethodID stringCtor, const char* text)
 {
     return road.load()(env, stringClass, stringCtor, text);
@@ -192,9 +197,10 @@ jstring makeJavaStringFromBytes(JNIEnv* env, jclass stringClass, jmethodID strin
 
 jstring makeJavaStringUtf(JNIEnv* env, jclass, jmethodID, const char* text)
 {
+    // Only a failure leaves an exception pending, and it answers null.
     jstring made = env->NewStringUTF(text ? text : "");
-    if (clearPending(env))
-        return nullptr;
+    if (made == nullptr)
+        clearPending(env);
     return made;
 }
 
@@ -464,31 +470,50 @@ jobject convertAttribute(JNIEnv* env, const AttributeString& attribute, jclass a
                          jmethodID attributeCtor, jmethodID addValue, jclass stringClass,
                          jmethodID stringCtor)
 {
+    AttributeClasses classes;
+    classes.stringClass = stringClass;
+    classes.stringCtor = stringCtor;
+    classes.attributeClass = attributeClass;
+    classes.attributeCtor = attributeCtor;
+    classes.addValue = addValue;
+    return convertAttribute(env, attribute, nullptr, classes);
+}
+
+jobject convertAttribute(JNIEnv* env, const AttributeString& attribute, jstring name,
+                         const AttributeClasses& c)
+{
     CTrace trace("convertAttribute()", "GCAT");
-    jstring name = makeJavaStringUtf(env, stringClass, stringCtor, attribute.getName().ptr());
+    jstring ownName = nullptr;
     if (name == nullptr) {
-        trace.comment("exception GCAT1 - cannot convert string");
-        putNoMemoryException(env);
-        return nullptr;
+        ownName = makeJavaStringUtf(env, c.stringClass, c.stringCtor, attribute.getName().ptr());
+        if (ownName == nullptr) {
+            trace.comment("exception GCAT1 - cannot convert string");
+            putNoMemoryException(env);
+            return nullptr;
+        }
+        name = ownName;
     }
-    jobject made = env->NewObject(attributeClass, attributeCtor, name);
-    env->DeleteLocalRef(name);
-    if (made == nullptr || clearPending(env)) {
+    // A constructor that raises makes NewObject answer null.
+    jobject made = env->NewObject(c.attributeClass, c.attributeCtor, name);
+    if (ownName != nullptr)
+        env->DeleteLocalRef(ownName);
+    if (made == nullptr) {
+        clearPending(env);
         trace.comment("exception  GCAT2 - cannot extract attribute");
         putNoMemoryException(env);
         return nullptr;
     }
-    for (int i = 1; i <= attribute.getNumValues(); ++i) {
-        Str value;
-        attribute.getNthValue(i, value);
-        jstring text = makeJavaString(env, stringClass, stringCtor, value.ptr());
+    const int count = attribute.getNumValues();
+    for (int i = 1; i <= count; ++i) {
+        const Str* value = attribute.valueAt(i);
+        jstring text = makeJavaString(env, c.stringClass, c.stringCtor, value ? value->ptr() : "");
         if (text == nullptr) {
             env->DeleteLocalRef(made);
             trace.comment("exception GCAT3 - cannot create string");
             putNoMemoryException(env);
             return nullptr;
         }
-        env->CallVoidMethod(made, addValue, text);
+        env->CallVoidMethod(made, c.addValue, text);
         env->DeleteLocalRef(text);
         if (env->ExceptionCheck()) {
             env->DeleteLocalRef(made);

@@ -3,8 +3,9 @@
 // lookups that raise a Java exception when something is missing, the exception rules and the
 // debug prints (environment variable "debug" present at load).
 //
-// Rules every native keeps: each JNI call that can raise is followed by an exception check; a
-// pending exception is cleared before a fall-back that makes further JNI calls; local
+// Rules every native keeps: each JNI call that can raise is followed by an exception check (a
+// null check for the calls that answer null exactly when they raise: NewStringUTF, NewObject);
+// a pending exception is cleared before a fall-back that makes further JNI calls; local
 // references made in loops are deleted as they go.
 #pragma once
 
@@ -55,6 +56,7 @@ void installConnection(std::shared_ptr<ThinBinding> binding,
 
 // The current Java string road and its choice.
 void setStringRoad(StringRoad road);
+StringRoad stringRoad();
 jstring makeJavaString(JNIEnv* env, jclass stringClass, jmethodID stringCtor, const char* text);
 jstring makeJavaStringFromBytes(JNIEnv* env, jclass stringClass, jmethodID stringCtor,
                                 const char* text);
@@ -144,6 +146,10 @@ struct AttributeClasses {
 jobject convertAttribute(JNIEnv* env, const AttributeString& attribute, jclass attributeClass,
                          jmethodID attributeCtor, jmethodID addValue, jclass stringClass,
                          jmethodID stringCtor);
+// The same with the name's Java string made by the caller, who keeps it (it may serve many
+// attributes); a null name is made here.
+jobject convertAttribute(JNIEnv* env, const AttributeString& attribute, jstring name,
+                         const AttributeClasses& classes);
 
 // Java OAttribute array to attributes appended to list: 1, or 0 after an exception was raised
 // (or when the classes it needs are missing). A null array converts to nothing.

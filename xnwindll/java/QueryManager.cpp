@@ -163,7 +163,7 @@ void QueryManager::endAfterFailure(int rc)
 void QueryManager::refillDocument()
 {
     if (currentJob != nullptr && document != nullptr)
-        currentJob->getNthDocument(documentIndex, *document);
+        currentJob->takeNthDocument(documentIndex, *document);
 }
 
 int QueryManager::queryJobsAndDocuments(Str& message)
@@ -328,11 +328,9 @@ XnDocument* QueryManager::getDocument() const
 
 Str QueryManager::firstValueOf(const XnObject* object, int n)
 {
-    Str value;
-    AttributeString attribute;
-    if (object != nullptr && object->getNthAttribute(n, attribute) == 0)
-        attribute.getNthValue(1, value);
-    return value;
+    const AttributeString* attribute = object ? object->attributeAt(n) : nullptr;
+    const Str* value = attribute ? attribute->valueAt(1) : nullptr;
+    return value ? *value : Str();
 }
 
 Str QueryManager::getAssociatedServer() const

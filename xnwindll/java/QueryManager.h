@@ -48,6 +48,8 @@ public:
     unsigned char jobsQueried() const;
 
     XnObject* getObject() const;
+    // The current job's current document, taken over from the job (whose document is left
+    // without attributes): the job is the manager's own and goes with deleteObject.
     XnDocument* getDocument() const;
     Str getAssociatedServer() const;
     Str getObjectName() const;

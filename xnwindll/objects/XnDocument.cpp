@@ -32,6 +32,12 @@ XnDocument::~XnDocument()
     CTrace trace("XnDocument::~XnDocument()", "TCDO");
 }
 
+void XnDocument::takeFrom(XnDocument& other)
+{
+    CTrace trace("XnDocument::takeFrom()", "TCDO");
+    takeContents(other);
+}
+
 XnDocument& XnDocument::operator=(const XnDocument& other)
 {
     CTrace trace("XnDocument::operator=()", "TCDO");

@@ -16,4 +16,7 @@ public:
     XnDocument(const XnDocument& other);
     ~XnDocument() override;
     XnDocument& operator=(const XnDocument& other);
+    // Becomes other as assignment would, taking its attributes over instead of copying them;
+    // other is left without attributes.
+    void takeFrom(XnDocument& other);
 };

@@ -99,6 +99,17 @@ int XnJob::getNthDocument(int n, XnDocument& out) const
     return documents.getNthElem(n, out);
 }
 
+int XnJob::takeNthDocument(int n, XnDocument& out)
+{
+    CTrace trace("XnJob::takeNthDocument()", "TCJO");
+    trace.entry();
+    XnDocument* document = documents.elemAt(n);
+    if (document == nullptr)
+        return -1;
+    out.takeFrom(*document);
+    return 0;
+}
+
 void XnJob::removeDocuments()
 {
     CTrace trace("XnJob::removeDocuments()", "TCJO");

@@ -46,6 +46,10 @@ public:
 
     int getNumDocuments() const;
     int getNthDocument(int n, XnDocument& out) const;
+    // Document n moved into out (XnDocument::takeFrom): what getNthDocument answers, without
+    // the copy; the job's document is left without attributes. -1, out unchanged, when there
+    // is no document n.
+    int takeNthDocument(int n, XnDocument& out);
     void removeDocuments();
 
 private:

@@ -1,7 +1,9 @@
 #include "XnObject.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 #include "ThinThread.h"
 #include "XnAuxSheet.h"
@@ -116,13 +118,18 @@ void XnObject::operator=(const XnObject& other)
     // Emptying our store first would lose the very attributes we are asked to copy.
     if (this == &other)
         return;
+    copyIdentity(other);
+    copyAttributes(other);
+}
+
+void XnObject::copyIdentity(const XnObject& other)
+{
     classOid = other.classOid;
     objectName = other.objectName;
     bindingName = other.bindingName;
     userName = other.userName;
     gateway = other.gateway;
     binding = other.binding;
-    copyAttributes(other);
 }
 
 int XnObject::operator==(const XnObject& other) const
@@ -304,6 +311,17 @@ void XnObject::copyAttributes(const XnObject& other)
             break;
     }
     rebuildHints();
+}
+
+void XnObject::takeContents(XnObject& other)
+{
+    if (this == &other)
+        return;
+    copyIdentity(other);
+    clearAttributes();
+    attributes.swapElements(other.attributes);
+    std::copy(std::begin(other.hints), std::end(other.hints), std::begin(hints));
+    other.resetHints();
 }
 
 int XnObject::findAttribute(const Str& name, int& index) const

@@ -153,6 +153,8 @@ public:
     unsigned char deleteAttribute(const Str& name);
     int getAttribute(const Str& name, AttributeString& out) const;
     int getNthAttribute(int n, AttributeString& out) const;
+    // Attribute n where it stands, valid until the object changes; null outside 1 to count.
+    const AttributeString* attributeAt(int n) const { return elementAt(n); }
     int getNumAttributes() const;
     void clearAttributes();
 
@@ -308,6 +310,15 @@ private:
     void rebuildHints();
     const AttributeString* elementAt(int n) const;
     void copyAttributes(const XnObject& other);
+    // What assignment copies besides the attributes.
+    void copyIdentity(const XnObject& other);
+
+protected:
+    // What assignment from other does, with other's attributes taken over instead of copied:
+    // other keeps its identity and is left without attributes.
+    void takeContents(XnObject& other);
+
+private:
     // setUniqueAttribute; owned, when given, is attribute itself, made by new and handed over.
     int storeUnique(const AttributeString& attribute, AttributeString* owned);
     int storeUnique(const AttributeString& attribute, AttributeString* owned,

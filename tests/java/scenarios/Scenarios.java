@@ -132,6 +132,9 @@ public class Scenarios {
         case "find":
             find(args);
             break;
+        case "jobs":
+            jobs(args);
+            break;
         case "natives":
             NativeCalls.run(args);
             break;
@@ -485,6 +488,30 @@ public class Scenarios {
                 PRINTER_CLASS, NONE, "", errors)));
         step("bad class", () -> comm.findObjects("s1", null, "", PRINTER_CLASS + " ", NONE, "",
                 errors));
+    }
+
+    // jobs HOST PORT: the jobs of px (no, one and three documents) with every attribute asked
+    // for, the job's identifier and name among them; again after the saved document-attribute
+    // identifiers change, and with none saved.
+    static void jobs(String[] a) {
+        OCommObject comm = new OCommObject();
+        step("connect", () -> {
+            comm.connectToServer(a[1], a[2]);
+            return null;
+        });
+        OAttribute[] wanted = attributes(new OAttribute(JOB_NAME), new OAttribute(
+                "1.0.10175.1.3.1.2"), new OAttribute("1.0.10175.1.3.1.31"), new OAttribute(
+                        "1.0.10175.1.3.15.0"), new OAttribute("1.0.10175.1.3.1.107"),
+                new OAttribute(JOB_ID));
+        String[][] saved = {{"1.0.10175.1.3.15.0", "1.0.10175.1.3.1.107"},
+            {"1.0.10175.1.3.1.107"}, {}};
+        for (String[] ids : saved) {
+            comm.saveNativeDocAttrs(ids);
+            StringBuffer errors = new StringBuffer();
+            step("saved " + String.join(" ", ids), () -> showFound(comm.findObjects("", null,
+                    "px", JOB_CLASS, wanted, "", errors)) + " errors=" + text(errors
+                            .toString()));
+        }
     }
 
     static String showFound(OCommObject[] found) {
