@@ -132,26 +132,13 @@ TEST_F(XnPrinterTest, QueryJobsGivesOneJobPerDocumentWithItsValuedAttributes)
     EXPECT_NE(firstValue(p1, "1.3.57.0.4.3.3.999.7"), "<missing>");
 }
 
-// Each job's attributes as "name=value|value" in order, then its documents' count.
+// Each job's attributes in order, then its documents' count.
 std::vector<std::string> dump(const Jobs& jobs)
 {
     std::vector<std::string> out;
-    for (int n = 1; n <= jobs.storage.getNumElems(); ++n) {
-        const XnJob& job = *jobs.at(n);
-        std::string line;
-        for (int i = 1; i <= job.getNumAttributes(); ++i) {
-            AttributeString attribute;
-            job.getNthAttribute(i, attribute);
-            line += std::string(attribute.getName().ptr()) + "=";
-            for (int v = 1; v <= attribute.getNumValues(); ++v) {
-                Str value;
-                attribute.getNthValue(v, value);
-                line += std::string(v > 1 ? "|" : "") + value.ptr();
-            }
-            line += "; ";
-        }
-        out.push_back(line + "documents " + std::to_string(job.getNumDocuments()));
-    }
+    for (int n = 1; n <= jobs.storage.getNumElems(); ++n)
+        out.push_back(attributesOf(*jobs.at(n)) + " documents " +
+                      std::to_string(jobs.at(n)->getNumDocuments()));
     return out;
 }
 
@@ -222,12 +209,12 @@ TEST(XnPrinterFlattening, BothRoadsGiveTheSameJobsAndAnOverriddenQueryIsUsed)
     Str message;
     ASSERT_EQ(all.queryJobs(jobs.storage, message), 0) << message.ptr();
     ASSERT_EQ(jobs.storage.getNumElems(), 5);
-    EXPECT_EQ(dump(jobs)[0], "1.0.10175.1.3.1.0=7; 1.0.10175.1.3.1.1=first part; "
-                             "1.0.10175.1.3.1.43=p1; 1.0.10175.1.3.15.0=1; "
+    EXPECT_EQ(dump(jobs)[0], "1.0.10175.1.3.1.0=7;1.0.10175.1.3.1.1=first part;"
+                             "1.0.10175.1.3.1.43=p1;1.0.10175.1.3.15.0=1;"
                              "1.0.10175.1.3.1.107=5; documents 0");
-    EXPECT_EQ(dump(jobs)[2], "1.0.10175.1.3.1.0=7; 1.0.10175.1.3.1.1=three; "
-                             "1.0.10175.1.3.1.43=p1; 1.0.10175.1.3.15.0=3; "
-                             "1.0.10175.1.3.15.9=x|y; 1.0.10175.1.3.1.107=2; documents 0");
+    EXPECT_EQ(dump(jobs)[2], "1.0.10175.1.3.1.0=7;1.0.10175.1.3.1.1=three;"
+                             "1.0.10175.1.3.1.43=p1;1.0.10175.1.3.15.0=3;"
+                             "1.0.10175.1.3.15.9=x|y;1.0.10175.1.3.1.107=2; documents 0");
 }
 
 TEST_F(XnPrinterTest, QueryJobsFollowsTheJobListsOwnerFilter)
