@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -309,6 +312,41 @@ int send(SOCKET s, const char* buffer, int length, int flags)
     if (sent < 0 && expired(s, flags))
         return failWith(WSAETIMEDOUT);
     return sent < 0 ? failed() : static_cast<int>(sent);
+}
+
+int transmitFile(SOCKET s, int file, long long& offset, int count)
+{
+    if (injected("winsock.send"))
+        return SOCKET_ERROR;
+    if (count < 0)
+        return failWith(WSAEFAULT);
+    // sendfile has no MSG_NOSIGNAL: the signal a closed peer raises is held on this thread
+    // and taken back, so that the call fails as send does instead of ending the process.
+    sigset_t pipeSignal, before;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    const bool heldAlready = sigismember(&before, SIGPIPE) == 1;
+    sigset_t pendingBefore;
+    sigemptyset(&pendingBefore);
+    if (heldAlready)
+        sigpending(&pendingBefore);
+    off_t at = static_cast<off_t>(offset);
+    const ssize_t sent = ::sendfile(s, file, &at, static_cast<size_t>(count));
+    const int error = errno;
+    if (sent < 0 && error == EPIPE && sigismember(&pendingBefore, SIGPIPE) != 1) {
+        const timespec none{0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &none);
+    }
+    if (!heldAlready)
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    if (sent < 0 && expired(s, 0))
+        return failWith(WSAETIMEDOUT);
+    if (sent < 0)
+        return failed();
+    offset = static_cast<long long>(at);
+    return static_cast<int>(sent);
 }
 
 int recv(SOCKET s, char* buffer, int length, int flags)

@@ -121,6 +121,10 @@ int connect(SOCKET s, const sockaddr* address, int length);
 int connect(SOCKET s, const sockaddr* address, int length, long timeoutMilliseconds);
 // One send; never raises SIGPIPE on a closed peer (fails with WSAECONNRESET instead).
 int send(SOCKET s, const char* buffer, int length, int flags);
+// Up to count bytes of an open file from offset (moved on by what went) as one send, the kernel
+// copying them from the file: the TransmitFile of this layer. Like send it never raises
+// SIGPIPE and fails with WSAETIMEDOUT after SO_SNDTIMEO; 0 at the end of the file.
+int transmitFile(SOCKET s, int file, long long& offset, int count);
 int recv(SOCKET s, char* buffer, int length, int flags);
 int shutdown(SOCKET s, int how);
 // SO_SNDTIMEO and SO_RCVTIMEO take a DWORD of milliseconds, as on Windows (0: no limit); a

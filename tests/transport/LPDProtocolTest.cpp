@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -463,6 +464,28 @@ TEST_F(LPDProtocolTest, UploadEdgeCases)
         EXPECT_EQ(c->sendAck(), 0);
         expectClean(peer);
     }
+}
+
+// A connection that can no longer send: the upload fails as a lost connection, and no broken
+// pipe signal ends the program although the file's bytes go out by the kernel.
+TEST_F(LPDProtocolTest, UploadOnAConnectionThatCannotSendFailsWithoutASignal)
+{
+    TempFile file(pattern(100000));
+    Peer peer([](Peer& p, int) { p.stall(); });
+    Client c(peer.port());
+    ASSERT_TRUE(c.connected);
+    const auto previous = std::signal(SIGPIPE, SIG_DFL);
+    ASSERT_EQ(winsock::shutdown(c.socket->getDescriptor(), SD_SEND), 0);
+    EXPECT_EQ(c->sendFile(100000, file.path.c_str()), 316);
+    EXPECT_EQ(c->lastFailure(), LPDFailure::closed);
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "a held signal was left behind";
+    std::signal(SIGPIPE, previous);
+    c.socket->close();
+    peer.release();
+    expectClean(peer);
 }
 
 // Replies that a correct server never sends, and servers that stop mid-exchange: each ends the

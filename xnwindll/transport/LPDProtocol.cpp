@@ -392,64 +392,46 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
         trace.writeError("File too large in LPDProtocol::sendFile(), size=", fileLength);
         return XN_FILE_NOT_ACCESSIBLE;
     }
-    // The file is read in large steps and goes out in blocks of fileBlockSize, each one send
-    // that waits for room by itself, so no wait is asked for before each block.
-    const long readSize = fileReadBlocks * fileBlockSize;
-    std::unique_ptr<char[]> owned(new (std::nothrow) char[readSize]);
-    char* block = owned.get();
-    if (block == nullptr) {
-        trace.writeError("Out of memory in LPDProtocol::sendFile()");
-        return XN_OUT_OF_MEMORY;
-    }
     bool notRegular = false;
     std::FILE* file = openUpload(path, notRegular);
     if (file == nullptr) {
         trace.writeError("Unable to open file in LPDProtocol::sendFile(), file=", path);
         return XN_FILE_NOT_ACCESSIBLE;
     }
-    // Each step is read straight into place with one read; the stream's own small buffer
-    // would split it and copy it once more.
-    std::setvbuf(file, nullptr, _IONBF, 0);
+    // The blocks go out of the file by the kernel, without a copy through this process; each
+    // send waits for room by itself, so no wait is asked for before each block.
+    const int descriptor = fileno(file);
     socket->limitSendWait();
+    long long offset = 0;
     long total = 0;
     int rc = 0;
-    while (rc == 0) {
-        // Never more than was announced, even when the file grew meanwhile.
-        const long wanted = fileLength - total < readSize ? fileLength - total : readSize;
-        const long got = wanted > 0 ? static_cast<long>(std::fread(block, 1, wanted, file)) : 0;
-        if (got < 1) {
-            if (total == fileLength) {
-                rc = fileLength < 1 ? 0 : receiveAck();
-            } else {
+    // Never more than was announced, even when the file grew meanwhile.
+    while (rc == 0 && total < fileLength) {
+        const long piece = fileLength - total < fileBlockSize ? fileLength - total : fileBlockSize;
+        for (long sent = 0; sent < piece && rc == 0;) {
+            const int n = socket->sendFile(descriptor, offset, static_cast<int>(piece - sent));
+            if (n == 0) {
                 trace.writeError("Unable to send all bytes in LPDProtocol::sendFile()", path);
-                trace.writeError(" total bytes =", total);
+                trace.writeError(" total bytes =", total + sent);
                 trace.writeError(" file size   = ", fileLength);
                 rc = XN_FILE_NOT_ACCESSIBLE;
-            }
-            break;
-        }
-        for (long at = 0; at < got && rc == 0;) {
-            const long piece = got - at < fileBlockSize ? got - at : fileBlockSize;
-            for (long sent = 0; sent < piece && rc == 0;) {
-                const int n = socket->send(block + at + sent, static_cast<int>(piece - sent));
-                if (n < 1) {
-                    trace.writeError("socket->send() in LPDProtocol::sendFile() failed, bytes:",
-                                     piece - sent);
-                    rc = sendFailed();
-                }
+            } else if (n < 0) {
+                trace.writeError("socket->send() in LPDProtocol::sendFile() failed, bytes:",
+                                 piece - sent);
+                rc = sendFailed();
+            } else {
                 sent += n;
             }
-            if (rc != 0)
-                break;
-            at += piece;
-            total += piece;
-            if (statusCallback != nullptr &&
-                statusCallback(callbackArgument, static_cast<int>(total)) == 0)
-                rc = XN_STOPPED_BY_CALLBACK;
         }
         if (rc != 0)
             break;
+        total += piece;
+        if (statusCallback != nullptr &&
+            statusCallback(callbackArgument, static_cast<int>(total)) == 0)
+            rc = XN_STOPPED_BY_CALLBACK;
     }
+    if (rc == 0 && fileLength > 0)
+        rc = receiveAck();
     std::fclose(file);
     return rc;
 }

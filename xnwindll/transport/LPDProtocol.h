@@ -49,8 +49,6 @@ public:
     // The receive area for a file name in a server message (name and terminating NUL).
     static constexpr int nameAreaSize = 8192;
     static constexpr int fileBlockSize = 50000;
-    // Blocks read from a file at once before they go out one by one.
-    static constexpr int fileReadBlocks = 20;
     // What one exchange may gather in memory in total: the texts of one reply together, or
     // standard input read whole. The largest replies of the system (a list of 100,000 jobs)
     // stay far below it.

@@ -77,6 +77,16 @@ int Socket::send(const char* buffer, int length)
     return rc;
 }
 
+int Socket::sendFile(int file, long long& offset, int length)
+{
+    CTrace trace("int Socket::sendFile(int, long long&, int)", "SK10");
+    trace.entry();
+    const int rc = winsock::transmitFile(descriptor, file, offset, length);
+    if (rc == SOCKET_ERROR)
+        trace.writeError("sendfile() failed in Socket::sendFile(), rc=", WSAGetLastError());
+    return rc;
+}
+
 int Socket::selectAndSend(const char* buffer, int length)
 {
     CTrace trace("int Socket::selectAndSend(char*, int)", "SK10");

@@ -21,6 +21,9 @@ public:
     int listen(int backlog);
     // One send; the caller deals with partial counts.
     int send(const char* buffer, int length);
+    // One send of up to length bytes of an open file from offset (moved on by what went), the
+    // kernel copying them; 0 at the end of the file, SOCKET_ERROR as send fails.
+    int sendFile(int file, long long& offset, int length);
     // Waits until writable (see setSelectTimeout), then one send; -1 when the wait ends without it.
     int selectAndSend(const char* buffer, int length);
     // From now on each send of this socket waits for room at most the select time-out by
