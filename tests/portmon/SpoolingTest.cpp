@@ -24,6 +24,16 @@ struct Build {
 class SpoolingTest : public UiTest, public ::testing::WithParamInterface<Build>
 {
 protected:
+    // LV1: to the simulator's p1, sending to the device ("fax", "email") through its dialog.
+    void addDevicePort(const std::string& device)
+    {
+        ws.addPort("LV1:", {{"Host", "127.0.0.1"},
+                            {"Port", sim.portText()},
+                            {"Printer", "p1"},
+                            {"Server", "Lumaset Manager"},
+                            {"Device", device}});
+    }
+
     void SetUp() override
     {
         UiTest::SetUp();
@@ -115,11 +125,7 @@ TEST_P(SpoolingTest, DestinationDialogsOfferHelpAndCancelDropsTheJob)
 {
     ASSERT_TRUE(sim.start());
     for (const auto& [device, dialog] : {std::pair<std::string, int>{"fax", 160}, {"email", 161}}) {
-        ws.addPort("LV1:", {{"Host", "127.0.0.1"},
-                            {"Port", sim.portText()},
-                            {"Printer", "p1"},
-                            {"Server", "Lumaset Manager"},
-                            {"Device", device}});
+        addDevicePort(device);
         const std::string key = "dialog " + std::to_string(dialog);
         UiScriptAdd(key, grab("monitor-" + device + "-dialog-" + buildName() + ".png")
                              .state()
@@ -195,11 +201,7 @@ TEST_P(SpoolingTest, DestinationThatCouldNotBeAskedKeepsTheJob)
     // stay to be printed again.
     ASSERT_TRUE(sim.start());
     for (const auto& [device, dialog] : {std::pair<std::string, int>{"fax", 160}, {"email", 161}}) {
-        ws.addPort("LV1:", {{"Host", "127.0.0.1"},
-                            {"Port", sim.portText()},
-                            {"Printer", "p1"},
-                            {"Server", "Lumaset Manager"},
-                            {"Device", device}});
+        addDevicePort(device);
         UiScriptAdd("dialog " + std::to_string(dialog),
                     UiAnswer().call([](CWnd& w) { static_cast<CDialog&>(w).EndDialog(-1); }));
         startDocument();

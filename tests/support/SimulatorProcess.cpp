@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -46,8 +47,12 @@ bool SimulatorProcess::start(int port)
     argv.push_back(nullptr);
     // Only calls that are safe after fork in a threaded process; the simulator keeps no
     // descriptor of the test's other than its standard ones.
+    const pid_t parent = getpid();
     pid = fork();
     if (pid == 0) {
+        // A test that dies before its destructor runs (a crash) takes its simulator along.
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+            _exit(127);
         dup2(out[1], 1);
         close_range(3, ~0U, 0);
         execv(argv[0], argv.data());
