@@ -1,0 +1,21 @@
+// The bound on what one reply may bring in all: output text, and objects for a find or a paged
+// query. A single message is bounded by the framing already; a server that never ends its reply
+// would otherwise fill memory or the disk of whoever reads it.
+#pragma once
+
+#include <cstdint>
+
+namespace ReplyLimit {
+
+// Bytes of reply text one request may receive: "XN_REPLY_LIMIT" (a decimal byte count, read on
+// each call so tests and long-lived hosts see a change), 1 GiB when unset or not a number.
+std::uint64_t bytes();
+
+// Objects one find may gather: as many as the byte bound can carry at the least size of one.
+std::uint64_t objects();
+
+constexpr std::uint64_t defaultBytes = 1ULL << 30;
+// The least reply text one object takes: its class and name lines.
+constexpr std::uint64_t leastObjectBytes = 16;
+
+} // namespace ReplyLimit
