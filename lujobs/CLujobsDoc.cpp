@@ -3,6 +3,7 @@
 #include "AttributeString.h"
 #include "CFindObjectsDlg.h"
 #include "ClientErrorMessage.h"
+#include "FilterValue.h"
 #include "Identity.h"
 #include "JobListSettings.h"
 #include "Socket.h"
@@ -22,16 +23,6 @@ namespace
 const char* const REQUESTED = "1.3.57.0.4.3.3.999.7";
 const char* const FILTER = "1.3.57.0.4.3.3.999.5";
 const char* const JOB_ID = "1.0.10175.1.3.1.0";
-
-// A value put into a filter, in apostrophes: a backslash escapes an apostrophe or a backslash,
-// so any name reaches the server whole.
-std::string quoted(const std::string& value)
-{
-    Str text(value.c_str());
-    if (!text.enquote('\''))
-        return "'" + value + "'";
-    return text.ptr();
-}
 
 } // namespace
 
@@ -122,9 +113,16 @@ std::string CLujobsDoc::JobId(const XnJob& job)
 
 std::string CLujobsDoc::JobFilter(const std::string& printer, const std::string& user)
 {
-    std::string filter = "(1.0.10175.1.3.1.43==" + quoted(printer) + ")";
-    if (!user.empty())
-        filter += " && (1.0.10175.1.3.1.2=*" + quoted(user + "@") + ")";
+    // The printer goes bare unless its name would break the filter; the originator's prefix
+    // always stands in apostrophes.
+    std::string filter = "(1.0.10175.1.3.1.43==";
+    filter += FilterValue::of(Str(printer.c_str())).ptr();
+    filter += ")";
+    if (!user.empty()) {
+        filter += " && (1.0.10175.1.3.1.2=*";
+        filter += FilterValue::quoted(Str((user + "@").c_str())).ptr();
+        filter += ")";
+    }
     return filter;
 }
 

@@ -2,6 +2,7 @@
 
 #include "AttributeString.h"
 #include "CTrace.h"
+#include "FilterValue.h"
 #include "LinePrinterClient.h"
 #include "QueueState.h"
 #include "ServerAddress.h"
@@ -24,21 +25,18 @@ const char* const QUEUE = "1.2.840.113554.1.1.3.51.5";
 const char* const PRINTER_KIND = "1.0.10175.1.3.2.5";
 const char* const HIDDEN_KIND = "1.3.57.0.4.3.6.999.9";
 
-// The filter: every printer, or the one to verify. The printer name stands in apostrophes (a
-// backslash escapes an apostrophe or a backslash), as the job list quotes its names, so no
-// name can end the filter early or add comparisons of its own; the filter is stored as the
-// attribute's value as it stands, not read back from attribute text, so that quoting reaches
-// the server unchanged.
+// The filter: every printer, or the one to verify. The name goes bare unless it would end the
+// filter early or add comparisons of its own, as the job list writes its names; the filter is
+// stored as the attribute's value as it stands, not read back from attribute text, so that
+// quoting reaches the server unchanged.
 AttributeString filterAttribute(const std::string& printer)
 {
     Str value("((1.3.57.0.4.3.3.2.119==*");
     if (!printer.empty()) {
-        Str name(printer.c_str());
-        name.enquote('\'');
         value += ") && (";
         value += NAME;
         value += "==";
-        value += name;
+        value += FilterValue::of(Str(printer.c_str()));
     }
     value += "))";
     AttributeString filter;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 
 #include "ObjectObserver.h"
@@ -496,7 +497,9 @@ bool ServerObjects::loadText(const std::string& text, std::string& error)
             }
             ServerObject o;
             std::string cls;
-            words >> cls >> o.name >> o.container;
+            // A name or container that holds blanks stands in double quotes, with a backslash
+            // before a double quote or a backslash inside.
+            words >> cls >> std::quoted(o.name) >> std::quoted(o.container);
             o.cls = classOid(cls);
             if (o.cls.empty() || o.name.empty()) {
                 error = where + "object needs a known class and a name";

@@ -44,8 +44,8 @@ public:
 
     ServerObjects();
 
-    // Seed data: blocks of "object <class> <name> [<container>]" followed by indented attribute
-    // lines; "document <name>" inside a job starts a document whose attributes are indented
+    // Seed data: blocks of "object <class> <name> [<container>]" (a name with blanks in double
+    // quotes, escaped as std::quoted writes it) followed by indented attribute lines; "document <name>" inside a job starts a document whose attributes are indented
     // further. "#" starts a comment line.
     bool loadFile(const std::string& path, std::string& error);
     bool loadText(const std::string& text, std::string& error);

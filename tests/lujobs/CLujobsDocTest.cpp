@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iomanip>
+#include <sstream>
 
 namespace
 {
@@ -89,15 +91,33 @@ TEST(ServerTime, StampsAreUtcShownInLocalTimeInBothSeasons)
     tzset();
 }
 
-TEST(JobFilter, NamesStandInApostrophesWithTheirQuotesEscaped)
+TEST(JobFilter, PlainNamesGoBareOthersInApostrophesTheUserAlwaysQuoted)
 {
-    EXPECT_EQ(CLujobsDoc::JobFilter("p1", ""), "(1.0.10175.1.3.1.43=='p1')");
-    EXPECT_EQ(CLujobsDoc::JobFilter("p1", "ann"),
-              "(1.0.10175.1.3.1.43=='p1') && (1.0.10175.1.3.1.2=*'ann@')");
-    EXPECT_EQ(CLujobsDoc::JobFilter("p'1) || (x==", "o'brien"),
-              "(1.0.10175.1.3.1.43=='p\\'1) || (x==') && (1.0.10175.1.3.1.2=*'o\\'brien@')");
-    EXPECT_EQ(CLujobsDoc::JobFilter("p\"1", "a\\b"),
-              "(1.0.10175.1.3.1.43=='p\"1') && (1.0.10175.1.3.1.2=*'a\\\\b@')");
+    struct Row {
+        const char* printer;
+        const char* user;
+        const char* filter;
+    };
+    const Row rows[] = {
+        // Bare, byte for byte: nothing in them ends or joins a comparison.
+        {"p1", "", "(1.0.10175.1.3.1.43==p1)"},
+        {"p1", "ann", "(1.0.10175.1.3.1.43==p1) && (1.0.10175.1.3.1.2=*'ann@')"},
+        {"Laser-3_b.x:y*", "", "(1.0.10175.1.3.1.43==Laser-3_b.x:y*)"},
+        {"dr\xc3\xbc" "ck", "", "(1.0.10175.1.3.1.43==dr\xc3\xbc" "ck)"},
+        // Quoted, with apostrophes and backslashes escaped.
+        {"p'1) || (x==", "o'brien",
+         "(1.0.10175.1.3.1.43=='p\\'1) || (x==') && (1.0.10175.1.3.1.2=*'o\\'brien@')"},
+        {"p\"1", "a\\b", "(1.0.10175.1.3.1.43=='p\"1') && (1.0.10175.1.3.1.2=*'a\\\\b@')"},
+        {"room 1", "", "(1.0.10175.1.3.1.43=='room 1')"},
+        {"tab\there", "", "(1.0.10175.1.3.1.43=='tab\there')"},
+        {"a(b", "", "(1.0.10175.1.3.1.43=='a(b')"},
+        {"a)b", "", "(1.0.10175.1.3.1.43=='a)b')"},
+        {"a|b", "", "(1.0.10175.1.3.1.43=='a|b')"},
+        {"a&b", "", "(1.0.10175.1.3.1.43=='a&b')"},
+        {"a=b", "", "(1.0.10175.1.3.1.43=='a=b')"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(CLujobsDoc::JobFilter(row.printer, row.user), row.filter) << row.printer;
 }
 
 class CLujobsDocTest : public JobListFixture
@@ -113,8 +133,11 @@ TEST_F(CLujobsDocTest, ByDefaultOnlyTheUsersJobsAreListed)
     EXPECT_THAT(column(2), ElementsAre("11", "12", "13", "22"));
     EXPECT_THAT(column(0), ElementsAre("beta", "alpha", "gamma", "elsewhere"));
     // The query asked for the printer's jobs of this user, with the six columns' attributes.
+    // The printer goes bare, the user's prefix in apostrophes, byte for byte.
     const std::string query = sim->lastRequest(12);
-    EXPECT_NE(query.find("1.0.10175.1.3.1.2=*'" + WindowsUserName() + "@'"), std::string::npos)
+    EXPECT_NE(query.find("\"(1.0.10175.1.3.1.43==p1) && (1.0.10175.1.3.1.2=*'" +
+                         WindowsUserName() + "@')\""),
+              std::string::npos)
         << query;
     // A first run made the user's file with its defaults.
     const std::string ini = ws.read("install/" + WindowsUserName() + "/Vuzedi.ini");
@@ -148,19 +171,22 @@ TEST_F(CLujobsDocTest, NoJobsOfTheUserSaysSoAndShowAllUsersListsTheOthers)
               std::string::npos);
 }
 
-TEST_F(CLujobsDocTest, PrinterNamesWithQuotesAreAskedForAsTheyStand)
+TEST_F(CLujobsDocTest, PrinterNamesThatWouldBreakTheFilterAreAskedForAsTheyStand)
 {
     writeIni("[LUM Queue]\nShowAllUsersJobs=1\n");
     // Each printer's name as the user gives it, and as an attribute value of the simulator's
     // object file.
     const std::pair<std::string, std::string> names[] = {
         {"q'1", "\"q'1\""}, {"p\"1", "\"p\\\"1\""}, {"b\\s", "\"b\\\\s\""},
-        {"x')||('y", "\"x')||('y\""}};
+        {"x')||('y", "\"x')||('y\""}, {"room 1", "\"room 1\""}, {"a&&b", "\"a&&b\""},
+        {"(p)", "\"(p)\""}};
     std::string objects = this->objects();
     int id = 41;
     for (const auto& [name, value] : names) {
-        objects += "object id-oc-printer " + name + " s1\n    1.0.10175.1.3.2.0 = " + value +
-                   "\n\nobject id-oc-job " + std::to_string(id) + " " + name +
+        std::ostringstream quotedName;
+        quotedName << std::quoted(name);
+        objects += "object id-oc-printer " + quotedName.str() + " s1\n    1.0.10175.1.3.2.0 = " +
+                   value + "\n\nobject id-oc-job " + std::to_string(id) + " " + quotedName.str() +
                    "\n    1.0.10175.1.3.1.0 = " + std::to_string(id) +
                    "\n    1.0.10175.1.3.1.43 = " + value + "\n\n";
         ++id;

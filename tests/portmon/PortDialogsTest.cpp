@@ -186,14 +186,32 @@ TEST_P(PortDialogsTest, SearchListsThePrintersAndTheChosenKindIsStored)
                                                                    {"Device", "fax"}}));
 }
 
-TEST_P(PortDialogsTest, TypedPrinterIsVerifiedWithItsNameQuoted)
+TEST_P(PortDialogsTest, TypedPrinterIsVerifiedBareOrWithItsNameQuoted)
 {
     ASSERT_TRUE(startSimulator());
+    // The filter line of the last find the server received.
+    auto lastFilter = [&] {
+        std::string filter;
+        for (const auto& [code, text] : sim.requests()) {
+            const std::size_t at = text.find("\nzf");
+            if (code == 7 && at != std::string::npos)
+                filter = text.substr(at + 3, text.find('\n', at + 1) - at - 3);
+        }
+        return filter;
+    };
+    // A plain name goes bare, byte for byte.
+    run({"configure-port", "LV1:"},
+        "dialog 102: " + pointAtSimulator() + "; set 1016 \"fax1\"; click 1\n");
+    EXPECT_EQ(values("LV1:")["Printer"], "fax1");
+    EXPECT_EQ(lastFilter(), "((1.3.57.0.4.3.3.2.119==*) && (1.0.10175.1.3.2.0==fax1))");
+
     // A name holding quotes and parentheses finds exactly its printer.
     run({"configure-port", "LV1:"},
-        "dialog 102: " + pointAtSimulator() + "; set 1016 \"we\\\"ird (mail)\"; click 1\n");
+        "dialog 102: set 1016 \"we\\\"ird (mail)\"; click 1\n");
     EXPECT_EQ(values("LV1:")["Printer"], "we\"ird (mail)");
     EXPECT_EQ(values("LV1:")["Device"], "email");
+    EXPECT_EQ(lastFilter(),
+              "((1.3.57.0.4.3.3.2.119==*) && (1.0.10175.1.3.2.0=='we\"ird (mail)'))");
 
     // A name that would widen the filter if it were not quoted finds nothing; the field keeps
     // what the user typed, and only Refresh empties it.

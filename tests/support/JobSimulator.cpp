@@ -9,15 +9,9 @@
 namespace
 {
 
-// The value of "key=" in a log line; empty when absent.
 std::string field(const std::string& line, const std::string& key)
 {
-    const std::size_t at = line.find(" " + key + "=");
-    if (at == std::string::npos)
-        return {};
-    const std::size_t start = at + key.size() + 2;
-    const std::size_t end = line.find(' ', start);
-    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    return SimulatorProcess::logField(line, key);
 }
 
 } // namespace
@@ -51,13 +45,7 @@ std::vector<JobSimulator::Upload> JobSimulator::uploads() const
 
 std::vector<std::pair<int, std::string>> JobSimulator::requests() const
 {
-    std::vector<std::pair<int, std::string>> out;
-    for (const std::string& line : sim.log()) {
-        if (line.rfind("request ", 0) == 0)
-            out.emplace_back(std::atoi(field(line, "command").c_str()),
-                             sim.readRecord(field(line, "file")));
-    }
-    return out;
+    return sim.requests();
 }
 
 std::string JobSimulator::lastRequest(int code) const

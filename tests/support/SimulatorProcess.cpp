@@ -122,3 +122,24 @@ std::string SimulatorProcess::readRecord(const std::string& name) const
 {
     return records.read(name);
 }
+
+std::string SimulatorProcess::logField(const std::string& line, const std::string& key)
+{
+    const std::size_t at = line.find(" " + key + "=");
+    if (at == std::string::npos)
+        return {};
+    const std::size_t start = at + key.size() + 2;
+    const std::size_t end = line.find(' ', start);
+    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::vector<std::pair<int, std::string>> SimulatorProcess::requests() const
+{
+    std::vector<std::pair<int, std::string>> out;
+    for (const std::string& line : log()) {
+        if (line.rfind("request ", 0) == 0)
+            out.emplace_back(std::atoi(logField(line, "command").c_str()),
+                             readRecord(logField(line, "file")));
+    }
+    return out;
+}

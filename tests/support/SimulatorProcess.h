@@ -5,6 +5,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 #include "TempWorkspace.h"
@@ -34,6 +35,10 @@ public:
     // The first log line that starts with prefix, waiting up to the safety time-out for it.
     std::string waitForLog(const std::string& prefix) const;
     std::string readRecord(const std::string& name) const;
+    // Request texts received, in order, with their codes.
+    std::vector<std::pair<int, std::string>> requests() const;
+    // The value of "key=" in one of the log's lines; empty when absent.
+    static std::string logField(const std::string& line, const std::string& key);
 
 private:
     std::vector<std::string> options;
