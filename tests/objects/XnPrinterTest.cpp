@@ -250,6 +250,81 @@ TEST_F(XnPrinterTest, FailedQueryIsReportedAndLeavesTheListAsItWas)
     EXPECT_EQ(jobs.storage.getNumElems(), 1);
 }
 
+TEST_F(XnPrinterTest, LongQueriesReachTheServerWholeInEveryForm)
+{
+    // A filter of 5,000 bytes and 200 requested attributes: far past any cap of a symbol text.
+    std::string requested = "1.3.57.0.4.3.3.999.7 =";
+    for (int n = 0; n < 200; ++n)
+        requested += " 1.0.10175.1.3.1." + std::to_string(n);
+    std::string filter = "(1.0.10175.1.3.1.43==p1) && (1.0.10175.1.3.1.1!=";
+    filter += std::string(5000 - filter.size() - 1, 'x') + ")";
+    ASSERT_EQ(filter.size(), 5000u);
+
+    using Query = int (*)(XnPrinter&, Jobs&, Str&);
+    const std::pair<const char*, Query> forms[] = {
+        {"flattened", [](XnPrinter& p, Jobs& jobs, Str& message) {
+             return p.queryJobs(jobs.storage, message);
+         }},
+        {"all at once", [](XnPrinter& p, Jobs& jobs, Str& message) {
+             return p.queryJobsAndDocuments(jobs.storage, message);
+         }},
+        {"paged", [](XnPrinter& p, Jobs& jobs, Str& message) {
+             int total = 0, pageSize = 10;
+             void* context = nullptr;
+             const int rc =
+                 p.queryJobsAndDocuments(jobs.storage, 1, total, pageSize, context, message);
+             // Every page's jobs are kept: the next call empties the list's cells.
+             std::vector<XnJob*> kept;
+             for (int call = 2; context; ++call) {
+                 for (int i = 1; i <= jobs.storage.getNumElems(); ++i)
+                     kept.push_back(jobs.at(i));
+                 jobs.storage.clean();
+                 if (p.queryJobsAndDocuments(jobs.storage, call, total, pageSize, context,
+                                             message) != 0)
+                     break;
+             }
+             for (XnJob* job : kept)
+                 jobs.storage.add(job);
+             return rc;
+         }},
+    };
+    for (const auto& [form, query] : forms) {
+        SCOPED_TRACE(form);
+        XnPrinter p1 = printer("p1", requested.c_str());
+        AttributeString held;
+        held.setName(Str("1.3.57.0.4.3.3.999.5"));
+        held.push(Str(filter.c_str()));
+        ASSERT_EQ(p1.setUniqueAttribute(held), 0);
+        Jobs jobs;
+        Str message;
+        ASSERT_EQ(query(p1, jobs, message), 0) << message.ptr();
+        EXPECT_STREQ(message.ptr(), "");
+        EXPECT_FALSE(jobs.ids().empty());
+
+        const std::string request = sim.lastRequest(12);
+        const std::string tail = "\nzpp1";
+        ASSERT_GT(request.size(), 9000u);
+        EXPECT_EQ(request.compare(request.size() - tail.size() - 1, tail.size() + 1,
+                                  tail + std::string(1, '\0')),
+                  0)
+            << request.substr(request.size() - 40);
+        EXPECT_NE(request.find("\n" + zx(p1, "1.3.57.0.4.3.3.999.7") + "\n"), std::string::npos);
+        EXPECT_NE(request.find("\"" + filter + "\"\n"), std::string::npos);
+        for (const char* line : {"\nzs1.3.57.0.4.3.6.999.5\n", "\nzU\n"})
+            EXPECT_NE(request.find(line), std::string::npos) << line;
+    }
+}
+
+TEST_F(XnPrinterTest, APrinterNameThatWouldEndItsLineIsRefusedAndNothingIsSent)
+{
+    XnPrinter bad = printer("p1\nzOs1:p2");
+    Jobs jobs;
+    Str message;
+    EXPECT_EQ(bad.queryJobsAndDocuments(jobs.storage, message), 316);
+    EXPECT_STREQ(message.ptr(), "request value of zp holds a line feed");
+    EXPECT_TRUE(sim.requests().empty());
+}
+
 TEST_F(XnPrinterTest, PagedQueryReadsOnePagePerCallOverOneConnection)
 {
     std::vector<std::string> submitted;

@@ -34,6 +34,16 @@ bool writesClassLine(XnObject::command_t code)
     }
 }
 
+// Appends piece to text, all of it or nothing said: a request is never sent in part.
+bool appendWhole(const char* bytes, int count, Str& text, Str& message)
+{
+    const int before = text.numBytes();
+    if (count <= 0 || (text.appendCharArray(bytes, count) && text.numBytes() == before + count))
+        return true;
+    message = "the request text cannot be built whole; nothing was sent";
+    return false;
+}
+
 } // namespace
 
 void XnObject::appendFindLines(Str& lines)
@@ -142,11 +152,13 @@ int XnObject::createControlFile(command_t code, const Str& lines, Str& text, Str
     }
     if (!pendingAttributes.isEmpty()) {
         text += "zx";
-        text += pendingAttributes;
+        if (!appendWhole(pendingAttributes.ptr(), pendingAttributes.numBytes(), text, message))
+            return XN_OUT_OF_MEMORY;
         text += "\n";
         pendingAttributes = "";
     }
-    text += lines;
+    if (!appendWhole(lines.ptr(), lines.numBytes(), text, message))
+        return XN_OUT_OF_MEMORY;
     if (bindingName.isEmpty()) {
         if (!objectName.isEmpty()) {
             text += "zO";
@@ -209,8 +221,10 @@ int XnObject::sendCommand(const Str& text, Str& out, Str& message, XnClient* cli
     }
     if (rc == 0) {
         full += "\n";
-        full += bytes + head;
-
+        if (!appendWhole(bytes + head, text.numBytes() - head, full, message))
+            rc = XN_OUT_OF_MEMORY;
+    }
+    if (rc == 0) {
         std::vector<char> wire(full.ptr(), full.ptr() + full.numBytes() + 1);
         rc = client->sendCommand(wire.data(), static_cast<long>(wire.size()), message);
     }

@@ -10,6 +10,7 @@
 #include "CTrace.h"
 #include "MessageText.h"
 #include "RequestAttributes.h"
+#include "RequestLines.h"
 #include "SimpleListIterator.h"
 #include "XnClient.h"
 #include "XnDocument.h"
@@ -209,10 +210,12 @@ int XnPrinter::queryRequest(const int* pageSize, Str& text, Str& message)
         std::snprintf(chunk, sizeof chunk, "zVCHUNKSIZE=%d\n", *pageSize);
         lines += chunk;
     }
-    rc = appendValueLine("zp", objectName, lines, message);
-    if (rc != 0)
-        return rc;
-    lines.truncateFrom(lines.numSyms() - 1);
+    // The last line goes in without its line feed rather than having it cut off again: a cut
+    // by symbols is capped and would shorten a long request.
+    if (RequestLines::holdsLineFeed(objectName))
+        return RequestLines::refuse("zp", message);
+    lines += "zp";
+    lines += objectName;
 
     const Str name(objectName);
     const Str container(bindingName);
