@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,6 +13,9 @@
 #include "FaultHooks.h"
 #include "FindFixture.h"
 #include "Threads.h"
+#include "TempWorkspace.h"
+#include "XnDocument.h"
+#include "XnJob.h"
 #include "XnMedium.h"
 #include "XnObject.h"
 #include "XnPrinter.h"
@@ -99,6 +104,82 @@ TEST_F(XnObjectAsync, FindReportsProgressThenTheEndWithItsCount)
     EXPECT_EQ(query.getListCommandStatus(state, count), 3);
     query.wait(0, result, message);
     EXPECT_EQ(result, 0); // the cancel of an ended worker changes nothing
+}
+
+static int onPrint(void* data, int state, int, int, int)
+{
+    static_cast<Seen*>(data)->add(state, 0);
+    return 0;
+}
+
+TEST_F(XnObjectAsync, EveryStartAnswersZeroAndNoMessageUntilItsOwnEnd)
+{
+    TempWorkspace files;
+    files.write("doc.txt", "content");
+    // Each operation fails first at the server, then is started again and held back there.
+    struct Case {
+        const char* name;
+        std::unique_ptr<XnObject> object;
+        std::function<int(XnObject&, Str&)> start;
+        std::function<void(XnObject&)> makeGood;
+    };
+    auto medium = std::make_unique<XnMedium>();
+    medium->setBindingName(Str("s1"));
+    medium->createAttribute(Str("1.3.57.0.4.3.3.999.5 = \"((\""));
+    auto printer = std::make_unique<XnPrinter>();
+    printer->setBindingName(Str("s1"));
+    printer->setObjectName(Str("nosuch"));
+    auto job = std::make_unique<XnJob>();
+    job->createAttribute(Str("1.0.10175.1.3.1.43 = nosuch"));
+    XnDocument document;
+    document.setObjectName(Str(files.path("doc.txt").c_str()));
+    job->appendDocument(document);
+
+    Case cases[3];
+    cases[0] = {"find", std::move(medium),
+                [this](XnObject& o, Str& m) { return o.findObjects(found, m, 1, 0); },
+                [](XnObject& o) { o.deleteAttribute(Str("1.3.57.0.4.3.3.999.5")); }};
+    cases[1] = {"shutdown", std::move(printer),
+                [](XnObject& o, Str& m) { return o.shutdown(m, 1); },
+                [](XnObject& o) { o.setObjectName(Str("p1")); }};
+    cases[2] = {"print", std::move(job), [](XnObject& o, Str& m) { return o.print(m, 1); },
+                [](XnObject& o) { o.createAttribute(Str("1.0.10175.1.3.1.43 = p1")); }};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XnObject& object = *c.object;
+        Seen failed, held;
+        auto listen = [&](Seen& seen) {
+            object.setListCallback(onList, &seen);
+            if (std::string(c.name) == "shutdown")
+                object.setCommandCallback(onCommand, &seen);
+            if (std::string(c.name) == "print")
+                object.setPrintCallback(onPrint, &seen);
+        };
+        listen(failed);
+        Str message;
+        ASSERT_EQ(c.start(object, message), 0);
+        ASSERT_TRUE(failed.waitFor(3));
+        int result = 0;
+        object.wait(0, result, message);
+        ASSERT_EQ(result, 1);
+        ASSERT_FALSE(message.isEmpty());
+
+        c.makeGood(object);
+        object.appendAttributesString(Str("xnsim-delay = 120000"));
+        listen(held);
+        ASSERT_EQ(c.start(object, message), 0);
+        // From the start on: not the failure before it.
+        object.wait(0, result, message);
+        EXPECT_EQ(result, 0);
+        EXPECT_STREQ(message.ptr(), "");
+        ASSERT_TRUE(held.waitFor(2));
+        object.wait(0, result, message);
+        EXPECT_EQ(result, 0);
+        EXPECT_STREQ(message.ptr(), "");
+        object.cancelCommand();
+        object.wait(0, result, message);
+        EXPECT_EQ(result, 348);
+    }
 }
 
 TEST_F(XnObjectAsync, CancelEndsAHeldBackRequestAndSaysSo)

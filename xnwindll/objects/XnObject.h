@@ -233,8 +233,9 @@ protected:
 
     // Starts startFunction(record) as this object's worker: 0 running; 3 its thread did not
     // start, or a worker of this object still runs; -1 no thread object. On a non-zero result
-    // the record stays the caller's. keepFailure stores a failed start as the asynchronous
-    // result (a refused start never touches it).
+    // the record stays the caller's. keepFailure makes the start the asynchronous result's:
+    // 0 (and no message) from the start on, or the failed start's number (a refused start
+    // never touches it).
     int startWorker(int (*startFunction)(void*), void* record, unsigned char keepFailure);
     // The end of a start function: stores the result and message (348 for a failure after a
     // cancel) and lets the next operation start.
