@@ -2,7 +2,10 @@
 // store with its hashed lookup hints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 #include <typeinfo>
 
 #include "FaultHooks.h"
@@ -232,6 +235,129 @@ TEST(XnObjectStore, ManyAttributesStayReachableThroughDeletions)
     EXPECT_EQ(o.getNumAttributes(), 200);
 }
 
+namespace
+{
+
+// The store with its hints in view.
+class HintedObject : public XnObject
+{
+public:
+    using XnObject::takeContents;
+    // Each bucket's hint is the first index of the bucket's attributes, or -1 when it holds
+    // none; empty when that holds, else what differs.
+    std::string hintFaults() const
+    {
+        std::vector<int> first(HINT_BUCKETS, -1);
+        for (int i = getNumAttributes(); i >= 1; --i) {
+            AttributeString a;
+            getNthAttribute(i, a);
+            first[oid_hash(const_cast<char*>(a.getName().ptr()))] = i;
+        }
+        std::string faults;
+        for (int k = 0; k < HINT_BUCKETS; ++k)
+            if (hints[k] != first[k])
+                faults += " bucket " + std::to_string(k) + ": hint " + std::to_string(hints[k]) +
+                          ", first " + std::to_string(first[k]) + ";";
+        return faults;
+    }
+};
+
+// Store order as "name=value" texts.
+std::vector<std::string> stored(const XnObject& o)
+{
+    std::vector<std::string> out;
+    for (int i = 1; i <= o.getNumAttributes(); ++i) {
+        AttributeString a;
+        EXPECT_EQ(o.getNthAttribute(i, a), 0);
+        Str v;
+        a.getNthValue(1, v);
+        out.push_back(std::string(a.getName().ptr()) + "=" + v.ptr());
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(XnObjectStore, LargeStoresFollowTheSameRulesAsSmallOnes)
+{
+    // Random adds, replacements and removals against a plain ordered list, through stores
+    // small and large, growing and shrinking again, with every lookup and hint checked as it
+    // goes.
+    HintedObject o;
+    std::vector<std::pair<std::string, std::string>> model;
+    unsigned seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
+    auto check = [&](int step) {
+        std::vector<std::string> expected;
+        for (const auto& [name, value] : model)
+            expected.push_back(name + "=" + value);
+        ASSERT_EQ(stored(o), expected) << "step " << step;
+        for (int i = 0; i < 400; ++i) {
+            const std::string name = "1.3.57." + std::to_string(i);
+            std::string want = "<missing>";
+            for (const auto& [n, v] : model)
+                if (n == name)
+                    want = v;
+            ASSERT_EQ(firstValue(o, name.c_str()), want) << "step " << step << " " << name;
+        }
+        ASSERT_EQ(o.hintFaults(), "") << "step " << step;
+    };
+    for (int step = 1; step <= 3000; ++step) {
+        // Mostly adds while the first third runs, mostly removals in the second, both in the
+        // last, so that the store passes any size threshold both ways.
+        const int phase = (step - 1) / 1000;
+        const unsigned roll = next() % 100;
+        const std::string name = "1.3.57." + std::to_string(next() % 400);
+        const bool remove = phase == 0 ? roll < 10 : phase == 1 ? roll < 85 : roll < 45;
+        auto held = std::find_if(model.begin(), model.end(),
+                                 [&](const auto& entry) { return entry.first == name; });
+        if (remove) {
+            ASSERT_EQ(o.deleteAttribute(Str(name.c_str())), held == model.end() ? 0 : 1);
+            if (held != model.end())
+                model.erase(held);
+        } else {
+            const std::string value = "v" + std::to_string(step);
+            ASSERT_EQ(o.setUniqueAttribute(attr(name.c_str(), {value.c_str()})), 0);
+            if (held != model.end())
+                held->second = value; // replaced where it stands
+            else
+                model.emplace_back(name, value);
+        }
+        if (step % 50 == 0 || step < 40)
+            check(step);
+    }
+    check(3000);
+
+    // Copies and hand-overs of a large store keep its order, lookups and hints.
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "1.3.57." + std::to_string(i);
+        o.setUniqueAttribute(attr(name.c_str(), {"c"}));
+    }
+    const std::vector<std::string> all = stored(o);
+    HintedObject copy;
+    static_cast<XnObject&>(copy) = o;
+    EXPECT_EQ(stored(copy), all);
+    EXPECT_EQ(copy.hintFaults(), "");
+    HintedObject taken;
+    taken.takeContents(copy);
+    EXPECT_EQ(stored(taken), all);
+    EXPECT_EQ(taken.hintFaults(), "");
+    EXPECT_EQ(copy.getNumAttributes(), 0);
+    EXPECT_EQ(copy.hintFaults(), "");
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "1.3.57." + std::to_string(i);
+        EXPECT_EQ(firstValue(taken, name.c_str()), "c") << name;
+        EXPECT_EQ(firstValue(copy, name.c_str()), "<missing>") << name;
+    }
+    // The emptied store takes new attributes as a new one does.
+    copy.setUniqueAttribute(attr("1.3.57.7", {"n"}));
+    EXPECT_EQ(stored(copy), std::vector<std::string>{"1.3.57.7=n"});
+    EXPECT_EQ(copy.hintFaults(), "");
+    taken.clearAttributes();
+    EXPECT_EQ(firstValue(taken, "1.3.57.7"), "<missing>");
+    EXPECT_EQ(taken.hintFaults(), "");
+}
+
 TEST(XnObjectStore, RequestedAttributesReplaceTheStore)
 {
     XnObject o;
@@ -246,6 +372,26 @@ TEST(XnObjectStore, RequestedAttributesReplaceTheStore)
         ASSERT_EQ(o.getAttribute(Str(name), a), 0) << name;
         EXPECT_EQ(a.getNumValues(), 0);
     }
+}
+
+TEST(XnObjectStore, ALongRequestedListGivesEachNameOnceInItsOrder)
+{
+    XnObject o;
+    AttributeString names = attr("list");
+    std::vector<std::string> expected;
+    for (int i = 0; i < 500; ++i) {
+        const std::string name = "1.0.10175.1.3.1." + std::to_string(i);
+        names.push(Str(name.c_str()));
+        expected.push_back(name + "=");
+        if (i % 7 == 0)
+            names.push(Str("1.0.10175.1.3.1.0")); // repeated: still one attribute
+    }
+    ASSERT_EQ(o.appendRequestedAttributes(names), 0);
+    EXPECT_EQ(stored(o), expected);
+    ASSERT_EQ(o.createAttribute(Str("1.0.10175.1.3.1.250 = filled")), 0);
+    EXPECT_EQ(o.getNumAttributes(), 500);
+    EXPECT_EQ(firstValue(o, "1.0.10175.1.3.1.250"), "filled");
+    EXPECT_EQ(firstValue(o, "1.0.10175.1.3.1.500"), "<missing>");
 }
 
 TEST(XnObjectStore, CreateAttributeParsesTextOrLeavesTheStore)

@@ -293,6 +293,22 @@ void XnObject::rebuildHints()
     }
 }
 
+void XnObject::reindex()
+{
+    rebuildHints();
+    nameIndex.clear();
+    if (getNumAttributes() >= IndexedFrom)
+        nameIndex.build(attributes);
+}
+
+void XnObject::noteAppended(int position, const Str& name)
+{
+    if (nameIndex.active())
+        nameIndex.add(position, AttributeIndex::hashOf(name));
+    else if (position >= IndexedFrom && (position & (position - 1)) == 0)
+        nameIndex.build(attributes); // retried at doubling sizes only, should it fail
+}
+
 const AttributeString* XnObject::elementAt(int n) const
 {
     void* item = nullptr;
@@ -310,7 +326,7 @@ void XnObject::copyAttributes(const XnObject& other)
         if (!a || attributes.add(*a, nullptr) != 0)
             break;
     }
-    rebuildHints();
+    reindex();
 }
 
 void XnObject::takeContents(XnObject& other)
@@ -321,7 +337,9 @@ void XnObject::takeContents(XnObject& other)
     clearAttributes();
     attributes.swapElements(other.attributes);
     std::copy(std::begin(other.hints), std::end(other.hints), std::begin(hints));
+    std::swap(nameIndex, other.nameIndex);
     other.resetHints();
+    other.nameIndex.clear();
 }
 
 int XnObject::findAttribute(const Str& name, int& index) const
@@ -331,6 +349,13 @@ int XnObject::findAttribute(const Str& name, int& index) const
 
 int XnObject::findInBucket(const Str& name, unsigned long bucket, int& index) const
 {
+    if (nameIndex.active()) {
+        const int found = nameIndex.find(attributes, name, AttributeIndex::hashOf(name));
+        if (found == 0)
+            return XN_NO_SUCH_ATTRIBUTE;
+        index = found;
+        return 0;
+    }
     const int hint = hints[bucket];
     const int count = getNumAttributes();
     for (int i = hint == -1 ? 1 : hint; i <= count; ++i) {
@@ -379,6 +404,7 @@ int XnObject::storeUnique(const AttributeString& attribute, AttributeString* own
     }
     if (hint == -1)
         hint = count + 1;
+    noteAppended(count + 1, attribute.getName());
     return 0;
 }
 
@@ -404,6 +430,8 @@ unsigned char XnObject::deleteAttribute(const Str& name)
     const unsigned long bucket = bucketOf(name);
     if (attributes.deleteElem(index) != 0)
         return 0;
+    if (nameIndex.active())
+        nameIndex.remove(index, AttributeIndex::hashOf(name));
     for (unsigned long k = 0; k < HINT_BUCKETS; ++k) {
         if (k != bucket && hints[k] > index)
             --hints[k];
@@ -456,6 +484,7 @@ void XnObject::clearAttributes()
 {
     attributes.clean();
     resetHints();
+    nameIndex.clear();
 }
 
 int XnObject::appendRequestedAttributes(const AttributeString& requested)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "AttributeIndex.h"
 #include "AttributeString.h"
 #include "CallbackData.h"
 #include "SimpleList.h"
@@ -302,6 +303,12 @@ private:
                    const AttributeString& requested, SimpleStorage<XnObject*>& out, int chunk,
                    int& total, int& chunkSize, void*& context, Str& message, unsigned char now);
 
+    // Where each name stands, once the store is large enough that scanning a bucket from its
+    // hint would cost more than the table; until then (and for a store that somehow holds a
+    // name twice) lookups scan as the hints say.
+    AttributeIndex nameIndex;
+    static constexpr int IndexedFrom = 16;
+
     // Set by the worker when its operation has ended; read by the next start.
     std::atomic<unsigned char> workerEnded{0};
 
@@ -309,6 +316,10 @@ private:
     int findInBucket(const Str& name, unsigned long bucket, int& index) const;
     void resetHints();
     void rebuildHints();
+    // The hints and the name index anew from the store as it stands.
+    void reindex();
+    // The attribute of name was appended at position.
+    void noteAppended(int position, const Str& name);
     const AttributeString* elementAt(int n) const;
     void copyAttributes(const XnObject& other);
     // What assignment copies besides the attributes.

@@ -224,21 +224,28 @@ void XnObject::takeDocumentAttributes(XnJob& job, int n, XnObject& onto)
         return;
     XnObject& document = *static_cast<XnDocument*>(item);
     SimpleStorageBase& stored = document.attributes;
-    // The attributes taken leave the document's store first, without being deleted, and then
-    // go over as they are, in the document's order, rather than as copies.
+    // The attributes taken leave the document's store without being deleted, and then go
+    // over as they are, in the document's order, rather than as copies. The ones that stay
+    // close up in one pass and the store is cut behind them, so that no removal moves the
+    // rest of a long store.
     std::vector<AttributeString*> taken;
-    for (int i = stored.getNumElems(); i >= 1; --i) {
+    const int count = stored.getNumElems();
+    int kept = 0;
+    for (int i = 1; i <= count; ++i) {
         void* slot = nullptr;
         stored.getNthElem(i, slot);
         auto* attribute = static_cast<AttributeString*>(slot);
         if (attribute && !attribute->isEmpty()) {
             taken.push_back(attribute);
-            stored.deleteElem(i, nullptr);
+        } else if (++kept != i) {
+            stored.replaceNthElem(kept, slot, nullptr, nullptr);
         }
     }
-    document.rebuildHints();
-    for (auto it = taken.rbegin(); it != taken.rend(); ++it)
-        onto.storeUnique(**it, *it);
+    for (int i = count; i > kept; --i)
+        stored.deleteElem(i, nullptr);
+    document.reindex();
+    for (AttributeString* attribute : taken)
+        onto.storeUnique(*attribute, attribute);
 }
 
 // A finished document goes into its job as it stands, rather than as a copy.
