@@ -106,8 +106,10 @@ void AttributeIndex::remove(int position, std::uint32_t hash)
     const std::size_t mask = slots.size() - 1;
     std::size_t k = hash & mask;
     while (slots[k].position != position) {
-        if (slots[k].position == 0)
+        if (slots[k].position == 0) {
+            clear(); // not where it should be: lookups go back to scanning
             return;
+        }
         k = (k + 1) & mask;
     }
     // Backward-shift deletion: every slot of the run behind the hole that may move into it

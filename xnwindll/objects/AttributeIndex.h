@@ -26,7 +26,7 @@ public:
     // The attribute of that name (not yet indexed) now stands at position.
     void add(int position, std::uint32_t hash);
     // The attribute at position (of a name with that hash) is gone and the ones behind it
-    // moved down by one.
+    // moved down by one. An index that did not hold it is given up (inactive).
     void remove(int position, std::uint32_t hash);
 
     static std::uint32_t hashOf(const Str& name);
