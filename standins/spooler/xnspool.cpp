@@ -17,6 +17,7 @@
 // monitor showed (its job status), or the failing call with its error text; when the monitor
 // kept the job's spool file, the line names it and how to print it again.
 #include "CodePage.h"
+#include "MessageBox.h"
 #include "Identity.h"
 #include "LastError.h"
 #include "Library.h"
@@ -24,7 +25,10 @@
 #include "Registry.h"
 #include "Spooler.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -51,12 +55,25 @@ int usage()
     return 2;
 }
 
+// The text of error; for a registry store that cannot be read, the store and what is wrong
+// with it follow, unless the text says so already.
+std::string errorText(DWORD error)
+{
+    std::string text = SystemErrorText(error);
+    const std::string problem = RegLastStoreProblem();
+    if (error == ERROR_BADDB && !problem.empty() && text.find(problem) == std::string::npos) {
+        if (!text.empty() && text.back() == '.')
+            text.pop_back();
+        text += ": the registry store " + RegStorePath() + ": " + problem + ".";
+    }
+    return text;
+}
+
 // "CALL failed (error N): the error's text", for the last error.
 std::string failure(const char* call)
 {
     const DWORD error = GetLastError();
-    return std::string(call) + " failed (error " + std::to_string(error) +
-           "): " + SystemErrorText(error);
+    return std::string(call) + " failed (error " + std::to_string(error) + "): " + errorText(error);
 }
 
 bool failed(const char* call)
@@ -322,10 +339,15 @@ private:
 // Size, then fill: the buffer is as large as the monitor says it needs.
 bool enumPorts(Monitor& monitor, DWORD level, std::vector<PortLine>& lines)
 {
+    lines.clear();
     DWORD needed = 0, returned = 0;
-    if (!monitor.enumPorts(level, nullptr, 0, &needed, &returned) &&
-        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-        return failed("EnumPorts");
+    if (!monitor.enumPorts(level, nullptr, 0, &needed, &returned)) {
+        // Before the first port is added there is no port list: that is no port.
+        if (GetLastError() == ERROR_FILE_NOT_FOUND)
+            return true;
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+            return failed("EnumPorts");
+    }
     std::vector<std::max_align_t> buffer(needed / sizeof(std::max_align_t) + 1);
     auto* bytes = reinterpret_cast<BYTE*>(buffer.data());
     if (!monitor.enumPorts(level, bytes, needed, &needed, &returned))
@@ -347,6 +369,36 @@ int listPorts(Monitor& monitor)
         return 1;
     }
     return 0;
+}
+
+// The signal (SIGINT, SIGTERM) that asked the spooler to stop, 0 while none did. A second one
+// ends the program at once.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void onStopSignal(int signal)
+{
+    if (stopSignal != 0) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    stopSignal = signal;
+}
+
+// restart false lets a signal end a read of the input that waits for a producer.
+void catchStopSignals(bool restart)
+{
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = restart ? SA_RESTART : 0;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+const char* signalName(int signal)
+{
+    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
 }
 
 struct PrintRequest {
@@ -387,13 +439,17 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request,
         failedCall = std::string(call) + " failed (error " + std::to_string(error) + ")";
         callText = SystemErrorText(error);
     };
+    int interruption = 0;
     if (!monitor.startDocPort(port, request.printer, job, document)) {
         fail("StartDocPort");
     } else {
         std::vector<BYTE> chunk(CHUNK);
         size_t n = 0;
         bool writing = true;
-        while (writing && (n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
+        // A stop signal ends a read that waits for a producer, not only the next one.
+        catchStopSignals(false);
+        while (writing && !stopSignal &&
+               (n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
             for (size_t at = 0; writing && at < n;) {
                 DWORD written = 0;
                 if (!monitor.writePort(port, chunk.data() + at, static_cast<DWORD>(n - at),
@@ -408,7 +464,13 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request,
                 at += written;
             }
         }
-        if (writing && std::ferror(in)) {
+        catchStopSignals(true);
+        interruption = stopSignal;
+        if (interruption) {
+            // Ended as a spooler ends a job it aborts: cancelled, so the monitor removes its
+            // spool file and sends none of it.
+            SpoolerRemoveJob(job);
+        } else if (writing && std::ferror(in)) {
             readFailure = file + " cannot be read: " + std::strerror(errno);
             // What the monitor spooled is not the whole document: the job is cancelled, so the
             // monitor sends nothing of it.
@@ -419,8 +481,15 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request,
     }
     std::string status, keptFile;
     readStatus(SpoolerJobStatus(job), status, keptFile);
-    const bool printed = failedCall.empty() && readFailure.empty() && status.empty();
-    if (!printed) {
+    const bool printed =
+        !interruption && failedCall.empty() && readFailure.empty() && status.empty();
+    if (interruption) {
+        std::fprintf(stderr,
+                     "xnspool: job %lu \"%s\" of printer %s was interrupted by %s and cancelled: "
+                     "its spool file is removed, nothing was sent\n",
+                     static_cast<unsigned long>(job), document.c_str(), request.printer.c_str(),
+                     signalName(interruption));
+    } else if (!printed) {
         // The monitor's text says most; the failing call and its error say the rest.
         std::string why = readFailure;
         if (why.empty() && !failedCall.empty())
@@ -442,8 +511,19 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request,
     return printed;
 }
 
+// Port names compare as the monitor compares them: ignoring letter case.
+bool sameName(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 int print(Monitor& monitor, PrintRequest request)
 {
+    catchStopSignals(true);
     if (request.printer.empty())
         request.printer = request.port;
     if (request.user.empty()) {
@@ -452,16 +532,42 @@ int print(Monitor& monitor, PrintRequest request)
         if (GetUserNameA(user, &size))
             request.user = user;
     }
+    // As a spooler does, print only to a port the monitor lists, before anything is spooled.
+    std::vector<PortLine> ports;
+    if (!enumPorts(monitor, 1, ports))
+        return 1;
+    if (std::none_of(ports.begin(), ports.end(), [&](const PortLine& line) {
+            return sameName(line.name, request.port);
+        })) {
+        std::string known;
+        for (const PortLine& line : ports)
+            known += (known.empty() ? "" : ", ") + line.name;
+        std::fprintf(stderr, "xnspool: there is no port %s; %s\n", request.port.c_str(),
+                     known.empty() ? "the monitor has no port yet (xnspool add-port adds one)"
+                                   : ("the ports are: " + known).c_str());
+        return 1;
+    }
     HANDLE port = nullptr;
     if (!monitor.openPort(request.port, &port)) {
         failed("OpenPort");
         return 1;
     }
+    // Each job's one line says what its monitor's unseen boxes said.
+    UiReportUnseenBoxes(false);
     bool ok = true;
-    for (const std::string& file : request.files)
-        ok = printFile(monitor, port, request, file) && ok;
+    size_t done = 0;
+    for (; done < request.files.size() && !stopSignal; ++done)
+        ok = printFile(monitor, port, request, request.files[done]) && ok;
+    UiReportUnseenBoxes(true);
     if (!monitor.closePort(port))
         ok = failed("ClosePort");
+    if (stopSignal) {
+        if (done < request.files.size())
+            std::fprintf(stderr, "xnspool: stopped by %s: %zu file(s) not printed, from %s on\n",
+                         signalName(stopSignal), request.files.size() - done,
+                         request.files[done].c_str());
+        return 128 + stopSignal;
+    }
     return ok ? 0 : 1;
 }
 
