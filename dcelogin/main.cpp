@@ -9,8 +9,8 @@ int main(int argc, char** argv)
     // The program asks for everything in its window: an argument is a mistake, said before any
     // window opens.
     if (argc > 1) {
-        const bool help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 ||
-                                        std::strcmp(argv[1], "-h") == 0);
+        const bool help =
+            argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
         std::FILE* out = help ? stdout : stderr;
         if (help)
             std::fputs("dcelogin: logs you in to DCE in a window, then starts lukhelper\n", out);

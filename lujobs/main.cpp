@@ -30,8 +30,7 @@ int main(int argc, char** argv)
     // Without all three the program ends without a window; the shell is told why.
     LujobsCommandLine tokens;
     if (!ParseLujobsCommandLine(commandLine, InstallDirectory(), tokens)) {
-        std::fprintf(stderr, "lujobs: a server host, its port and a printer are needed\n%s",
-                     USAGE);
+        std::fprintf(stderr, "lujobs: a server host, its port and a printer are needed\n%s", USAGE);
         return 1;
     }
     CLujobsApp app;

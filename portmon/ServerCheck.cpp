@@ -1,8 +1,8 @@
 #include "ServerCheck.h"
 
+#include "LastError.h"
 #include "Str.h"
 #include "ThinBinding.h"
-#include "LastError.h"
 #include "Threads.h"
 #include "WinSock.h"
 

@@ -17,10 +17,10 @@
 // monitor showed (its job status), or the failing call with its error text; when the monitor
 // kept the job's spool file, the line names it and how to print it again.
 #include "CodePage.h"
-#include "MessageBox.h"
 #include "Identity.h"
 #include "LastError.h"
 #include "Library.h"
+#include "MessageBox.h"
 #include "PortMonitor.h"
 #include "Registry.h"
 #include "Spooler.h"
@@ -388,7 +388,7 @@ void onStopSignal(int signal)
 // restart false lets a signal end a read of the input that waits for a producer.
 void catchStopSignals(bool restart)
 {
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = restart ? SA_RESTART : 0;
@@ -448,8 +448,7 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request,
         bool writing = true;
         // A stop signal ends a read that waits for a producer, not only the next one.
         catchStopSignals(false);
-        while (writing && !stopSignal &&
-               (n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
+        while (writing && !stopSignal && (n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
             for (size_t at = 0; writing && at < n;) {
                 DWORD written = 0;
                 if (!monitor.writePort(port, chunk.data() + at, static_cast<DWORD>(n - at),
@@ -514,8 +513,7 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request,
 // Port names compare as the monitor compares them: ignoring letter case.
 bool sameName(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
@@ -536,9 +534,8 @@ int print(Monitor& monitor, PrintRequest request)
     std::vector<PortLine> ports;
     if (!enumPorts(monitor, 1, ports))
         return 1;
-    if (std::none_of(ports.begin(), ports.end(), [&](const PortLine& line) {
-            return sameName(line.name, request.port);
-        })) {
+    if (std::none_of(ports.begin(), ports.end(),
+                     [&](const PortLine& line) { return sameName(line.name, request.port); })) {
         std::string known;
         for (const PortLine& line : ports)
             known += (known.empty() ? "" : ", ") + line.name;

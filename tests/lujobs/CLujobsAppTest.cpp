@@ -23,7 +23,10 @@ TEST(CLujobsApp, ArgumentsItCannotStartWithAreExplained)
         {{"127.0.0.1"}, 1, "", needed},
         {{"127.0.0.1", "6874"}, 1, "", needed},
         {{"127.0.0.1,6874"}, 1, "", needed},
-        {{"--help"}, 0, "lujobs: the jobs of PRINTER on the print server at HOST:PORT\n" + usage, ""},
+        {{"--help"},
+         0,
+         "lujobs: the jobs of PRINTER on the print server at HOST:PORT\n" + usage,
+         ""},
         {{"-h"}, 0, "lujobs: the jobs of PRINTER on the print server at HOST:PORT\n" + usage, ""},
     };
     for (const auto& c : cases) {

@@ -162,7 +162,8 @@ TEST_P(LinePrinterRoadTest, JobsTheDaemonDidNotTakeStay)
         // Nobody saw the monitor's message: its text is in the job's one line, once.
         EXPECT_THAT(result.err, HasSubstr(std::string("EndDocPort failed (error ") + c.error +
                                           "): Windows System Error: "));
-        EXPECT_EQ(result.err.find("Windows System Error"), result.err.rfind("Windows System Error"));
+        EXPECT_EQ(result.err.find("Windows System Error"),
+                  result.err.rfind("Windows System Error"));
     }
 }
 

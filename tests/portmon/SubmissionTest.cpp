@@ -718,8 +718,9 @@ TEST_P(SubmissionTest, NoInstallPathSuppressesTheDialogAndSaysSo)
         ws.write("doc2.txt", "second");
         ProgramRun run;
         run.path = XN_BINARY_DIR "/xnspool";
-        run.args = {"--build", GetParam(), "print", "--port", "LV1:", "--user", user,
-                    ws.path("doc.txt"), ws.path("doc2.txt")};
+        run.args = {"--build", GetParam(), "print", "--port", "LV1:", "--user", user};
+        run.args.push_back(ws.path("doc.txt"));
+        run.args.push_back(ws.path("doc2.txt"));
         for (const char* name :
              {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XN_UI_SCRIPT", "XN_UI_LOG"})
             run.environment[name] = std::nullopt;
@@ -747,11 +748,10 @@ TEST_P(SubmissionTest, RefusedConnectionIsNamedWithItsReason)
     print("msgbox *: answer 1\n", 1);
     const std::string where = "127.0.0.1:" + std::to_string(closed);
     // The Windows NT build asks whether the server answers first (message 217).
-    const std::string text = GetParam() == "nt"
-                                 ? "Cannot connect to or send to " + where +
-                                       ". The connection was refused."
-                                 : "Cannot connect to the server " + where +
-                                       ". The connection was refused.";
+    const std::string text =
+        GetParam() == "nt"
+            ? "Cannot connect to or send to " + where + ". The connection was refused."
+            : "Cannot connect to the server " + where + ". The connection was refused.";
     EXPECT_THAT(result.err, HasSubstr(text)) << result.err;
 }
 

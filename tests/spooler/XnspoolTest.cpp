@@ -117,8 +117,8 @@ TEST_P(XnspoolTest, SpoolFilesHoldExactlyTheBytesWritten)
     EXPECT_EQ(printed.exitCode, 1);
     std::vector<std::string> expected;
     int job = 1;
-    for (const std::string& document : {ws.path("big"), std::string("Standard input"),
-                                        ws.path("empty")}) {
+    for (const std::string& document :
+         {ws.path("big"), std::string("Standard input"), ws.path("empty")}) {
         expected.push_back("xnspool: job " + std::to_string(job++) + " \"" + document +
                            "\" of printer Laser was not printed: " + NO_SERVER +
                            ": Enter the host name of the server. Its spool file " + ws.spoolDir() +
@@ -311,14 +311,18 @@ TEST_P(XnspoolTest, FullDiskIsReportedAsFullAndLeavesNothing)
     ws.addPort("LV1:", {});
     ws.write("big", randomBytes(1 << 20));
     ws.write("small", "a small document");
-    const std::string xnspool = std::string(XN_BINARY_DIR "/xnspool --build ") + GetParam() +
-                                " print --port LV1: ";
+    const std::string xnspool =
+        std::string(XN_BINARY_DIR "/xnspool --build ") + GetParam() + " print --port LV1: ";
     ProgramRun run;
     run.path = "/usr/bin/unshare";
-    run.args = {"-m", "--propagation", "private", "/bin/sh", "-c",
+    run.args = {"-m",
+                "--propagation",
+                "private",
+                "/bin/sh",
+                "-c",
                 "mount -t tmpfs -o size=64k tmpfs '" + ws.spoolDir() + "' || exit 9\n" + xnspool +
-                    "'" + ws.path("big") + "'; echo \"big $?\"\n" + xnspool + "'" +
-                    ws.path("big") + "'; echo \"big $?\"\n" + xnspool + "'" + ws.path("small") +
+                    "'" + ws.path("big") + "'; echo \"big $?\"\n" + xnspool + "'" + ws.path("big") +
+                    "'; echo \"big $?\"\n" + xnspool + "'" + ws.path("small") +
                     "'; echo \"small $?\"\nls -A '" + ws.spoolDir() + "'\n"};
     run.environment["XN_REGISTRY"] = ws.path("registry");
     const ProgramResult printed = run.run();
@@ -333,14 +337,14 @@ TEST_P(XnspoolTest, FullDiskIsReportedAsFullAndLeavesNothing)
     // Only the small document's file, kept as its port names no server.
     EXPECT_THAT(out[3], ::testing::EndsWith(".SPL"));
     EXPECT_THAT(printed.err, ::testing::HasSubstr(" failed (error 112): The spool file "));
-    EXPECT_THAT(printed.err, ::testing::HasSubstr(
-                                 " could not be written whole and is removed: There is not "
-                                 "enough space on the disk."));
-    EXPECT_THAT(printed.err, ::testing::Not(::testing::HasSubstr("(error 5)")));
     EXPECT_THAT(printed.err,
-                ::testing::HasSubstr(std::string(NO_SERVER) + ": Enter the host name of the "
-                                                             "server. Its spool file " +
-                                     ws.spoolDir() + "/" + out[3] + " is kept"));
+                ::testing::HasSubstr(" could not be written whole and is removed: There is not "
+                                     "enough space on the disk."));
+    EXPECT_THAT(printed.err, ::testing::Not(::testing::HasSubstr("(error 5)")));
+    EXPECT_THAT(printed.err, ::testing::HasSubstr(std::string(NO_SERVER) +
+                                                  ": Enter the host name of the "
+                                                  "server. Its spool file " +
+                                                  ws.spoolDir() + "/" + out[3] + " is kept"));
     EXPECT_THAT(ws.spoolFiles(), ::testing::IsEmpty()) << "it all stayed in the namespace";
 }
 
@@ -405,7 +409,8 @@ TEST_P(XnspoolTest, InterruptedJobIsCancelledAndItsSpoolFileRemoved)
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         auto spooled = [&] {
             const std::vector<std::string> files = ws.spoolFiles();
-            return files.size() == 1 && fs::file_size(ws.spoolDir() + "/" + files[0]) == half.size();
+            return files.size() == 1 &&
+                   fs::file_size(ws.spoolDir() + "/" + files[0]) == half.size();
         };
         while (!spooled() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

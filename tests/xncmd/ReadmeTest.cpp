@@ -165,7 +165,8 @@ TEST(Readme, ExamplesRunAgainstTheInstalledTree)
     const size_t from = examples.shell.find("cat >>\"$XN_REGISTRY\" <<EOF\n");
     ASSERT_NE(from, std::string::npos) << "the README's port-road block";
     const size_t begin = examples.shell.find('\n', from) + 1;
-    const std::string block = examples.shell.substr(begin, examples.shell.find("\nEOF\n", begin) + 1 - begin);
+    const std::string block =
+        examples.shell.substr(begin, examples.shell.find("\nEOF\n", begin) + 1 - begin);
     EXPECT_EQ(ws.read("prefix/share/lumaset/registry.sample"), block);
 }
 
