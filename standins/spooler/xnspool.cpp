@@ -606,9 +606,17 @@ int showPort(const std::string& name)
 {
     HKEY key = nullptr;
     const std::string path = std::string(REGISTRY_ROOT) + "\\Ports\\" + name;
-    if (name.empty() || name.find('\\') != std::string::npos ||
-        RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        std::fprintf(stderr, "xnspool: there is no port %s\n", name.c_str());
+    const LONG rc = name.empty() || name.find('\\') != std::string::npos
+                        ? ERROR_FILE_NOT_FOUND
+                        : RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key);
+    if (rc != ERROR_SUCCESS) {
+        // A store that cannot be read is named with its fault, not taken for a missing port.
+        if (rc == ERROR_FILE_NOT_FOUND)
+            std::fprintf(stderr, "xnspool: there is no port %s\n", name.c_str());
+        else
+            std::fprintf(stderr, "xnspool: the port %s cannot be read (error %ld): %s\n",
+                         name.c_str(), static_cast<long>(rc),
+                         errorText(static_cast<DWORD>(rc)).c_str());
         return 1;
     }
     for (const char* value : {"Host", "Port", "Printer", "Server", "Device"}) {

@@ -461,6 +461,14 @@ TEST_P(XnspoolTest, RegistryFaultsAreNamedOnce)
                              ws.path("registry") + ": line 2 is malformed.\n";
     EXPECT_THAT(malformed.err, ::testing::HasSubstr(line));
     EXPECT_EQ(malformed.err.find("xnspool:"), malformed.err.rfind("xnspool:")) << malformed.err;
+    // show-port reads the store itself: its fault is named, not taken for a missing port.
+    ProgramResult shown = ws.xnspool(GetParam(), {"show-port", "LV1:"});
+    EXPECT_EQ(shown.exitCode, 1);
+    EXPECT_THAT(shown.err, ::testing::HasSubstr(
+                               "xnspool: the port LV1: cannot be read (error 1009): The "
+                               "configuration registry database is corrupt: the registry store " +
+                               ws.path("registry") + ": line 2 is malformed.\n"));
+    EXPECT_THAT(shown.err, ::testing::Not(::testing::HasSubstr("there is no port")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, XnspoolTest, ::testing::Values("nt", "95"),
