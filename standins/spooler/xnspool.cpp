@@ -521,6 +521,25 @@ bool sameName(const std::string& a, const std::string& b)
            });
 }
 
+// As a spooler does, xnspool uses only a port the monitor lists: a name typed wrong is refused
+// before the monitor is asked anything of it, naming the ports there are.
+bool portListed(Monitor& monitor, const std::string& name)
+{
+    std::vector<PortLine> ports;
+    if (!enumPorts(monitor, 1, ports))
+        return false;
+    if (std::any_of(ports.begin(), ports.end(),
+                    [&](const PortLine& line) { return sameName(line.name, name); }))
+        return true;
+    std::string known;
+    for (const PortLine& line : ports)
+        known += (known.empty() ? "" : ", ") + line.name;
+    std::fprintf(stderr, "xnspool: there is no port %s; %s\n", name.c_str(),
+                 known.empty() ? "the monitor has no port yet (xnspool add-port adds one)"
+                               : ("the ports are: " + known).c_str());
+    return false;
+}
+
 int print(Monitor& monitor, PrintRequest request)
 {
     catchStopSignals(true);
@@ -532,20 +551,8 @@ int print(Monitor& monitor, PrintRequest request)
         if (GetUserNameA(user, &size))
             request.user = user;
     }
-    // As a spooler does, print only to a port the monitor lists, before anything is spooled.
-    std::vector<PortLine> ports;
-    if (!enumPorts(monitor, 1, ports))
+    if (!portListed(monitor, request.port))
         return 1;
-    if (std::none_of(ports.begin(), ports.end(),
-                     [&](const PortLine& line) { return sameName(line.name, request.port); })) {
-        std::string known;
-        for (const PortLine& line : ports)
-            known += (known.empty() ? "" : ", ") + line.name;
-        std::fprintf(stderr, "xnspool: there is no port %s; %s\n", request.port.c_str(),
-                     known.empty() ? "the monitor has no port yet (xnspool add-port adds one)"
-                                   : ("the ports are: " + known).c_str());
-        return 1;
-    }
     HANDLE port = nullptr;
     if (!monitor.openPort(request.port, &port)) {
         failed("OpenPort");
@@ -577,10 +584,16 @@ int run(Monitor& monitor, const std::vector<std::string>& args)
         return listPorts(monitor);
     if (command == "add-port" && args.size() == 1)
         return monitor.addPort() ? 0 : (failed("AddPort"), 1);
-    if (command == "configure-port" && args.size() == 2)
+    if (command == "configure-port" && args.size() == 2) {
+        if (!portListed(monitor, args[1]))
+            return 1;
         return monitor.configurePort(args[1]) ? 0 : (failed("ConfigurePort"), 1);
-    if (command == "delete-port" && args.size() == 2)
+    }
+    if (command == "delete-port" && args.size() == 2) {
+        if (!portListed(monitor, args[1]))
+            return 1;
         return monitor.deletePort(args[1]) ? 0 : (failed("DeletePort"), 1);
+    }
     if (command != "print")
         return usage();
     PrintRequest request;

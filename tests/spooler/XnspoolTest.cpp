@@ -361,10 +361,16 @@ TEST_P(XnspoolTest, PrintsOnlyToAPortTheMonitorLists)
     ws.addPort("LV1:", {});
     ws.addPort("LV2:", {});
     for (const char* typed : {"LV9:", "LV1", "LV1: "}) {
-        ProgramResult refused = ws.xnspool(GetParam(), {"print", "--port", typed, ws.path("doc")});
-        EXPECT_EQ(refused.exitCode, 1) << typed;
-        EXPECT_EQ(refused.err, std::string("xnspool: there is no port ") + typed +
-                                   "; the ports are: LV1:, LV2:\n");
+        // Configuring or deleting a port takes only a listed one as well.
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"print", "--port", typed, ws.path("doc")},
+              {"configure-port", typed},
+              {"delete-port", typed}}) {
+            ProgramResult refused = ws.xnspool(GetParam(), args);
+            EXPECT_EQ(refused.exitCode, 1) << typed << " " << args[0];
+            EXPECT_EQ(refused.err, std::string("xnspool: there is no port ") + typed +
+                                       "; the ports are: LV1:, LV2:\n");
+        }
     }
     EXPECT_THAT(ws.spoolFiles(), ::testing::IsEmpty()) << "nothing spooled for a wrong name";
 
