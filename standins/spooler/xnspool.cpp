@@ -15,8 +15,8 @@
 // monitor. Exit 0 only when every call into the monitor succeeded and every job reached its
 // server or daemon. A job that did not is reported in one line with the reason: the text the
 // monitor showed (its job status), or the failing call with its error text; when the monitor
-// kept the job's spool file, the line names it and how to print it again. print only takes a
-// port the monitor lists. SIGINT or SIGTERM while a document is spooled cancels its job (the
+// kept the job's spool file, the line names it and how to print it again. print, configure-port
+// and delete-port take only a port the monitor lists. SIGINT or SIGTERM while a document is spooled cancels its job (the
 // monitor removes its spool file) and ends the program with 128 and the signal's number.
 #include "CodePage.h"
 #include "Identity.h"

@@ -415,8 +415,9 @@ TEST_P(XnspoolTest, InterruptedJobIsCancelledAndItsSpoolFileRemoved)
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         auto spooled = [&] {
             const std::vector<std::string> files = ws.spoolFiles();
+            std::error_code error;
             return files.size() == 1 &&
-                   fs::file_size(ws.spoolDir() + "/" + files[0]) == half.size();
+                   fs::file_size(ws.spoolDir() + "/" + files[0], error) == half.size();
         };
         while (!spooled() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
