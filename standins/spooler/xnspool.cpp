@@ -439,7 +439,7 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request,
             return;
         const DWORD error = GetLastError();
         failedCall = std::string(call) + " failed (error " + std::to_string(error) + ")";
-        callText = SystemErrorText(error);
+        callText = errorText(error);
     };
     int interruption = 0;
     if (!monitor.startDocPort(port, request.printer, job, document)) {
@@ -663,8 +663,9 @@ int main(int argc, char** argv)
     const char* library = build == "nt" ? "RQMMONNT.dll" : "RQMMON95.dll";
     HMODULE module = LoadLibrary(library);
     if (!module) {
-        std::fprintf(stderr, "xnspool: the monitor %s cannot be loaded (error %lu)\n", library,
-                     static_cast<unsigned long>(GetLastError()));
+        const DWORD error = GetLastError();
+        std::fprintf(stderr, "xnspool: the monitor %s cannot be loaded (error %lu): %s\n", library,
+                     static_cast<unsigned long>(error), errorText(error).c_str());
         return 1;
     }
     int rc = 1;
