@@ -1,11 +1,25 @@
 // LUJOBS: the jobs of one printer of the print server, started as "lujobs HOST PORT PRINTER".
 #include "CLujobsApp.h"
+#include "JobListSettings.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+
+namespace
+{
+
+const char* const USAGE = "usage: lujobs HOST PORT PRINTER\n";
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs("lujobs: the jobs of PRINTER on the print server at HOST:PORT\n", stdout);
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
     // The process's command line, as one text: the program's path, then its arguments.
     std::string commandLine;
     for (int i = 0; i < argc; ++i) {
@@ -13,9 +27,17 @@ int main(int argc, char** argv)
             commandLine += ' ';
         commandLine += argv[i];
     }
-    CLujobsApp app;
-    if (!app.InitInstance(commandLine))
+    // Without all three the program ends without a window; the shell is told why.
+    LujobsCommandLine tokens;
+    if (!ParseLujobsCommandLine(commandLine, InstallDirectory(), tokens)) {
+        std::fprintf(stderr, "lujobs: a server host, its port and a printer are needed\n%s", USAGE);
         return 1;
+    }
+    CLujobsApp app;
+    if (!app.InitInstance(commandLine)) {
+        std::fprintf(stderr, "lujobs: the job list cannot be started\n");
+        return 1;
+    }
     if (app.Run() == -1) {
         std::fprintf(stderr, "lujobs: the job list cannot be shown: nobody can see it (no "
                              "display, and no script answer)\n");

@@ -90,6 +90,15 @@ const char* SystemErrorText(DWORD code)
         return "The file size exceeds the limit allowed and cannot be saved.";
     case ERROR_MORE_DATA:
         return "More data is available.";
+    // The Windows Sockets numbers (WinSock.h) that say why a connection was not made.
+    case 10060:
+        return "The connection timed out.";
+    case 10061:
+        return "The connection was refused.";
+    case 10065:
+        return "The host cannot be reached.";
+    case 10051:
+        return "The network cannot be reached.";
     case ERROR_NO_MORE_ITEMS:
         return "No more data is available.";
     case ERROR_BADDB:

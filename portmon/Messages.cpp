@@ -92,7 +92,8 @@ void DisplayMessage(HWND owner, unsigned id, const std::vector<std::string>& ins
     showMonitorBox(owner, id, formatMessage(format, inserts), caption, PortDialogBox);
 }
 
-void DisplaySubmissionMessage(unsigned id, const char* insert1, const char* insert2)
+void DisplaySubmissionMessage(unsigned id, const char* insert1, const char* insert2,
+                              const std::string& cause)
 {
     CTrace trace("DisplayMessage", "LUMN");
     if (trace.logs(CTrace::LOG_VARIABLES))
@@ -113,7 +114,7 @@ void DisplaySubmissionMessage(unsigned id, const char* insert1, const char* inse
             text.resize(Utf8Boundary(text.data(), text.size(), TEXT_BYTES));
         inserts.push_back(text);
     }
-    showSubmissionBox(id, formatMessage(format, inserts));
+    showSubmissionBox(id, formatMessage(format, inserts) + (cause.empty() ? "" : " " + cause));
 }
 
 void DisplaySubmissionText(const std::string& text)

@@ -20,8 +20,9 @@ void DisplayMessage(HWND owner, unsigned id, const std::vector<std::string>& ins
 
 // The loaded text holds at most 512 bytes, each of the at most two inserts too (cut at a
 // character boundary); the formatted text is shown whole.
+// A cause, when given, follows the formatted text after a blank.
 void DisplaySubmissionMessage(unsigned id, const char* insert1 = nullptr,
-                              const char* insert2 = nullptr);
+                              const char* insert2 = nullptr, const std::string& cause = {});
 
 // A message box of the submission style with a text of its own ("Printer not found").
 void DisplaySubmissionText(const std::string& text);

@@ -13,7 +13,7 @@ const char* const CONFIGURATION_KEY = "Software\\Norvel\\Lumaset Vuzedi\\Configu
 namespace
 {
 
-const DWORD VALUE_BYTES = 512;
+const DWORD VALUE_BYTES = CONFIGURATION_VALUE_BYTES;
 const DWORD NAME_CHARACTERS = 260;
 
 // Closes a key when it goes.

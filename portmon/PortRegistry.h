@@ -10,6 +10,8 @@
 
 extern const char* const PORTS_KEY;
 extern const char* const CONFIGURATION_KEY;
+// The bytes a value is read into, its terminator included.
+const DWORD CONFIGURATION_VALUE_BYTES = 512;
 
 // The five values of a port; a value that is missing reads as empty ("Device" is missing on a
 // new port).

@@ -1,8 +1,10 @@
 #include "ServerCheck.h"
 
+#include "LastError.h"
 #include "Str.h"
 #include "ThinBinding.h"
 #include "Threads.h"
+#include "WinSock.h"
 
 #include <cstdlib>
 
@@ -17,6 +19,8 @@ struct CheckRecord {
     HANDLE mutex = nullptr;
     ThinBinding* binding = nullptr;
     int state = 3; // 0 while the probe runs, 3 when the set-up failed, else the probe's result
+    bool done = false; // the probe has answered
+    int error = 0;     // the socket error of a probe that failed
     int holders = 2;
 };
 
@@ -36,8 +40,11 @@ DWORD probe(LPVOID data)
 {
     auto* record = static_cast<CheckRecord*>(data);
     const int result = record->binding->isActive(1);
+    const int error = result == 1 ? 0 : WSAGetLastError();
     WaitForSingleObject(record->mutex, INFINITE);
     record->state = result;
+    record->done = true;
+    record->error = error;
     ReleaseMutex(record->mutex);
     release(record);
     return 0;
@@ -62,8 +69,9 @@ std::optional<unsigned long> selectTimeoutSetting()
     return seconds;
 }
 
-bool checkServer(const std::string& host, const std::string& port)
+bool checkServer(const std::string& host, const std::string& port, std::string& why)
 {
+    why.clear();
     auto* record = new CheckRecord();
     record->mutex = CreateMutexA(nullptr, FALSE, nullptr);
     if (record->mutex)
@@ -87,7 +95,20 @@ bool checkServer(const std::string& host, const std::string& port)
     CloseHandle(thread);
     WaitForSingleObject(record->mutex, INFINITE);
     const int state = record->state;
+    const bool done = record->done;
+    const int error = record->error;
     ReleaseMutex(record->mutex);
     release(record);
+    if (!done)
+        why = "It did not answer within " + std::to_string(timeoutSeconds()) + " seconds.";
+    else if (error == WSAECONNREFUSED || error == WSAETIMEDOUT || error == WSAEHOSTUNREACH ||
+             error == WSAENETUNREACH)
+        why = SystemErrorText(static_cast<DWORD>(error));
     return state == 1;
+}
+
+bool checkServer(const std::string& host, const std::string& port)
+{
+    std::string why;
+    return checkServer(host, port, why);
 }

@@ -9,5 +9,7 @@
 // The "SELECTTIMEOUT" setting in seconds (up to a day); none when it is unset or no number.
 std::optional<unsigned long> selectTimeoutSetting();
 
-// True only when the server's probe answered within the time-out.
+// True only when the server's probe answered within the time-out; otherwise why, when known
+// (refused, timed out, unreachable, no answer in time), else empty.
+bool checkServer(const std::string& host, const std::string& port, std::string& why);
 bool checkServer(const std::string& host, const std::string& port);

@@ -88,7 +88,10 @@ bool spoolFolder(PortRecord* record, std::string& folder)
     }
     std::string why;
     const std::string problem = RegLastStoreProblem();
-    if (rc == ERROR_BADDB || (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND))
+    if (rc == ERROR_MORE_DATA)
+        why = "its value \"SpoolDir\" is too long: a spool folder's path takes at most " +
+              std::to_string(CONFIGURATION_VALUE_BYTES - 1) + " bytes";
+    else if (rc == ERROR_BADDB || (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND))
         why = problem.empty() ? SystemErrorText(static_cast<DWORD>(rc)) : problem;
     else if (rc == ERROR_FILE_NOT_FOUND && !problem.empty())
         why = problem;
@@ -313,10 +316,14 @@ BOOL EndDocPortT(PortRecord* record)
         if (submitted == SUBMIT_SERVER_CHECK_FAILED || submitted == SUBMIT_KEPT)
             keptFile = spoolPath;
     } else {
-        // A spool file that is not whole is not sent; it stays, as does the spooler's job.
-        trace.writeError(("The spool file is not whole and is kept: " + spoolPath).c_str());
-        reason = std::string("The spool file ") + spoolPath + " is not whole: " +
-                 SystemErrorText(error);
+        // A spool file that is not whole is not sent, and goes: left in the folder it would
+        // take the room (a full disk) that the next documents need. The spooler's job stays.
+        const bool removed = spoolPath.empty() || DeleteFileA(spoolPath.c_str());
+        trace.writeError(("The spool file is not whole: " + spoolPath).c_str());
+        reason = std::string("The spool file ") + spoolPath + " could not be written whole and " +
+                 (removed ? "is removed: " : "could not be removed: ") + SystemErrorText(error);
+        if (!removed)
+            keptFile = spoolPath;
     }
     if (submitted != SUBMIT_DONE && reason.empty())
         reason = SystemErrorText(error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT);

@@ -144,9 +144,10 @@ int SubmitJob(PortRecord* record)
     if (values.server == LUMASET_MANAGER) {
 #ifdef UNICODE
         // Only a print server answers the probe; a line-printer daemon never would.
-        if (!checkServer(values.host, values.port)) {
+        std::string why;
+        if (!checkServer(values.host, values.port, why)) {
             const std::string where = values.host + ":" + values.port;
-            DisplaySubmissionMessage(217, where.c_str());
+            DisplaySubmissionMessage(217, where.c_str(), nullptr, why);
             SetLastError(ERROR_BAD_NETPATH);
             return SUBMIT_SERVER_CHECK_FAILED;
         }

@@ -1,8 +1,11 @@
 #include "UserSettings.h"
 
+#include "LastError.h"
 #include "PortRegistry.h"
 #include "Profile.h"
+#include "Registry.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +14,39 @@ namespace
 
 const char* const SUBMISSION_SECTION = "Submission Window";
 const char* const SUPPRESS = "Suppress";
+
+bool configurationKeyOpens()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, CONFIGURATION_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+// Without an install folder no user has a settings file, so each job is as a user's first:
+// the dialog is suppressed, and the user is told why nothing is kept. False, with the dialog
+// shown, when the configuration key itself cannot be opened.
+bool noInstallPath(LONG rc)
+{
+    if (!configurationKeyOpens())
+        return false;
+    std::string why = "its value \"InstallPath\" ";
+    if (rc == ERROR_FILE_NOT_FOUND)
+        why = "it has no value \"InstallPath\"";
+    else if (rc == ERROR_SUCCESS)
+        why += "is empty";
+    else if (rc == ERROR_MORE_DATA)
+        why += "is longer than " + std::to_string(CONFIGURATION_VALUE_BYTES - 1) + " bytes";
+    else
+        why += std::string("cannot be read: ") + SystemErrorText(static_cast<DWORD>(rc));
+    std::fprintf(stderr,
+                 "Lumaset Vuzedi: the job settings dialog is not shown: the user's settings "
+                 "(\"Vuzedi.ini\") cannot be kept without \"InstallPath\", and "
+                 "HKEY_LOCAL_MACHINE\\%s in the registry store %s: %s\n",
+                 CONFIGURATION_KEY, RegStorePath().c_str(), why.c_str());
+    return true;
+}
 
 // The owner's "Vuzedi.ini"; empty when there is none to use.
 std::string settingsFile(const std::string& owner)
@@ -29,6 +65,10 @@ std::string settingsFile(const std::string& owner)
 
 bool readSuppressed(const std::string& owner)
 {
+    std::string install;
+    const LONG rc = readConfiguration("InstallPath", install);
+    if (rc != ERROR_SUCCESS || install.empty())
+        return noInstallPath(rc);
     const std::string file = settingsFile(owner);
     if (file.empty())
         return false;

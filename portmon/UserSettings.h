@@ -5,9 +5,10 @@
 #include <string>
 
 // True when the dialog is suppressed. A first job of the owner creates the folder and the file
-// ("Suppress" 1, "ShowAllUsersJobs" 0) and is suppressed. Without the configuration key or
-// the install path, or for an owner that names no single folder, nothing is read or created
-// and the dialog is shown.
+// ("Suppress" 1, "ShowAllUsersJobs" 0) and is suppressed. Without an "InstallPath" value
+// there is never a file: the dialog is suppressed, and one line on standard error says that
+// the user's settings cannot be kept. Without the configuration key, or for an owner that
+// names no single folder, nothing is read or created and the dialog is shown.
 bool readSuppressed(const std::string& owner);
 
 // Writes "Suppress" = "1" (after the user checked "do not show again").

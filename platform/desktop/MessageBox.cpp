@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -73,6 +74,8 @@ int closingAnswer(const std::vector<BoxButton>& buttons)
     }
     return buttons.front().id;
 }
+
+std::atomic<bool> unseenBoxesReported{true};
 
 // A box nobody could see still tells what it says: its caption and text as one line of
 // standard error, each run of blanks and line breaks made one blank.
@@ -154,10 +157,15 @@ int UiMessageBox(HWND owner, UINT messageId, const char* text, const char* capti
         std::snprintf(style, sizeof style, "0x%x", type);
         UiLog(key + " " + style + " " + UiQuote(title) + " " + UiQuote(body) + " answer " +
               std::to_string(answer));
-        if (notShown)
+        if (notShown && unseenBoxesReported)
             reportUnseenBox(title, body);
         return answer;
     });
+}
+
+void UiReportUnseenBoxes(bool report)
+{
+    unseenBoxesReported = report;
 }
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type)

@@ -16,6 +16,10 @@
 int UiMessageBox(HWND owner, UINT messageId, const char* text, const char* caption, UINT type);
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
+
+// A host that says itself what the unseen boxes of its work said (a spooler, in the one line
+// it gives each job) turns their standard-error line off with false; on by default.
+void UiReportUnseenBoxes(bool report);
 int MessageBox(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type);
 
 // Owned by the active window, captioned with AfxGetAppName().

@@ -15,16 +15,22 @@
 // monitor. Exit 0 only when every call into the monitor succeeded and every job reached its
 // server or daemon. A job that did not is reported in one line with the reason: the text the
 // monitor showed (its job status), or the failing call with its error text; when the monitor
-// kept the job's spool file, the line names it and how to print it again.
+// kept the job's spool file, the line names it and how to print it again. print, configure-port
+// and delete-port take only a port the monitor lists. SIGINT or SIGTERM while a document is spooled cancels its job (the
+// monitor removes its spool file) and ends the program with 128 and the signal's number.
 #include "CodePage.h"
 #include "Identity.h"
 #include "LastError.h"
 #include "Library.h"
+#include "MessageBox.h"
 #include "PortMonitor.h"
 #include "Registry.h"
 #include "Spooler.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -51,12 +57,25 @@ int usage()
     return 2;
 }
 
+// The text of error; for a registry store that cannot be read, the store and what is wrong
+// with it follow, unless the text says so already.
+std::string errorText(DWORD error)
+{
+    std::string text = SystemErrorText(error);
+    const std::string problem = RegLastStoreProblem();
+    if (error == ERROR_BADDB && !problem.empty() && text.find(problem) == std::string::npos) {
+        if (!text.empty() && text.back() == '.')
+            text.pop_back();
+        text += ": the registry store " + RegStorePath() + ": " + problem + ".";
+    }
+    return text;
+}
+
 // "CALL failed (error N): the error's text", for the last error.
 std::string failure(const char* call)
 {
     const DWORD error = GetLastError();
-    return std::string(call) + " failed (error " + std::to_string(error) +
-           "): " + SystemErrorText(error);
+    return std::string(call) + " failed (error " + std::to_string(error) + "): " + errorText(error);
 }
 
 bool failed(const char* call)
@@ -322,10 +341,15 @@ private:
 // Size, then fill: the buffer is as large as the monitor says it needs.
 bool enumPorts(Monitor& monitor, DWORD level, std::vector<PortLine>& lines)
 {
+    lines.clear();
     DWORD needed = 0, returned = 0;
-    if (!monitor.enumPorts(level, nullptr, 0, &needed, &returned) &&
-        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-        return failed("EnumPorts");
+    if (!monitor.enumPorts(level, nullptr, 0, &needed, &returned)) {
+        // Before the first port is added there is no port list: that is no port.
+        if (GetLastError() == ERROR_FILE_NOT_FOUND)
+            return true;
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+            return failed("EnumPorts");
+    }
     std::vector<std::max_align_t> buffer(needed / sizeof(std::max_align_t) + 1);
     auto* bytes = reinterpret_cast<BYTE*>(buffer.data());
     if (!monitor.enumPorts(level, bytes, needed, &needed, &returned))
@@ -347,6 +371,36 @@ int listPorts(Monitor& monitor)
         return 1;
     }
     return 0;
+}
+
+// The signal (SIGINT, SIGTERM) that asked the spooler to stop, 0 while none did. A second one
+// ends the program at once.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void onStopSignal(int signal)
+{
+    if (stopSignal != 0) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    stopSignal = signal;
+}
+
+// restart false lets a signal end a read of the input that waits for a producer.
+void catchStopSignals(bool restart)
+{
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = restart ? SA_RESTART : 0;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+const char* signalName(int signal)
+{
+    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
 }
 
 struct PrintRequest {
@@ -385,15 +439,18 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request,
             return;
         const DWORD error = GetLastError();
         failedCall = std::string(call) + " failed (error " + std::to_string(error) + ")";
-        callText = SystemErrorText(error);
+        callText = errorText(error);
     };
+    int interruption = 0;
     if (!monitor.startDocPort(port, request.printer, job, document)) {
         fail("StartDocPort");
     } else {
         std::vector<BYTE> chunk(CHUNK);
         size_t n = 0;
         bool writing = true;
-        while (writing && (n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
+        // A stop signal ends a read that waits for a producer, not only the next one.
+        catchStopSignals(false);
+        while (writing && !stopSignal && (n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
             for (size_t at = 0; writing && at < n;) {
                 DWORD written = 0;
                 if (!monitor.writePort(port, chunk.data() + at, static_cast<DWORD>(n - at),
@@ -408,7 +465,13 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request,
                 at += written;
             }
         }
-        if (writing && std::ferror(in)) {
+        catchStopSignals(true);
+        interruption = stopSignal;
+        if (interruption) {
+            // Ended as a spooler ends a job it aborts: cancelled, so the monitor removes its
+            // spool file and sends none of it.
+            SpoolerRemoveJob(job);
+        } else if (writing && std::ferror(in)) {
             readFailure = file + " cannot be read: " + std::strerror(errno);
             // What the monitor spooled is not the whole document: the job is cancelled, so the
             // monitor sends nothing of it.
@@ -419,8 +482,15 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request,
     }
     std::string status, keptFile;
     readStatus(SpoolerJobStatus(job), status, keptFile);
-    const bool printed = failedCall.empty() && readFailure.empty() && status.empty();
-    if (!printed) {
+    const bool printed =
+        !interruption && failedCall.empty() && readFailure.empty() && status.empty();
+    if (interruption) {
+        std::fprintf(stderr,
+                     "xnspool: job %lu \"%s\" of printer %s was interrupted by %s and cancelled: "
+                     "its spool file is removed, nothing was sent\n",
+                     static_cast<unsigned long>(job), document.c_str(), request.printer.c_str(),
+                     signalName(interruption));
+    } else if (!printed) {
         // The monitor's text says most; the failing call and its error say the rest.
         std::string why = readFailure;
         if (why.empty() && !failedCall.empty())
@@ -442,8 +512,37 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request,
     return printed;
 }
 
+// Port names compare as the monitor compares them: ignoring letter case.
+bool sameName(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// As a spooler does, xnspool uses only a port the monitor lists: a name typed wrong is refused
+// before the monitor is asked anything of it, naming the ports there are.
+bool portListed(Monitor& monitor, const std::string& name)
+{
+    std::vector<PortLine> ports;
+    if (!enumPorts(monitor, 1, ports))
+        return false;
+    if (std::any_of(ports.begin(), ports.end(),
+                    [&](const PortLine& line) { return sameName(line.name, name); }))
+        return true;
+    std::string known;
+    for (const PortLine& line : ports)
+        known += (known.empty() ? "" : ", ") + line.name;
+    std::fprintf(stderr, "xnspool: there is no port %s; %s\n", name.c_str(),
+                 known.empty() ? "the monitor has no port yet (xnspool add-port adds one)"
+                               : ("the ports are: " + known).c_str());
+    return false;
+}
+
 int print(Monitor& monitor, PrintRequest request)
 {
+    catchStopSignals(true);
     if (request.printer.empty())
         request.printer = request.port;
     if (request.user.empty()) {
@@ -452,16 +551,29 @@ int print(Monitor& monitor, PrintRequest request)
         if (GetUserNameA(user, &size))
             request.user = user;
     }
+    if (!portListed(monitor, request.port))
+        return 1;
     HANDLE port = nullptr;
     if (!monitor.openPort(request.port, &port)) {
         failed("OpenPort");
         return 1;
     }
+    // Each job's one line says what its monitor's unseen boxes said.
+    UiReportUnseenBoxes(false);
     bool ok = true;
-    for (const std::string& file : request.files)
-        ok = printFile(monitor, port, request, file) && ok;
+    size_t done = 0;
+    for (; done < request.files.size() && !stopSignal; ++done)
+        ok = printFile(monitor, port, request, request.files[done]) && ok;
+    UiReportUnseenBoxes(true);
     if (!monitor.closePort(port))
         ok = failed("ClosePort");
+    if (stopSignal) {
+        if (done < request.files.size())
+            std::fprintf(stderr, "xnspool: stopped by %s: %zu file(s) not printed, from %s on\n",
+                         signalName(stopSignal), request.files.size() - done,
+                         request.files[done].c_str());
+        return 128 + stopSignal;
+    }
     return ok ? 0 : 1;
 }
 
@@ -472,10 +584,16 @@ int run(Monitor& monitor, const std::vector<std::string>& args)
         return listPorts(monitor);
     if (command == "add-port" && args.size() == 1)
         return monitor.addPort() ? 0 : (failed("AddPort"), 1);
-    if (command == "configure-port" && args.size() == 2)
+    if (command == "configure-port" && args.size() == 2) {
+        if (!portListed(monitor, args[1]))
+            return 1;
         return monitor.configurePort(args[1]) ? 0 : (failed("ConfigurePort"), 1);
-    if (command == "delete-port" && args.size() == 2)
+    }
+    if (command == "delete-port" && args.size() == 2) {
+        if (!portListed(monitor, args[1]))
+            return 1;
         return monitor.deletePort(args[1]) ? 0 : (failed("DeletePort"), 1);
+    }
     if (command != "print")
         return usage();
     PrintRequest request;
@@ -503,9 +621,17 @@ int showPort(const std::string& name)
 {
     HKEY key = nullptr;
     const std::string path = std::string(REGISTRY_ROOT) + "\\Ports\\" + name;
-    if (name.empty() || name.find('\\') != std::string::npos ||
-        RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        std::fprintf(stderr, "xnspool: there is no port %s\n", name.c_str());
+    const LONG rc = name.empty() || name.find('\\') != std::string::npos
+                        ? ERROR_FILE_NOT_FOUND
+                        : RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key);
+    if (rc != ERROR_SUCCESS) {
+        // A store that cannot be read is named with its fault, not taken for a missing port.
+        if (rc == ERROR_FILE_NOT_FOUND)
+            std::fprintf(stderr, "xnspool: there is no port %s\n", name.c_str());
+        else
+            std::fprintf(stderr, "xnspool: the port %s cannot be read (error %ld): %s\n",
+                         name.c_str(), static_cast<long>(rc),
+                         errorText(static_cast<DWORD>(rc)).c_str());
         return 1;
     }
     for (const char* value : {"Host", "Port", "Printer", "Server", "Device"}) {
@@ -537,8 +663,9 @@ int main(int argc, char** argv)
     const char* library = build == "nt" ? "RQMMONNT.dll" : "RQMMON95.dll";
     HMODULE module = LoadLibrary(library);
     if (!module) {
-        std::fprintf(stderr, "xnspool: the monitor %s cannot be loaded (error %lu)\n", library,
-                     static_cast<unsigned long>(GetLastError()));
+        const DWORD error = GetLastError();
+        std::fprintf(stderr, "xnspool: the monitor %s cannot be loaded (error %lu): %s\n", library,
+                     static_cast<unsigned long>(error), errorText(error).c_str());
         return 1;
     }
     int rc = 1;

@@ -53,7 +53,8 @@ TEST(UnseenWindowsTest, TheLoginAndTheJobListSayTheyCannotBeShown)
     const std::string port = std::to_string(closedPort());
     ProgramResult jobs = runUnseen(XN_BINARY_DIR "/lujobs", {"127.0.0.1", port, "p1"}, ws);
     EXPECT_EQ(jobs.exitCode, 1);
-    EXPECT_EQ(jobs.err, lines({"lujobs: Cannot connect to the server 127.0.0.1:" + port + ".",
+    EXPECT_EQ(jobs.err, lines({"lujobs: Cannot connect to the server 127.0.0.1:" + port +
+                                   ". The connection was refused.",
                                "lujobs: the job list cannot be shown: nobody can see it (no "
                                "display, and no script answer)"}));
 }

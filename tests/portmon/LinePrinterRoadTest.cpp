@@ -159,8 +159,11 @@ TEST_P(LinePrinterRoadTest, JobsTheDaemonDidNotTakeStay)
         print(daemon.port());
         EXPECT_THAT(daemon.finish(), IsEmpty());
         expectKept(c.error, c.why);
-        // Nobody saw the monitor's message: its text came on standard error.
-        EXPECT_THAT(result.err, HasSubstr("Lumaset Vuzedi: Windows System Error: "));
+        // Nobody saw the monitor's message: its text is in the job's one line, once.
+        EXPECT_THAT(result.err, HasSubstr(std::string("EndDocPort failed (error ") + c.error +
+                                          "): Windows System Error: "));
+        EXPECT_EQ(result.err.find("Windows System Error"),
+                  result.err.rfind("Windows System Error"));
     }
 }
 

@@ -164,7 +164,7 @@ TEST_P(SpoolingTest, EachWriteIsInTheSpoolFileWhenItReturns)
     SpoolerRemoveJob(job);
 }
 
-TEST_P(SpoolingTest, DocumentThatWasNotWrittenWholeIsKept)
+TEST_P(SpoolingTest, DocumentThatWasNotWrittenWholeIsRemovedAndItsJobKept)
 {
     ws.addPort(
         "LV1:",
@@ -182,14 +182,16 @@ TEST_P(SpoolingTest, DocumentThatWasNotWrittenWholeIsKept)
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(written);
 
+    ASSERT_EQ(ws.spoolFiles().size(), 1u);
+    const std::string partial = ws.spoolDir() + "/" + ws.spoolFiles()[0];
     EXPECT_FALSE(table.pfnEndDocPort(port)) << "nothing is sent of a document cut short";
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_TOO_LARGE)) << "the write's own error";
     EXPECT_TRUE(SpoolerHasJob(job)) << "the job stays to be printed again";
-    EXPECT_EQ(SpoolerJobStatus(job), "The spool file " + ws.spoolDir() + "/" + ws.spoolFiles()[0] +
-                                         " is not whole: The file size exceeds the limit allowed "
-                                         "and cannot be saved.");
-    ASSERT_EQ(ws.spoolFiles().size(), 1u);
-    EXPECT_EQ(ws.read("spool/" + ws.spoolFiles()[0]), "more");
+    EXPECT_EQ(SpoolerJobStatus(job), "The spool file " + partial +
+                                         " could not be written whole and is removed: The file "
+                                         "size exceeds the limit allowed and cannot be saved.");
+    EXPECT_THAT(ws.spoolFiles(), ::testing::IsEmpty())
+        << "what was spooled of it would only take the room the next documents need";
     EXPECT_TRUE(UiLogLines().empty()) << "no submission, no window";
     SpoolerRemoveJob(job);
 }

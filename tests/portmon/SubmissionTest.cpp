@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
@@ -289,11 +290,10 @@ TEST_P(SubmissionTest, RefusalNobodySawKeepsTheJobAndIsWrittenOut)
     const std::string refusal = "The following error ocurred during job submission: 5010-002 "
                                 "Printer p9 not found. Report this error to your system "
                                 "administrator.";
-    // The refusal's box goes to standard error; the job stays, as nobody saw it go.
+    // The refusal nobody saw is said once, in the job's line; the job stays.
     printUnseen();
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Lumaset Vuzedi: " + refusal + "\n" +
-                              keptLine("EndDocPort failed (error 58): " + refusal));
+    EXPECT_EQ(result.err, keptLine("EndDocPort failed (error 58): " + refusal));
     EXPECT_EQ(printRequests().size(), 1u) << "the server was asked and said no";
     ASSERT_EQ(ws.spoolFiles().size(), 1u);
 
@@ -331,11 +331,14 @@ TEST_P(SubmissionTest, CancelledDialogDropsTheJob)
                                       "in the job settings dialog.\n"));
     EXPECT_THAT(result.err, Not(HasSubstr("EndDocPort failed")));
 
-    // Without an install path there are no settings to read: the dialog is shown.
+    // Without an install path no settings are kept: as on a first job the dialog is not shown
+    // (so it cannot be cancelled), and the job goes.
     ws.setConfiguration("InstallPath", "");
     user = "bob";
-    const std::vector<std::string> log = print("sheet 2000: click 2\n", 1);
-    EXPECT_THAT(log, Contains("sheet 2000 ended 2"));
+    const std::vector<std::string> log = print("sheet 2000: click 2\n");
+    EXPECT_THAT(log, IsEmpty());
+    EXPECT_THAT(result.err, HasSubstr("cannot be kept without \"InstallPath\""));
+    EXPECT_EQ(printRequests().size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(ws.path("install/bob")));
 }
 
@@ -642,6 +645,114 @@ TEST_P(SubmissionTest, LinePrinterPortsAreNotProbedAsAPrintServer)
     EXPECT_THAT(log, Contains(StartsWith("msgbox 328 ")));
     // The daemon never had the job: it stays for another try.
     EXPECT_EQ(ws.spoolFiles().size(), 1u);
+}
+
+// The registry text of the README's port-road block, as a user pastes it: "$HOME" is home, and
+// the port is the simulator's.
+std::string readmeRegistry(const std::string& home, const std::string& port)
+{
+    std::ifstream in(std::string(XN_SOURCE_DIR) + "/README.md");
+    std::string text, line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line == "cat >>\"$XN_REGISTRY\" <<EOF") {
+            inside = true;
+        } else if (inside && line == "EOF") {
+            break;
+        } else if (inside) {
+            text += line + "\n";
+        }
+    }
+    text = std::regex_replace(text, std::regex("\\$HOME"), home);
+    return std::regex_replace(text, std::regex("\"6874\""), "\"" + port + "\"");
+}
+
+// A fresh registry made only from the README's example: the first job reaches the server with
+// no display; on a display, "Do not show this dialog again" is kept for the next job.
+TEST_P(SubmissionTest, RegistryOfTheReadmePrintsFirstTime)
+{
+    if (!ownNetwork)
+        GTEST_SKIP() << whyShared;
+    const std::string home = ws.path("home");
+    const std::string registry = readmeRegistry(home, sim.portText());
+    ASSERT_THAT(registry, HasSubstr("\"InstallPath\"=\"" + home + "/lumaset\""));
+    ws.write("registry", registry);
+    std::filesystem::create_directories(home + "/lumaset/spool");
+
+    printUnseen();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(printRequests().size(), 1u);
+    const std::string settings = home + "/lumaset/alice/Vuzedi.ini";
+    EXPECT_THAT(ws.read(settings.substr(ws.dir().size() + 1)), HasSubstr("Suppress=1"));
+
+    ws.write(settings.substr(ws.dir().size() + 1), "[Submission Window]\nSuppress=0\n");
+    const std::vector<std::string> log = print("sheet 2000: check 2051 1; click 1\n");
+    EXPECT_THAT(log, Contains("sheet 2000 shown \"Job Settings\""));
+    EXPECT_THAT(ws.read(settings.substr(ws.dir().size() + 1)), HasSubstr("Suppress=1"));
+    EXPECT_EQ(printRequests().size(), 2u);
+    EXPECT_TRUE(std::filesystem::is_empty(home + "/lumaset/spool"));
+}
+
+// Without "InstallPath" no user's settings can be kept: as for a first job the dialog is not
+// shown, and each job says once why, so a job reaches the server even where no one sees a window.
+TEST_P(SubmissionTest, NoInstallPathSuppressesTheDialogAndSaysSo)
+{
+    if (!ownNetwork)
+        GTEST_SKIP() << whyShared;
+    const std::string configuration =
+        "[HKEY_LOCAL_MACHINE\\Software\\Norvel\\Lumaset Vuzedi\\Configuration]\n\"SpoolDir\"=\"" +
+        ws.spoolDir() + "\"\n";
+    const struct {
+        const char* name;
+        std::string line;
+        std::string why;
+    } cases[] = {
+        {"missing", "", "it has no value \"InstallPath\""},
+        {"empty", "\"InstallPath\"=\"\"\n", "its value \"InstallPath\" is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ws.write("registry", configuration + c.line);
+        setPort({});
+        ws.write("doc2.txt", "second");
+        ProgramRun run;
+        run.path = XN_BINARY_DIR "/xnspool";
+        run.args = {"--build", GetParam(), "print", "--port", "LV1:", "--user", user};
+        run.args.push_back(ws.path("doc.txt"));
+        run.args.push_back(ws.path("doc2.txt"));
+        for (const char* name :
+             {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XN_UI_SCRIPT", "XN_UI_LOG"})
+            run.environment[name] = std::nullopt;
+        run.environment["XN_REGISTRY"] = ws.path("registry");
+        run.environment["ASAN_OPTIONS"] = "detect_leaks=0";
+        result = run.run();
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        const std::string line =
+            "Lumaset Vuzedi: the job settings dialog is not shown: the user's settings "
+            "(\"Vuzedi.ini\") cannot be kept without \"InstallPath\", and "
+            "HKEY_LOCAL_MACHINE\\Software\\Norvel\\Lumaset Vuzedi\\Configuration in the registry "
+            "store " +
+            ws.path("registry") + ": " + c.why + "\n";
+        EXPECT_EQ(result.err, line + line) << "one line per job";
+    }
+    EXPECT_EQ(printRequests().size(), 4u);
+    EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+}
+
+// A server that refuses the connection: the monitor's message says so, with the system's reason.
+TEST_P(SubmissionTest, RefusedConnectionIsNamedWithItsReason)
+{
+    const int closed = closedPort();
+    setPort({{"Port", std::to_string(closed)}});
+    print("msgbox *: answer 1\n", 1);
+    const std::string where = "127.0.0.1:" + std::to_string(closed);
+    // The Windows NT build asks whether the server answers first (message 217).
+    const std::string text =
+        GetParam() == "nt"
+            ? "Cannot connect to or send to " + where + ". The connection was refused."
+            : "Cannot connect to the server " + where + ". The connection was refused.";
+    EXPECT_THAT(result.err, HasSubstr(text)) << result.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, SubmissionTest, ::testing::Values("nt", "95"),

@@ -28,9 +28,10 @@ TEST_P(XnspoolPortsTest, DeletePortRemovesOnlyAnExistingPort)
     };
     const Case cases[] = {
         {"LV1:", 0, ""},
-        {"LV1:", 1, "DeletePort failed"}, // gone already
-        {"LV9:", 1, "DeletePort failed"},
-        {"LV2:\\x", 1, "DeletePort failed (error 87)"},
+        // Only a port the monitor lists is handed to it, as a spooler does.
+        {"LV1:", 1, "xnspool: there is no port LV1:; the ports are: LV2:\n"}, // gone already
+        {"LV9:", 1, "xnspool: there is no port LV9:; the ports are: LV2:\n"},
+        {"LV2:\\x", 1, "xnspool: there is no port LV2:\\x; the ports are: LV2:\n"},
     };
     ws.addPort("LV1:", {{"Host", "h1"}});
     ws.addPort("LV2:", {{"Host", "h2"}});

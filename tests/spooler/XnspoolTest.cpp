@@ -1,11 +1,16 @@
 // The spooler program as a user runs it: it loads a monitor build by name, lists the ports of
 // the registry store and prints files through a port into the spool folder.
 #include "MonitorWorkspace.h"
+#include "SimulatorProcess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <functional>
@@ -35,8 +40,6 @@ std::string randomBytes(size_t n)
 
 // A port without a server: each document's job is kept, with its spool file, for a later try.
 const char* const NO_SERVER = "EndDocPort failed (error 67)";
-// The monitor's message about it, as a box that nobody can see writes it.
-const char* const BOX_343 = "Lumaset Vuzedi: Enter the host name of the server.";
 
 class XnspoolTest : public ::testing::TestWithParam<std::string>
 {
@@ -46,9 +49,11 @@ protected:
 
 TEST_P(XnspoolTest, ListsThePortsOfTheRegistry)
 {
+    // Before the first port is added there is no port list: no port, and no failure.
     ProgramResult none = ws.xnspool(GetParam(), {"ports"});
-    EXPECT_EQ(none.exitCode, 1) << "no port list at all";
-    EXPECT_NE(none.err.find("EnumPorts failed (error 2)"), std::string::npos) << none.err;
+    EXPECT_EQ(none.exitCode, 0) << none.err;
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "");
 
     ws.addEmptyPortList();
     ProgramResult empty = ws.xnspool(GetParam(), {"ports"});
@@ -108,13 +113,12 @@ TEST_P(XnspoolTest, SpoolFilesHoldExactlyTheBytesWritten)
                                        "from standard input\n");
     // The port names no server: every document ends with the refusal of EndDocPort, and the
     // spool files stay, each named with how to print it again. Nobody can see the monitor's
-    // message boxes here: their texts come on standard error as well.
+    // message boxes here: what they said is in the one line of each job, and nowhere else.
     EXPECT_EQ(printed.exitCode, 1);
     std::vector<std::string> expected;
     int job = 1;
-    for (const std::string& document : {ws.path("big"), std::string("Standard input"),
-                                        ws.path("empty")}) {
-        expected.push_back(BOX_343);
+    for (const std::string& document :
+         {ws.path("big"), std::string("Standard input"), ws.path("empty")}) {
         expected.push_back("xnspool: job " + std::to_string(job++) + " \"" + document +
                            "\" of printer Laser was not printed: " + NO_SERVER +
                            ": Enter the host name of the server. Its spool file " + ws.spoolDir() +
@@ -242,28 +246,38 @@ TEST_P(XnspoolTest, NoSpoolFolderNoSpoolFile)
     const std::string store = ws.read("registry");
     const std::string cut = store.substr(0, store.find("\"SpoolDir\"") + 14);
     const int cutLine = static_cast<int>(std::count(cut.begin(), cut.end(), '\n')) + 1;
+    // A store that cannot be read lists no port: the print stops before anything is spooled.
+    // A store without the value names no spool folder: the document is refused at its start.
+    const std::string storeFault = "xnspool: EnumPorts failed (error 1009): The configuration "
+                                   "registry database is corrupt: the registry store " +
+                                   ws.path("registry") + ": ";
     struct Case {
         const char* name;
         std::function<void()> make;
-        std::string problem;
+        std::string line;
     };
     const Case cases[] = {
         {"cut in the middle of a line", [&] { ws.write("registry", cut); },
-         "line " + std::to_string(cutLine) + " is malformed"},
+         storeFault + "line " + std::to_string(cutLine) + " is malformed.\n"},
         {"a folder",
          [&] {
              fs::remove(ws.path("registry"));
              fs::create_directory(ws.path("registry"));
          },
-         "not a regular file"},
-        {"missing", [&] { fs::remove_all(ws.path("registry")); }, "there is no such file"},
+         storeFault + "not a regular file.\n"},
+        {"missing", [&] { fs::remove_all(ws.path("registry")); },
+         "xnspool: there is no port LV1:; the monitor has no port yet (xnspool add-port adds "
+         "one)\n"},
         {"without the value",
          [&] {
              fs::remove_all(ws.path("registry"));
              ws.addPort("LV1:", {});
          },
-         "it has no value \"SpoolDir\" under HKEY_LOCAL_MACHINE\\Software\\Norvel\\Lumaset "
-         "Vuzedi\\Configuration"},
+         "\" of printer LV1: was not printed: StartDocPort failed (error 3): No document can be "
+         "spooled: the spool folder is not set. The registry store " +
+             ws.path("registry") +
+             ": it has no value \"SpoolDir\" under HKEY_LOCAL_MACHINE\\Software\\Norvel\\"
+             "Lumaset Vuzedi\\Configuration.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,11 +291,8 @@ TEST_P(XnspoolTest, NoSpoolFolderNoSpoolFile)
         run.directory = ws.dir();
         const ProgramResult printed = run.run();
         EXPECT_EQ(printed.exitCode, 1) << printed.err;
-        EXPECT_THAT(printed.err,
-                    ::testing::HasSubstr("Lumaset Vuzedi: No document can be spooled: the spool "
-                                         "folder is not set. The registry store " +
-                                         ws.path("registry") + ": " + c.problem + ".\n"));
-        EXPECT_THAT(printed.err, ::testing::HasSubstr("was not printed: StartDocPort failed"));
+        EXPECT_THAT(printed.err, ::testing::HasSubstr(c.line));
+        EXPECT_EQ(printed.err.find("xnspool:"), printed.err.rfind("xnspool:")) << "said once";
         EXPECT_THAT(printed.err, ::testing::Not(::testing::HasSubstr("host name")));
         for (const auto& entry : fs::directory_iterator(ws.dir()))
             EXPECT_NE(entry.path().extension(), ".SPL") << entry.path();
@@ -291,13 +302,17 @@ TEST_P(XnspoolTest, NoSpoolFolderNoSpoolFile)
 }
 
 // A spool folder on a full disk: the spooler program says the disk is full, not that access
-// was denied. The folder is a small memory file system in a mount namespace of its own.
-TEST_P(XnspoolTest, FullDiskIsReportedAsFull)
+// was denied, and what could not be spooled whole is removed, so the next document has the
+// room. The folder is a small memory file system in a mount namespace of its own, listed there.
+TEST_P(XnspoolTest, FullDiskIsReportedAsFullAndLeavesNothing)
 {
     if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0)
         GTEST_SKIP() << "a file system of its own needs root and unshare";
     ws.addPort("LV1:", {});
     ws.write("big", randomBytes(1 << 20));
+    ws.write("small", "a small document");
+    const std::string xnspool =
+        std::string(XN_BINARY_DIR "/xnspool --build ") + GetParam() + " print --port LV1: ";
     ProgramRun run;
     run.path = "/usr/bin/unshare";
     run.args = {"-m",
@@ -305,22 +320,162 @@ TEST_P(XnspoolTest, FullDiskIsReportedAsFull)
                 "private",
                 "/bin/sh",
                 "-c",
-                "mount -t tmpfs -o size=64k tmpfs '" + ws.spoolDir() + "' && exec \"$0\" \"$@\"",
-                XN_BINARY_DIR "/xnspool",
-                "--build",
-                GetParam(),
-                "print",
-                "--port",
-                "LV1:",
-                ws.path("big")};
+                "mount -t tmpfs -o size=64k tmpfs '" + ws.spoolDir() + "' || exit 9\n" + xnspool +
+                    "'" + ws.path("big") + "'; echo \"big $?\"\n" + xnspool + "'" + ws.path("big") +
+                    "'; echo \"big $?\"\n" + xnspool + "'" + ws.path("small") +
+                    "'; echo \"small $?\"\nls -A '" + ws.spoolDir() + "'\n"};
     run.environment["XN_REGISTRY"] = ws.path("registry");
     const ProgramResult printed = run.run();
-    EXPECT_EQ(printed.exitCode, 1);
-    EXPECT_THAT(printed.err, ::testing::HasSubstr("\" of printer LV1: was not printed: "));
+    std::vector<std::string> out;
+    std::istringstream lines(printed.out);
+    for (std::string line; std::getline(lines, line);)
+        out.push_back(line);
+    ASSERT_EQ(out.size(), 4u) << printed.out << printed.err;
+    EXPECT_EQ(out[0], "big 1");
+    EXPECT_EQ(out[1], "big 1");
+    EXPECT_EQ(out[2], "small 1");
+    // Only the small document's file, kept as its port names no server.
+    EXPECT_THAT(out[3], ::testing::EndsWith(".SPL"));
     EXPECT_THAT(printed.err, ::testing::HasSubstr(" failed (error 112): The spool file "));
-    EXPECT_THAT(printed.err, ::testing::HasSubstr("There is not enough space on the disk."));
+    EXPECT_THAT(printed.err,
+                ::testing::HasSubstr(" could not be written whole and is removed: There is not "
+                                     "enough space on the disk."));
     EXPECT_THAT(printed.err, ::testing::Not(::testing::HasSubstr("(error 5)")));
+    EXPECT_THAT(printed.err, ::testing::HasSubstr(std::string(NO_SERVER) +
+                                                  ": Enter the host name of the "
+                                                  "server. Its spool file " +
+                                                  ws.spoolDir() + "/" + out[3] + " is kept"));
     EXPECT_THAT(ws.spoolFiles(), ::testing::IsEmpty()) << "it all stayed in the namespace";
+}
+
+// As a spooler does, xnspool prints only to a port its monitor lists: a name typed wrong is
+// refused before anything is spooled, naming the ports there are.
+TEST_P(XnspoolTest, PrintsOnlyToAPortTheMonitorLists)
+{
+    ws.write("doc", "text");
+    ProgramResult none = ws.xnspool(GetParam(), {"print", "--port", "LV1:", ws.path("doc")});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.err, "xnspool: there is no port LV1:; the monitor has no port yet (xnspool "
+                        "add-port adds one)\n");
+
+    ws.addPort("LV1:", {});
+    ws.addPort("LV2:", {});
+    for (const char* typed : {"LV9:", "LV1", "LV1: "}) {
+        // Configuring or deleting a port takes only a listed one as well.
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"print", "--port", typed, ws.path("doc")},
+              {"configure-port", typed},
+              {"delete-port", typed}}) {
+            ProgramResult refused = ws.xnspool(GetParam(), args);
+            EXPECT_EQ(refused.exitCode, 1) << typed << " " << args[0];
+            EXPECT_EQ(refused.err, std::string("xnspool: there is no port ") + typed +
+                                       "; the ports are: LV1:, LV2:\n");
+        }
+    }
+    EXPECT_THAT(ws.spoolFiles(), ::testing::IsEmpty()) << "nothing spooled for a wrong name";
+
+    // Port names are the same in other letters, as the monitor takes them.
+    ProgramResult other = ws.xnspool(GetParam(), {"print", "--port", "lv2:", ws.path("doc")});
+    EXPECT_EQ(other.exitCode, 1);
+    EXPECT_THAT(other.err, ::testing::HasSubstr(NO_SERVER)) << "it reached the monitor's port";
+    EXPECT_EQ(ws.spoolFiles().size(), 1u);
+}
+
+// Ctrl-C (SIGINT) or SIGTERM while a producer on a pipe is still writing: the job is ended as a
+// spooler ends a job it aborts. Its spool file goes, the server gets nothing, one line says so.
+TEST_P(XnspoolTest, InterruptedJobIsCancelledAndItsSpoolFileRemoved)
+{
+    SimulatorProcess sim;
+    ASSERT_TRUE(sim.start());
+    ws.setConfiguration("InstallPath", ws.path("install"));
+    ws.addPort("LV1:", {{"Host", "127.0.0.1"},
+                        {"Port", sim.portText()},
+                        {"Printer", "p1"},
+                        {"Server", "Lumaset Manager"}});
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);
+        const std::string errFile = ws.path("err");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(input[0], 0);
+            close(input[0]);
+            close(input[1]);
+            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(err, 2);
+            execl(XN_BINARY_DIR "/xnspool", "xnspool", "--build", GetParam().c_str(), "print",
+                  "--port", "LV1:", "--user", "alice", "-", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(input[0]);
+        // Half a document, then the producer waits: the spool file holds what came so far.
+        const std::string half(6 * 16384, 'x');
+        ASSERT_EQ(write(input[1], half.data(), half.size()), static_cast<ssize_t>(half.size()));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto spooled = [&] {
+            const std::vector<std::string> files = ws.spoolFiles();
+            std::error_code error;
+            return files.size() == 1 &&
+                   fs::file_size(ws.spoolDir() + "/" + files[0], error) == half.size();
+        };
+        while (!spooled() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(spooled()) << "the document was being spooled";
+        kill(pid, signal);
+        int status = 0;
+        const auto ended = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (waitpid(pid, &status, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "xnspool did not end on the signal";
+        }
+        close(input[1]);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        EXPECT_EQ(ws.read("err"), std::string("xnspool: job 1 \"Standard input\" of printer LV1: "
+                                              "was interrupted by ") +
+                                      (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                                      " and cancelled: its spool file is removed, nothing was "
+                                      "sent\n");
+        EXPECT_THAT(ws.spoolFiles(), ::testing::IsEmpty());
+    }
+    for (const std::string& line : sim.log())
+        EXPECT_EQ(line.rfind("request", 0), std::string::npos) << "the server got " << line;
+}
+
+// The registry's values and faults as the user meets them: a spool folder's path longer than
+// its buffer is said to be too long, and a malformed store is named with its fault, once.
+TEST_P(XnspoolTest, RegistryFaultsAreNamedOnce)
+{
+    ws.addPort("LV1:", {});
+    ws.write("doc", "text");
+    ws.setConfiguration("SpoolDir", ws.path(std::string(600, 'd')));
+    ProgramResult tooLong = ws.xnspool(GetParam(), {"print", "--port", "LV1:", ws.path("doc")});
+    EXPECT_EQ(tooLong.exitCode, 1);
+    EXPECT_THAT(tooLong.err, ::testing::HasSubstr(
+                                 "its value \"SpoolDir\" is too long: a spool folder's path takes "
+                                 "at most 511 bytes."));
+    EXPECT_THAT(tooLong.err, ::testing::Not(::testing::HasSubstr("More data")));
+
+    ws.write("registry", "[HKEY_LOCAL_MACHINE\\Software]\nnot a value\n");
+    ProgramResult malformed = ws.xnspool(GetParam(), {"ports"});
+    EXPECT_EQ(malformed.exitCode, 1);
+    const std::string line = "xnspool: EnumPorts failed (error 1009): The configuration registry "
+                             "database is corrupt: the registry store " +
+                             ws.path("registry") + ": line 2 is malformed.\n";
+    EXPECT_THAT(malformed.err, ::testing::HasSubstr(line));
+    EXPECT_EQ(malformed.err.find("xnspool:"), malformed.err.rfind("xnspool:")) << malformed.err;
+    // show-port reads the store itself: its fault is named, not taken for a missing port.
+    ProgramResult shown = ws.xnspool(GetParam(), {"show-port", "LV1:"});
+    EXPECT_EQ(shown.exitCode, 1);
+    EXPECT_THAT(shown.err, ::testing::HasSubstr(
+                               "xnspool: the port LV1: cannot be read (error 1009): The "
+                               "configuration registry database is corrupt: the registry store " +
+                               ws.path("registry") + ": line 2 is malformed.\n"));
+    EXPECT_THAT(shown.err, ::testing::Not(::testing::HasSubstr("there is no port")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, XnspoolTest, ::testing::Values("nt", "95"),

@@ -801,7 +801,8 @@ TEST_F(XnClientTest, ConnectionFailuresNameTheirCause)
         {"FSTA127.0.0.1:0", 452, "port setting 0 is not", ""},
         // Not wrapped round to the port it would give modulo 65536.
         {"FSTA127.0.0.1:" + std::to_string(65536 + sim.port()), 452, "is not a number", ""},
-        {"FSTA127.0.0.1:" + refusedPort, 452, "Cannot connect to the server 127.0.0.1:" + refusedPort,
+        {"FSTA127.0.0.1:" + refusedPort, 452,
+         "Cannot connect to the server 127.0.0.1:" + refusedPort + ". The connection was refused.",
          ""},
         {"FSTA:" + sim.portText(), 450, "\"Host Name\" is not set either", ""},
         {"FSTA:" + sim.portText(), 450, "cannot be read", unreadable},

@@ -151,12 +151,23 @@ TEST(Readme, ExamplesRunAgainstTheInstalledTree)
     ASSERT_EQ(ran.exitCode, 0) << ran.out << ran.err;
     // What each example promises: the print and the two lists by environment and registry,
     // the port's settings, and the Java program's list of p1 with the printed file.
+    // the port road: the port's settings, and the file printed through it listed at the server.
     for (const char* expected : {"Job 3 submitted to printer p1 (1 document).\n", "No jobs.\n",
                                  "  notes.txt  ", "LV1:\tLocal Port\tLumaset Vuzedi\n",
                                  "Host=127.0.0.1\nPort=6874\nPrinter=p1\nServer=Lumaset Manager\n",
-                                 "quarterly report\nmemo\nnotes.txt\n"})
+                                 "  minutes.txt  ", "quarterly report\nmemo\nnotes.txt\n"})
         EXPECT_NE(ran.out.find(expected), std::string::npos) << expected << "\n" << ran.out;
     EXPECT_EQ(ran.err, "");
+    EXPECT_TRUE(std::filesystem::is_empty(ws.path("home/lumaset/spool")))
+        << "the spool file went to the server";
+
+    // The sample installed beside the programs is the README's registry block as it stands.
+    const size_t from = examples.shell.find("cat >>\"$XN_REGISTRY\" <<EOF\n");
+    ASSERT_NE(from, std::string::npos) << "the README's port-road block";
+    const size_t begin = examples.shell.find('\n', from) + 1;
+    const std::string block =
+        examples.shell.substr(begin, examples.shell.find("\nEOF\n", begin) + 1 - begin);
+    EXPECT_EQ(ws.read("prefix/share/lumaset/registry.sample"), block);
 }
 
 } // namespace

@@ -506,7 +506,8 @@ TEST_F(XncmdTest, ConnectionFailuresExitWithTwo)
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind("xnls: ", 0), 0u);
-    EXPECT_GT(result.err.size(), 6u) << result.err;
+    EXPECT_NE(result.err.find(". The connection was refused.\n"), std::string::npos)
+        << "the system's reason follows the text: " << result.err;
 
     // A port setting that is no port is named, not taken for port 0 or wrapped round.
     for (const std::string& port : {std::string("port"), std::string(""),
@@ -520,6 +521,19 @@ TEST_F(XncmdTest, ConnectionFailuresExitWithTwo)
             << bad.err;
     }
     EXPECT_TRUE(requests().empty());
+}
+
+// A file the server asks for that cannot be opened: the text says why, after its own words.
+TEST_F(XncmdTest, FileThatCannotBeOpenedSaysWhy)
+{
+    const std::string missing = scratch.path("no-such-file");
+    sim.setScript(""); // the simulator's own print, which asks for the file
+    ProgramResult result = program("xnpr", {"-P", "p1", missing}).run();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("The file " + missing +
+                              " cannot be accessed. No such file or directory.\n"),
+              std::string::npos)
+        << result.err;
 }
 
 TEST_F(XncmdTest, FailuresAfterTheConnectionExitWithOne)

@@ -106,10 +106,19 @@ bool ThinBinding::ask(char command, Str& answer)
 {
     char request[5] = {'z', 'C', command, '\n', '\0'};
     int rc = 0;
-    ThinClient client(rc, *this);
-    Str error;
-    return rc == 0 && client.sendCommand(request, sizeof request) == 0 &&
-           client.waitForResponse(answer, error) == 1;
+    int cause = 0;
+    bool answered = false;
+    {
+        ThinClient client(rc, *this);
+        // Why no connection was made (refused, timed out) outlives the client's clean-up.
+        cause = rc != 0 ? WSAGetLastError() : 0;
+        Str error;
+        answered = rc == 0 && client.sendCommand(request, sizeof request) == 0 &&
+                   client.waitForResponse(answer, error) == 1;
+    }
+    if (cause != 0)
+        WSASetLastError(cause);
+    return answered;
 }
 
 int ThinBinding::isActive(int force)

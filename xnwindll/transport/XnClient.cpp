@@ -21,6 +21,7 @@
 #include "CTrace.h"
 #include "DynamicLinkLibrary.h"
 #include "HostAddress.h"
+#include "LastError.h"
 #include "MessageText.h"
 #include "RegistryValue.h"
 #include "ServerAddress.h"
@@ -347,8 +348,15 @@ int XnClient::connectServer(CTrace& trace, const HostAddress& address, Str& mess
     }
     trace.comment("Attempting to connect() socket");
     if (socket->connect() != 0) {
+        const int cause = WSAGetLastError();
         trace.writeError("connect() failed in XnClient::initSocket(), port=", port);
         setupText(XN_CONNECT_FAILED, serverText, message);
+        // Why, when the system says it: refused, timed out, unreachable.
+        if (cause == WSAECONNREFUSED || cause == WSAETIMEDOUT || cause == WSAEHOSTUNREACH ||
+            cause == WSAENETUNREACH) {
+            message += " ";
+            message += SystemErrorText(static_cast<DWORD>(cause));
+        }
         return XN_CANNOT_CONNECT;
     }
     trace.comment("CONNECTED");
@@ -858,11 +866,17 @@ int XnClient::readFile(const Str& name, LPDMessage_t type, Str& path, char*& dat
     bool notRegular = false;
     std::FILE* file = LPDProtocol::openUpload(path.ptr(), notRegular);
     if (!file) {
+        const int cause = errno;
         trace.writeError("return from access:", -1);
-        if (notRegular)
+        if (notRegular) {
             getClientMessageText(XN_NOT_REGULAR_FILE, path, message);
-        else
+        } else {
             failureText(XN_FILE_NOT_ACCESSIBLE, name, message);
+            // Why: no such file, permission denied ...
+            message += " ";
+            message += std::strerror(cause);
+            message += ".";
+        }
         return XN_FILE_NOT_ACCESSIBLE;
     }
     long size = -1;
