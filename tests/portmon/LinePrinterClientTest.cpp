@@ -160,6 +160,13 @@ TEST_P(LinePrinterClientTest, FailedStepsAreReportedOnceWithWhatTheyDid)
                  p.fail("bytes after the refusal");
          },
          "createPrinterJob: 1\\n\tprinter: lp\\n\\nreceiveMessage: 1\\n"},
+        {"daemon refuses the queue with a text instead of a code: the whole text is shown",
+         [](LpdTestPeer& p, int) {
+             p.expect("\x02lp\n", "receive-job");
+             p.send("queue does not exist");
+             p.closeConnection();
+         },
+         "createPrinterJob: 113\\n\tprinter: lp\\n\\nqueue does not exist"},
         {"daemon closes instead of acknowledging",
          [](LpdTestPeer& p, int) {
              p.expect("\x02lp\n", "receive-job");
@@ -178,6 +185,18 @@ TEST_P(LinePrinterClientTest, FailedStepsAreReportedOnceWithWhatTheyDid)
              p.closeConnection();
          },
          "sendDataFile: 2\\n\tfile: SPOOL\\n\tsize: 4\\nno space?"},
+        {"daemon refuses the file with a text",
+         [path](LpdTestPeer& p, int) {
+             p.expect("\x02lp\n", "receive-job");
+             p.send(LpdTestPeer::hex("00"));
+             p.expect("\x03"
+                      "4 " +
+                          path + "\n",
+                      "data-file header");
+             p.send("Too large\n");
+             p.closeConnection();
+         },
+         "sendDataFile: 84\\n\tfile: SPOOL\\n\tsize: 4\\nToo large\\n"},
         {"spool file gone after its header went out",
          [path](LpdTestPeer& p, int) {
              p.expect("\x02lp\n", "receive-job");
