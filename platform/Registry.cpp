@@ -322,8 +322,11 @@ LONG loadStore(const std::string& path, Store& store,
 
 LONG saveStore(const std::string& path, const Store& store)
 {
-    if (LONG rc = PlatformFault("registry.write"))
+    if (LONG rc = PlatformFault("registry.write")) {
+        storeProblem =
+            std::string("it cannot be replaced: ") + SystemErrorText(static_cast<DWORD>(rc));
         return rc;
+    }
     std::string text;
     for (const Section& section : store) {
         text += "[" + section.path + "]\n";
@@ -331,8 +334,10 @@ LONG saveStore(const std::string& path, const Store& store)
             text += formatValue(value) + "\n";
         text += "\n";
     }
-    if (int err = replaceStoreFile(path, text))
+    if (int err = replaceStoreFile(path, text)) {
+        storeProblem = std::string("it cannot be replaced: ") + std::strerror(err);
         return static_cast<LONG>(ErrorFromErrno(err));
+    }
     return ERROR_SUCCESS;
 }
 
@@ -340,9 +345,12 @@ LONG saveStore(const std::string& path, const Store& store)
 template <class Change> LONG updateStore(Change change)
 {
     std::string path = storePath();
+    storeProblem.clear();
     StoreFileLock lock(path);
-    if (lock.error)
+    if (lock.error) {
+        storeProblem = std::string("its lock file cannot be taken: ") + std::strerror(lock.error);
         return static_cast<LONG>(ErrorFromErrno(lock.error));
+    }
     Store store;
     LONG rc = readFault();
     if (!rc)

@@ -59,7 +59,8 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, DWORD* res
 LONG RegCloseKey(HKEY key);
 
 // Of this stand-in only, for messages that name the store: the store file this process reads,
-// and what the last reading of it on this thread found wrong ("line 5 is malformed", "not a
-// regular file", "there is no such file"); empty when it read a store without fault.
+// and what the last use of it on this thread found wrong ("line 5 is malformed", "not a
+// regular file", "there is no such file", "its lock file cannot be taken: ..."); empty when it
+// used a store without fault.
 std::string RegStorePath();
 std::string RegLastStoreProblem();

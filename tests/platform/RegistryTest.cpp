@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -360,10 +361,13 @@ TEST_F(RegistryTest, InjectedFailuresLeaveTheStoreAsItWas)
     std::string before = ws.read("registry");
     PlatformFailNext("registry.write", ERROR_ACCESS_DENIED, -1);
     EXPECT_EQ(setText(key, "Lost", "2"), ERROR_ACCESS_DENIED);
+    EXPECT_THAT(RegLastStoreProblem(), ::testing::StartsWith("it cannot be replaced: "));
     EXPECT_EQ(ws.read("registry"), before);
     EXPECT_EQ(text(key, "Kept"), "1");
+    EXPECT_EQ(RegLastStoreProblem(), "");
     PlatformFailNext("registry.read", ERROR_ACCESS_DENIED, -1);
     EXPECT_EQ(text(key, "Kept"), "error 5");
+    EXPECT_THAT(RegLastStoreProblem(), ::testing::StartsWith("it cannot be read: "));
     PlatformClearFailures();
     RegCloseKey(key);
 
@@ -373,6 +377,10 @@ TEST_F(RegistryTest, InjectedFailuresLeaveTheStoreAsItWas)
                              &key, nullptr),
               ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(key, nullptr);
+    EXPECT_EQ(RegLastStoreProblem(), "its lock file cannot be taken: No such file or directory");
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, configKey, 0, KEY_READ, &key),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegLastStoreProblem(), "there is no such file");
 }
 
 // A store that is no regular file of bounded size is refused at once, never read without end.
