@@ -21,7 +21,6 @@
 #include <unordered_set>
 #include <vector>
 
-
 struct RegistryKey {
     std::string path; // hive and key names joined by "\"
     REGSAM access;
@@ -253,8 +252,7 @@ LONG readFault()
 {
     const LONG rc = PlatformFault("registry.read");
     if (rc)
-        storeProblem =
-            std::string("it cannot be read: ") + SystemErrorText(static_cast<DWORD>(rc));
+        storeProblem = std::string("it cannot be read: ") + SystemErrorText(static_cast<DWORD>(rc));
     return rc;
 }
 

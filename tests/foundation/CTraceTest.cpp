@@ -258,7 +258,8 @@ TEST_F(CTraceTest, WithoutAFolderTheUsersStateFolderServes)
         std::string line;
         EXPECT_TRUE(std::getline(log, line));
         EXPECT_THAT(line, ::testing::EndsWith(" TESTkept"));
-        struct stat st {};
+        struct stat st {
+        };
         ASSERT_EQ(::stat(row.folder.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
     }

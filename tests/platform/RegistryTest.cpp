@@ -238,8 +238,8 @@ TEST_F(RegistryTest, ReadersSeeChangesMadeBetweenTheirCalls)
             ASSERT_GE(child, 0);
             if (child == 0) {
                 HKEY made = nullptr;
-                LONG rc = RegCreateKeyEx(HKEY_LOCAL_MACHINE, ("P\\" + added).c_str(), 0, nullptr,
-                                         0, KEY_ALL_ACCESS, nullptr, &made, nullptr);
+                LONG rc = RegCreateKeyEx(HKEY_LOCAL_MACHINE, ("P\\" + added).c_str(), 0, nullptr, 0,
+                                         KEY_ALL_ACCESS, nullptr, &made, nullptr);
                 if (!rc)
                     rc = setText(made, "Host", added);
                 _exit(rc == ERROR_SUCCESS ? 0 : 1);
@@ -378,8 +378,7 @@ TEST_F(RegistryTest, InjectedFailuresLeaveTheStoreAsItWas)
               ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(key, nullptr);
     EXPECT_EQ(RegLastStoreProblem(), "its lock file cannot be taken: No such file or directory");
-    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, configKey, 0, KEY_READ, &key),
-              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, configKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegLastStoreProblem(), "there is no such file");
 }
 
