@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -56,30 +57,23 @@ thread_local std::string storeProblem;
 
 // Names compare without regard to ASCII letter case, whatever the process locale, so that
 // the readers' indexes and the writers' searches agree.
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 std::string fold(const std::string& text)
 {
     std::string out = text;
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : out)
+        c = lower(c);
     return out;
 }
 
 bool sameText(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return lower(x) == lower(y); });
 }
 
 bool isBelow(const std::string& path, const std::string& parent)
@@ -407,7 +401,7 @@ struct Snapshot {
     std::unordered_map<std::string, const Value*> values;
 };
 
-std::shared_ptr<const Snapshot> index(Store store, LONG rc)
+std::shared_ptr<const Snapshot> indexStore(Store store, LONG rc)
 {
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->rc = rc;
@@ -484,7 +478,7 @@ std::shared_ptr<const Snapshot> currentStore(LONG& rc)
         Store store;
         std::optional<struct stat> identity;
         const LONG loaded = loadStore(path, store, &identity);
-        snapshot = index(std::move(store), loaded);
+        snapshot = indexStore(std::move(store), loaded);
         std::lock_guard<std::mutex> hold(cacheMutex);
         cached.reset();
         if (identity && settled(*identity, readAt)) {

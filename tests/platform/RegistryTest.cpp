@@ -206,6 +206,19 @@ TEST_F(RegistryTest, SubKeysComeOnceInTheOrderOfTheStore)
     }
 }
 
+// Of a key named twice and of a value named twice in a key, the first counts, whatever the
+// letter case.
+TEST_F(RegistryTest, FirstOfRepeatedKeysAndValuesCounts)
+{
+    ws.write("registry", "[HKEY_LOCAL_MACHINE\\P]\n\"v\"=\"1\"\n\"V\"=\"2\"\n"
+                         "[hkey_local_machine\\p]\n\"v\"=\"3\"\n\"w\"=\"4\"\n");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "p", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(text(key, "V"), "1");
+    EXPECT_EQ(text(key, "w"), "error 2");
+    RegCloseKey(key);
+}
+
 // Readers see what other processes and other hands did to the store between two calls: keys
 // added through the registry by another process, and the file rewritten in place to the same
 // size. Each change comes once right after a read, and once after reads of a store whose last
