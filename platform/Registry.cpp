@@ -3,19 +3,24 @@
 #include "FaultHooks.h"
 #include "StoreFile.h"
 
-#include <strings.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
-
 
 struct RegistryKey {
     std::string path; // hive and key names joined by "\"
@@ -50,9 +55,25 @@ std::string storePath()
 // What the last read of the store on this thread found wrong with it.
 thread_local std::string storeProblem;
 
+// Names compare without regard to ASCII letter case, whatever the process locale, so that
+// the readers' indexes and the writers' searches agree.
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string fold(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+        c = lower(c);
+    return out;
+}
+
 bool sameText(const std::string& a, const std::string& b)
 {
-    return strcasecmp(a.c_str(), b.c_str()) == 0;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return lower(x) == lower(y); });
 }
 
 bool isBelow(const std::string& path, const std::string& parent)
@@ -220,17 +241,28 @@ std::string trim(const std::string& s)
     return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
 }
 
-LONG loadStore(const std::string& path, Store& store)
+// The injected failure of a read, if one fires now.
+LONG readFault()
+{
+    const LONG rc = PlatformFault("registry.read");
+    if (rc)
+        storeProblem = std::string("it cannot be read: ") + SystemErrorText(static_cast<DWORD>(rc));
+    return rc;
+}
+
+// Reads and parses the store. With `identity`, the status of the file when one was read whole
+// (good or malformed), else nullopt.
+LONG loadStore(const std::string& path, Store& store,
+               std::optional<struct stat>* identity = nullptr)
 {
     store.clear();
+    if (identity)
+        identity->reset();
     storeProblem.clear();
-    if (LONG rc = PlatformFault("registry.read")) {
-        storeProblem = std::string("it cannot be read: ") +
-                       SystemErrorText(static_cast<DWORD>(rc));
-        return rc;
-    }
     std::string content;
-    if (int err = readStoreFile(path, content)) {
+    struct stat seen {
+    };
+    if (int err = readStoreFile(path, content, &seen)) {
         // No store yet is an empty registry; any other cause is an error of its own.
         if (err == ENOENT) {
             storeProblem = "there is no such file";
@@ -245,6 +277,8 @@ LONG loadStore(const std::string& path, Store& store)
                      storeProblem.c_str());
         return ERROR_BADDB;
     }
+    if (identity)
+        *identity = seen;
     std::istringstream in(content);
     std::string raw;
     int lineNo = 0;
@@ -280,8 +314,11 @@ LONG loadStore(const std::string& path, Store& store)
 
 LONG saveStore(const std::string& path, const Store& store)
 {
-    if (LONG rc = PlatformFault("registry.write"))
+    if (LONG rc = PlatformFault("registry.write")) {
+        storeProblem =
+            std::string("it cannot be replaced: ") + SystemErrorText(static_cast<DWORD>(rc));
         return rc;
+    }
     std::string text;
     for (const Section& section : store) {
         text += "[" + section.path + "]\n";
@@ -289,8 +326,10 @@ LONG saveStore(const std::string& path, const Store& store)
             text += formatValue(value) + "\n";
         text += "\n";
     }
-    if (int err = replaceStoreFile(path, text))
+    if (int err = replaceStoreFile(path, text)) {
+        storeProblem = std::string("it cannot be replaced: ") + std::strerror(err);
         return static_cast<LONG>(ErrorFromErrno(err));
+    }
     return ERROR_SUCCESS;
 }
 
@@ -298,11 +337,16 @@ LONG saveStore(const std::string& path, const Store& store)
 template <class Change> LONG updateStore(Change change)
 {
     std::string path = storePath();
+    storeProblem.clear();
     StoreFileLock lock(path);
-    if (lock.error)
+    if (lock.error) {
+        storeProblem = std::string("its lock file cannot be taken: ") + std::strerror(lock.error);
         return static_cast<LONG>(ErrorFromErrno(lock.error));
+    }
     Store store;
-    LONG rc = loadStore(path, store);
+    LONG rc = readFault();
+    if (!rc)
+        rc = loadStore(path, store);
     if (rc)
         return rc;
     bool dirty = false;
@@ -343,6 +387,116 @@ Value* findValue(Section* section, const char* name)
     return nullptr;
 }
 
+// A parsed store as readers use it, with indexes by folded key path, so that finding a key, a
+// value or the sub-keys of a key walks nothing: enumerating n keys costs O(n) in all.
+struct Snapshot {
+    LONG rc = ERROR_SUCCESS;
+    std::string problem;
+    Store store;
+    // Every key there is: each section and every key above it.
+    std::unordered_set<std::string> keys;
+    // The sub-key names of a key, each once, spelled and ordered as first met in the store.
+    std::unordered_map<std::string, std::vector<std::string>> children;
+    // The path, "\n" and the value name; of repeated sections and names the first counts.
+    std::unordered_map<std::string, const Value*> values;
+};
+
+std::shared_ptr<const Snapshot> indexStore(Store store, LONG rc)
+{
+    auto snapshot = std::make_shared<Snapshot>();
+    snapshot->rc = rc;
+    snapshot->problem = storeProblem;
+    snapshot->store = std::move(store);
+    std::unordered_set<std::string> sections;
+    for (const Section& section : snapshot->store) {
+        const std::string folded = fold(section.path);
+        for (size_t at = folded.find('\\'); at != std::string::npos;) {
+            const size_t end = folded.find('\\', at + 1);
+            if (snapshot->keys.insert(folded.substr(0, end)).second)
+                snapshot->children[folded.substr(0, at)].push_back(
+                    section.path.substr(at + 1, end == std::string::npos ? end : end - at - 1));
+            at = end;
+        }
+        if (!sections.insert(folded).second)
+            continue;
+        for (const Value& value : section.values)
+            snapshot->values.emplace(folded + '\n' + fold(value.name), &value);
+    }
+    return snapshot;
+}
+
+// The last snapshot read, reused while the file is the same one unchanged. The file's identity
+// (device, inode, size, change and modification times) tells a change, except one made in
+// place within one tick of the file system's clock: so a snapshot taken less than a safe
+// margin after the file's last modification serves one call only, and the next reads again.
+std::mutex cacheMutex;
+std::string cachedPath;
+struct stat cachedIdentity {
+};
+std::shared_ptr<const Snapshot> cached;
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+long long nanoseconds(const timespec& t)
+{
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// Whether a modification of the file after `readAt` must show in its modification time: the
+// last one lies further back than a tick of the file system's clock (whole seconds where the
+// times carry no nanoseconds).
+bool settled(const struct stat& file, const timespec& readAt)
+{
+    const long long margin = file.st_mtim.tv_nsec == 0 ? 2000000000LL : 50000000LL;
+    return nanoseconds(readAt) - nanoseconds(file.st_mtim) > margin;
+}
+
+// The store as it is now, for a reader; rc is the result of reading it, and the thread's
+// store problem says what was wrong with it.
+std::shared_ptr<const Snapshot> currentStore(LONG& rc)
+{
+    storeProblem.clear();
+    if ((rc = readFault()))
+        return nullptr;
+    const std::string path = storePath();
+    std::shared_ptr<const Snapshot> snapshot;
+    struct stat now {
+    };
+    if (::stat(path.c_str(), &now) == 0) {
+        std::lock_guard<std::mutex> hold(cacheMutex);
+        if (cached && cachedPath == path && sameFile(cachedIdentity, now))
+            snapshot = cached;
+    }
+    if (!snapshot) {
+        timespec readAt{};
+        ::clock_gettime(CLOCK_REALTIME, &readAt);
+        Store store;
+        std::optional<struct stat> identity;
+        const LONG loaded = loadStore(path, store, &identity);
+        snapshot = indexStore(std::move(store), loaded);
+        std::lock_guard<std::mutex> hold(cacheMutex);
+        cached.reset();
+        if (identity && settled(*identity, readAt)) {
+            cachedPath = path;
+            cachedIdentity = *identity;
+            cached = snapshot;
+        }
+    }
+    storeProblem = snapshot->problem;
+    rc = snapshot->rc;
+    return snapshot;
+}
+
+bool keyExists(const Snapshot& snapshot, const std::string& path)
+{
+    return path.find('\\') == std::string::npos || snapshot.keys.count(fold(path)) > 0;
+}
+
 } // namespace
 
 LONG RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result)
@@ -355,10 +509,11 @@ LONG RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result)
     if (!keyPath(key, parent, parentAccess))
         return ERROR_INVALID_HANDLE;
     std::string path = joinPath(parent, subKey);
-    Store store;
-    if (LONG rc = loadStore(storePath(), store))
+    LONG rc = ERROR_SUCCESS;
+    const std::shared_ptr<const Snapshot> store = currentStore(rc);
+    if (rc)
         return rc;
-    if (!keyExists(store, path))
+    if (!keyExists(*store, path))
         return ERROR_FILE_NOT_FOUND;
     *result = newKey(path, access);
     return ERROR_SUCCESS;
@@ -403,12 +558,14 @@ LONG RegQueryValueEx(HKEY key, LPCSTR name, DWORD*, DWORD* type, BYTE* data, DWO
         return ERROR_INVALID_HANDLE;
     if (data && !dataSize)
         return ERROR_INVALID_PARAMETER;
-    Store store;
-    if (LONG rc = loadStore(storePath(), store))
+    LONG rc = ERROR_SUCCESS;
+    const std::shared_ptr<const Snapshot> store = currentStore(rc);
+    if (rc)
         return rc;
-    const Value* value = findValue(findSection(store, path), name);
-    if (!value)
+    const auto found = store->values.find(fold(path) + '\n' + fold(name ? name : ""));
+    if (found == store->values.end())
         return ERROR_FILE_NOT_FOUND;
+    const Value* value = found->second;
     if (type)
         *type = value->type;
     std::string bytes = value->data;
@@ -512,24 +669,14 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, DWORD*, LP
         return ERROR_INVALID_HANDLE;
     if (!name || !nameSize)
         return ERROR_INVALID_PARAMETER;
-    Store store;
-    if (LONG rc = loadStore(storePath(), store))
+    LONG rc = ERROR_SUCCESS;
+    const std::shared_ptr<const Snapshot> store = currentStore(rc);
+    if (rc)
         return rc;
-    std::vector<std::string> children;
-    for (const Section& section : store) {
-        if (!isBelow(section.path, path))
-            continue;
-        std::string rest = section.path.substr(path.size() + 1);
-        std::string child = rest.substr(0, rest.find('\\'));
-        bool seen = false;
-        for (const std::string& c : children)
-            seen = seen || sameText(c, child);
-        if (!seen)
-            children.push_back(child);
-    }
-    if (index >= children.size())
+    const auto children = store->children.find(fold(path));
+    if (children == store->children.end() || index >= children->second.size())
         return ERROR_NO_MORE_ITEMS;
-    const std::string& child = children[index];
+    const std::string& child = children->second[index];
     if (*nameSize <= child.size())
         return ERROR_MORE_DATA;
     std::memcpy(name, child.c_str(), child.size() + 1);

@@ -1,13 +1,16 @@
 // Stands in for the Windows registry. The store is one text file (path in env XN_REGISTRY,
 // default /etc/lumaset/registry) with a "[HIVE\key\path]" section per key and
 // "name"="text", "name"=dword:0000002a or "name"=hex:01,02 lines; ";" or "#" start a comment.
-// Every call reads the file afresh, so readers see other processes' writes. A write takes a
+// Readers see other processes' writes: every call looks at the file, and reads and parses it
+// again when it is another file or changed since the last read (a parsed store is reused only
+// while the file stays the same, so enumerating n keys costs O(n) in all). A write takes a
 // lock file beside the store, rewrites the whole store into a new file, syncs it and renames
 // it over the old one, so concurrent writers never lose each other's values. A store that
 // does not parse is reported (ERROR_BADDB and a line on standard error) and never rewritten.
-// Key paths compare without regard to case, as on Windows. The store must be a regular file of
-// at most StoreFileLimit bytes, else it is reported as a store that does not parse; a key path
-// holding a line break is refused with ERROR_INVALID_PARAMETER.
+// Key paths and value names compare without regard to ASCII letter case, as on Windows. The
+// store must be a regular file of at most StoreFileLimit bytes, else it is reported as a store
+// that does not parse; a key path holding a line break is refused with
+// ERROR_INVALID_PARAMETER.
 #pragma once
 
 #include "LastError.h"
@@ -56,7 +59,8 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, DWORD* res
 LONG RegCloseKey(HKEY key);
 
 // Of this stand-in only, for messages that name the store: the store file this process reads,
-// and what the last reading of it on this thread found wrong ("line 5 is malformed", "not a
-// regular file", "there is no such file"); empty when it read a store without fault.
+// and what the last use of it on this thread found wrong ("line 5 is malformed", "not a
+// regular file", "there is no such file", "its lock file cannot be taken: ..."); empty when it
+// used a store without fault.
 std::string RegStorePath();
 std::string RegLastStoreProblem();

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-int readStoreFile(const std::string& path, std::string& content)
+int readStoreFile(const std::string& path, std::string& content, struct stat* identity)
 {
     content.clear();
     // Non-blocking, so that opening a FIFO without a writer cannot hang; cleared below.
@@ -44,6 +44,8 @@ int readStoreFile(const std::string& path, std::string& content)
     ::close(fd);
     if (err)
         content.clear();
+    else if (identity)
+        *identity = st;
     return err;
 }
 

@@ -5,6 +5,8 @@
 // several processes that each hold the lock for their read-modify-write lose nothing.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 
@@ -12,8 +14,9 @@
 constexpr std::size_t StoreFileLimit = 16u << 20;
 
 // 0, or an errno: ENOENT when there is no file, EINVAL when the path names no regular file (a
-// device, a pipe, a folder), EFBIG when the file holds more than StoreFileLimit bytes.
-int readStoreFile(const std::string& path, std::string& content);
+// device, a pipe, a folder), EFBIG when the file holds more than StoreFileLimit bytes. With
+// `identity`, it receives the status of the file that was read, taken before its content.
+int readStoreFile(const std::string& path, std::string& content, struct stat* identity = nullptr);
 
 // Replaces the file's content with text; 0 or an errno. The old content stays on failure.
 int replaceStoreFile(const std::string& path, const std::string& text);

@@ -124,6 +124,8 @@ int LinePrinterClient::receiveAcknowledgement(long long deadline)
         waitedOut = rc < 0 && WSAGetLastError() == WSAETIMEDOUT;
         return -1;
     }
+    if (byte >= 0x20 && byte < 0x7f)
+        textBegun += byte;
     return static_cast<unsigned char>(byte);
 }
 
@@ -227,6 +229,8 @@ int LinePrinterClient::readToEnd(std::string& reply, size_t limit, bool wait)
     if (!isConnected())
         return -1;
     const long long deadline = wait ? now() + timeoutMilliseconds() : 0;
+    reply += textBegun.substr(0, limit > reply.size() ? limit - reply.size() : 0);
+    textBegun.clear();
     std::vector<char> block(blockSize);
     int rc = 0;
     while (reply.size() < limit) {
@@ -254,6 +258,7 @@ void LinePrinterClient::close()
     if (socket)
         socket->close();
     socket.reset();
+    textBegun.clear();
 }
 
 void LinePrinterClient::disconnect()

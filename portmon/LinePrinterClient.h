@@ -47,6 +47,8 @@ public:
     // commandLimit or the send fails.
     int command(char code, const std::string& text);
     // The one byte the daemon answers with; -1 when the daemon closed, failed or kept silent.
+    // A printable byte is the first of a text some daemons refuse with instead of a code: it
+    // is kept, and the reply read next begins with it.
     int acknowledgement();
     // The command and its acknowledgement, within one time-out.
     int commandAcknowledged(char code, const std::string& text);
@@ -82,4 +84,6 @@ private:
     std::unique_ptr<TCPSocket> socket;
     bool started = false;
     bool waitedOut = false;
+    // What an acknowledgement took of the daemon's text, for the reply.
+    std::string textBegun;
 };

@@ -2,8 +2,13 @@
 
 #include "TempWorkspace.h"
 
+#include <sys/stat.h>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -219,13 +224,94 @@ TEST_F(CTraceTest, WorkspaceFromRegistryBeforeXnbase)
     EXPECT_EQ(std::string(CTrace::errorLogPath()), other.path("error.log"));
     EXPECT_EQ(std::string(CTrace::configPath()), other.path("trace.cfg"));
 
-    ws.write("registry", "");
-    ws.setEnv("XNBASE", nullptr);
-    CTrace root;
-    EXPECT_EQ(std::string(CTrace::traceLogPath()), "/trace.log");
-
     CTrace::setTraceLog(ws.path("elsewhere.log").c_str());
     EXPECT_EQ(std::string(CTrace::traceLogPath()), ws.path("elsewhere.log"));
+}
+
+// Without a configured folder the logs and "trace.cfg" lie in the user's own state folder,
+// made when the first line is written; never in the root folder.
+TEST_F(CTraceTest, WithoutAFolderTheUsersStateFolderServes)
+{
+    ws.setEnv("XNBASE", nullptr);
+    const std::string home = ws.path("home"), state = ws.path("state");
+    struct Row {
+        const char* stateHome; // XDG_STATE_HOME; null: unset
+        std::string folder;
+    } rows[] = {
+        {state.c_str(), state + "/lumaset/"},
+        {nullptr, home + "/.local/state/lumaset/"},
+        {"", home + "/.local/state/lumaset/"},
+        {"relative/state", home + "/.local/state/lumaset/"}, // not absolute: ignored
+    };
+    ws.setEnv("HOME", home.c_str());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.folder);
+        std::filesystem::remove_all(home);
+        std::filesystem::remove_all(state);
+        ws.setEnv("XDG_STATE_HOME", row.stateHome);
+        CTrace process;
+        EXPECT_EQ(std::string(CTrace::errorLogPath()), row.folder + "error.log");
+        EXPECT_EQ(std::string(CTrace::traceLogPath()), row.folder + "trace.log");
+        EXPECT_EQ(std::string(CTrace::configPath()), row.folder + "trace.cfg");
+        CTrace("f", "TEST").writeError("kept");
+        std::ifstream log(row.folder + "error.log");
+        std::string line;
+        EXPECT_TRUE(std::getline(log, line));
+        EXPECT_THAT(line, ::testing::EndsWith(" TESTkept"));
+        struct stat st {
+        };
+        ASSERT_EQ(::stat(row.folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    // trace.cfg is read from there too.
+    ws.setEnv("XDG_STATE_HOME", state.c_str());
+    std::filesystem::create_directories(state + "/lumaset");
+    std::ofstream(state + "/lumaset/trace.cfg") << "log-buffers=1\n";
+    CTrace process;
+    EXPECT_EQ(CTrace::flags(), 32u);
+}
+
+// A log in the state folder stays within its bound: the newest lines in the log, the ones
+// before them in one older copy; a log in a configured folder grows as written.
+TEST_F(CTraceTest, LogsInTheStateFolderAreBounded)
+{
+    struct LimitBack {
+        ~LimitBack() { CTrace::setLogLimit(CTrace::LOG_LIMIT); }
+    } limitBack;
+    const unsigned long limit = 1000;
+    const std::string folder = ws.path("state/lumaset/");
+    for (const bool configured : {false, true}) {
+        SCOPED_TRACE(configured ? "configured folder" : "state folder");
+        ws.setEnv("XNBASE", configured ? ws.dir().c_str() : nullptr);
+        ws.setEnv("XDG_STATE_HOME", ws.path("state").c_str());
+        CTrace process;
+        CTrace::setLogLimit(limit);
+        CTrace scope("f", "TEST");
+        for (int i = 0; i < 100; ++i) {
+            CTrace::setFlags(CTrace::TRACE_ENABLED | CTrace::LOG_ERRORS);
+            scope.writeError(("error number " + std::to_string(i)).c_str());
+        }
+        const std::string log = configured ? ws.path("error.log") : folder + "error.log";
+        const std::uintmax_t size = std::filesystem::file_size(log);
+        if (configured) {
+            EXPECT_GT(size, limit);
+            EXPECT_FALSE(std::filesystem::exists(log + ".1"));
+            continue;
+        }
+        EXPECT_LE(size, limit);
+        ASSERT_TRUE(std::filesystem::exists(log + ".1"));
+        EXPECT_LE(std::filesystem::file_size(log + ".1"), limit);
+        // The two files hold the latest lines without a gap, the newest last.
+        std::vector<std::string> lines;
+        for (const std::string& file : {log + ".1", log}) {
+            std::ifstream in(file);
+            for (std::string line; std::getline(in, line);)
+                lines.push_back(line.substr(line.find("error number ")));
+        }
+        ASSERT_GE(lines.size(), 20u);
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i], "error number " + std::to_string(100 - lines.size() + i));
+    }
 }
 
 TEST_F(CTraceTest, CopiesCloseLikeScopes)

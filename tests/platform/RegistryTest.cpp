@@ -3,14 +3,18 @@
 #include "FaultHooks.h"
 #include "TempWorkspace.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -150,6 +154,138 @@ TEST_F(RegistryTest, SubKeysAreListedAndDeletedLeafFirst)
     RegCloseKey(portsKey);
 }
 
+// The sub-keys of "HKEY_LOCAL_MACHINE\P" as RegEnumKeyEx lists them, joined by ","; or the
+// error that ended the listing early.
+std::string subKeys()
+{
+    HKEY key = nullptr;
+    if (LONG rc = RegOpenKeyEx(HKEY_LOCAL_MACHINE, "P", 0, KEY_READ, &key))
+        return "open: error " + std::to_string(rc);
+    std::string out;
+    for (DWORD index = 0;; ++index) {
+        char name[64];
+        DWORD size = sizeof name;
+        const LONG rc = RegEnumKeyEx(key, index, name, &size, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS)
+            break;
+        if (rc != ERROR_SUCCESS) {
+            out += "error " + std::to_string(rc);
+            break;
+        }
+        out += (index ? "," : "") + std::string(name);
+    }
+    RegCloseKey(key);
+    return out;
+}
+
+// Sub-keys come once each, spelled and ordered as the store first names them; a key that is
+// only the path of a deeper one counts. Each row replaces the store in place at once after the
+// last was read, so a reader that kept a parsed store without noticing lists the old keys.
+TEST_F(RegistryTest, SubKeysComeOnceInTheOrderOfTheStore)
+{
+    struct Row {
+        const char* store;
+        const char* listed;
+    } rows[] = {
+        {"[HKEY_LOCAL_MACHINE\\P\\b]\n[HKEY_LOCAL_MACHINE\\P\\a]\n[HKEY_LOCAL_MACHINE\\P\\c]\n",
+         "b,a,c"},
+        {"[HKEY_LOCAL_MACHINE\\P\\c]\n[HKEY_LOCAL_MACHINE\\P\\a]\n[HKEY_LOCAL_MACHINE\\P\\b]\n",
+         "c,a,b"},
+        {"[HKEY_LOCAL_MACHINE\\P\\Lum1:]\n[HKEY_LOCAL_MACHINE\\p\\LUM1:\\x]\n"
+         "[hkey_local_machine\\P\\Two]\n[HKEY_LOCAL_MACHINE\\P\\lum1:]\n",
+         "Lum1:,Two"},
+        {"[HKEY_LOCAL_MACHINE\\Q\\x]\n[HKEY_LOCAL_MACHINE\\P\\deep\\er\\est]\n"
+         "[HKEY_LOCAL_MACHINE\\PX\\y]\n[HKEY_LOCAL_MACHINE\\P\\Deep\\other]\n",
+         "deep"},
+        {"[HKEY_LOCAL_MACHINE\\P]\n\"v\"=\"1\"\n", ""},
+        {"[HKEY_LOCAL_MACHINE\\Q]\n", "open: error 2"},
+    };
+    for (const Row& row : rows) {
+        ws.write("registry", row.store);
+        EXPECT_EQ(subKeys(), row.listed) << row.store;
+    }
+}
+
+// Of a key named twice and of a value named twice in a key, the first counts, whatever the
+// letter case.
+TEST_F(RegistryTest, FirstOfRepeatedKeysAndValuesCounts)
+{
+    ws.write("registry", "[HKEY_LOCAL_MACHINE\\P]\n\"v\"=\"1\"\n\"V\"=\"2\"\n"
+                         "[hkey_local_machine\\p]\n\"v\"=\"3\"\n\"w\"=\"4\"\n");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "p", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(text(key, "V"), "1");
+    EXPECT_EQ(text(key, "w"), "error 2");
+    RegCloseKey(key);
+}
+
+// Readers see what other processes and other hands did to the store between two calls: keys
+// added through the registry by another process, and the file rewritten in place to the same
+// size. Each change comes once right after a read, and once after reads of a store whose last
+// change lies long back (a store a reader may keep parsed).
+TEST_F(RegistryTest, ReadersSeeChangesMadeBetweenTheirCalls)
+{
+    const std::string store = ws.path("registry");
+    auto backdate = [&] {
+        const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, store.c_str(), times, 0), 0);
+    };
+    for (const bool old : {false, true}) {
+        SCOPED_TRACE(old ? "store changed long ago" : "store changed just now");
+        ws.write("registry", "[HKEY_LOCAL_MACHINE\\P\\one]\n\"Host\"=\"aaaa\"\n");
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "P", 0, KEY_READ, &key), ERROR_SUCCESS);
+        char name[64];
+        for (int round = 0; round < 3; ++round) {
+            if (old)
+                backdate();
+            DWORD size = sizeof name;
+            ASSERT_EQ(RegEnumKeyEx(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr),
+                      ERROR_SUCCESS);
+            size = sizeof name;
+            ASSERT_EQ(RegEnumKeyEx(key, static_cast<DWORD>(round + 1), name, &size, nullptr,
+                                   nullptr, nullptr, nullptr),
+                      ERROR_NO_MORE_ITEMS);
+            const std::string added = "added" + std::to_string(round);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                HKEY made = nullptr;
+                LONG rc = RegCreateKeyEx(HKEY_LOCAL_MACHINE, ("P\\" + added).c_str(), 0, nullptr, 0,
+                                         KEY_ALL_ACCESS, nullptr, &made, nullptr);
+                if (!rc)
+                    rc = setText(made, "Host", added);
+                _exit(rc == ERROR_SUCCESS ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            size = sizeof name;
+            EXPECT_EQ(RegEnumKeyEx(key, static_cast<DWORD>(round + 1), name, &size, nullptr,
+                                   nullptr, nullptr, nullptr),
+                      ERROR_SUCCESS);
+            EXPECT_EQ(std::string(name), added);
+            HKEY port = nullptr;
+            ASSERT_EQ(RegOpenKeyEx(key, added.c_str(), 0, KEY_READ, &port), ERROR_SUCCESS);
+            EXPECT_EQ(text(port, "Host"), added);
+            RegCloseKey(port);
+        }
+        RegCloseKey(key);
+
+        ws.write("registry", "[HKEY_LOCAL_MACHINE\\P\\one]\n\"Host\"=\"aaaa\"\n");
+        ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "P\\one", 0, KEY_READ, &key), ERROR_SUCCESS);
+        for (const char* host : {"bbbb", "cccc", "dddd"}) {
+            if (old)
+                backdate();
+            EXPECT_NE(text(key, "Host"), host);
+            ws.write("registry",
+                     "[HKEY_LOCAL_MACHINE\\P\\one]\n\"Host\"=\"" + std::string(host) + "\"\n");
+            EXPECT_EQ(text(key, "Host"), host);
+        }
+        RegCloseKey(key);
+    }
+}
+
 // Two processes write into one key at once; every value of both must survive.
 TEST_F(RegistryTest, ConcurrentWritersInTwoProcessesLoseNothing)
 {
@@ -185,26 +321,50 @@ TEST_F(RegistryTest, ConcurrentWritersInTwoProcessesLoseNothing)
     RegCloseKey(key);
 }
 
+// The fault is reported with its line, to every reader of the store on any thread, for as long
+// as the store stays as it is.
 TEST_F(RegistryTest, MalformedStoreIsReportedAndKept)
 {
-    const char* rows[] = {
-        "[HKEY_LOCAL_MACHINE\\SOFTWARE]\nthis is not a value\n",
-        "\"Orphan\"=\"value before any key\"\n",
-        "[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"Unclosed\"=\"text\n",
-        "[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"N\"=dword:123456789\n",
-        "[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:0g\n",
-        "[]\n",
+    const struct {
+        const char* content;
+        const char* problem;
+    } rows[] = {
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\nthis is not a value\n", "line 2 is malformed"},
+        {"; comment\n\n\"Orphan\"=\"value before any key\"\n", "line 3 is malformed"},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"Unclosed\"=\"text\n", "line 2 is malformed"},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"A\"=dword:1\n\"N\"=dword:123456789\n",
+         "line 3 is malformed"},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:0g\n", "line 2 is malformed"},
+        {"[]\n", "line 1 is malformed"},
     };
-    for (const char* content : rows) {
-        ws.write("registry", content);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.content);
+        ws.write("registry", row.content);
         HKEY key = nullptr;
-        EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &key), ERROR_BADDB)
-            << content;
+        EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &key), ERROR_BADDB);
+        EXPECT_EQ(RegLastStoreProblem(), row.problem);
         EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\New", 0, nullptr, 0, KEY_ALL_ACCESS,
                                  nullptr, &key, nullptr),
                   ERROR_BADDB);
-        EXPECT_EQ(ws.read("registry"), content);
+        EXPECT_EQ(RegLastStoreProblem(), row.problem);
+        EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &key), ERROR_BADDB);
+        std::string elsewhere;
+        LONG rc = ERROR_SUCCESS;
+        std::thread([&] {
+            rc = RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &key);
+            elsewhere = RegLastStoreProblem();
+        }).join();
+        EXPECT_EQ(rc, ERROR_BADDB);
+        EXPECT_EQ(elsewhere, row.problem);
+        EXPECT_EQ(RegStorePath(), ws.path("registry"));
+        EXPECT_EQ(ws.read("registry"), row.content);
     }
+    // A store mended is read again, and no problem is left over.
+    ws.write("registry", "[HKEY_LOCAL_MACHINE\\SOFTWARE]\n");
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegLastStoreProblem(), "");
+    RegCloseKey(key);
 }
 
 TEST_F(RegistryTest, InjectedFailuresLeaveTheStoreAsItWas)
@@ -214,10 +374,13 @@ TEST_F(RegistryTest, InjectedFailuresLeaveTheStoreAsItWas)
     std::string before = ws.read("registry");
     PlatformFailNext("registry.write", ERROR_ACCESS_DENIED, -1);
     EXPECT_EQ(setText(key, "Lost", "2"), ERROR_ACCESS_DENIED);
+    EXPECT_THAT(RegLastStoreProblem(), ::testing::StartsWith("it cannot be replaced: "));
     EXPECT_EQ(ws.read("registry"), before);
     EXPECT_EQ(text(key, "Kept"), "1");
+    EXPECT_EQ(RegLastStoreProblem(), "");
     PlatformFailNext("registry.read", ERROR_ACCESS_DENIED, -1);
     EXPECT_EQ(text(key, "Kept"), "error 5");
+    EXPECT_THAT(RegLastStoreProblem(), ::testing::StartsWith("it cannot be read: "));
     PlatformClearFailures();
     RegCloseKey(key);
 
@@ -227,6 +390,9 @@ TEST_F(RegistryTest, InjectedFailuresLeaveTheStoreAsItWas)
                              &key, nullptr),
               ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(key, nullptr);
+    EXPECT_EQ(RegLastStoreProblem(), "its lock file cannot be taken: No such file or directory");
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, configKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegLastStoreProblem(), "there is no such file");
 }
 
 // A store that is no regular file of bounded size is refused at once, never read without end.

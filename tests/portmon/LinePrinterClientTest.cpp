@@ -151,6 +151,19 @@ TEST_P(LinePrinterClientTest, FailedStepsAreReportedOnceWithWhatTheyDid)
         const char* report; // the insert of message 309, as logged
     };
     const std::string path = spool;
+    // A daemon that takes the job, answers the data file's header with `answer` and closes.
+    auto refusesFile = [path](const std::string& answer) -> LpdTestPeer::Script {
+        return [path, answer](LpdTestPeer& p, int) {
+            p.expect("\x02lp\n", "receive-job");
+            p.send(LpdTestPeer::hex("00"));
+            p.expect("\x03"
+                     "4 " +
+                         path + "\n",
+                     "data-file header");
+            p.send(answer);
+            p.closeConnection();
+        };
+    };
     const Case cases[] = {
         {"refused queue: nothing else is sent",
          [](LpdTestPeer& p, int) {
@@ -160,6 +173,13 @@ TEST_P(LinePrinterClientTest, FailedStepsAreReportedOnceWithWhatTheyDid)
                  p.fail("bytes after the refusal");
          },
          "createPrinterJob: 1\\n\tprinter: lp\\n\\nreceiveMessage: 1\\n"},
+        {"daemon refuses the queue with a text instead of a code: the whole text is shown",
+         [](LpdTestPeer& p, int) {
+             p.expect("\x02lp\n", "receive-job");
+             p.send("queue does not exist");
+             p.closeConnection();
+         },
+         "createPrinterJob: 113\\n\tprinter: lp\\n\\nqueue does not exist"},
         {"daemon closes instead of acknowledging",
          [](LpdTestPeer& p, int) {
              p.expect("\x02lp\n", "receive-job");
@@ -167,17 +187,10 @@ TEST_P(LinePrinterClientTest, FailedStepsAreReportedOnceWithWhatTheyDid)
          },
          "createPrinterJob: -1\\n\tprinter: lp\\n\\nreceiveMessage: -1\\n"},
         {"daemon refuses the file and says why",
-         [path](LpdTestPeer& p, int) {
-             p.expect("\x02lp\n", "receive-job");
-             p.send(LpdTestPeer::hex("00"));
-             p.expect("\x03"
-                      "4 " +
-                          path + "\n",
-                      "data-file header");
-             p.send(LpdTestPeer::hex("02") + "no space\x07");
-             p.closeConnection();
-         },
+         refusesFile(LpdTestPeer::hex("02") + "no space\x07"),
          "sendDataFile: 2\\n\tfile: SPOOL\\n\tsize: 4\\nno space?"},
+        {"daemon refuses the file with a text", refusesFile("Too large\n"),
+         "sendDataFile: 84\\n\tfile: SPOOL\\n\tsize: 4\\nToo large\\n"},
         {"spool file gone after its header went out",
          [path](LpdTestPeer& p, int) {
              p.expect("\x02lp\n", "receive-job");

@@ -149,7 +149,7 @@ TEST_P(LinePrinterRoadTest, JobsTheDaemonDidNotTakeStay)
              p.send("HTTP/1.0 400 Bad Request\r\n\r\n");
              p.closeConnection();
          },
-         "58", "createPrinterJob: 72 printer: lp TTP/1.0 400 Bad Request"},
+         "58", "createPrinterJob: 72 printer: lp HTTP/1.0 400 Bad Request"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,11 +2,17 @@
 
 #include "Registry.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -20,7 +26,44 @@ void replace(char*& field, const std::string& text)
     field = strdup(text.c_str());
 }
 
-// The workspace directory: the registry's "Workspace Path", else XNBASE, else the root.
+bool absolute(const char* path)
+{
+    return path && path[0] == '/';
+}
+
+// Where the logs go when no folder is configured: the user's own state folder
+// ($XDG_STATE_HOME, else ~/.local/state) in a folder "lumaset"; empty without a home.
+std::string stateDirectory()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (absolute(state))
+        return std::string(state) + "/lumaset/";
+    std::string home;
+    if (const char* env = std::getenv("HOME"); absolute(env)) {
+        home = env;
+    } else {
+        passwd entry{};
+        passwd* found = nullptr;
+        std::vector<char> buffer(16384);
+        if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+            absolute(found->pw_dir))
+            home = found->pw_dir;
+    }
+    return home.empty() ? std::string() : home + "/.local/state/lumaset/";
+}
+
+// Creates the folder and the folders above it that are missing, for the user alone.
+bool makeFolders(const std::string& folder)
+{
+    for (size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1)) {
+        if (::mkdir(folder.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+// The workspace directory: the registry's "Workspace Path", else XNBASE, else empty (the
+// user's state folder then serves).
 std::string workspaceDirectory()
 {
     HKEY key = nullptr;
@@ -38,7 +81,7 @@ std::string workspaceDirectory()
     if (found)
         return std::string(value) + "/";
     const char* base = std::getenv("XNBASE");
-    return base ? std::string(base) + "/" : "/";
+    return base ? std::string(base) + "/" : std::string();
 }
 
 } // namespace
@@ -46,9 +89,18 @@ std::string workspaceDirectory()
 CTrace::CTrace() : enabled(0), function(nullptr), group(nullptr)
 {
     std::string dir = workspaceDirectory();
-    replace(tracelog, dir + "trace.log");
-    replace(errorlog, dir + "error.log");
-    replace(tracecfg, dir + "trace.cfg");
+    std::free(ownFolder);
+    ownFolder = nullptr;
+    if (dir.empty()) {
+        dir = stateDirectory();
+        if (!dir.empty())
+            ownFolder = strdup(dir.c_str());
+    }
+    // Without any folder the paths stay empty: nothing is read or written.
+    auto in = [&dir](const char* name) { return dir.empty() ? dir : dir + name; };
+    replace(tracelog, in("trace.log"));
+    replace(errorlog, in("error.log"));
+    replace(tracecfg, in("trace.cfg"));
     loadConfigFile();
 }
 
@@ -229,10 +281,7 @@ void CTrace::writeBuffer(const char* label, const char* buf, unsigned long len)
     }
     out += "----------------------------------------------------------------------------\n";
     lock();
-    if (std::FILE* file = tracelog ? std::fopen(tracelog, "a") : nullptr) {
-        std::fwrite(out.data(), 1, out.size(), file);
-        std::fclose(file);
-    }
+    append(tracelog, out);
     unlock();
 }
 
@@ -267,14 +316,37 @@ void CTrace::buildPrefix(char* out, unsigned long size) const
 void CTrace::write(const char* path, const char* text) const
 {
     lock();
-    if (std::FILE* file = path ? std::fopen(path, "a") : nullptr) {
-        char prefix[96];
-        buildPrefix(prefix, sizeof prefix);
-        std::string line = std::string(prefix) + text + "\n";
-        std::fwrite(line.data(), 1, line.size(), file);
-        std::fclose(file);
-    }
+    char prefix[96];
+    buildPrefix(prefix, sizeof prefix);
+    append(path, std::string(prefix) + text + "\n");
     unlock();
+}
+
+// A log in the user's state folder (made when missing) is bounded: before an entry would take
+// it past logLimit bytes it becomes "<name>.1", replacing the older one, and a new log begins.
+// Logs in a configured folder grow as they are written.
+void CTrace::append(const char* path, const std::string& text)
+{
+    if (!path || !*path)
+        return;
+    const bool own = ownFolder && std::strncmp(path, ownFolder, std::strlen(ownFolder)) == 0;
+    std::FILE* file = std::fopen(path, "a");
+    if (!file && own && errno == ENOENT && makeFolders(ownFolder))
+        file = std::fopen(path, "a");
+    if (!file)
+        return;
+    struct stat st {
+    };
+    if (own && ::fstat(fileno(file), &st) == 0 && st.st_size > 0 &&
+        static_cast<unsigned long long>(st.st_size) + text.size() > limit) {
+        std::fclose(file);
+        std::rename(path, (std::string(path) + ".1").c_str());
+        file = std::fopen(path, "a");
+        if (!file)
+            return;
+    }
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
 }
 
 void CTrace::loadConfigFile()

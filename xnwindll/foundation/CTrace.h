@@ -2,6 +2,10 @@
 // signature text and a four-character group tag; the scope writes only when tracing is on
 // and its group is selected by "trace.cfg". Errors always go to "error.log".
 //
+// The three files lie in the workspace folder (the registry's "Workspace Path", else XNBASE);
+// without one, in the user's state folder ($XDG_STATE_HOME/lumaset, else
+// ~/.local/state/lumaset), where each log is bounded (logLimit, then one older ".1" copy).
+//
 // Call-site convention:
 //     CTrace trace("int Foo::bar(int)", "FOOB");
 //     trace.entry();                 // "> " and the signature, when functions are logged
@@ -13,6 +17,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 class CTrace
 {
@@ -80,6 +85,10 @@ public:
     static const char* traceLogPath() { return tracelog; }
     static const char* errorLogPath() { return errorlog; }
     static const char* configPath() { return tracecfg; }
+    // The bound of a log in the user's state folder; 8 MiB unless a test sets another.
+    static constexpr unsigned long LOG_LIMIT = 8ul << 20;
+    static unsigned long logLimit() { return limit; }
+    static void setLogLimit(unsigned long bytes) { limit = bytes; }
     int isEnabled() const { return enabled; }
 
 private:
@@ -91,6 +100,9 @@ private:
     static inline char* tracelog = nullptr;
     static inline char* errorlog = nullptr;
     static inline char* tracecfg = nullptr;
+    // The user's state folder when the logs lie there, else null; and their bound.
+    static inline char* ownFolder = nullptr;
+    static inline unsigned long limit = LOG_LIMIT;
 
     int enabled;
     const char* function;
@@ -98,6 +110,7 @@ private:
 
     void buildPrefix(char* out, unsigned long size) const;
     void write(const char* path, const char* text) const;
+    static void append(const char* path, const std::string& text);
     static void loadConfigFile();
     static int isTrue(const char* line);
     int isTraceGroupEnabled() const;
