@@ -52,9 +52,12 @@ std::u16string withInserts(const std::u16string& text, const char* first, const 
 
 void NarrowWideString(const WCHAR* source, char* target)
 {
-    do
-        *target++ = static_cast<char>(*source & 0xFF);
-    while (*source++ != 0);
+    std::size_t length = 0;
+    while (source[length] != 0)
+        ++length;
+    const int room = static_cast<int>(3 * length + 1);
+    if (WideCharToMultiByte(CP_UTF8, 0, source, -1, target, room, "?", nullptr) <= 0)
+        *target = 0;
 }
 
 int IsPort25InUse()
@@ -62,16 +65,16 @@ int IsPort25InUse()
     return localPortInUse(25) ? 1 : 0;
 }
 
-void ShowResourceMessage(UINT id, const char* first, const char* second)
+int ShowResourceMessage(UINT id, const char* first, const char* second)
 {
     // Room for 511 characters of UTF-8 text.
     char loaded[StringLimit * 4];
     if (LoadString(libraryInstance, id, loaded, sizeof loaded) <= 0)
-        return;
+        return 0;
     std::u16string text = withInserts(wideText(loaded, StringLimit - 1), first, second);
     if (text.size() > BoxLimit)
         text.resize(BoxLimit);
-    pluginMessageBox(id, text);
+    return pluginMessageBox(id, text);
 }
 
 Str narrowedHostText(const WCHAR* text)
@@ -81,8 +84,10 @@ Str narrowedHostText(const WCHAR* text)
     if (text)
         for (; n < 511 && text[n] != 0; ++n)
             copy[n] = text[n];
+    if (n == 511 && text[n] != 0 && copy[n - 1] >= 0xD800 && copy[n - 1] <= 0xDBFF)
+        --n;
     copy[n] = 0;
-    char narrow[512];
+    char narrow[3 * 511 + 1];
     NarrowWideString(copy, narrow);
     return Str(narrow);
 }
@@ -106,14 +111,4 @@ std::u16string wideText(const char* text, std::size_t limit)
         out.resize(splitsPair ? limit - 1 : limit);
     }
     return out;
-}
-
-std::string utf8Text(const WCHAR* text)
-{
-    const int needed = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (needed <= 0)
-        return {};
-    std::vector<char> out(static_cast<std::size_t>(needed));
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), needed, nullptr, nullptr);
-    return std::string(out.data());
 }
