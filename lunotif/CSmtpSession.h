@@ -58,7 +58,7 @@ public:
     // The most mail data all open sessions keep together: a mail that finds no room is refused
     // ("452") when its data ends, so its sender knows to send it again.
     static constexpr size_t MaxMailHeld = 16 << 20;
-    // The most of a body handed to the dialog.
+    // The most characters of a body handed to the dialog.
     static constexpr size_t MaxBodyText = 32767;
     // A line is taken in parts of this length: a command by its first part alone.
     static constexpr size_t MaxCommandLine = 1024;
@@ -82,7 +82,7 @@ public:
 
     // The part of a session's mail text that the dialog shows: the text after the header block
     // and its empty line ("\r\n\r\n" or "\n\n"; all of it when there is none), at most
-    // MaxBodyText.
+    // MaxBodyText characters, never cut inside one.
     static std::string MessageBody(const std::string& mailText);
 
 protected:

@@ -353,6 +353,44 @@ TEST_F(SmtpSessionTest, MailTextAndLinesAreCapped)
         << "the body is the start of the mail text (it has no header block)";
 }
 
+// A body is cut after 32,767 characters, where a character starts: never inside a multi-byte
+// one, whatever byte the bound falls on.
+TEST_F(SmtpSessionTest, TheBodyIsCutAfterItsCharactersNeverInsideOne)
+{
+    auto times = [](const std::string& unit, size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i)
+            out += unit;
+        return out;
+    };
+    const std::string euro = "\xE2\x82\xAC", eAcute = "\xC3\xA9";
+    const struct {
+        const char* name;
+        std::string body, shown;
+    } rows[] = {
+        {"three-byte characters", times(euro, 40000), times(euro, 32767)},
+        {"two-byte characters after two bytes", "ab" + times(eAcute, 40000),
+         "ab" + times(eAcute, 32765)},
+        {"a character outside the basic plane last", times("x", 32766) + "\xF0\x9F\x96\xA8" + "y",
+         times("x", 32766) + "\xF0\x9F\x96\xA8"},
+        {"bytes that are no UTF-8 count one each", times("\xE9", 40000), times("\xE9", 32767)},
+        {"exactly the bound", times("x", 32767), times("x", 32767)},
+    };
+    for (const auto& row : rows)
+        EXPECT_TRUE(CSmtpSession::MessageBody("Subject: s\r\n\r\n" + row.body) == row.shown)
+            << row.name;
+
+    // The same through a session: a mail whose byte 32,767 falls inside a character.
+    Peer peer(port);
+    ASSERT_NE(connect(peer), nullptr);
+    peer.send("DATA\r\nSubject: s\r\n\r\n" + times(euro, 40000) + "\r\n.\r\nQUIT\r\n");
+    EXPECT_EQ(peer.reply(), "354 Start mail input; end with <CR><LF>.<CR><LF>");
+    EXPECT_EQ(peer.reply(), "250 OK");
+    EXPECT_EQ(peer.reply(), "221 127.0.0.1 Service closing transmission channel");
+    ASSERT_TRUE(pumpUntil([&] { return !dialog.messages.empty(); }));
+    EXPECT_TRUE(dialog.messages[0] == times(euro, 32767)) << dialog.messages[0].size();
+}
+
 // Sessions that stay silent past the idle time-out are told so ("421") and closed; mail they
 // had completed is shown, and a session that spoke lately stays.
 TEST_F(SmtpSessionTest, SilentSessionsGoAfterTheIdleTimeOut)
