@@ -408,7 +408,7 @@ TEST_F(SmtpSessionTest, SilentSessionsGoAfterTheIdleTimeOut)
     ASSERT_TRUE(pumpUntil([&] { return std::chrono::steady_clock::now() - before > 50ms; }));
     talking.send("NOOP\r\n");
     EXPECT_EQ(talking.reply(), "250 OK");
-    dialog.CloseIdleSessions(40ms);
+    dialog.CloseExpiredSessions(40ms, 1h);
     for (Peer* peer : {&quiet, &accepted}) {
         EXPECT_EQ(peer->reply(),
                   "421 127.0.0.1 Service not available, closing transmission channel");
@@ -419,6 +419,33 @@ TEST_F(SmtpSessionTest, SilentSessionsGoAfterTheIdleTimeOut)
     EXPECT_EQ(talking.reply(), "250 OK");
     EXPECT_EQ(dialog.messages, std::vector<std::string>{"kept\r\n"});
     EXPECT_EQ(SmtpSessionOwner::IdleTimeout(), std::chrono::steady_clock::duration(5min));
+}
+
+// However busy, a session goes with "421" once it has been open longer than a session may live;
+// a younger one stays.
+TEST_F(SmtpSessionTest, BusySessionsGoAtTheEndOfTheirLife)
+{
+    Peer old(port);
+    CSmtpSession* oldSession = connect(old);
+    ASSERT_NE(oldSession, nullptr);
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pumpUntil([&] { return std::chrono::steady_clock::now() - before > 50ms; }));
+    Peer young(port);
+    CSmtpSession* youngSession = connect(young);
+    ASSERT_NE(youngSession, nullptr);
+    for (Peer* peer : {&old, &young}) {
+        peer->send("NOOP\r\n");
+        EXPECT_EQ(peer->reply(), "250 OK");
+    }
+    // A life between the two sessions' ages.
+    const auto now = std::chrono::steady_clock::now();
+    dialog.CloseExpiredSessions(1h, (now - oldSession->Opened() + now - youngSession->Opened()) / 2);
+    EXPECT_EQ(old.reply(), "421 127.0.0.1 Service not available, closing transmission channel");
+    EXPECT_TRUE(old.closedByReceiver());
+    EXPECT_EQ(dialog.OpenSessions(), std::set<CSmtpSession*>{youngSession});
+    young.send("NOOP\r\n");
+    EXPECT_EQ(young.reply(), "250 OK");
+    EXPECT_EQ(SmtpSessionOwner::SessionLifetime(), std::chrono::steady_clock::duration(10min));
 }
 
 // The mail that all sessions hold together is bounded: a message that finds no room is refused
