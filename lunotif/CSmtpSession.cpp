@@ -68,6 +68,11 @@ CSmtpSession::~CSmtpSession()
 void CSmtpSession::TimedOut()
 {
     Reply("421 " + m_address + " Service not available, closing transmission channel");
+    // What the sender sent meanwhile is read away (within a bound), so that the connection ends
+    // in an orderly close: a reset could take the "421" with it.
+    char unread[1024];
+    for (int i = 0; i < 64 && Receive(unread, sizeof unread) > 0; ++i) {
+    }
     Finish();
 }
 
