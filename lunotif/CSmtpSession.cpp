@@ -1,5 +1,7 @@
 #include "CSmtpSession.h"
 
+#include "CodePage.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -208,15 +210,7 @@ std::string CSmtpSession::MessageBody(const std::string& mailText)
         body = mailText.substr(bare + 2);
     else if (blank != std::string::npos)
         body = mailText.substr(blank + 4);
-    // At most MaxBodyText characters, cut where one starts: a byte that does not continue a
-    // UTF-8 sequence starts one.
-    size_t characters = 0;
-    for (size_t i = 0; i < body.size(); ++i) {
-        if ((static_cast<unsigned char>(body[i]) & 0xC0) != 0x80 && ++characters > MaxBodyText) {
-            body.resize(i);
-            break;
-        }
-    }
+    body.resize(Utf8CharactersEnd(body.data(), body.size(), MaxBodyText));
     return body;
 }
 

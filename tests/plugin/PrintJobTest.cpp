@@ -272,6 +272,13 @@ TEST_F(PrintJobTest, LongTitleIsCutTo255Characters)
     const std::string title(300, 't');
     print("0", server.clientFile("a.txt", "a"), title, "tom");
     EXPECT_EQ(submitted()["1.0.10175.1.3.1.1"], title.substr(0, 255));
+
+    // Characters, never bytes: no character is split.
+    std::string accented;
+    for (int i = 0; i < 300; ++i)
+        accented += "\xc3\xa9";
+    print("0", server.clientFile("a.txt", "a"), accented, "tom");
+    EXPECT_EQ(submitted()["1.0.10175.1.3.1.1"], accented.substr(0, 2 * 255));
 }
 
 TEST_F(PrintJobTest, MissingDestinationSendsNothingAndKeepsTheFile)

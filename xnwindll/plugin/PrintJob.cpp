@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AttributeString.h"
+#include "CodePage.h"
 #include "FileFind.h"
 #include "LPDProtocol.h"
 #include "LastError.h"
@@ -204,8 +205,14 @@ extern "C" int PrintJob(const WCHAR* const* host, const WCHAR* const* port,
     attribute += "=";
     attribute += printerText;
     job.createAttribute(attribute);
-    if (title.numBytes() > TitleLimit)
-        title.truncateFrom(TitleLimit);
+    // The host's texts are UTF-8 whatever the process locale: the cut counts their characters.
+    if (title.numBytes() > TitleLimit) {
+        Str cut;
+        cut.loadBuffer(title.ptr(), static_cast<int>(Utf8CharactersEnd(
+                                        title.ptr(), static_cast<size_t>(title.numBytes()),
+                                        TitleLimit)));
+        title = cut;
+    }
     setJobText(job, "1.0.10175.1.3.1.1", title);
     for (const char* oid : {"1.0.10175.1.3.1.2", "1.0.10175.1.3.1.3"})
         setJobText(job, oid, user);
