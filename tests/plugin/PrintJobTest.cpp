@@ -257,6 +257,28 @@ TEST_F(PrintJobTest, TheFileGoesOnlyWhenTheServerHasItOrItsRefusalWasSeen)
     EXPECT_EQ(dir.read("target.txt"), "linked") << "a link's target stays";
 }
 
+// A refusal longer than a box shows is cut between characters: a character outside the basic
+// plane (two UTF-16 units) is never halved where the cut falls.
+TEST_F(PrintJobTest, ALongRefusalIsCutBetweenCharacters)
+{
+    const std::string printer = "\xF0\x9F\x96\xA8";
+    std::string refusal = "5010-200 x";
+    for (int i = 0; i < 600; ++i)
+        refusal += printer;
+    server.sim.setScript("rule command 10\n  err " + refusal + "\\n\n");
+    PrintHostResult done = print("0", server.clientFile("a.txt", "a"), "t", "u", "p1",
+                                 {"msgbox 329: answer 1"});
+    ASSERT_EQ(done.boxes.size(), 1u) << done.err;
+    const std::string head = Failed + "5010-200 x";
+    ASSERT_EQ(done.boxes[0].rfind(head, 0), 0u) << done.boxes[0];
+    const std::string rest = done.boxes[0].substr(head.size());
+    // 1,023 units in all: the prefix's 62 and 480 whole characters of two units each.
+    std::string whole;
+    for (int i = 0; i < 480; ++i)
+        whole += printer;
+    EXPECT_TRUE(rest == whole) << rest.size();
+}
+
 TEST_F(PrintJobTest, NotificationGoesToThisMachineWhenItsReceiverListens)
 {
     TakenPort receiver(25);

@@ -72,8 +72,7 @@ int ShowResourceMessage(UINT id, const char* first, const char* second)
     if (LoadString(libraryInstance, id, loaded, sizeof loaded) <= 0)
         return 0;
     std::u16string text = withInserts(wideText(loaded, StringLimit - 1), first, second);
-    if (text.size() > BoxLimit)
-        text.resize(BoxLimit);
+    cutWideText(text, BoxLimit);
     return pluginMessageBox(id, text);
 }
 
@@ -97,6 +96,15 @@ Str narrowedHostText(const WCHAR* const* text)
     return narrowedHostText(text ? *text : nullptr);
 }
 
+void cutWideText(std::u16string& text, std::size_t limit)
+{
+    if (text.size() <= limit)
+        return;
+    // A character outside the basic plane is not split.
+    const bool splitsPair = limit > 0 && text[limit - 1] >= 0xD800 && text[limit - 1] <= 0xDBFF;
+    text.resize(splitsPair ? limit - 1 : limit);
+}
+
 std::u16string wideText(const char* text, std::size_t limit)
 {
     const int needed = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
@@ -105,10 +113,6 @@ std::u16string wideText(const char* text, std::size_t limit)
     std::vector<WCHAR> wide(static_cast<std::size_t>(needed));
     MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), needed);
     std::u16string out(wide.data());
-    if (out.size() > limit) {
-        // A character outside the basic plane is not split.
-        const bool splitsPair = out[limit - 1] >= 0xD800 && out[limit - 1] <= 0xDBFF;
-        out.resize(splitsPair ? limit - 1 : limit);
-    }
+    cutWideText(out, limit);
     return out;
 }

@@ -30,5 +30,8 @@ int ShowResourceMessage(UINT id, const char* first, const char* second);
 Str narrowedHostText(const WCHAR* const* text);
 Str narrowedHostText(const WCHAR* text);
 
+// Cuts text to at most limit UTF-16 units, never between the halves of a surrogate pair.
+void cutWideText(std::u16string& text, std::size_t limit);
+
 // 8-bit text of the process code page as wide text, cut to at most limit characters.
 std::u16string wideText(const char* text, std::size_t limit);
