@@ -121,8 +121,9 @@ void deleteHostFile(const std::string& path)
         DeleteFileA(path.c_str());
 }
 
-// Tells the user why the job failed. The file is deleted only when the server had the request
-// and a person saw its refusal; otherwise the box also says that the file stays.
+// Tells the user why the job failed; whether the file may go: only when the server had the
+// request and a person saw its refusal. Where the file stays whatever the user sees (it was
+// never sent, or it is no regular file), the box says so.
 bool reportFailure(Str message, const Str& file, bool reached, bool deletable)
 {
     if (message.forwardSearch(Str("5010-612"), 0) >= 0)
