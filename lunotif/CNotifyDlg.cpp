@@ -86,7 +86,8 @@ BOOL CNotifyDlg::OnInitDialog()
     if (QWidget* window = widget()) {
         const auto idle = IdleTimeout();
         const auto lifetime = SessionLifetime();
-        auto tick = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(idle, lifetime) / 4);
+        auto tick =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::min(idle, lifetime) / 4);
         tick = std::clamp(tick, std::chrono::milliseconds(50), std::chrono::milliseconds(5000));
         m_sweep = new QTimer(window);
         QObject::connect(m_sweep, &QTimer::timeout, window, [this, idle, lifetime] {

@@ -15,7 +15,7 @@ SmtpSessionOwner::~SmtpSessionOwner()
 }
 
 void SmtpSessionOwner::CloseExpiredSessions(std::chrono::steady_clock::duration idle,
-                                         std::chrono::steady_clock::duration lifetime)
+                                            std::chrono::steady_clock::duration lifetime)
 {
     const auto now = std::chrono::steady_clock::now();
     std::vector<CSmtpSession*> expired;
@@ -31,8 +31,8 @@ namespace
 {
 
 // Seconds from the environment variable name (more than 0, less than a day), else fallback.
-std::chrono::steady_clock::duration secondsFromEnvironment(const char* name,
-                                                           std::chrono::steady_clock::duration fallback)
+std::chrono::steady_clock::duration
+secondsFromEnvironment(const char* name, std::chrono::steady_clock::duration fallback)
 {
     const char* text = std::getenv(name);
     char* end = nullptr;

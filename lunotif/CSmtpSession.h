@@ -33,7 +33,7 @@ public:
     // those open for longer than lifetime, however busy: a sender that drips its bytes holds a
     // connection no longer than that.
     void CloseExpiredSessions(std::chrono::steady_clock::duration idle,
-                           std::chrono::steady_clock::duration lifetime);
+                              std::chrono::steady_clock::duration lifetime);
     // How long a session may stay silent: "XN_SMTP_IDLE_SECONDS" when set (tests make it
     // short), else 5 minutes, as mail servers wait.
     static std::chrono::steady_clock::duration IdleTimeout();

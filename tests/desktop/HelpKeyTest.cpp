@@ -21,11 +21,11 @@ namespace
 
 struct HelpRow {
     const char* window;
-    const char* program;            // of the build's bin folder
-    std::vector<std::string> args;  // "PORT" stands for the simulator's port, "DOC" a document
+    const char* program;           // of the build's bin folder
+    std::vector<std::string> args; // "PORT" stands for the simulator's port, "DOC" a document
     std::string script;
-    const char* pressed;            // the logged step of the key press
-    const char* topic;              // how the help request ends; null: none is made
+    const char* pressed;                 // the logged step of the key press
+    const char* topic;                   // how the help request ends; null: none is made
     const char* kind = "help html 0 0 "; // how it starts
 };
 
@@ -58,20 +58,20 @@ protected:
         ProgramRun run;
         run.path = std::string(XN_BINARY_DIR "/") + row.program;
         for (const std::string& arg : row.args)
-            run.args.push_back(arg == "PORT" ? sim.portText() : arg == "DOC" ? ws.path("doc.txt") : arg);
+            run.args.push_back(arg == "PORT"  ? sim.portText()
+                               : arg == "DOC" ? ws.path("doc.txt")
+                                              : arg);
         // The receiver takes port 25 in a network of its own where it can.
         if (std::string(row.program) == "lunotif" && geteuid() == 0 &&
             access("/usr/bin/unshare", X_OK) == 0) {
             run.args.insert(run.args.begin(), {"-n", run.path});
             run.path = "/usr/bin/unshare";
         }
-        run.environment = {{"XN_UI_SCRIPT", ws.path("script")},
-                           {"XN_UI_LOG", ws.path("log")},
-                           {"QT_QPA_PLATFORM", "offscreen"},
-                           {"XN_REGISTRY", ws.path("registry")},
-                           {"XN_WINDOW_TITLES", ws.path("titles")},
-                           {"XNBASE", ws.dir()},
-                           {"ASAN_OPTIONS", "detect_leaks=0"}};
+        run.environment = {
+            {"XN_UI_SCRIPT", ws.path("script")},     {"XN_UI_LOG", ws.path("log")},
+            {"QT_QPA_PLATFORM", "offscreen"},        {"XN_REGISTRY", ws.path("registry")},
+            {"XN_WINDOW_TITLES", ws.path("titles")}, {"XNBASE", ws.dir()},
+            {"ASAN_OPTIONS", "detect_leaks=0"}};
         run.run();
         return ws.lines("log");
     }
@@ -83,35 +83,69 @@ protected:
 TEST_F(HelpKeyTest, TheHelpKeyDoesWhatEachWindowsHelpButtonDoes)
 {
     const HelpRow rows[] = {
-        {"job list: printer selection (Help is 57670)", "lujobs", {"127.0.0.1", "PORT", "p1"},
-         "msgbox 0: answer 1\nframe 128: click 32779; click 57665\ndialog 20000: key 21000 112; click 2\n",
-         "step dialog 20000 key 21000 112", "/luselhlp.chm::/dlg_lumselect_queue.htm\""},
-        {"job list: settings (no Help)", "lujobs", {"127.0.0.1", "PORT", "p1"},
-         "msgbox 0: answer 1\nframe 128: click 32788; click 57665\nsheet 20002: key 21001 112; click 2\n",
-         "step sheet 20002 key 21001 112", nullptr},
-        {"port monitor: new port", "xnspool", {"add-port"}, "dialog 101: key 1010 112; click 2\n",
-         "step dialog 101 key 1010 112", "/luselhlp.chm::/dlg_port_name.htm\""},
-        {"port monitor: port settings", "xnspool", {"configure-port", "LV1:"},
-         "dialog 102: key 1003 112; click 2\n", "step dialog 102 key 1003 112",
+        {"job list: printer selection (Help is 57670)",
+         "lujobs",
+         {"127.0.0.1", "PORT", "p1"},
+         "msgbox 0: answer 1\nframe 128: click 32779; click 57665\ndialog 20000: key 21000 112; "
+         "click 2\n",
+         "step dialog 20000 key 21000 112",
+         "/luselhlp.chm::/dlg_lumselect_queue.htm\""},
+        {"job list: settings (no Help)",
+         "lujobs",
+         {"127.0.0.1", "PORT", "p1"},
+         "msgbox 0: answer 1\nframe 128: click 32788; click 57665\nsheet 20002: key 21001 112; "
+         "click 2\n",
+         "step sheet 20002 key 21001 112",
+         nullptr},
+        {"port monitor: new port",
+         "xnspool",
+         {"add-port"},
+         "dialog 101: key 1010 112; click 2\n",
+         "step dialog 101 key 1010 112",
+         "/luselhlp.chm::/dlg_port_name.htm\""},
+        {"port monitor: port settings",
+         "xnspool",
+         {"configure-port", "LV1:"},
+         "dialog 102: key 1003 112; click 2\n",
+         "step dialog 102 key 1003 112",
          "/luselhlp.chm::/dlg_configure_port.htm\""},
-        {"job settings sheet", "xnspool", {"print", "--port", "LV1:", "--user", "alice", "DOC"},
-         "sheet 2000: page 2; key 2020 112; click 2\n", "step sheet 2000 key 2020 112",
+        {"job settings sheet",
+         "xnspool",
+         {"print", "--port", "LV1:", "--user", "alice", "DOC"},
+         "sheet 2000: page 2; key 2020 112; click 2\n",
+         "step sheet 2000 key 2020 112",
          "/luselhlp.chm::/dlg_jobsettings.htm\""},
-        {"port monitor: fax destination", "xnspool",
+        {"port monitor: fax destination",
+         "xnspool",
          {"print", "--port", "FAX:", "--user", "alice", "DOC"},
-         "sheet 2000: click 1\ndialog 160: key 1022 112; click 2\n", "step dialog 160 key 1022 112",
+         "sheet 2000: click 1\ndialog 160: key 1022 112; click 2\n",
+         "step dialog 160 key 1022 112",
          "/luselhlp.chm::/dlg_fax.htm\""},
-        {"plug-in: fax destination (no Help)", "xnprinthost",
-         {"print", "127.0.0.1", "PORT", "p1", "1", "DOC"}, "dialog 160: key 1022 112; click 2\n",
-         "step dialog 160 key 1022 112", nullptr},
-        {"plug-in: e-mail destination (no Help)", "xnprinthost",
-         {"print", "127.0.0.1", "PORT", "p1", "2", "DOC"}, "dialog 161: key 1035 112; click 2\n",
-         "step dialog 161 key 1035 112", nullptr},
-        {"DCE login (no Help)", "dcelogin", {}, "dialog 102: key 1002 112; click 2\n",
-         "step dialog 102 key 1002 112", nullptr},
-        {"notification receiver", "lunotif", {},
-         "dialog 102: key 1000 112; cancel\nmsgbox 223: answer 6\n", "step dialog 102 key 1000 112",
-         "/helpto~1.hlp\"", "help winhelp 1 17 \""},
+        {"plug-in: fax destination (no Help)",
+         "xnprinthost",
+         {"print", "127.0.0.1", "PORT", "p1", "1", "DOC"},
+         "dialog 160: key 1022 112; click 2\n",
+         "step dialog 160 key 1022 112",
+         nullptr},
+        {"plug-in: e-mail destination (no Help)",
+         "xnprinthost",
+         {"print", "127.0.0.1", "PORT", "p1", "2", "DOC"},
+         "dialog 161: key 1035 112; click 2\n",
+         "step dialog 161 key 1035 112",
+         nullptr},
+        {"DCE login (no Help)",
+         "dcelogin",
+         {},
+         "dialog 102: key 1002 112; click 2\n",
+         "step dialog 102 key 1002 112",
+         nullptr},
+        {"notification receiver",
+         "lunotif",
+         {},
+         "dialog 102: key 1000 112; cancel\nmsgbox 223: answer 6\n",
+         "step dialog 102 key 1000 112",
+         "/helpto~1.hlp\"",
+         "help winhelp 1 17 \""},
     };
     for (const HelpRow& row : rows) {
         SCOPED_TRACE(row.window);

@@ -354,19 +354,17 @@ TEST_F(NotifyDlgTest, ADrippingSenderIsClosedAtTheEndOfItsSessionsLife)
                         "print(got.decode(), end='')\n");
     std::vector<std::string> dripped;
     std::string after;
-    UiScriptAdd("dialog 102",
-                UiAnswer()
-                    .call([&](CWnd& dialog) {
-                        EXPECT_EQ(runWhilePumping({"python3", ws.path("drip.py")},
-                                                  ws.path("drip.out")),
-                                  0)
-                            << ws.read("drip.out");
-                        dripped = ws.lines("drip.out");
-                        EXPECT_EQ(mail("Subject: 1\r\n\r\nServed.\r\n"), 0)
-                            << ws.read("client.out");
-                        after = shown(dialog);
-                    })
-                    .call(closeBox));
+    UiScriptAdd(
+        "dialog 102",
+        UiAnswer()
+            .call([&](CWnd& dialog) {
+                EXPECT_EQ(runWhilePumping({"python3", ws.path("drip.py")}, ws.path("drip.out")), 0)
+                    << ws.read("drip.out");
+                dripped = ws.lines("drip.out");
+                EXPECT_EQ(mail("Subject: 1\r\n\r\nServed.\r\n"), 0) << ws.read("client.out");
+                after = shown(dialog);
+            })
+            .call(closeBox));
     UiScriptAdd("msgbox 223", UiAnswer().answer(IDYES));
     {
         CNotifyDlg dialog("help");
@@ -375,7 +373,8 @@ TEST_F(NotifyDlgTest, ADrippingSenderIsClosedAtTheEndOfItsSessionsLife)
     ASSERT_GE(dripped.size(), 3u) << ::testing::PrintToString(dripped);
     EXPECT_EQ(dripped.front(), "220 127.0.0.1 Simple Mail Transfer Service Ready\r");
     EXPECT_EQ(dripped[1], "250 OK\r") << "the dripped commands were answered";
-    EXPECT_EQ(dripped.back(), "421 127.0.0.1 Service not available, closing transmission channel\r");
+    EXPECT_EQ(dripped.back(),
+              "421 127.0.0.1 Service not available, closing transmission channel\r");
     EXPECT_EQ(after.rfind("Served.\n", 0), 0u) << after;
 }
 

@@ -439,7 +439,8 @@ TEST_F(SmtpSessionTest, BusySessionsGoAtTheEndOfTheirLife)
     }
     // A life between the two sessions' ages.
     const auto now = std::chrono::steady_clock::now();
-    dialog.CloseExpiredSessions(1h, (now - oldSession->Opened() + now - youngSession->Opened()) / 2);
+    dialog.CloseExpiredSessions(1h,
+                                (now - oldSession->Opened() + now - youngSession->Opened()) / 2);
     EXPECT_EQ(old.reply(), "421 127.0.0.1 Service not available, closing transmission channel");
     EXPECT_TRUE(old.closedByReceiver());
     EXPECT_EQ(dialog.OpenSessions(), std::set<CSmtpSession*>{youngSession});

@@ -127,7 +127,9 @@ TEST_F(PrintJobTest, TitlesAndUsersComeBackFromTheServerAsTheyWereGiven)
 {
     const std::pair<std::string, std::string> rows[] = {
         {"C:\\docs\\a \"b\" 'c'\\", "DOMAIN\\o'ann"},
-        {"Caf\xc3\xa9 \xe2\x82\xac" "5 \xc3\xa9\xe2\x82\xac", "Jos\xc3\xa9 \xc3\xa9\xe2\x82\xac"},
+        {"Caf\xc3\xa9 \xe2\x82\xac"
+         "5 \xc3\xa9\xe2\x82\xac",
+         "Jos\xc3\xa9 \xc3\xa9\xe2\x82\xac"},
     };
     for (const auto& [title, user] : rows) {
         PrintHostResult done = print("0", server.clientFile("a.txt", "a"), title, user);
@@ -177,14 +179,14 @@ TEST_F(PrintJobTest, TheFileGoesOnlyWhenTheServerHasItOrItsRefusalWasSeen)
     const std::string notRegular = " was not deleted: it is not a regular file.";
     struct {
         const char* name;
-        const char* file; // a file of dir; "regular" and "link" are made afresh
+        const char* file;   // a file of dir; "regular" and "link" are made afresh
         std::string server; // "" takes the job, else the refusal's text, or "down"
         bool seen;          // a script answers the box
         bool sent;          // its content reached the server
         bool kept;
-        int box;            // the box shown, 0 for none
+        int box;             // the box shown, 0 for none
         std::string boxText; // a part of its text
-        std::string line;   // a part of the host's line on standard error ("" for none)
+        std::string line;    // a part of the host's line on standard error ("" for none)
     } rows[] = {
         {"server has it", "regular", "", true, true, false, 0, "", ""},
         {"server has the link's file", "link", "", true, true, false, 0, "", ""},
@@ -193,8 +195,7 @@ TEST_F(PrintJobTest, TheFileGoesOnlyWhenTheServerHasItOrItsRefusalWasSeen)
         {"DCE refusal seen", "regular", noDce, true, false, false, 344, "DCE credentials",
          "the plug-in deleted it"},
         {"refusal nobody saw", "regular", refused, false, false, true, 329,
-         "LumaSet: The following error ocurred during job submission: " + refused,
-         "it is kept"},
+         "LumaSet: The following error ocurred during job submission: " + refused, "it is kept"},
         {"server down, seen", "regular", down, true, false, true, 329,
          " was not sent to the server; it is kept.", "(error 53: "},
         {"server down, nobody saw", "regular", down, false, false, true, 329, "Cannot connect",
@@ -266,8 +267,8 @@ TEST_F(PrintJobTest, ALongRefusalIsCutBetweenCharacters)
     for (int i = 0; i < 600; ++i)
         refusal += printer;
     server.sim.setScript("rule command 10\n  err " + refusal + "\\n\n");
-    PrintHostResult done = print("0", server.clientFile("a.txt", "a"), "t", "u", "p1",
-                                 {"msgbox 329: answer 1"});
+    PrintHostResult done =
+        print("0", server.clientFile("a.txt", "a"), "t", "u", "p1", {"msgbox 329: answer 1"});
     ASSERT_EQ(done.boxes.size(), 1u) << done.err;
     const std::string head = Failed + "5010-200 x";
     ASSERT_EQ(done.boxes[0].rfind(head, 0), 0u) << done.boxes[0];
@@ -344,7 +345,8 @@ TEST_F(PrintJobTest, FaxDialogFieldsBecomeTheJobsAttributes)
     PrintHostResult done =
         print("1", file, "t", "u", "p1",
               {"dialog 160: click 1; set 1022 \"+1 555 0100\"; set 1023 \"" + longSubject +
-                   "\"; set 1025 \"Zo\xc3\xab \xe2\x82\xac\"; set 1026 \"Acme\"; set 1027 \"Bob\"; set 1028 "
+                   "\"; set 1025 \"Zo\xc3\xab \xe2\x82\xac\"; set 1026 \"Acme\"; set 1027 \"Bob\"; "
+                   "set 1028 "
                    "\"555 0199\"; click 1",
                "msgbox 333: answer 1"});
     EXPECT_EQ(done.field("result"), 1);

@@ -92,8 +92,8 @@ BOOL EMailDialogProc(DestinationDialog& dialog, DestinationEvent event, void* pa
 
 int pluginMessageBox(UINT messageId, const std::u16string& text)
 {
-    return UiMessageBox(nullptr, messageId, UiUtf8(text.c_str()).c_str(), UiUtf8(PluginTitle).c_str(),
-                 MB_SETFOREGROUND);
+    return UiMessageBox(nullptr, messageId, UiUtf8(text.c_str()).c_str(),
+                        UiUtf8(PluginTitle).c_str(), MB_SETFOREGROUND);
 }
 
 int runDestinationDialog(int templateId, DestinationFields& fields)

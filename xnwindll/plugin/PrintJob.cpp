@@ -209,9 +209,9 @@ extern "C" int PrintJob(const WCHAR* const* host, const WCHAR* const* port,
     // The host's texts are UTF-8 whatever the process locale: the cut counts their characters.
     if (title.numBytes() > TitleLimit) {
         Str cut;
-        cut.loadBuffer(title.ptr(), static_cast<int>(Utf8CharactersEnd(
-                                        title.ptr(), static_cast<size_t>(title.numBytes()),
-                                        TitleLimit)));
+        cut.loadBuffer(title.ptr(),
+                       static_cast<int>(Utf8CharactersEnd(
+                           title.ptr(), static_cast<size_t>(title.numBytes()), TitleLimit)));
         title = cut;
     }
     setJobText(job, "1.0.10175.1.3.1.1", title);
@@ -243,8 +243,7 @@ extern "C" int PrintJob(const WCHAR* const* host, const WCHAR* const* port,
     int state = 0, fileNumber = 0, position = 0, length = 0;
     job.getPrintCommandStatus(state, fileNumber, position, length);
     const bool reached = state >= 2;
-    const bool deleted =
-        rc == 0 || reportFailure(message, file, reached, deletableHostFile(path));
+    const bool deleted = rc == 0 || reportFailure(message, file, reached, deletableHostFile(path));
 
     if (!textFile.empty())
         DeleteFileA(textFile.c_str());
