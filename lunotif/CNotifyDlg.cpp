@@ -82,14 +82,16 @@ BOOL CNotifyDlg::OnInitDialog()
         reportNoPort(WSAGetLastError());
         m_listen.Close();
     }
-    // Sessions silent for too long go, and a pause of accepting ends, at the next tick.
+    // Sessions silent or open for too long go, and a pause of accepting ends, at the next tick.
     if (QWidget* window = widget()) {
         const auto idle = IdleTimeout();
-        auto tick = std::chrono::duration_cast<std::chrono::milliseconds>(idle / 4);
+        const auto lifetime = SessionLifetime();
+        auto tick =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::min(idle, lifetime) / 4);
         tick = std::clamp(tick, std::chrono::milliseconds(50), std::chrono::milliseconds(5000));
         m_sweep = new QTimer(window);
-        QObject::connect(m_sweep, &QTimer::timeout, window, [this, idle] {
-            CloseIdleSessions(idle);
+        QObject::connect(m_sweep, &QTimer::timeout, window, [this, idle, lifetime] {
+            CloseExpiredSessions(idle, lifetime);
             m_listen.Resume();
         });
         m_sweep->start(tick);

@@ -1,5 +1,7 @@
 #include "CSmtpSession.h"
 
+#include "CodePage.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -12,27 +14,45 @@ SmtpSessionOwner::~SmtpSessionOwner()
         delete *sessions.begin();
 }
 
-void SmtpSessionOwner::CloseIdleSessions(std::chrono::steady_clock::duration idle)
+void SmtpSessionOwner::CloseExpiredSessions(std::chrono::steady_clock::duration idle,
+                                            std::chrono::steady_clock::duration lifetime)
 {
     const auto now = std::chrono::steady_clock::now();
-    std::vector<CSmtpSession*> silent;
+    std::vector<CSmtpSession*> expired;
     for (CSmtpSession* session : sessions) {
-        if (now - session->LastHeard() > idle)
-            silent.push_back(session);
+        if (now - session->LastHeard() > idle || now - session->Opened() > lifetime)
+            expired.push_back(session);
     }
-    for (CSmtpSession* session : silent)
+    for (CSmtpSession* session : expired)
         session->TimedOut();
 }
 
-std::chrono::steady_clock::duration SmtpSessionOwner::IdleTimeout()
+namespace
 {
-    const char* text = std::getenv("XN_SMTP_IDLE_SECONDS");
+
+// Seconds from the environment variable name (more than 0, less than a day), else fallback.
+std::chrono::steady_clock::duration
+secondsFromEnvironment(const char* name, std::chrono::steady_clock::duration fallback)
+{
+    const char* text = std::getenv(name);
     char* end = nullptr;
     const double seconds = text && *text ? std::strtod(text, &end) : 0;
     if (end && *end == 0 && seconds > 0 && seconds < 86400)
         return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(seconds));
-    return std::chrono::minutes(5);
+    return fallback;
+}
+
+} // namespace
+
+std::chrono::steady_clock::duration SmtpSessionOwner::IdleTimeout()
+{
+    return secondsFromEnvironment("XN_SMTP_IDLE_SECONDS", std::chrono::minutes(5));
+}
+
+std::chrono::steady_clock::duration SmtpSessionOwner::SessionLifetime()
+{
+    return secondsFromEnvironment("XN_SMTP_LIFETIME_SECONDS", std::chrono::minutes(10));
 }
 
 CSmtpSession::CSmtpSession(SmtpSessionOwner* dialog) : m_pDialog(dialog)
@@ -46,10 +66,15 @@ CSmtpSession::~CSmtpSession()
     m_pDialog->sessions.erase(this);
 }
 
-// A session silent for too long goes as a peer that left does; its sender learns why.
+// A session silent or open for too long goes as a peer that left does; its sender learns why.
 void CSmtpSession::TimedOut()
 {
     Reply("421 " + m_address + " Service not available, closing transmission channel");
+    // What the sender sent meanwhile is read away (within a bound), so that the connection ends
+    // in an orderly close: a reset could take the "421" with it.
+    char unread[1024];
+    for (int i = 0; i < 64 && Receive(unread, sizeof unread) > 0; ++i) {
+    }
     Finish();
 }
 
@@ -185,8 +210,7 @@ std::string CSmtpSession::MessageBody(const std::string& mailText)
         body = mailText.substr(bare + 2);
     else if (blank != std::string::npos)
         body = mailText.substr(blank + 4);
-    if (body.size() > MaxBodyText)
-        body.resize(MaxBodyText);
+    body.resize(Utf8CharactersEnd(body.data(), body.size(), MaxBodyText));
     return body;
 }
 

@@ -29,11 +29,17 @@ public:
     const std::set<CSmtpSession*>& OpenSessions() const { return sessions; }
     // The mail data that the open sessions hold together.
     size_t MailHeld() const { return mailHeld; }
-    // Closes the sessions that have received nothing for longer than idle (with "421").
-    void CloseIdleSessions(std::chrono::steady_clock::duration idle);
+    // Closes (with "421") the sessions that have received nothing for longer than idle, and
+    // those open for longer than lifetime, however busy: a sender that drips its bytes holds a
+    // connection no longer than that.
+    void CloseExpiredSessions(std::chrono::steady_clock::duration idle,
+                              std::chrono::steady_clock::duration lifetime);
     // How long a session may stay silent: "XN_SMTP_IDLE_SECONDS" when set (tests make it
     // short), else 5 minutes, as mail servers wait.
     static std::chrono::steady_clock::duration IdleTimeout();
+    // How long a session may stay open: "XN_SMTP_LIFETIME_SECONDS" when set, else 10 minutes,
+    // ample for the server's short notices.
+    static std::chrono::steady_clock::duration SessionLifetime();
 
 private:
     friend class CSmtpSession;
@@ -58,7 +64,7 @@ public:
     // The most mail data all open sessions keep together: a mail that finds no room is refused
     // ("452") when its data ends, so its sender knows to send it again.
     static constexpr size_t MaxMailHeld = 16 << 20;
-    // The most of a body handed to the dialog.
+    // The most characters of a body handed to the dialog.
     static constexpr size_t MaxBodyText = 32767;
     // A line is taken in parts of this length: a command by its first part alone.
     static constexpr size_t MaxCommandLine = 1024;
@@ -68,7 +74,8 @@ public:
 
     // After the connection was accepted into this session: read this end's address and greet.
     void Start();
-    // Silent for too long: answered "421" and closed, its accepted mail shown; deletes it.
+    // Silent or open for too long: answered "421" and closed, its accepted mail shown; deletes
+    // it.
     void TimedOut();
     // One receive event: reads what waits and answers it; may delete this session.
     void ProcessInput();
@@ -77,12 +84,13 @@ public:
 
     int State() const { return m_state; }
     std::chrono::steady_clock::time_point LastHeard() const { return m_lastHeard; }
+    std::chrono::steady_clock::time_point Opened() const { return m_opened; }
     const std::string& MailText() const { return m_mailText; }
     const std::string& LocalAddress() const { return m_address; }
 
     // The part of a session's mail text that the dialog shows: the text after the header block
     // and its empty line ("\r\n\r\n" or "\n\n"; all of it when there is none), at most
-    // MaxBodyText.
+    // MaxBodyText characters, never cut inside one.
     static std::string MessageBody(const std::string& mailText);
 
 protected:
@@ -106,6 +114,7 @@ private:
     std::string m_line;       // the line received so far, until its line feed
     bool m_continued = false; // m_line goes on a longer line already taken in part
     bool m_refused = false;   // mail data of the current message found no room
-    std::chrono::steady_clock::time_point m_lastHeard = std::chrono::steady_clock::now();
+    const std::chrono::steady_clock::time_point m_opened = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point m_lastHeard = m_opened;
     SmtpSessionOwner* m_pDialog;
 };

@@ -14,6 +14,15 @@ size_t Utf8Boundary(const char* text, size_t size, size_t n)
     return n;
 }
 
+size_t Utf8CharactersEnd(const char* text, size_t size, size_t characters)
+{
+    for (size_t i = 0; i < size; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && characters-- == 0)
+            return i;
+    }
+    return size;
+}
+
 BOOL IsDBCSLeadByteEx(UINT codePage, BYTE b)
 {
     if (codePage != 932)

@@ -19,6 +19,9 @@ BOOL IsDBCSLeadByteEx(UINT codePage, BYTE b);
 // character: n itself when it is at or past the end or starts a character, else the start of
 // the character n falls in.
 size_t Utf8Boundary(const char* text, size_t size, size_t n);
+// Where the first `characters` characters of 8-bit text of `size` bytes end (size when it holds
+// no more): every byte that does not continue a UTF-8 sequence starts a character.
+size_t Utf8CharactersEnd(const char* text, size_t size, size_t characters);
 
 // srcLength -1 converts through the terminator (and counts it). dstLength 0 asks for the size
 // needed; a short buffer gives 0 with ERROR_INSUFFICIENT_BUFFER. Results count characters.

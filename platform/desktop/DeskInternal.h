@@ -54,7 +54,8 @@ private:
     std::function<void()> m_cancel;
 };
 
-// Marks button as its window's Help button when id is IDHELP, for the help key.
+// Marks button as its window's Help button when id is IDHELP or ID_HELP (the two ids a Help
+// button has), for the help key.
 void markHelpButton(QWidget* button, int id);
 
 // The layer's window object of a widget; null when there is none.

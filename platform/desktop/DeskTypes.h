@@ -21,6 +21,8 @@ using INT_PTR = std::intptr_t;
 #define IDYES 6
 #define IDNO 7
 #define IDHELP 9
+// The desktop class library's help command, which some dialogs give their Help button.
+#define ID_HELP 57670
 #define IDC_STATIC (-1)
 
 // Message box styles: buttons, icon, default button, modality.

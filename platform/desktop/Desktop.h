@@ -37,8 +37,8 @@
 //
 // 5. Also: CFileDialog (open-file dialog), CWaitCursor, HtmlHelp / WinHelp (recorded, see
 //    UiLastHelpRequest), UiRun / UiCall to run your own Qt code on the UI thread. F1 in a
-//    dialog or sheet does what its Help button does; message-filter hooks, registered and
-//    posted messages (WindowMessages.h) stand in for the Windows ones.
+//    dialog or sheet does what its Help button (id IDHELP or ID_HELP) does; message-filter hooks,
+//    registered and posted messages (WindowMessages.h) stand in for the Windows ones.
 //
 // 5a. Single-document programs: CFrameWnd (menu, toolbar with tips, status panes) around a
 //    CListView (a report list notifying the view's OnNotify, also NM_RCLICK and LVN_BEGINDRAG),

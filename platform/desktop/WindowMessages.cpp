@@ -146,7 +146,7 @@ HWND GetAncestor(HWND hwnd, UINT flags)
 
 void markHelpButton(QWidget* button, int id)
 {
-    if (id == IDHELP)
+    if (id == IDHELP || id == ID_HELP)
         button->setProperty("xnHelpButton", true);
 }
 

@@ -1,6 +1,7 @@
 // xnprinthost: an outside print host of our own. It loads the plug-in library by name, the way
-// a print host does, links nothing of the system and calls the plug-in's entry points with
-// wide (UTF-16) text made from its UTF-8 arguments.
+// a print host does, links nothing of the system but the platform layer (its Windows, for the
+// last error) and calls the plug-in's entry points with wide (UTF-16) text made from its UTF-8
+// arguments.
 //
 //   xnprinthost [-l LIBRARY] [-n] enum HOST PORT COUNT
 //   xnprinthost [-l LIBRARY] [-n] print HOST PORT PRINTER MODE FILE [TITLE [USER]]
@@ -10,12 +11,17 @@
 // beside this program and in ../lib of it. -n passes a null record array (enum) or job record
 // (print). enum offers COUNT records, each preset to "-" texts and state -1, and prints the
 // result, count and needed, then every record; print prints the result and out (MODE 1 fax,
-// 2 e-mail, other print; FILE is deleted by the plug-in); dummy prints DummyFunction's result.
-// Exit 0 when the entry point was called, 1 when the library or entry point is missing, 2 for
-// a usage error.
+// 2 e-mail, other print; the plug-in deletes FILE once it is done with it); dummy prints
+// DummyFunction's result. Exit 0 when the entry point was called (for print: and the server
+// took the job), 1 when the library or entry point is missing, 2 for a usage error, 3 when
+// print's job was not submitted: one line on standard error then says why (the plug-in's last
+// error) and whether FILE was kept.
 #include "../../xnwindll/plugin/PluginEntry.h"
 
+#include "LastError.h"
+
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -126,6 +132,7 @@ int printFile(void* library, char** args, int n, bool nullRecord)
     auto* printJob = entry<decltype(PrintJob)>(library, "PrintJob");
     if (!printJob)
         return 1;
+    SetLastError(ERROR_SUCCESS);
     const std::u16string host = wide(args[0]), port = wide(args[1]), printer = wide(args[2]);
     const std::u16string file = wide(args[4]);
     const std::u16string title = wide(n > 5 ? args[5] : "");
@@ -143,8 +150,22 @@ int printFile(void* library, char** args, int n, bool nullRecord)
     int out = -7;
     const int rc = printJob(&hostText, &portText, &printerText, std::atoi(args[3]),
                             nullRecord ? nullptr : record, &out);
+    const DWORD outcome = GetLastError();
     std::printf("result=%d out=%d\n", rc, out);
-    return 0;
+    if (outcome == ERROR_SUCCESS)
+        return 0;
+    struct stat entry;
+    const bool kept = lstat(args[4], &entry) == 0;
+    std::fflush(stdout);
+    if (*args[4] == 0)
+        std::fprintf(stderr, "xnprinthost: no file was named (error %u: %s)\n",
+                     static_cast<unsigned>(outcome), SystemErrorText(outcome));
+    else
+        std::fprintf(stderr, "xnprinthost: %s was not printed (error %u: %s); %s\n", args[4],
+                     static_cast<unsigned>(outcome), SystemErrorText(outcome),
+                     kept ? "it is kept, print it again once the cause is mended"
+                          : "the plug-in deleted it");
+    return 3;
 }
 
 // The library by name through the search path, else beside this program or in ../lib of it

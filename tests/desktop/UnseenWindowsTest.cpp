@@ -97,8 +97,12 @@ TEST(UnseenWindowsTest, APlugInDestinationNobodySawKeepsTheHostsFile)
     const std::string port = std::to_string(closedPort());
     ProgramResult fax = runUnseen(XN_BINARY_DIR "/xnprinthost",
                                   {"print", "127.0.0.1", port, "fax1", "1", ws.path("fax.txt")}, ws);
-    EXPECT_EQ(fax.exitCode, 0) << fax.err;
+    EXPECT_EQ(fax.exitCode, 3);
     EXPECT_EQ(fax.out.substr(0, fax.out.find('\n')), "result=1 out=0");
+    EXPECT_EQ(fax.err, "xnprinthost: " + ws.path("fax.txt") +
+                           " was not printed (error 1903: The requested operation requires an "
+                           "interactive window station.); it is kept, print it again once the "
+                           "cause is mended\n");
     EXPECT_EQ(ws.read("fax.txt"), "to be faxed") << "nobody cancelled the fax";
 }
 

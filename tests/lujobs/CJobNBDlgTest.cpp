@@ -37,6 +37,7 @@ TEST_F(CJobNBDlgTest, PropertiesShowValueNamesAndNeverTrapTheUser)
                         UiGrabWindow(sheet, artefact("lujobs-properties.png"));
                     })
                     .click(IDHELP)
+                    .key(1001, 112) // the help key does what Help does
                     .page(3)
                     .call([&](CWnd& wnd) {
                         auto& sheet = static_cast<CJobNBDlg&>(wnd);
@@ -61,6 +62,7 @@ TEST_F(CJobNBDlgTest, PropertiesShowValueNamesAndNeverTrapTheUser)
 
     EXPECT_EQ(caption, "Job Properties for 11");
     EXPECT_EQ(UiLastHelpRequest().file, ws.path("install") + "/luselhlp.chm::/dlg_jobprops.htm");
+    EXPECT_EQ(logged("help html").size(), 2u);
     EXPECT_FALSE(view().m_propertySheetOpen);
     EXPECT_EQ(cancelText, "E&xit");
     EXPECT_EQ(okVisible, "hidden");

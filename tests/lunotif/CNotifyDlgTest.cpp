@@ -327,6 +327,57 @@ TEST_F(NotifyDlgTest, ShowsTheNewestMessagesUpToABound)
     EXPECT_EQ(texts[1], "Alone\n");
 }
 
+// A sender that drips its bytes faster than the idle time-out still loses its session at the end
+// of a session's life, told so with "421"; the next sender is served.
+TEST_F(NotifyDlgTest, ADrippingSenderIsClosedAtTheEndOfItsSessionsLife)
+{
+    ws.setEnv("XN_SMTP_IDLE_SECONDS", "2");
+    ws.setEnv("XN_SMTP_LIFETIME_SECONDS", "3");
+    // One byte of "NOOP\r\n" every quarter second, for 25 seconds at most; every line it was
+    // sent is printed once the receiver closed the connection.
+    ws.write("drip.py", "import select, socket\n"
+                        "s = socket.create_connection(('127.0.0.1', 25), timeout=20)\n"
+                        "got = b''\n"
+                        "for i in range(100):\n"
+                        "    try:\n"
+                        "        s.send(b'NOOP\\r\\n'[i % 6:i % 6 + 1])\n"
+                        "    except OSError:\n"
+                        "        break\n"
+                        "    if select.select([s], [], [], 0.25)[0]:\n"
+                        "        try:\n"
+                        "            data = s.recv(4096)\n"
+                        "        except OSError:\n"
+                        "            break\n"
+                        "        if not data:\n"
+                        "            break\n"
+                        "        got += data\n"
+                        "print(got.decode(), end='')\n");
+    std::vector<std::string> dripped;
+    std::string after;
+    UiScriptAdd(
+        "dialog 102",
+        UiAnswer()
+            .call([&](CWnd& dialog) {
+                EXPECT_EQ(runWhilePumping({"python3", ws.path("drip.py")}, ws.path("drip.out")), 0)
+                    << ws.read("drip.out");
+                dripped = ws.lines("drip.out");
+                EXPECT_EQ(mail("Subject: 1\r\n\r\nServed.\r\n"), 0) << ws.read("client.out");
+                after = shown(dialog);
+            })
+            .call(closeBox));
+    UiScriptAdd("msgbox 223", UiAnswer().answer(IDYES));
+    {
+        CNotifyDlg dialog("help");
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    }
+    ASSERT_GE(dripped.size(), 3u) << ::testing::PrintToString(dripped);
+    EXPECT_EQ(dripped.front(), "220 127.0.0.1 Simple Mail Transfer Service Ready\r");
+    EXPECT_EQ(dripped[1], "250 OK\r") << "the dripped commands were answered";
+    EXPECT_EQ(dripped.back(),
+              "421 127.0.0.1 Service not available, closing transmission channel\r");
+    EXPECT_EQ(after.rfind("Served.\n", 0), 0u) << after;
+}
+
 // Run as a user runs it (on a display) with few descriptors, idle connections holding them all:
 // the receiver turns further connections away with "421" instead of leaving them waiting while
 // it spins, closes the idle sessions after its time-out, and then takes mail again.

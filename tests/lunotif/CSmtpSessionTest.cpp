@@ -353,6 +353,44 @@ TEST_F(SmtpSessionTest, MailTextAndLinesAreCapped)
         << "the body is the start of the mail text (it has no header block)";
 }
 
+// A body is cut after 32,767 characters, where a character starts: never inside a multi-byte
+// one, whatever byte the bound falls on.
+TEST_F(SmtpSessionTest, TheBodyIsCutAfterItsCharactersNeverInsideOne)
+{
+    auto times = [](const std::string& unit, size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i)
+            out += unit;
+        return out;
+    };
+    const std::string euro = "\xE2\x82\xAC", eAcute = "\xC3\xA9";
+    const struct {
+        const char* name;
+        std::string body, shown;
+    } rows[] = {
+        {"three-byte characters", times(euro, 40000), times(euro, 32767)},
+        {"two-byte characters after two bytes", "ab" + times(eAcute, 40000),
+         "ab" + times(eAcute, 32765)},
+        {"a character outside the basic plane last", times("x", 32766) + "\xF0\x9F\x96\xA8" + "y",
+         times("x", 32766) + "\xF0\x9F\x96\xA8"},
+        {"bytes that are no UTF-8 count one each", times("\xE9", 40000), times("\xE9", 32767)},
+        {"exactly the bound", times("x", 32767), times("x", 32767)},
+    };
+    for (const auto& row : rows)
+        EXPECT_TRUE(CSmtpSession::MessageBody("Subject: s\r\n\r\n" + row.body) == row.shown)
+            << row.name;
+
+    // The same through a session: a mail whose byte 32,767 falls inside a character.
+    Peer peer(port);
+    ASSERT_NE(connect(peer), nullptr);
+    peer.send("DATA\r\nSubject: s\r\n\r\n" + times(euro, 40000) + "\r\n.\r\nQUIT\r\n");
+    EXPECT_EQ(peer.reply(), "354 Start mail input; end with <CR><LF>.<CR><LF>");
+    EXPECT_EQ(peer.reply(), "250 OK");
+    EXPECT_EQ(peer.reply(), "221 127.0.0.1 Service closing transmission channel");
+    ASSERT_TRUE(pumpUntil([&] { return !dialog.messages.empty(); }));
+    EXPECT_TRUE(dialog.messages[0] == times(euro, 32767)) << dialog.messages[0].size();
+}
+
 // Sessions that stay silent past the idle time-out are told so ("421") and closed; mail they
 // had completed is shown, and a session that spoke lately stays.
 TEST_F(SmtpSessionTest, SilentSessionsGoAfterTheIdleTimeOut)
@@ -370,7 +408,7 @@ TEST_F(SmtpSessionTest, SilentSessionsGoAfterTheIdleTimeOut)
     ASSERT_TRUE(pumpUntil([&] { return std::chrono::steady_clock::now() - before > 50ms; }));
     talking.send("NOOP\r\n");
     EXPECT_EQ(talking.reply(), "250 OK");
-    dialog.CloseIdleSessions(40ms);
+    dialog.CloseExpiredSessions(40ms, 1h);
     for (Peer* peer : {&quiet, &accepted}) {
         EXPECT_EQ(peer->reply(),
                   "421 127.0.0.1 Service not available, closing transmission channel");
@@ -381,6 +419,34 @@ TEST_F(SmtpSessionTest, SilentSessionsGoAfterTheIdleTimeOut)
     EXPECT_EQ(talking.reply(), "250 OK");
     EXPECT_EQ(dialog.messages, std::vector<std::string>{"kept\r\n"});
     EXPECT_EQ(SmtpSessionOwner::IdleTimeout(), std::chrono::steady_clock::duration(5min));
+}
+
+// However busy, a session goes with "421" once it has been open longer than a session may live;
+// a younger one stays.
+TEST_F(SmtpSessionTest, BusySessionsGoAtTheEndOfTheirLife)
+{
+    Peer old(port);
+    CSmtpSession* oldSession = connect(old);
+    ASSERT_NE(oldSession, nullptr);
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pumpUntil([&] { return std::chrono::steady_clock::now() - before > 50ms; }));
+    Peer young(port);
+    CSmtpSession* youngSession = connect(young);
+    ASSERT_NE(youngSession, nullptr);
+    for (Peer* peer : {&old, &young}) {
+        peer->send("NOOP\r\n");
+        EXPECT_EQ(peer->reply(), "250 OK");
+    }
+    // A life between the two sessions' ages.
+    const auto now = std::chrono::steady_clock::now();
+    dialog.CloseExpiredSessions(1h,
+                                (now - oldSession->Opened() + now - youngSession->Opened()) / 2);
+    EXPECT_EQ(old.reply(), "421 127.0.0.1 Service not available, closing transmission channel");
+    EXPECT_TRUE(old.closedByReceiver());
+    EXPECT_EQ(dialog.OpenSessions(), std::set<CSmtpSession*>{youngSession});
+    young.send("NOOP\r\n");
+    EXPECT_EQ(young.reply(), "250 OK");
+    EXPECT_EQ(SmtpSessionOwner::SessionLifetime(), std::chrono::steady_clock::duration(10min));
 }
 
 // The mail that all sessions hold together is bounded: a message that finds no room is refused

@@ -80,4 +80,13 @@ TEST(CodePage, TextIsCutOnlyBetweenCharacters)
         EXPECT_EQ(Utf8Boundary(text.data(), text.size(), c.at), c.cut) << c.at;
     // A byte that starts no sequence is a character of its own.
     EXPECT_EQ(Utf8Boundary("\xFF\xFF", 2, 1), 1u);
+
+    // Where the first n characters end.
+    const struct {
+        size_t characters;
+        size_t end;
+    } counted[] = {{0, 0}, {1, 1}, {2, 3}, {3, 6}, {4, 7}, {5, 7}};
+    for (const auto& c : counted)
+        EXPECT_EQ(Utf8CharactersEnd(text.data(), text.size(), c.characters), c.end) << c.characters;
+    EXPECT_EQ(Utf8CharactersEnd("\xFF\xFF\xFF", 3, 2), 2u);
 }

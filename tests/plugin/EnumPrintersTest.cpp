@@ -127,16 +127,21 @@ TEST(EnumPrinters, RecordsTakeTextsAndStateCutToTheirFields)
     EXPECT_EQ(listed.records, expected);
 }
 
-TEST(EnumPrinters, HostTextIsNarrowedByDroppingTheHighByte)
+// The host's text reaches the client library as UTF-8, the way every other road sends it: a
+// host of characters above 255 is looked up (and named) as given, not as their low bytes.
+TEST(EnumPrinters, HostTextIsNarrowedToUtf8)
 {
     PrinterServer server(fivePrinters());
     ASSERT_TRUE(server.start());
     // U+0131 U+0132 U+0137 U+012E U+0130 ...: "127.0.0.1" with 0x01 in every high byte.
     const std::string host =
         "\xC4\xB1\xC4\xB2\xC4\xB7\xC4\xAE\xC4\xB0\xC4\xAE\xC4\xB0\xC4\xAE\xC4\xB1";
-    PrintHostResult listed = server.list(5, host);
-    EXPECT_EQ(listed.field("result"), 0) << listed.err;
-    EXPECT_EQ(listed.field("count"), 5);
+    PrintHostResult listed = server.list(5, host, {"msgbox 0: answer 1"});
+    EXPECT_NE(listed.field("result"), 0);
+    EXPECT_EQ(listed.field("count"), 0);
+    ASSERT_EQ(listed.boxes.size(), 1u) << listed.err;
+    EXPECT_NE(listed.boxes[0].find(" " + host + " "), std::string::npos) << listed.boxes[0];
+    EXPECT_EQ(server.requests(), 0);
 }
 
 TEST(EnumPrinters, BadHostArgumentsAreRefusedOrBoundedBeforeUse)

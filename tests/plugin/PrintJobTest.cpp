@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AttributeString.h"
+#include "ClosedPort.h"
 #include "JobSimulator.h"
 #include "PrintHost.h"
 #include "ProgramRun.h"
@@ -124,19 +125,25 @@ TEST_F(PrintJobTest, PlainPrintSendsTheJobAndTheFileThenDeletesIt)
 
 TEST_F(PrintJobTest, TitlesAndUsersComeBackFromTheServerAsTheyWereGiven)
 {
-    const std::string title = "C:\\docs\\a \"b\" 'c'\\";
-    const std::string user = "DOMAIN\\o'ann";
-    PrintHostResult done = print("0", server.clientFile("a.txt", "a"), title, user);
-    EXPECT_TRUE(done.boxes.empty()) << done.err;
-    // The server's own listing of the job, read back by the command-line program.
-    ProgramRun list;
-    list.path = XN_BINARY_DIR "/xnls";
-    list.args = {"-P", "p1"};
-    list.environment = {{"XNHOST", "127.0.0.1"}, {"XN_SOCKET", server.portText()}};
-    const ProgramResult listed = list.run();
-    ASSERT_EQ(listed.exitCode, 0) << listed.err;
-    EXPECT_NE(listed.out.find(title), std::string::npos) << listed.out;
-    EXPECT_NE(listed.out.find(user), std::string::npos) << listed.out;
+    const std::pair<std::string, std::string> rows[] = {
+        {"C:\\docs\\a \"b\" 'c'\\", "DOMAIN\\o'ann"},
+        {"Caf\xc3\xa9 \xe2\x82\xac"
+         "5 \xc3\xa9\xe2\x82\xac",
+         "Jos\xc3\xa9 \xc3\xa9\xe2\x82\xac"},
+    };
+    for (const auto& [title, user] : rows) {
+        PrintHostResult done = print("0", server.clientFile("a.txt", "a"), title, user);
+        EXPECT_TRUE(done.boxes.empty()) << done.err;
+        // The server's own listing of the job, read back by the command-line program.
+        ProgramRun list;
+        list.path = XN_BINARY_DIR "/xnls";
+        list.args = {"-P", "p1"};
+        list.environment = {{"XNHOST", "127.0.0.1"}, {"XN_SOCKET", server.portText()}};
+        const ProgramResult listed = list.run();
+        ASSERT_EQ(listed.exitCode, 0) << listed.err;
+        EXPECT_NE(listed.out.find(title), std::string::npos) << listed.out;
+        EXPECT_NE(listed.out.find(user), std::string::npos) << listed.out;
+    }
 }
 
 TEST_F(PrintJobTest, FileWhoseNameIsNotAsciiIsSentAndDeleted)
@@ -151,48 +158,126 @@ TEST_F(PrintJobTest, FileWhoseNameIsNotAsciiIsSentAndDeleted)
     EXPECT_EQ(access(file.c_str(), F_OK), -1);
 }
 
-// Only what the host's spooling can have made is deleted: a regular file, or a link itself.
-TEST_F(PrintJobTest, OnlyRegularFilesAndLinksAreDeleted)
+// The host's file is deleted once the server has it, or once a person saw the server refuse it,
+// and only when it is a regular file or a link to one (the link itself). Otherwise it stays,
+// and the host's one line on standard error names it.
+TEST_F(PrintJobTest, TheFileGoesOnlyWhenTheServerHasItOrItsRefusalWasSeen)
 {
     TempWorkspace dir;
     dir.write("target.txt", "linked");
-    ASSERT_EQ(symlink(dir.path("target.txt").c_str(), dir.path("link").c_str()), 0);
     ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0600), 0);
     ASSERT_EQ(mkdir(dir.path("folder").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(dir.path("fifo").c_str(), dir.path("fifolink").c_str()), 0);
+    ASSERT_EQ(symlink(dir.path("folder").c_str(), dir.path("folderlink").c_str()), 0);
     const bool root = geteuid() == 0;
     if (root) {
         ASSERT_EQ(mknod(dir.path("nulldev").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
     }
+    const std::string refused = "5010-200 The printer is disabled.";
+    const std::string noDce = "5010-612 No DCE credentials.";
+    const std::string down = "down";
+    const std::string notRegular = " was not deleted: it is not a regular file.";
     struct {
         const char* name;
-        bool sent;
+        const char* file;   // a file of dir; "regular" and "link" are made afresh
+        std::string server; // "" takes the job, else the refusal's text, or "down"
+        bool seen;          // a script answers the box
+        bool sent;          // its content reached the server
         bool kept;
+        int box;             // the box shown, 0 for none
+        std::string boxText; // a part of its text
+        std::string line;    // a part of the host's line on standard error ("" for none)
     } rows[] = {
-        {"link", true, false},
-        {"fifo", false, true},
-        {"folder", false, true},
-        {"nulldev", false, true},
+        {"server has it", "regular", "", true, true, false, 0, "", ""},
+        {"server has the link's file", "link", "", true, true, false, 0, "", ""},
+        {"refusal seen", "regular", refused, true, false, false, 329,
+         Failed + refused + "\n" + ReportIt, "(error 58: "},
+        {"DCE refusal seen", "regular", noDce, true, false, false, 344, "DCE credentials",
+         "the plug-in deleted it"},
+        {"refusal nobody saw", "regular", refused, false, false, true, 329,
+         "LumaSet: The following error ocurred during job submission: " + refused, "it is kept"},
+        {"server down, seen", "regular", down, true, false, true, 329,
+         " was not sent to the server; it is kept.", "(error 53: "},
+        {"server down, nobody saw", "regular", down, false, false, true, 329, "Cannot connect",
+         "it is kept"},
+        {"link to a pipe", "fifolink", "", true, false, true, 329, notRegular, "it is kept"},
+        {"link to a folder", "folderlink", "", true, false, true, 329, notRegular, "it is kept"},
+        {"pipe", "fifo", "", true, false, true, 329, notRegular, "it is kept"},
+        {"folder", "folder", "", true, false, true, 329, notRegular, "it is kept"},
+        {"device", "nulldev", "", true, false, true, 329, notRegular, "it is kept"},
     };
     for (const auto& row : rows) {
-        if (std::string(row.name) == "nulldev" && !root)
+        SCOPED_TRACE(row.name);
+        if (std::string(row.file) == "nulldev" && !root)
             continue;
-        const std::string path = dir.path(row.name);
-        const std::size_t before = server.uploads().size();
-        PrintHostResult done = print("0", path, "t", "u", "p1", {"msgbox 329: answer 1"});
-        EXPECT_EQ(done.field("result"), 1) << row.name;
-        EXPECT_EQ(server.uploads().size(), before + (row.sent ? 1 : 0)) << row.name;
-        struct stat entry;
-        EXPECT_EQ(lstat(path.c_str(), &entry) == 0, row.kept) << row.name;
-        if (row.sent) {
-            EXPECT_TRUE(done.boxes.empty()) << row.name << ::testing::PrintToString(done.boxes);
-        } else {
-            ASSERT_EQ(done.boxes.size(), 1u) << row.name;
-            EXPECT_NE(done.boxes[0].find(path + " was not deleted: it is not a regular file."),
-                      std::string::npos)
-                << done.boxes[0];
+        std::string path = dir.path(row.file);
+        if (std::string(row.file) == "regular") {
+            dir.write("regular", "bytes");
+        } else if (std::string(row.file) == "link") {
+            unlink(path.c_str());
+            ASSERT_EQ(symlink(dir.path("target.txt").c_str(), path.c_str()), 0);
         }
+        server.sim.setScript(row.server.empty() || row.server == down
+                                 ? ""
+                                 : "rule command 10\n  err " + row.server + "\\n\n");
+        const std::string port =
+            row.server == down ? std::to_string(closedPort()) : server.portText();
+        const std::string box = std::to_string(row.box);
+        const std::size_t before = server.uploads().size();
+        PrintHostResult done = runPrintHost(
+            {"print", "127.0.0.1", port, "p1", "0", path, "t", "u"},
+            row.seen && row.box ? std::vector<std::string>{"msgbox " + box + ": answer 1"}
+                                : std::vector<std::string>{},
+            row.seen ? std::map<std::string, std::optional<std::string>>{}
+                     : std::map<std::string, std::optional<std::string>>{
+                           {"XN_UI_SCRIPT", std::nullopt}, {"XN_UI_LOG", std::nullopt}});
+        EXPECT_EQ(done.field("result"), 1);
+        EXPECT_EQ(done.field("out"), 0);
+        EXPECT_EQ(server.uploads().size(), before + (row.sent ? 1 : 0));
+        struct stat entry;
+        EXPECT_EQ(lstat(path.c_str(), &entry) == 0, row.kept);
+        if (row.box == 0) {
+            EXPECT_EQ(done.exitCode, 0) << done.err;
+            EXPECT_TRUE(done.boxes.empty()) << ::testing::PrintToString(done.boxes);
+            EXPECT_EQ(done.err, "");
+            continue;
+        }
+        EXPECT_EQ(done.exitCode, 3);
+        if (row.seen) {
+            EXPECT_EQ(done.boxIds, std::vector<int>{row.box});
+            ASSERT_EQ(done.boxes.size(), 1u);
+            EXPECT_NE(done.boxes[0].find(row.boxText), std::string::npos) << done.boxes[0];
+        } else {
+            EXPECT_NE(done.err.find(row.boxText), std::string::npos) << done.err;
+        }
+        // The host's line comes last and names the file.
+        const std::string last = done.err.substr(done.err.rfind('\n', done.err.size() - 2) + 1);
+        EXPECT_EQ(last.rfind("xnprinthost: " + path + " was not printed ", 0), 0u) << done.err;
+        EXPECT_NE(last.find(row.line), std::string::npos) << last;
     }
     EXPECT_EQ(dir.read("target.txt"), "linked") << "a link's target stays";
+}
+
+// A refusal longer than a box shows is cut between characters: a character outside the basic
+// plane (two UTF-16 units) is never halved where the cut falls.
+TEST_F(PrintJobTest, ALongRefusalIsCutBetweenCharacters)
+{
+    const std::string printer = "\xF0\x9F\x96\xA8";
+    std::string refusal = "5010-200 x";
+    for (int i = 0; i < 600; ++i)
+        refusal += printer;
+    server.sim.setScript("rule command 10\n  err " + refusal + "\\n\n");
+    PrintHostResult done =
+        print("0", server.clientFile("a.txt", "a"), "t", "u", "p1", {"msgbox 329: answer 1"});
+    ASSERT_EQ(done.boxes.size(), 1u) << done.err;
+    const std::string head = Failed + "5010-200 x";
+    ASSERT_EQ(done.boxes[0].rfind(head, 0), 0u) << done.boxes[0];
+    const std::string rest = done.boxes[0].substr(head.size());
+    // 1,023 units in all: the prefix's 62 and 480 whole characters of two units each.
+    std::string whole;
+    for (int i = 0; i < 480; ++i)
+        whole += printer;
+    EXPECT_TRUE(rest == whole) << rest.size();
 }
 
 TEST_F(PrintJobTest, NotificationGoesToThisMachineWhenItsReceiverListens)
@@ -210,6 +295,13 @@ TEST_F(PrintJobTest, LongTitleIsCutTo255Characters)
     const std::string title(300, 't');
     print("0", server.clientFile("a.txt", "a"), title, "tom");
     EXPECT_EQ(submitted()["1.0.10175.1.3.1.1"], title.substr(0, 255));
+
+    // Characters, never bytes: no character is split.
+    std::string accented;
+    for (int i = 0; i < 300; ++i)
+        accented += "\xc3\xa9";
+    print("0", server.clientFile("a.txt", "a"), accented, "tom");
+    EXPECT_EQ(submitted()["1.0.10175.1.3.1.1"], accented.substr(0, 2 * 255));
 }
 
 TEST_F(PrintJobTest, MissingDestinationSendsNothingAndKeepsTheFile)
@@ -229,33 +321,6 @@ TEST_F(PrintJobTest, MissingDestinationSendsNothingAndKeepsTheFile)
     EXPECT_EQ(access(file.c_str(), F_OK), 0);
 }
 
-TEST_F(PrintJobTest, RefusedSubmissionIsShownAndTheFileStillDeleted)
-{
-    struct {
-        const char* reply;
-        int id;
-        std::string box;
-    } rows[] = {
-        {"5010-200 The printer is disabled.", 329,
-         Failed + "5010-200 The printer is disabled.\n" + ReportIt},
-        {"5010-612 No DCE credentials.", 344,
-         "Your are printing to a DCE protected destination and Lumaset Vuzedi is not able to "
-         "determine your DCE credentials.  Please run the Lumaset DCE Login utility from the "
-         "Start Menu in the Lumaset Vuzedi folder.  To avoid this error in the future, please "
-         "use the integrated DCE logon provided by your DCE vendor (if available)."},
-    };
-    for (const auto& row : rows) {
-        server.sim.setScript(std::string("rule command 10\n  err ") + row.reply + "\\n\n");
-        const std::string file = server.clientFile("refused.txt", "x");
-        PrintHostResult done =
-            print("0", file, "t", "u", "p1", {"msgbox " + std::to_string(row.id) + ": answer 1"});
-        EXPECT_EQ(done.field("result"), 1);
-        EXPECT_EQ(done.boxIds, std::vector<int>{row.id});
-        EXPECT_EQ(done.boxes, std::vector<std::string>{row.box}) << done.err;
-        EXPECT_EQ(access(file.c_str(), F_OK), -1);
-    }
-}
-
 TEST_F(PrintJobTest, RecordWithoutAFileSendsNothing)
 {
     const std::string file = server.clientFile("kept.txt", "kept");
@@ -263,7 +328,8 @@ TEST_F(PrintJobTest, RecordWithoutAFileSendsNothing)
          {std::vector<std::string>{"-n", "print", "127.0.0.1", server.portText(), "p1", "0", file},
           std::vector<std::string>{"print", "127.0.0.1", server.portText(), "p1", "0", ""}}) {
         PrintHostResult done = runPrintHost(args, {"msgbox 336: answer 1"});
-        EXPECT_EQ(done.exitCode, 0) << done.err;
+        EXPECT_EQ(done.exitCode, 3);
+        EXPECT_NE(done.err.find("(error 87: "), std::string::npos) << done.err;
         EXPECT_EQ(done.field("result"), 1);
         EXPECT_EQ(done.field("out"), 0);
         EXPECT_EQ(done.boxes, std::vector<std::string>{"Cannot open file ."});
@@ -279,7 +345,8 @@ TEST_F(PrintJobTest, FaxDialogFieldsBecomeTheJobsAttributes)
     PrintHostResult done =
         print("1", file, "t", "u", "p1",
               {"dialog 160: click 1; set 1022 \"+1 555 0100\"; set 1023 \"" + longSubject +
-                   "\"; set 1025 \"Ann\"; set 1026 \"Acme\"; set 1027 \"Bob\"; set 1028 "
+                   "\"; set 1025 \"Zo\xc3\xab \xe2\x82\xac\"; set 1026 \"Acme\"; set 1027 \"Bob\"; "
+                   "set 1028 "
                    "\"555 0199\"; click 1",
                "msgbox 333: answer 1"});
     EXPECT_EQ(done.field("result"), 1);
@@ -292,7 +359,7 @@ TEST_F(PrintJobTest, FaxDialogFieldsBecomeTheJobsAttributes)
         {"1.3.57.0.4.3.3.2.137", "Acme"},
         {"1.3.57.0.4.3.3.2.136", "Bob"},
         {"1.3.57.0.4.3.3.2.139", "555 0199"},
-        {"1.3.57.0.4.3.3.15.60", "Ann"}};
+        {"1.3.57.0.4.3.3.15.60", "Zo\xc3\xab \xe2\x82\xac"}};
     EXPECT_EQ(destination(), expected);
     ASSERT_EQ(server.uploads().size(), 1u);
     EXPECT_EQ(server.uploads()[0].bytes, "fax me");

@@ -54,13 +54,14 @@ PrintHostResult runPrintHost(const std::vector<std::string>& args,
     ProgramRun run;
     run.path = XN_BINARY_DIR "/xnprinthost";
     run.args = args;
-    run.environment = env;
     run.environment["XN_UI_SCRIPT"] = ui.path("script");
     run.environment["XN_UI_LOG"] = ui.path("log");
     run.environment["QT_QPA_PLATFORM"] = "offscreen";
     // The leak checker's own thread tracer crashes now and then at the exit of a host whose
     // windows ran on the desktop layer's thread; the plug-in's address errors are still caught.
     run.environment["ASAN_OPTIONS"] = "detect_leaks=0";
+    for (const auto& [name, value] : env)
+        run.environment[name] = value;
     const ProgramResult ran = run.run();
     PrintHostResult result;
     result.exitCode = ran.exitCode;

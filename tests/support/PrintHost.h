@@ -25,8 +25,9 @@ struct PrintHostResult {
 };
 
 // Runs xnprinthost with args, its windows answered by the desktop layer's script (answer lines
-// as XN_UI_SCRIPT takes them); environment as for ProgramRun. A window that the script does not
-// answer fails the test.
+// as XN_UI_SCRIPT takes them); environment as for ProgramRun, over the script's and the log's
+// variables (removing both runs the host with nobody to see its windows). A window that the
+// script does not answer fails the test.
 PrintHostResult runPrintHost(const std::vector<std::string>& args,
                              const std::vector<std::string>& script = {},
                              const std::map<std::string, std::optional<std::string>>& env = {});

@@ -90,10 +90,10 @@ BOOL EMailDialogProc(DestinationDialog& dialog, DestinationEvent event, void* pa
     return destinationProc(dialog, event, param, EMailFields, FALSE);
 }
 
-void pluginMessageBox(UINT messageId, const std::u16string& text)
+int pluginMessageBox(UINT messageId, const std::u16string& text)
 {
-    UiMessageBox(nullptr, messageId, UiUtf8(text.c_str()).c_str(), UiUtf8(PluginTitle).c_str(),
-                 MB_SETFOREGROUND);
+    return UiMessageBox(nullptr, messageId, UiUtf8(text.c_str()).c_str(),
+                        UiUtf8(PluginTitle).c_str(), MB_SETFOREGROUND);
 }
 
 int runDestinationDialog(int templateId, DestinationFields& fields)

@@ -52,8 +52,9 @@ BOOL FaxDialogProc(DestinationDialog& dialog, DestinationEvent event, void* para
 BOOL EMailDialogProc(DestinationDialog& dialog, DestinationEvent event, void* param);
 
 // Shows text in a box titled "LumaSet" with no owner, brought to the foreground; messageId
-// names the box in scripts (0 for a text of no message).
-void pluginMessageBox(UINT messageId, const std::u16string& text);
+// names the box in scripts (0 for a text of no message). The box's answer: 0 when no person
+// could see it.
+int pluginMessageBox(UINT messageId, const std::u16string& text);
 
 // Runs the fax or e-mail dialog of luzeph's resources modally, owned by the foreground window,
 // over fields: 1 when it ended with OK, 0 on Cancel, -1 when it could not be shown to anyone

@@ -47,10 +47,15 @@ extern "C" {
 int EnumPrinters(const WCHAR* const* host, const WCHAR* const* port, PrinterRecord* const* records,
                  int* count, int* needed);
 
-// Submits the file of the job record to printer on host:port and deletes it; a fax or an e-mail
-// first asks for its destination (a destination dialog that nobody could see keeps the file).
-// Always 1 with *out 0: the user learns the outcome in message boxes. Null strings read as
-// empty ones.
+// Submits the file of the job record to printer on host:port; a fax or an e-mail first asks for
+// its destination. The file is deleted once the server has it, after a person saw the server
+// refuse it, or after a person cancelled the dialog; otherwise (no connection, a box or dialog
+// nobody could see) it stays. Always 1 with *out 0: the user learns the outcome in message
+// boxes, the host through the thread's last error: ERROR_SUCCESS when the server took the job,
+// ERROR_BAD_NET_RESP when it refused it, ERROR_BAD_NETPATH when it was not reached,
+// ERROR_BAD_NET_NAME without host, port or printer, ERROR_INVALID_PARAMETER without a file,
+// ERROR_CANCELLED for a cancelled dialog, ERROR_REQUIRES_INTERACTIVE_WINDOWSTATION for one
+// nobody could see. Null strings read as empty ones.
 int PrintJob(const WCHAR* const* host, const WCHAR* const* port, const WCHAR* const* printer,
              int mode, const JobRecordWord* record, int* out);
 

@@ -52,9 +52,12 @@ std::u16string withInserts(const std::u16string& text, const char* first, const 
 
 void NarrowWideString(const WCHAR* source, char* target)
 {
-    do
-        *target++ = static_cast<char>(*source & 0xFF);
-    while (*source++ != 0);
+    std::size_t length = 0;
+    while (source[length] != 0)
+        ++length;
+    const int room = static_cast<int>(3 * length + 1);
+    if (WideCharToMultiByte(CP_UTF8, 0, source, -1, target, room, "?", nullptr) <= 0)
+        *target = 0;
 }
 
 int IsPort25InUse()
@@ -62,16 +65,15 @@ int IsPort25InUse()
     return localPortInUse(25) ? 1 : 0;
 }
 
-void ShowResourceMessage(UINT id, const char* first, const char* second)
+int ShowResourceMessage(UINT id, const char* first, const char* second)
 {
     // Room for 511 characters of UTF-8 text.
     char loaded[StringLimit * 4];
     if (LoadString(libraryInstance, id, loaded, sizeof loaded) <= 0)
-        return;
+        return 0;
     std::u16string text = withInserts(wideText(loaded, StringLimit - 1), first, second);
-    if (text.size() > BoxLimit)
-        text.resize(BoxLimit);
-    pluginMessageBox(id, text);
+    cutWideText(text, BoxLimit);
+    return pluginMessageBox(id, text);
 }
 
 Str narrowedHostText(const WCHAR* text)
@@ -81,8 +83,10 @@ Str narrowedHostText(const WCHAR* text)
     if (text)
         for (; n < 511 && text[n] != 0; ++n)
             copy[n] = text[n];
+    if (n == 511 && text[n] != 0 && copy[n - 1] >= 0xD800 && copy[n - 1] <= 0xDBFF)
+        --n;
     copy[n] = 0;
-    char narrow[512];
+    char narrow[3 * 511 + 1];
     NarrowWideString(copy, narrow);
     return Str(narrow);
 }
@@ -90,6 +94,15 @@ Str narrowedHostText(const WCHAR* text)
 Str narrowedHostText(const WCHAR* const* text)
 {
     return narrowedHostText(text ? *text : nullptr);
+}
+
+void cutWideText(std::u16string& text, std::size_t limit)
+{
+    if (text.size() <= limit)
+        return;
+    // A character outside the basic plane is not split.
+    const bool splitsPair = limit > 0 && text[limit - 1] >= 0xD800 && text[limit - 1] <= 0xDBFF;
+    text.resize(splitsPair ? limit - 1 : limit);
 }
 
 std::u16string wideText(const char* text, std::size_t limit)
@@ -100,20 +113,6 @@ std::u16string wideText(const char* text, std::size_t limit)
     std::vector<WCHAR> wide(static_cast<std::size_t>(needed));
     MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), needed);
     std::u16string out(wide.data());
-    if (out.size() > limit) {
-        // A character outside the basic plane is not split.
-        const bool splitsPair = out[limit - 1] >= 0xD800 && out[limit - 1] <= 0xDBFF;
-        out.resize(splitsPair ? limit - 1 : limit);
-    }
+    cutWideText(out, limit);
     return out;
-}
-
-std::string utf8Text(const WCHAR* text)
-{
-    const int needed = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (needed <= 0)
-        return {};
-    std::vector<char> out(static_cast<std::size_t>(needed));
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), needed, nullptr, nullptr);
-    return std::string(out.data());
 }

@@ -5,7 +5,10 @@
 #include <string>
 
 #include "AttributeString.h"
+#include "CodePage.h"
 #include "FileFind.h"
+#include "LPDProtocol.h"
+#include "LastError.h"
 #include "PluginDesktop.h"
 #include "PluginShared.h"
 #include "RequestAttributes.h"
@@ -95,32 +98,46 @@ std::string writeMailText(const Str& text)
     return name;
 }
 
-// The host's file path as this platform names files (UTF-8), at most the 511 characters that the
-// host's buffer holds. The server asks for the file back by this name and the same name is
-// deleted, so a file is never deleted under a name it was not sent by.
-std::string hostFilePath(const WCHAR* path)
-{
-    if (!path)
-        return {};
-    std::u16string copy;
-    for (std::size_t n = 0; n < 511 && path[n] != 0; ++n)
-        copy += path[n];
-    return utf8Text(copy.c_str());
-}
-
 // Whether the submitted file is one the host's spooling made and may be deleted: a regular
-// file, or a symbolic link (the link itself, never what it points at). Anything else (a device,
-// a pipe, a folder) stays where it is.
+// file, or a symbolic link (the link itself, never what it points at) to one. Anything else (a
+// device, a pipe, a folder, or a link to one of them) stays where it is.
 bool deletableHostFile(const std::string& path)
 {
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes == FILE_ATTRIBUTE_NORMAL || attributes == FILE_ATTRIBUTE_REPARSE_POINT;
+    if (attributes == FILE_ATTRIBUTE_NORMAL)
+        return true;
+    if (attributes != FILE_ATTRIBUTE_REPARSE_POINT)
+        return false;
+    bool notRegular = false;
+    std::FILE* target = LPDProtocol::openUpload(path.c_str(), notRegular);
+    if (target)
+        std::fclose(target);
+    return target != nullptr;
 }
 
 void deleteHostFile(const std::string& path)
 {
     if (deletableHostFile(path))
         DeleteFileA(path.c_str());
+}
+
+// Tells the user why the job failed; whether the file may go: only when the server had the
+// request and a person saw its refusal. Where the file stays whatever the user sees (it was
+// never sent, or it is no regular file), the box says so.
+bool reportFailure(Str message, const Str& file, bool reached, bool deletable)
+{
+    if (message.forwardSearch(Str("5010-612"), 0) >= 0)
+        return ShowResourceMessage(344, nullptr, nullptr) != 0 && deletable;
+    if (!deletable && GetFileAttributesA(file.ptr()) != INVALID_FILE_ATTRIBUTES) {
+        message += "\n\n";
+        message += file;
+        message += " was not deleted: it is not a regular file.";
+    } else if (!reached) {
+        message += "\n\n";
+        message += file;
+        message += " was not sent to the server; it is kept.";
+    }
+    return ShowResourceMessage(329, message.ptr(), nullptr) != 0 && reached && deletable;
 }
 
 } // namespace
@@ -139,16 +156,20 @@ extern "C" int PrintJob(const WCHAR* const* host, const WCHAR* const* port,
     if (hostText.isEmpty() || portText.isEmpty() || printerText.isEmpty()) {
         ShowResourceMessage(343, nullptr, nullptr);
         WSACleanup();
+        SetLastError(ERROR_BAD_NET_NAME);
         return 1;
     }
     Str user = narrowedHostText(recordText(record, JOB_USER_WORD));
-    const std::string path = hostFilePath(recordText(record, JOB_FILE_WORD));
-    const Str file(path.c_str());
+    // The server asks for the file back by this name and the same name is deleted, so a file
+    // is never deleted under a name it was not sent by.
+    const Str file = narrowedHostText(recordText(record, JOB_FILE_WORD));
+    const std::string path = file.ptr();
     Str title = narrowedHostText(recordText(record, JOB_TITLE_WORD));
     // A record that names no file (or no record) has nothing to submit.
     if (file.isEmpty()) {
         ShowResourceMessage(336, file.ptr(), nullptr);
         WSACleanup();
+        SetLastError(ERROR_INVALID_PARAMETER);
         return 1;
     }
 
@@ -164,6 +185,7 @@ extern "C" int PrintJob(const WCHAR* const* host, const WCHAR* const* port,
             if (answer == 0)
                 deleteHostFile(path);
             WSACleanup();
+            SetLastError(answer == 0 ? ERROR_CANCELLED : ERROR_REQUIRES_INTERACTIVE_WINDOWSTATION);
             return 1;
         }
     }
@@ -184,8 +206,14 @@ extern "C" int PrintJob(const WCHAR* const* host, const WCHAR* const* port,
     attribute += "=";
     attribute += printerText;
     job.createAttribute(attribute);
-    if (title.numBytes() > TitleLimit)
-        title.truncateFrom(TitleLimit);
+    // The host's texts are UTF-8 whatever the process locale: the cut counts their characters.
+    if (title.numBytes() > TitleLimit) {
+        Str cut;
+        cut.loadBuffer(title.ptr(),
+                       static_cast<int>(Utf8CharactersEnd(
+                           title.ptr(), static_cast<size_t>(title.numBytes()), TitleLimit)));
+        title = cut;
+    }
     setJobText(job, "1.0.10175.1.3.1.1", title);
     for (const char* oid : {"1.0.10175.1.3.1.2", "1.0.10175.1.3.1.3"})
         setJobText(job, oid, user);
@@ -209,23 +237,20 @@ extern "C" int PrintJob(const WCHAR* const* host, const WCHAR* const* port,
     appendDocument(job, file, PrintableValue);
 
     Str message;
-    if (job.print(message, 0) != 0) {
-        if (message.forwardSearch(Str("5010-612"), 0) >= 0) {
-            ShowResourceMessage(344, nullptr, nullptr);
-        } else {
-            if (!deletableHostFile(path) &&
-                GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
-                message += "\n\n";
-                message += file;
-                message += " was not deleted: it is not a regular file.";
-            }
-            ShowResourceMessage(329, message.ptr(), nullptr);
-        }
-    }
+    const int rc = job.print(message, 0);
+    // The server had the request once it was sent; a failure before that (no connection) is
+    // no refusal of the server's.
+    int state = 0, fileNumber = 0, position = 0, length = 0;
+    job.getPrintCommandStatus(state, fileNumber, position, length);
+    const bool reached = state >= 2;
+    const bool deleted = rc == 0 || reportFailure(message, file, reached, deletableHostFile(path));
 
     if (!textFile.empty())
         DeleteFileA(textFile.c_str());
-    deleteHostFile(path);
+    if (deleted)
+        deleteHostFile(path);
     WSACleanup();
+    // The outcome for the host, which learns nothing from the result.
+    SetLastError(rc == 0 ? ERROR_SUCCESS : reached ? ERROR_BAD_NET_RESP : ERROR_BAD_NETPATH);
     return 1;
 }
