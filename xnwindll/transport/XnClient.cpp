@@ -587,9 +587,9 @@ int XnClient::waitForResponse(Str& out, Str& error)
     error = "";
     const int rc = serveMessage(trace, error);
     if (rc == 1 || rc == 6)
-        out.appendCharArray(textArea.get(), static_cast<int>(textLength));
+        out.appendCharArray(receivedText(), static_cast<int>(textLength));
     else if (rc == 2)
-        error.appendCharArray(textArea.get(), static_cast<int>(textLength));
+        error.appendCharArray(receivedText(), static_cast<int>(textLength));
     return rc;
 }
 
@@ -602,9 +602,9 @@ int XnClient::waitForResponse(std::string& out, std::string& error)
     Str failure;
     const int rc = serveMessage(trace, failure);
     if (rc == 1 || rc == 6)
-        out.assign(textArea.get(), static_cast<size_t>(textLength));
+        out.assign(receivedText(), static_cast<size_t>(textLength));
     else if (rc == 2)
-        error.assign(textArea.get(), static_cast<size_t>(textLength));
+        error.assign(receivedText(), static_cast<size_t>(textLength));
     else
         error.assign(failure.ptr(), static_cast<size_t>(failure.numBytes()));
     return rc;
@@ -888,7 +888,7 @@ int XnClient::getResponse(Str& out, Str& error)
         Str callError;
         rc = serveMessage(trace, callError);
         if (rc == 1 || rc == 6 || rc == 2) {
-            (rc == 2 ? error : out).appendCharArray(textArea.get(), static_cast<int>(textLength));
+            (rc == 2 ? error : out).appendCharArray(receivedText(), static_cast<int>(textLength));
             errorText = errorText || (rc == 2 && textLength > 0);
         }
         if (!callError.isEmpty()) {

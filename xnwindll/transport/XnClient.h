@@ -109,6 +109,8 @@ private:
     int stdinFailed(CTrace& trace, const Str& name, int cause, Str& error);
     int stoppedUpload();
     void failureText(int number, const Str& insert, Str& out);
+    // The text of the last message (empty when output text went to the sink).
+    const char* receivedText() const { return textArea ? textArea.get() : ""; }
     // Notes a file request: the name the server gave and the path the client took for it.
     void noteRequest(const Str& name, const Str& path);
 
