@@ -16,6 +16,7 @@
 #include "WinSock.h"
 #include "XnDocument.h"
 #include "XnJob.h"
+#include "XnResult.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -182,6 +183,8 @@ int submitToServer(const ServerSubmission& submission)
     DestinationFields fields;
     std::string mailText;
     PrintOutcome outcome = RETRY;
+    // The document never left: the server did not ask for it (XnJob::print's 617).
+    bool notSent = false;
     for (int attempt = 1; outcome == RETRY; ++attempt) {
         // Every attempt carries what the user chose for it, nothing left from the one before.
         clearAttemptAttributes(job);
@@ -223,13 +226,15 @@ int submitToServer(const ServerSubmission& submission)
         appendDocument(job, submission.spoolPath, PRINTABLE_DOCUMENT);
 
         Str message;
-        if (job.print(message, 0) == 0) {
+        const int printed = job.print(message, 0);
+        if (printed == 0) {
             outcome = PRINTED;
         } else {
             trace.writeError(message.ptr());
             job.removeDocuments();
             job.deleteAttribute(Str("1.3.57.0.4.3.3.999.10"));
             outcome = judgeFailure(message);
+            notSent = outcome == FAILED && printed == XN_FILE_TRANSFER_FAILED;
         }
         deleteMailText(mailText);
     }
@@ -237,7 +242,8 @@ int submitToServer(const ServerSubmission& submission)
         writeSuppressed(submission.owner);
     if (outcome == PRINTED)
         return SUBMIT_DONE;
-    // The server refused the job: it ends when a person was shown why, else it stays.
+    // The server refused the job: it ends when a person was shown why, else it stays. A
+    // document the server never asked for stays whatever was shown: the server does not have it.
     SetLastError(ERROR_BAD_NET_RESP);
-    return submissionReport().shown ? SUBMIT_REFUSED : SUBMIT_KEPT;
+    return submissionReport().shown && !notSent ? SUBMIT_REFUSED : SUBMIT_KEPT;
 }

@@ -485,14 +485,51 @@ void writeOut(const std::string& out)
     std::fflush(stdout);
 }
 
-// Serves the server's messages until its end message or a failure; returns the exit code.
-int serveResponses(XnClient& client)
+// Output text goes to standard output piece by piece as it arrives; a message's pieces are
+// flushed together once it is whole. A failed write leaves its mark on the stream.
+bool writeOutPiece(void*, const char* data, long length)
+{
+    std::fwrite(data, 1, static_cast<size_t>(length), stdout);
+    return true;
+}
+
+// The documents of a print request: its operands and, for "-", standard input. A request with
+// the option -l (the server on this machine, which may read the files itself) names none.
+std::vector<std::string> printedDocuments(const Str& operands)
+{
+    std::vector<std::string> documents;
+    const std::string lines = operands.ptr();
+    std::string::size_type start = 0;
+    while (start < lines.size()) {
+        std::string::size_type end = lines.find('\n', start);
+        if (end == std::string::npos)
+            end = lines.size();
+        const std::string line = lines.substr(start, end - start);
+        if (line.rfind("zl", 0) == 0)
+            return {};
+        if (line.rfind("zO", 0) == 0)
+            documents.push_back(line.substr(2));
+        else if (line == "z--")
+            documents.push_back("-");
+        start = end + 1;
+    }
+    return documents;
+}
+
+// Serves the server's messages until its end message or a failure; returns the exit code. For
+// a print request, a document the server never asked for did not leave: the run fails.
+int serveResponses(XnClient& client, const std::vector<std::string>& documents)
 {
     int exitCode = 0;
-    // The texts as the server sent them: a NUL byte in them is written like any other.
+    bool refused = false;
+    // The texts as the server sent them: a NUL byte in them is written like any other. Output
+    // text is written as it arrives, not gathered here.
+    client.setOutputSink(writeOutPiece, nullptr);
     std::string out, err;
     int rc;
     while ((rc = client.waitForResponse(out, err)) > 0) {
+        if (rc == 1)
+            std::fflush(stdout);
         if (!out.empty()) {
             if (rc == 6)
                 runCommands(out, exitCode);
@@ -503,6 +540,7 @@ int serveResponses(XnClient& client)
         if (!err.empty()) {
             writeError(Str(), err);
             exitCode = 1;
+            refused = true;
             err.clear();
         }
     }
@@ -515,6 +553,16 @@ int serveResponses(XnClient& client)
         exitCode = 1;
     }
     writeOut(out);
+    if (rc == 0 && !refused) {
+        for (const std::string& document : documents) {
+            if (client.fileRequested(Str(document.c_str())))
+                continue;
+            Str text;
+            getClientMessageText(XN_DOCUMENT_NOT_REQUESTED, Str(document.c_str()), text);
+            writeFailure(text);
+            exitCode = 1;
+        }
+    }
     // Every write is flushed, so a failed one has left its mark: the output is lost, no success.
     if (std::ferror(stdout))
         exitCode = 1;
@@ -568,5 +616,6 @@ int main(int argc, char** argv)
         writeFailure(message);
         return 1;
     }
-    return serveResponses(*client);
+    return serveResponses(*client, code == XnObject::XN_PR ? printedDocuments(operands)
+                                                           : std::vector<std::string>());
 }

@@ -29,13 +29,14 @@ const StringResource strings[] = {
     {232, "The server %s sent a message that is not valid."},
     {233, "The server %s refused the request."},
     {234, "Cannot connect to the server %s."},
-    {235, "The reply of the server %s is longer than the client takes (256 MiB)."},
+    {235, "The reply of the server %s is longer than the client takes."},
     {236, "%s is not a regular file; only regular files can be sent."},
     {237, "The file %s could not be sent to the server."},
     {238, "The server accepted the job but named no job identifier (%s)."},
     {239, "No server host is set: %s."},
     {240, "The port setting %s is not a number from 1 to 65535."},
     {241, "Standard input could not be sent to the server."},
+    {242, "The server did not ask for the document %s: it was not sent, so it is not printed."},
     // The command-line program's own messages; the program's message number plus 4000.
     {4003, "The option -%s is not valid."},
     {4145, "This program runs under one of its command names (xnpr, xnls, xnrm ...); it was "

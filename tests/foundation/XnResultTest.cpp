@@ -27,6 +27,7 @@ TEST(XnResultTest, ResultsAndTheirTexts)
         {451, 216},
         {452, 217},
         {629, 218},
+        {465, 242},
         {0, 0},
         {1, 0},
         {3, 0},

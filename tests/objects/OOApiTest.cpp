@@ -174,7 +174,8 @@ TEST_F(OOApiTest, PrintJobSendsTheFileAndReturnsTheJobId)
     EXPECT_EQ(sim.requests().size(), before);
 
     // A reply that names no job is no success, with or without text.
-    for (const char* reply : {"rule command 10\nout accepted\n", "rule command 10\n"}) {
+    for (const std::string& reply : {"rule command 10\nfile 3 " + file + "\nout accepted\n",
+                                     "rule command 10\nfile 3 " + file + "\n"}) {
         sim.sim.setScript(reply);
         id = "stale";
         EXPECT_EQ(flat.printJob(Str("lp1"), Str(file.c_str()), id, message), 0) << reply;
@@ -182,6 +183,14 @@ TEST_F(OOApiTest, PrintJobSendsTheFileAndReturnsTheJobId)
         EXPECT_NE(std::string(message.ptr()).find("named no job"), std::string::npos)
             << message.ptr();
     }
+
+    // Nor is a reply for which the document never left: the server did not ask for it.
+    sim.sim.setScript("rule command 10\nout accepted\n");
+    id = "stale";
+    EXPECT_EQ(flat.printJob(Str("lp1"), Str(file.c_str()), id, message), 0);
+    EXPECT_TRUE(id.isEmpty());
+    EXPECT_EQ(std::string(message.ptr()), "The server did not ask for the document " + file +
+                                              ": it was not sent, so it is not printed.");
 }
 
 TEST_F(OOApiTest, EachInterfaceTalksToItsOwnServer)

@@ -217,6 +217,40 @@ TEST_F(XnJobTest, FailedSubmissionsReportTheServersTextAndMakeNoJob)
         EXPECT_NE(line.rfind("job ", 0), 0u) << line;
 }
 
+// A document whose file the server never asked for did not leave: print fails with 617 (file
+// transfer failed) and a message that names it, though the reply's attributes are kept. A file
+// asked for by its name alone (type 5) counts as asked for; a job without documents sends none.
+TEST_F(XnJobTest, ADocumentTheServerNeverAskedForFailsThePrint)
+{
+    const std::string a = sim.clientFile("a.txt", "first\n");
+    const std::string b = sim.clientFile("b.txt", "second\n");
+    auto print = [&](const std::vector<std::string>& files, Str& message) {
+        XnJob job;
+        job.createAttribute(Str("1.0.10175.1.3.1.43 = p1"));
+        for (const std::string& file : files)
+            job.appendDocument(document(file));
+        const int rc = job.print(message, 0);
+        EXPECT_EQ(firstValue(job, JOB_ID), "7") << "the reply's attributes are kept";
+        return rc;
+    };
+    const std::string reply = "  out " + std::string(JOB_ID) + " = 7\\n\n";
+    Str message;
+    sim.sim.setScript("rule command 10\n" + reply);
+    EXPECT_EQ(print({a}, message), 617);
+    EXPECT_EQ(std::string(message.ptr()), "The server did not ask for the document " + a +
+                                              ": it was not sent, so it is not "
+                                              "printed.");
+    sim.sim.setScript("rule command 10\n  file 3 " + a + "\n" + reply);
+    message = "";
+    EXPECT_EQ(print({a, b}, message), 617);
+    EXPECT_NE(std::string(message.ptr()).find("document " + b + ":"), std::string::npos)
+        << message.ptr();
+    sim.sim.setScript("rule command 10\n  file 3 " + a + "\n  file 5 " + b + "\n" + reply);
+    message = "";
+    EXPECT_EQ(print({a, b}, message), 0) << message.ptr();
+    EXPECT_EQ(print({}, message), 0) << message.ptr();
+}
+
 TEST_F(XnJobTest, StreamedDocumentTravelsInBlocksOnItsOwnConnection)
 {
     XnJob job;

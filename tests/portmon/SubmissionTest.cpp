@@ -612,6 +612,41 @@ TEST_P(SubmissionTest, IncompletePortKeepsTheDocument)
     EXPECT_THAT(printRequests(), IsEmpty());
 }
 
+// A server that answers the print request with its end message alone never asked for the
+// spool file: the document did not leave, which is no success, and the job stays whether or not
+// a person read why, as for any job the server does not have.
+TEST_P(SubmissionTest, ADocumentTheServerNeverAskedForKeepsTheJob)
+{
+    sim.setScript("rule command 10\n  end\n");
+    const std::string notAsked = "The server did not ask for the document " + ws.spoolDir() + "/";
+    const std::vector<std::string> log = print("msgbox 329: answer 1\n", 1);
+    EXPECT_THAT(log, Contains(AllOf(StartsWith("msgbox 329 0x41010 \"Lumaset Vuzedi\" "),
+                                    HasSubstr(notAsked))));
+    ASSERT_EQ(ws.spoolFiles().size(), 1u);
+    const std::string kept = ws.spoolFiles()[0];
+    EXPECT_EQ(ws.read("spool/" + kept), DOCUMENT);
+    EXPECT_THAT(result.err, HasSubstr("was not printed: EndDocPort failed (error 58): "));
+    EXPECT_THAT(result.err,
+                HasSubstr(notAsked + kept + ": it was not sent, so it is not printed."));
+    EXPECT_THAT(result.err, HasSubstr(" is kept: print it again with \"xnspool print --port LV1: " +
+                                      ws.spoolDir() + "/" + kept + "\", then delete it\n"));
+    EXPECT_EQ(printRequests().size(), 1u);
+    EXPECT_THAT(uploads(), IsEmpty());
+
+    // Nobody saw it: kept as well.
+    printUnseen();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, HasSubstr(notAsked));
+    EXPECT_EQ(ws.spoolFiles().size(), 2u);
+
+    // The server's own road asks for the file: the job is printed and its spool file goes.
+    sim.setScript("");
+    print("", 0);
+    EXPECT_EQ(ws.spoolFiles().size(), 2u) << "only the two kept";
+    ASSERT_EQ(uploads().size(), 1u);
+    EXPECT_EQ(uploads()[0].second, DOCUMENT);
+}
+
 TEST_P(SubmissionTest, WebServerIsRefused)
 {
     setPort({{"Server", "Lumaset Web"}});

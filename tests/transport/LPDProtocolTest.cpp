@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -604,8 +605,9 @@ TEST_F(LPDProtocolTest, ServerMessagesAreReadInAnySegmentation)
     }
 }
 
-// A message has the time-out as a whole: a server that drips it, a byte at a time with pauses
-// shorter than the time-out, ends like a silent one, within a bound of that time-out.
+// The time-out is about silence, but a stretch of it that brings less than 1 KiB and not the
+// rest of the message ends the read: a server that drips a message, a byte at a time with
+// pauses shorter than the time-out, ends like a silent one, within a bound of that time-out.
 TEST_F(LPDProtocolTest, DrippedOrMissingMessagesEndWithinTheTimeOut)
 {
     const long timeout = 300;
@@ -651,6 +653,117 @@ TEST_F(LPDProtocolTest, DrippedOrMissingMessagesEndWithinTheTimeOut)
         EXPECT_EQ(c->lastFailure(), LPDFailure::timedOut);
         EXPECT_LT(took, 3 * timeout) << "the time-out applied to each receive, not the message";
         expectClean(peer);
+    }
+}
+
+// A peer that keeps sending steadily, far longer than the time-out but more than 1 KiB in each
+// stretch of it, is read to the end: a text by the client (into its area or piece by piece),
+// and a file and a blocks upload by the server side. A short message dripped within one stretch
+// arrives too.
+TEST_F(LPDProtocolTest, SteadySendersOutlastTheTimeOut)
+{
+    const long timeout = 300;
+    Socket::setSelectTimeout(timeout);
+    const std::string text = pattern(48 * 1024);
+    const size_t step = 2048; // 2 KiB every 40 ms: about 15 KiB a stretch, 0.9 s in all
+    auto sendSteadily = [&](Peer& p, const std::string& data) {
+        for (size_t at = 0; at < data.size(); at += step) {
+            p.send(data.substr(at, step));
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+    };
+    for (bool pieces : {false, true}) {
+        SCOPED_TRACE(pieces ? "piece by piece" : "into the area");
+        Peer peer([&](Peer& p, int) {
+            p.send(bytes("00 00 00 01") + Peer::wireInt(static_cast<long>(text.size())) +
+                   bytes("0A 00"));
+            p.expect(bytes("00"), "ack of header");
+            sendSteadily(p, text);
+            p.expect(bytes("00"), "ack of text");
+        });
+        Client c(peer.port());
+        LPDMessage_t type;
+        char area[LPDProtocol::nameAreaSize];
+        ASSERT_EQ(c->receiveMessage(type, area), 0);
+        const auto start = std::chrono::steady_clock::now();
+        std::string received;
+        if (pieces) {
+            auto sink = [](void* into, const char* data, long length) {
+                static_cast<std::string*>(into)->append(data, static_cast<size_t>(length));
+                return true;
+            };
+            EXPECT_EQ(c->receiveBuffer(static_cast<long>(text.size()), sink, &received), 0);
+        } else {
+            received.resize(text.size());
+            EXPECT_EQ(c->receiveBuffer(received.data(), static_cast<long>(text.size())), 0);
+        }
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - start)
+                              .count();
+        EXPECT_GT(took, 2 * timeout) << "the text took longer than the time-out";
+        EXPECT_TRUE(received == text);
+        expectClean(peer);
+    }
+
+    // The server side: a data file to disk, and data blocks, each sent steadily.
+    TempFile onDisk("", "disk");
+    TempFile blocks("", "blocks");
+    int diskRc = -1, blocksRc = -1;
+    Peer peer([&](Peer& p, int) {
+        LPDProtocol& s = p.protocol();
+        char* name = nullptr;
+        char* data = nullptr;
+        long length = 0;
+        diskRc = s.receiveDataFile(onDisk.path.c_str(), name, data, length);
+        delete[] name;
+        name = nullptr;
+        blocksRc = s.receiveDataFile(blocks.path.c_str(), name, data, length);
+        delete[] name;
+    });
+    Client c(peer.port());
+    const std::string header =
+        bytes("03") + Peer::wireInt(static_cast<long>(text.size())) + " f.txt\n";
+    ASSERT_EQ(c.socket->send(header.data(), static_cast<int>(header.size())),
+              static_cast<int>(header.size()));
+    ASSERT_EQ(c->receiveAck(), 0);
+    for (size_t at = 0; at < text.size(); at += step) {
+        ASSERT_EQ(c.socket->send(text.data() + at, static_cast<int>(step)), static_cast<int>(step));
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    ASSERT_EQ(c->receiveAck(), 0);
+    ASSERT_EQ(c->sendReceiveDataBlocks("b.txt"), 0);
+    // One block of the whole text, its bytes spread out.
+    const std::string block = Peer::wireInt(static_cast<long>(text.size())) + " " + text;
+    for (size_t at = 0; at < block.size(); at += step) {
+        const size_t n = std::min(step, block.size() - at);
+        ASSERT_EQ(c.socket->send(block.data() + at, static_cast<int>(n)), static_cast<int>(n));
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    ASSERT_EQ(c->receiveAck(), 0);
+    ASSERT_EQ(c->sendDataBlock(nullptr, 0), 0);
+    expectClean(peer);
+    EXPECT_EQ(diskRc, 0);
+    EXPECT_EQ(blocksRc, 0);
+    EXPECT_TRUE(onDisk.read() == text);
+    EXPECT_TRUE(blocks.read() == text);
+
+    // A message shorter than 1 KiB, dripped within one stretch of the time-out, arrives.
+    {
+        const std::string header10 = bytes("00 00 00 01 00 00 00 05 0A 00");
+        Peer dripper([&](Peer& p, int) {
+            for (char byte : header10) {
+                p.send(std::string(1, byte));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            p.expect(bytes("00"), "ack of header");
+        });
+        Client d(dripper.port());
+        LPDMessage_t type;
+        char area[LPDProtocol::nameAreaSize];
+        EXPECT_EQ(d->receiveMessage(type, area), 0);
+        EXPECT_EQ(type, WRITE_OUT);
+        EXPECT_EQ(dataLength(area), 5);
+        expectClean(dripper);
     }
 }
 

@@ -732,17 +732,75 @@ TEST_F(XnClientTest, ASilentServerEndsTheWaitWithinTheTimeOut)
     Socket::setSelectTimeout(100000);
 }
 
-// A server that sends output for ever cannot make the client gather it without limit: the
-// reply fails at the bound with a message, the connection is closed and the text up to the
-// bound is kept.
-TEST(XnClientReply, AReplyLongerThanTheBoundFails)
+// The time-out is about silence: a text sent steadily for longer than the time-out arrives
+// whole; one dripped, less than 1 KiB in a stretch of the time-out, ends with the time-out's
+// message.
+TEST(XnClientTimeOut, SteadyTextsArriveAndDrippedOnesEnd)
 {
     TempWorkspace scratch;
     scratch.setEnv("XN_REGISTRY", scratch.path("registry").c_str());
     const int savedDce = XnClient::dcedllexists;
     XnClient::dcedllexists = 0;
-    const long savedLimit = XnClient::maxReplyLength;
-    XnClient::maxReplyLength = 1000;
+    const long timeout = 300;
+    Socket::setSelectTimeout(timeout);
+    const std::string text(40 * 1024, 't');
+    for (bool drip : {false, true}) {
+        SCOPED_TRACE(drip ? "dripped" : "steady");
+        LpdTestPeer peer([&](LpdTestPeer& p, int) {
+            if (!p.receiveRequest())
+                return;
+            p.send(LpdTestPeer::hex("00 00 00 01") +
+                   LpdTestPeer::wireInt(static_cast<long>(text.size())) +
+                   LpdTestPeer::hex("0A 00"));
+            if (!p.expect(LpdTestPeer::hex("00"), "ack of header"))
+                return;
+            // 2 KiB every 50 ms (0.5 s in all), or 100 bytes every 50 ms.
+            const size_t step = drip ? 100 : 2048;
+            for (size_t at = 0; at < text.size() && !p.releasedWithin(50); at += step)
+                p.send(text.substr(at, step));
+            if (!drip) {
+                p.expect(LpdTestPeer::hex("00"), "ack of text");
+                p.send(LpdTestPeer::hex("00 00 00 00"));
+                p.expect(LpdTestPeer::hex("00"), "ack of end");
+            }
+        });
+        PeerRequest request(peer);
+        Str out, error;
+        const auto start = std::chrono::steady_clock::now();
+        const int rc = request.client.getResponse(out, error);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - start)
+                              .count();
+        if (drip) {
+            EXPECT_EQ(rc, 1);
+            EXPECT_NE(std::string(error.ptr()).find("did not answer within the time-out"),
+                      std::string::npos)
+                << error.ptr();
+            EXPECT_LT(took, 3 * timeout);
+            peer.release();
+            peer.finish();
+        } else {
+            EXPECT_EQ(rc, 0) << error.ptr();
+            EXPECT_GT(took, timeout);
+            EXPECT_TRUE(std::string(out.ptr(), static_cast<size_t>(out.numBytes())) == text);
+            for (const std::string& failure : peer.finish())
+                ADD_FAILURE() << failure;
+        }
+    }
+    Socket::setSelectTimeout(100000);
+    XnClient::dcedllexists = savedDce;
+}
+
+// A server that sends output for ever cannot make the client gather it without limit: the
+// reply fails at the bound ("XN_REPLY_LIMIT", headers and texts together) with a message that
+// names it, the connection is closed and the text up to the bound is kept.
+TEST(XnClientReply, AReplyLongerThanTheBoundFails)
+{
+    TempWorkspace scratch;
+    scratch.setEnv("XN_REGISTRY", scratch.path("registry").c_str());
+    scratch.setEnv("XN_REPLY_LIMIT", "1000");
+    const int savedDce = XnClient::dcedllexists;
+    XnClient::dcedllexists = 0;
     const std::string piece(100, 'o');
     int sent = 0;
     LpdTestPeer peer([&](LpdTestPeer& p, int) {
@@ -757,14 +815,45 @@ TEST(XnClientReply, AReplyLongerThanTheBoundFails)
     XnClient& client = request.client;
     Str out, error;
     EXPECT_EQ(client.getResponse(out, error), 1);
-    EXPECT_EQ(out.numBytes(), 900); // with the 3 bytes of error text, a tenth would pass it
+    // 13 bytes of error message, then 110 a message: the ninth would pass the bound.
+    EXPECT_EQ(out.numBytes(), 800);
     EXPECT_NE(std::string(error.ptr()).find("err"), std::string::npos) << error.ptr();
-    EXPECT_NE(std::string(error.ptr()).find("is longer than the client takes"), std::string::npos)
+    EXPECT_NE(std::string(error.ptr())
+                  .find("is longer than the client takes. The bound is 1000 "
+                        "bytes (XN_REPLY_LIMIT)."),
+              std::string::npos)
         << error.ptr();
     for (const std::string& failure : peer.finish())
         ADD_FAILURE() << failure;
     EXPECT_LT(sent, 20);
-    XnClient::maxReplyLength = savedLimit;
+    XnClient::dcedllexists = savedDce;
+}
+
+// Endless empty messages end at the bound as well: each counts with its header.
+TEST(XnClientReply, EndlessEmptyMessagesEndAtTheBound)
+{
+    TempWorkspace scratch;
+    scratch.setEnv("XN_REGISTRY", scratch.path("registry").c_str());
+    scratch.setEnv("XN_REPLY_LIMIT", "1000");
+    const int savedDce = XnClient::dcedllexists;
+    XnClient::dcedllexists = 0;
+    LpdTestPeer peer([&](LpdTestPeer& p, int) {
+        if (!p.receiveRequest())
+            return;
+        for (int i = 0; i < 1000000 && p.protocol().sendWriteOut(0, "") == 0; ++i) {
+        }
+    });
+    PeerRequest request(peer);
+    Str out, error;
+    int messages = 0;
+    int rc;
+    while ((rc = request.client.waitForResponse(out, error)) == 1)
+        ++messages;
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(messages, 100);
+    EXPECT_NE(std::string(error.ptr()).find("The bound is 1000 bytes"), std::string::npos)
+        << error.ptr();
+    peer.finish();
     XnClient::dcedllexists = savedDce;
 }
 

@@ -2,13 +2,15 @@
 // server simulator: what it sends, what it prints, and how it ends.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "ClosedPort.h"
+#include "LpdTestPeer.h"
 #include "PrintHost.h"
 #include "ProgramRun.h"
 #include "SimulatorProcess.h"
@@ -90,6 +92,17 @@ protected:
             texts.push_back(sim.readRecord(line.substr(line.find("file=") + 5)));
         }
         return texts;
+    }
+
+    // The fixture's script answers a print request with text alone and asks for no file: xnpr
+    // then says of each document that it was not sent, and ends with 1.
+    static std::string notSent(const std::vector<std::string>& documents)
+    {
+        std::string lines;
+        for (const std::string& document : documents)
+            lines += "xnpr: The server did not ask for the document " + document +
+                     ": it was not sent, so it is not printed.\n";
+        return lines;
     }
 
     // The one request the simulator received.
@@ -295,7 +308,9 @@ TEST_F(XncmdTest, HeaderLinesPerCommand)
 {
     // Without XN_LANG no "zL", with it empty an empty one; "zF" only for xnclean, xndelete, xnrm;
     // "zS" only for xnpr; "zP" always, empty when XNPRINTER is unset.
-    ASSERT_EQ(program("xnpr", {"-"}).run().exitCode, 0);
+    ProgramResult print = program("xnpr", {"-"}).run();
+    ASSERT_EQ(print.exitCode, 1);
+    EXPECT_EQ(print.err, notSent({"-"}));
     ASSERT_EQ(program("xndelete").run().exitCode, 0);
     ASSERT_EQ(program("xnls").run().exitCode, 0);
     ProgramRun emptyLanguage = program("xnls");
@@ -318,20 +333,22 @@ TEST_F(XncmdTest, OptionsTakeValuesPerCommand)
         std::string name;
         std::vector<std::string> args;
         std::vector<std::string> lines;
+        std::vector<std::string> unsent; // documents of a print, never asked for
     } cases[] = {
-        {"xnls", {"-h", "-P", "prt"}, {"zh", "zPprt"}},
-        {"xnpr", {"-gprt"}, {"zgprt"}},
-        {"xnpr", {"-g", "doc"}, {"zg", "zOdoc"}},
-        {"xnls", {"-g", "doc"}, {"zg", "zOdoc"}},
-        {"xnmod", {"-x", "a=b", "7"}, {"zxa=b", "zO7"}},
-        {"xnls", {"-P"}, {"zP"}},
-        {"xnadd", {"-h", "x"}, {"zhx"}},
-        {"xnpr", {"-", "a", "--", "b"}, {"z--", "zOa", "z-b"}},
-        {"xnls", {"-j", "-R", "-F", "-U", "job"}, {"zj", "zR", "zF", "zU", "zOjob"}},
+        {"xnls", {"-h", "-P", "prt"}, {"zh", "zPprt"}, {}},
+        {"xnpr", {"-gprt"}, {"zgprt"}, {}},
+        {"xnpr", {"-g", "doc"}, {"zg", "zOdoc"}, {"doc"}},
+        {"xnls", {"-g", "doc"}, {"zg", "zOdoc"}, {}},
+        {"xnmod", {"-x", "a=b", "7"}, {"zxa=b", "zO7"}, {}},
+        {"xnls", {"-P"}, {"zP"}, {}},
+        {"xnadd", {"-h", "x"}, {"zhx"}, {}},
+        {"xnpr", {"-", "a", "--", "b"}, {"z--", "zOa", "z-b"}, {"-", "a"}},
+        {"xnls", {"-j", "-R", "-F", "-U", "job"}, {"zj", "zR", "zF", "zU", "zOjob"}, {}},
     };
     for (const Case& c : cases) {
         ProgramResult result = program(c.name, c.args).run();
-        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.exitCode, c.unsent.empty() ? 0 : 1) << result.err;
+        EXPECT_EQ(result.err, notSent(c.unsent));
     }
     std::vector<std::string> texts = requests();
     ASSERT_EQ(texts.size(), std::size(cases));
@@ -406,7 +423,9 @@ TEST_F(XncmdTest, TraceFollowsTheRequestBuild)
     scratch.write("args", "-P p1\ndoc\n");
     ProgramRun run = program("xnpr", {"-Z", scratch.path("args"), "*.none"});
     run.environment["XNBASE"] = scratch.dir();
-    ASSERT_EQ(run.run().exitCode, 0);
+    ProgramResult result = run.run();
+    ASSERT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, notSent({"doc", "*.none"}));
     std::string trace = scratch.read("trace.log");
     for (const char* text : {"> createControlFile()", " option\n", " object\n", " Not -Z\n",
                              "createControlFile()  hostid= ", "input= *.none", "output= zO*.none",
@@ -420,16 +439,19 @@ TEST_F(XncmdTest, WildcardsExpandUnderXnprOnly)
     docs.write("b.txt", "b");
     docs.write("a.txt", "a");
     docs.write("c.doc", "c");
-    auto run = [&](const std::string& name, std::vector<std::string> args) {
+    auto run = [&](const std::string& name, std::vector<std::string> args,
+                   const std::vector<std::string>& unsent) {
         ProgramRun r = program(name, std::move(args));
         r.directory = docs.dir();
-        ASSERT_EQ(r.run().exitCode, 0);
+        ProgramResult result = r.run();
+        EXPECT_EQ(result.exitCode, unsent.empty() ? 0 : 1);
+        EXPECT_EQ(result.err, notSent(unsent));
     };
-    run("xnpr", {"*.txt"});
-    run("xnpr", {"*.pdf"});
-    run("xnpr", {"?.doc", "x"});
-    run("xnls", {"*.txt"});
-    run("xnpr", {docs.dir() + "/*.doc"});
+    run("xnpr", {"*.txt"}, {"a.txt", "b.txt"});
+    run("xnpr", {"*.pdf"}, {"*.pdf"});
+    run("xnpr", {"?.doc", "x"}, {"c.doc", "x"});
+    run("xnls", {"*.txt"}, {});
+    run("xnpr", {docs.dir() + "/*.doc"}, {docs.dir() + "/c.doc"});
     std::vector<std::vector<std::string>> expected = {{"zOa.txt", "zOb.txt"},
                                                       {"zO*.pdf"},
                                                       {"zOc.doc", "zOx"},
@@ -455,6 +477,107 @@ TEST_F(XncmdTest, OutputAndErrorTextsReachTheirStreams)
     result = program("xnls").run();
     EXPECT_EQ(result.out, std::string("before\0after", 12));
     EXPECT_EQ(result.err, std::string("xnls: bad\0worse", 15));
+}
+
+// A document the server never asked for did not leave: xnpr says so of each such document and
+// ends as for a refusal. A file asked for by its name alone (type 5) counts as asked for; a
+// server's own refusal is said alone.
+TEST_F(XncmdTest, DocumentsTheServerNeverAskedForFailThePrint)
+{
+    TempWorkspace docs;
+    docs.write("report.txt", "figures\n");
+    docs.write("other.txt", "more\n");
+    auto xnpr = [&](std::vector<std::string> args) {
+        ProgramRun run = program("xnpr", std::move(args));
+        run.directory = docs.dir();
+        return run.run();
+    };
+    // The end message alone.
+    sim.setScript("rule command 10\n  end\n");
+    ProgramResult result = xnpr({"report.txt"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, notSent({"report.txt"}));
+    // One of two asked for, and output besides.
+    sim.setScript("rule command 10\n  file 3 report.txt\n  out taken\\n\n");
+    result = xnpr({"report.txt", "other.txt"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "taken\n");
+    EXPECT_EQ(result.err, notSent({"other.txt"}));
+    // Asked for by content and by name.
+    sim.setScript("rule command 10\n  file 3 report.txt\n  file 5 other.txt\n  out taken\\n\n");
+    result = xnpr({"report.txt", "other.txt"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "taken\n");
+    // A refusal is the server's to explain.
+    sim.setScript("rule command 10\n  err no such printer\\n\n");
+    result = xnpr({"report.txt"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "xnpr: no such printer\n");
+    // The simulator's own road asks for every document.
+    sim.setScript("");
+    result = xnpr({"-P", "p1", "report.txt", "other.txt"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("submitted to printer p1 (2 documents)"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.err, "");
+}
+
+// A server that sends output messages for ever: the program ends at the bound of one reply
+// ("XN_REPLY_LIMIT", headers and texts together) with a message and exit code 1, having
+// written the output up to the bound and nothing of the message that would cross it.
+TEST_F(XncmdTest, AnEndlessReplyEndsAtItsBound)
+{
+    long sent = 0;
+    LpdTestPeer peer([&](LpdTestPeer& p, int) {
+        if (!p.receiveRequest())
+            return;
+        const std::string piece(1000, 'o');
+        while (sent < 10000000 && p.protocol().sendWriteOut(1000, piece.data()) == 0)
+            ++sent;
+    });
+    ProgramRun run = program("xnls");
+    run.environment["XN_SOCKET"] = std::to_string(peer.port());
+    run.environment["XN_REPLY_LIMIT"] = "100000";
+    ProgramResult result = run.run();
+    peer.finish();
+    EXPECT_EQ(result.exitCode, 1);
+    // 1010 bytes a message: the hundredth would pass 100000.
+    EXPECT_EQ(result.out, std::string(99000, 'o'));
+    EXPECT_EQ(result.err, "xnls: The reply of the server 127.0.0.1:" + std::to_string(peer.port()) +
+                              " is longer than the client takes. The bound is 100000 bytes "
+                              "(XN_REPLY_LIMIT).\n");
+    EXPECT_LT(sent, 200);
+}
+
+// Output text goes to standard output as it arrives, in the bytes and order the server sent:
+// texts far longer than a piece, several messages, non-ASCII and NUL bytes, error text between.
+TEST_F(XncmdTest, OutputArrivesAsSentWhateverItsSize)
+{
+    auto escaped = [](const std::string& text) {
+        std::string out;
+        char hex[8];
+        for (unsigned char c : text) {
+            if (c >= 0x20 && c < 0x7f && c != '\\') {
+                out += static_cast<char>(c);
+            } else {
+                std::snprintf(hex, sizeof hex, "\\x%02X", c);
+                out += hex;
+            }
+        }
+        return out;
+    };
+    std::string big;
+    for (int i = 0; big.size() < 300000; ++i)
+        big += "job " + std::to_string(i) + " r\xC3\xA9sum\xC3\xA9 \xE2\x82\xAC" +
+               std::string(1, static_cast<char>(i % 7 == 0 ? 0 : 'x')) + "\n";
+    const std::string second = "\xE6\x97\xA5\xE6\x9C\xAC\n";
+    sim.setScript("rule any\n  out " + escaped(big) + "\n  err between\\n\n  out " +
+                  escaped(second) + "\n  out \n  out last\n");
+    ProgramResult result = program("xnls", {"-P", "p1"}).run();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.out == big + second + "last") << result.out.size();
+    EXPECT_EQ(result.err, "xnls: between\n");
 }
 
 // Output that standard output cannot take is lost, so the run does not end in success.
@@ -483,7 +606,7 @@ TEST_F(XncmdTest, RequestedCommandsRunThroughTheShell)
     };
     for (const Case& c : cases) {
         sim.setScript("rule any\n  cmd " + c.commands + "\n  out after\n");
-        ProgramRun run = program("xnpr", {"x"});
+        ProgramRun run = program("xnls", {"x"});
         run.directory = work.dir();
         ProgramResult result = run.run();
         EXPECT_EQ(result.exitCode, c.exitCode) << c.commands << ": " << result.err;

@@ -36,6 +36,8 @@ enum XnResult : int {
     XN_NO_SERVER_HOST = 462,   // no setting names the server's host
     XN_BAD_PORT = 463,         // a port setting that is no port number
     XN_STDIN_FAILED = 464,     // standard input could not be read or sent
+    // The server never asked for a document of a print job, so it did not leave.
+    XN_DOCUMENT_NOT_REQUESTED = 465,
     XN_FILE_TRANSFER_FAILED = 617,
     XN_REQUEST_NOT_COMPLETED = 629,
     XN_NO_WORKER_THREAD = -1,
@@ -89,6 +91,8 @@ constexpr int clientTextResource(XnResult result)
         return 240;
     case XN_STDIN_FAILED:
         return 241;
+    case XN_DOCUMENT_NOT_REQUESTED:
+        return 242;
     case XN_OK:
     case XN_NO_CONNECTION:
     case XN_THREAD_NOT_STARTED:

@@ -1,6 +1,7 @@
 #include "XnJob.h"
 
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -181,8 +182,58 @@ int XnJob::sendKeepingReply(command_t code, const Str& lines, Str& message)
 int XnJob::submit(command_t code, Str& message)
 {
     Str lines;
-    const int rc = submissionLines(lines, message);
-    return rc != 0 ? rc : sendKeepingReply(code, lines, message);
+    int rc = submissionLines(lines, message);
+    if (rc != 0 || code != XN_PR)
+        return rc != 0 ? rc : sendKeepingReply(code, lines, message);
+    Str out;
+    rc = sendPrint(lines, out, message);
+    appendReturnedAttributes(out);
+    return rc;
+}
+
+// The print request goes out as sendRequest sends it, with the same reply and result, but on a
+// connection held here, which tells afterwards which files the server asked for. A document
+// whose file the server never asked for did not leave: the print fails with 617 (file
+// transfer failed: the transfer of that document never happened), the message naming it. No
+// request of the system sends a document that the server takes otherwise: a server that wants
+// a file asks for its content (types 3 and 4) or its name (type 5, which counts as asked).
+int XnJob::sendPrint(const Str& lines, Str& out, Str& message)
+{
+    CTrace trace("XnJob::sendPrint()", "TCJO");
+    Str text;
+    int rc = createControlFile(XN_PR, lines, text, message);
+    if (rc != 0)
+        return rc;
+    std::unique_ptr<XnClient> client(makeClient(message));
+    if (!client)
+        return 1;
+    // The request and the first message; the strings of the first message start empty.
+    Str first;
+    rc = sendCommand(text, out, first, client.get());
+    message += first;
+    const bool served = rc == 0 || rc == 2 || (rc >= 3 && rc <= 6);
+    if (!served)
+        return rc == -1 ? 1 : rc; // the send failed, the callback stopped, or the message did
+    bool errorText = rc == 2 && !first.isEmpty();
+    if (!client->replyEnded()) {
+        const int rest = client->getResponse(out, message);
+        if (rest == XN_STOPPED_BY_CALLBACK)
+            return rest;
+        errorText = errorText || rest != 0;
+    }
+    if (errorText)
+        return 1;
+    const int count = documents.getNumElems();
+    for (int i = 1; i <= count; ++i) {
+        const XnDocument* document = documents.elemAt(i);
+        if (document == nullptr || client->fileRequested(document->getObjectName()))
+            continue;
+        getClientMessageText(XN_DOCUMENT_NOT_REQUESTED, document->getObjectName(), message);
+        trace.writeError("The server did not ask for a document, file=",
+                         document->getObjectName().ptr());
+        return XN_FILE_TRANSFER_FAILED;
+    }
+    return 0;
 }
 
 int XnJob::print(Str& message, unsigned char async)

@@ -67,6 +67,7 @@ private:
     int submit(command_t code, Str& message);
     int submissionLines(Str& lines, Str& message) const;
     int sendKeepingReply(command_t code, const Str& lines, Str& message);
+    int sendPrint(const Str& lines, Str& out, Str& message);
     void dropStream();
 
 protected:

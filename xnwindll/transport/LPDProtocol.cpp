@@ -5,6 +5,7 @@
 #include "WinSock.h"
 #include "XnResult.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -18,18 +19,69 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The time one message (a header, a text, a block of a file) may take as a whole: every receive
-// of it draws on the same budget, so a peer that drips bytes ends like one that stalls.
+// The time-out of one message (a header, a text, a block of a file) is about silence, as a
+// select wait is: it starts again whenever bytes arrive. So that a peer cannot hold the
+// connection for ever by dripping, the message is also cut into windows of the time-out's
+// length from its start: a window that brings less than `leastProgress` bytes, and not the
+// rest of the message, ends the read as a silence would.
 struct LPDDeadline {
     using Clock = std::chrono::steady_clock;
-    LPDDeadline() : end(Clock::now() + std::chrono::milliseconds(Socket::getSelectTimeout())) {}
+    static constexpr long leastProgress = 1024;
+
+    LPDDeadline()
+        : timeout(std::chrono::milliseconds(Socket::getSelectTimeout())), lastArrival(Clock::now()),
+          windowEnd(lastArrival + timeout)
+    {
+    }
+
+    // Milliseconds the next wait for bytes may take: up to the end of the silence, and no
+    // further than the window's end while the window has not brought its least progress.
     long left() const
     {
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        Clock::time_point end = lastArrival + timeout;
+        if (windowBytes < leastProgress && windowEnd < end)
+            end = windowEnd;
+        // Rounded up: a wait cut short of its end would only come round again at once.
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
         return ms > 0 ? static_cast<long>(ms) : 0;
     }
-    Clock::time_point end;
+
+    // Counts bytes that arrived; false when a window that ended before them brought too few.
+    bool arrived(long count)
+    {
+        const Clock::time_point now = Clock::now();
+        if (!advance(now))
+            return false;
+        lastArrival = now;
+        windowBytes += count;
+        return true;
+    }
+
+    // After a wait that brought nothing: true when the read is over (silence, or a window that
+    // brought too little), false when it may wait again.
+    bool expired()
+    {
+        const Clock::time_point now = Clock::now();
+        return now >= lastArrival + timeout || !advance(now);
+    }
+
+private:
+    // Moves past the windows that have ended; false when one of them brought too little.
+    bool advance(Clock::time_point now)
+    {
+        while (now >= windowEnd) {
+            if (windowBytes < leastProgress)
+                return false;
+            windowBytes = 0;
+            windowEnd += timeout;
+        }
+        return true;
+    }
+
+    Clock::duration timeout;
+    Clock::time_point lastArrival;
+    Clock::time_point windowEnd;
+    long windowBytes = 0;
 };
 
 namespace
@@ -40,6 +92,8 @@ const int initialBufferSize = 28672;
 // are units of the exchange, not of the calls that carry it.
 const long sendStep = 48 * 1024;
 const int diskChunk = 256 * 1024;
+// A text handed on as it arrives goes in pieces of up to this size.
+const int textPiece = 64 * 1024;
 // Data blocks sent without waiting for each acknowledgement go this many frames to a send, and
 // at most this many await their acknowledgements at a time.
 const long framesPerSend = 64;
@@ -181,51 +235,67 @@ int LPDProtocol::malformed()
     return XN_PROTOCOL_FAILURE;
 }
 
-int LPDProtocol::receiveExactly(char* into, long count, const LPDDeadline& deadline,
-                                long* received)
+// One receive (or look, with peekOnly) within the deadline, waiting again while the deadline
+// allows: 0 with got bytes, or 316 with the cause noted. Bytes that came too slowly are still
+// counted in got when they end the read.
+int LPDProtocol::receiveSome(char* into, long count, LPDDeadline& deadline, bool peekOnly, int& got)
+{
+    const int most = count < INT_MAX ? static_cast<int>(count) : INT_MAX;
+    for (;;) {
+        got = socket->receiveWithin(into, most, deadline.left(), peekOnly);
+        if (got > 0) {
+            if (peekOnly || deadline.arrived(got))
+                return 0;
+            // A window of the time-out brought too little: the peer drips.
+            failure = LPDFailure::timedOut;
+            return XN_PROTOCOL_FAILURE;
+        }
+        if (got < 0 && WSAGetLastError() == WSAETIMEDOUT && !deadline.expired())
+            continue;
+        const int rc = receiveFailed(got);
+        got = 0;
+        return rc;
+    }
+}
+
+int LPDProtocol::receiveExactly(char* into, long count, LPDDeadline& deadline, long* received)
 {
     long have = 0;
     int rc = 0;
     while (have < count) {
-        const long left = count - have;
-        const int got = socket->receiveWithin(into + have, left < INT_MAX ? static_cast<int>(left)
-                                                                          : INT_MAX,
-                                              deadline.left());
-        if (got < 1) {
-            rc = receiveFailed(got);
-            break;
-        }
+        int got = 0;
+        rc = receiveSome(into + have, count - have, deadline, false, got);
         have += got;
+        if (rc != 0)
+            break;
     }
     if (received != nullptr)
         *received = have;
     return rc;
 }
 
-int LPDProtocol::receiveAtLeast(char* into, long count, long most, const LPDDeadline& deadline,
+int LPDProtocol::receiveAtLeast(char* into, long count, long most, LPDDeadline& deadline,
                                 long& received)
 {
     received = 0;
     while (received < count) {
-        const long left = most - received;
-        const int got = socket->receiveWithin(into + received,
-                                              left < INT_MAX ? static_cast<int>(left) : INT_MAX,
-                                              deadline.left());
-        if (got < 1)
-            return receiveFailed(got);
+        int got = 0;
+        const int rc = receiveSome(into + received, most - received, deadline, false, got);
         received += got;
+        if (rc != 0)
+            return rc;
     }
     return 0;
 }
 
-int LPDProtocol::receiveLine(char* into, int capacity, int& size, const LPDDeadline& deadline)
+int LPDProtocol::receiveLine(char* into, int capacity, int& size, LPDDeadline& deadline)
 {
     size = 0;
     while (size < capacity) {
         // Look first, then take what belongs to the line: bytes after its end stay unread.
-        const int seen = socket->receiveWithin(into + size, capacity - size, deadline.left(), true);
-        if (seen < 1)
-            return receiveFailed(seen);
+        int seen = 0;
+        if (receiveSome(into + size, capacity - size, deadline, true, seen) != 0)
+            return XN_PROTOCOL_FAILURE;
         const void* end = std::memchr(into + size, 0x0A, seen);
         const int take =
             end != nullptr ? static_cast<int>(static_cast<const char*>(end) - (into + size)) + 1
@@ -244,7 +314,8 @@ int LPDProtocol::receiveAck()
     CTrace trace("int LPDProtocol::receiveAck()", "LP06");
     trace.entry();
     char byte = 0;
-    if (receiveExactly(&byte, 1, LPDDeadline()) != 0) {
+    LPDDeadline deadline;
+    if (receiveExactly(&byte, 1, deadline) != 0) {
         trace.writeError("socket->receive() in LPDProtocol::receiveAck() failed, rc=", -1);
         return XN_PROTOCOL_FAILURE;
     }
@@ -582,7 +653,7 @@ int LPDProtocol::receiveMessage(LPDMessage_t& type, char* out, int outSize)
     failure = LPDFailure::none;
     // Exactly the bytes of the header, whatever segments they come in: the data that follows
     // may arrive with it and belongs to the next receive.
-    const LPDDeadline deadline;
+    LPDDeadline deadline;
     char head[10];
     long got = 0;
     int rc = receiveExactly(head, 4, deadline, &got);
@@ -653,17 +724,49 @@ int LPDProtocol::receiveBuffer(char* out, long size)
     if (size == 0)
         return 0;
     // Straight into the caller's area, in as few receives as the data arrives in.
-    if (receiveExactly(out, size, LPDDeadline()) != 0) {
+    LPDDeadline deadline;
+    if (receiveExactly(out, size, deadline) != 0) {
         trace.writeError("socket->receive() in LPDProtocol::receiveBuffer() failed, len=", size);
         return XN_PROTOCOL_FAILURE;
     }
     return sendAck() == 0 ? 0 : XN_PROTOCOL_FAILURE;
 }
+int LPDProtocol::receiveBuffer(long size, LPDTextSink sink, void* argument)
+{
+    CTrace trace("int LPDProtocol::receiveBuffer(long, LPDTextSink, void*)", "LP16");
+    trace.entry();
+    if (size < 0) {
+        trace.writeError("Negative length in LPDProtocol::receiveBuffer(), len=", size);
+        return malformed();
+    }
+    if (size == 0)
+        return 0;
+    if (growBuffer(textPiece) != 0) {
+        trace.writeError("Out of memory in LPDProtocol::receiveBuffer()");
+        return XN_OUT_OF_MEMORY;
+    }
+    LPDDeadline deadline;
+    bool taking = true;
+    for (long received = 0; received < size;) {
+        int got = 0;
+        const int rc =
+            receiveSome(buffer, std::min<long>(size - received, bufferSize), deadline, false, got);
+        if (rc != 0) {
+            trace.writeError("socket->receive() in LPDProtocol::receiveBuffer() failed, len=",
+                             size);
+            return XN_PROTOCOL_FAILURE;
+        }
+        taking = taking && sink(argument, buffer, got);
+        received += got;
+    }
+    return sendAck() == 0 ? 0 : XN_PROTOCOL_FAILURE;
+}
+
 int LPDProtocol::receiveLPDCommand(int& command)
 {
     CTrace trace("int LPDProtocol::receiveLPDCommand(int&)", "LP18");
     trace.entry();
-    const LPDDeadline deadline;
+    LPDDeadline deadline;
     char first = 0;
     if (receiveExactly(&first, 1, deadline) != 0) {
         trace.writeError("socket->receive() in LPDProtocol::receiveLPDCommand() failed, rc=", -1);
@@ -685,7 +788,7 @@ int LPDProtocol::receiveControlFile(char*& text)
     CTrace trace("int LPDProtocol::receiveControlFile(char*&)", "LP19");
     trace.entry();
     text = nullptr;
-    const LPDDeadline deadline;
+    LPDDeadline deadline;
     char head[5];
     long got = 0;
     int rc = receiveExactly(head, 1, deadline, &got);
@@ -735,7 +838,8 @@ int LPDProtocol::receiveDataFile(const char* path, char*& name, char*& data, lon
     data = nullptr;
     size = 0;
     char command = 0;
-    if (receiveExactly(&command, 1, LPDDeadline()) != 0)
+    LPDDeadline deadline;
+    if (receiveExactly(&command, 1, deadline) != 0)
         return XN_PROTOCOL_FAILURE;
     int rc;
     if (command == 0x03 && path != nullptr) {
@@ -763,7 +867,7 @@ int LPDProtocol::receiveDataFile(const char* path, char*& name, char*& data, lon
 int LPDProtocol::receiveHeader(CTrace& trace, char*& name, long& size, long maxLength,
                                const char* function)
 {
-    const LPDDeadline deadline;
+    LPDDeadline deadline;
     char head[4];
     long got = 0;
     int lineSize = 0;
@@ -829,12 +933,12 @@ int LPDProtocol::receiveFileToDisk(const char* path, char*& name, long& size)
     // Each chunk is written as it stands; the stream's small buffer would only split it.
     std::setvbuf(file, nullptr, _IONBF, 0);
     long received = 0;
+    // The content is one message: the time-out runs from the last bytes that came.
+    LPDDeadline deadline;
     while (received < size) {
-        // Each block of the content has the time-out to arrive whole.
         const long left = size - received;
         long got = 0;
-        const int rc =
-            receiveExactly(buffer, left < diskChunk ? left : diskChunk, LPDDeadline(), &got);
+        const int rc = receiveExactly(buffer, left < diskChunk ? left : diskChunk, deadline, &got);
         if (got > 0 && std::fwrite(buffer, 1, got, file) != static_cast<size_t>(got))
             break;
         received += got;
@@ -861,7 +965,8 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
     trace.entry();
     total = 0;
     int lineSize = 0;
-    if (receiveLine(buffer, bufferSize, lineSize, LPDDeadline()) != 0)
+    LPDDeadline header;
+    if (receiveLine(buffer, bufferSize, lineSize, header) != 0)
         return XN_PROTOCOL_FAILURE;
     if (sendAck() != 0)
         return XN_PROTOCOL_FAILURE;
@@ -905,7 +1010,8 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
             rc = XN_PROTOCOL_FAILURE;
             break;
         }
-        if (have < 5 && receiveExactly(head + have, 5 - have, LPDDeadline()) != 0) {
+        LPDDeadline next;
+        if (have < 5 && receiveExactly(head + have, 5 - have, next) != 0) {
             rc = XN_PROTOCOL_FAILURE;
             break;
         }
@@ -923,9 +1029,9 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
             rc = payOwed() != 0 ? XN_PROTOCOL_FAILURE : 0;
             break;
         }
-        // A block goes to the file in chunks as it arrives, within one time-out for the whole
-        // block; it is acknowledged once it is all there, even when the file failed it.
-        const LPDDeadline deadline;
+        // A block goes to the file in chunks as it arrives, the time-out running from the last
+        // bytes that came; it is acknowledged once it is all there, even when the file failed it.
+        LPDDeadline deadline;
         bool written = true;
         for (long received = 0; received < size && rc == 0;) {
             const long chunk = size - received < diskChunk ? size - received : diskChunk;

@@ -29,6 +29,10 @@ enum class LPDFailure {
     socket,    // the sockets layer failed otherwise
 };
 
+// Takes the pieces of a received text as they arrive; false when it failed, after which it is
+// handed nothing more (the rest of the text is still received).
+using LPDTextSink = bool (*)(void* argument, const char* data, long length);
+
 // Asked after each file block with the bytes sent so far (received so far, on the server side
 // of a block upload); 0 stops the upload.
 using LPDStatusCallback = unsigned char (*)(void* argument, int bytesSent);
@@ -90,6 +94,9 @@ public:
     int receiveMessage(LPDMessage_t& type, char* out, int outSize = nameAreaSize);
     // Receives exactly length bytes into out and acknowledges them (no acknowledgement for 0).
     int receiveBuffer(char* out, long length);
+    // The same, the bytes handed to the sink piece by piece as they arrive instead of being
+    // gathered: a text of any length takes no more memory than one piece.
+    int receiveBuffer(long length, LPDTextSink sink, void* argument);
 
     // Server side. Blocks handed out are allocated with new[] and freed by the caller.
     int receiveLPDCommand(int& command);
@@ -127,16 +134,16 @@ private:
     // maxLength: what the caller can take; content written to disk may use the whole wire range.
     int receiveHeader(CTrace& trace, char*& name, long& length, long maxLength,
                       const char* function);
+    // One receive, or a look at what is there, within the deadline.
+    int receiveSome(char* into, long count, LPDDeadline& deadline, bool peekOnly, int& got);
     // Receives exactly count bytes before the deadline, in as few receives as the network
     // allows; `received` tells how many came before a failure.
-    int receiveExactly(char* into, long count, const LPDDeadline& deadline,
-                       long* received = nullptr);
+    int receiveExactly(char* into, long count, LPDDeadline& deadline, long* received = nullptr);
     // Receives at least count and at most `most` bytes before the deadline.
-    int receiveAtLeast(char* into, long count, long most, const LPDDeadline& deadline,
-                       long& received);
+    int receiveAtLeast(char* into, long count, long most, LPDDeadline& deadline, long& received);
     // Receives a line up to and including its line feed, never a byte past it; at most
     // `capacity` bytes, a longer line is malformed.
-    int receiveLine(char* into, int capacity, int& length, const LPDDeadline& deadline);
+    int receiveLine(char* into, int capacity, int& length, LPDDeadline& deadline);
     int receiveFailed(int got);
     int sendFailed();
     int malformed();

@@ -7,8 +7,9 @@
 
 namespace ReplyLimit {
 
-// Bytes of reply text one request may receive: "XN_REPLY_LIMIT" (a decimal byte count, read on
-// each call so tests and long-lived hosts see a change), 1 GiB when unset or not a number.
+// Bytes of reply one request may receive (its texts and their message headers, as XnClient
+// counts them): "XN_REPLY_LIMIT" (a decimal byte count, read on each call so tests and
+// long-lived hosts see a change; a connection reads it once), 1 GiB when unset or not a number.
 std::uint64_t bytes();
 
 // Objects one find may gather: as many as the byte bound can carry at the least size of one.

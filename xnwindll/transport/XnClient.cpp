@@ -24,6 +24,7 @@
 #include "LastError.h"
 #include "MessageText.h"
 #include "RegistryValue.h"
+#include "ReplyLimit.h"
 #include "ServerAddress.h"
 #include "Socket.h"
 #include "TCPSocket.h"
@@ -41,6 +42,10 @@ const char getImpersonationContextName[] = "?getImpersonationContext@@YAHABVStr@
 const char getDceIdName[] = "?getDceId@@YAHAAVStr@@@Z";
 typedef int (*GetImpersonationContextFn)(const Str& binding, Str& context);
 typedef int (*GetDceIdFn)(Str& identity);
+
+// The names and paths of the file requests of one connection that are kept to answer
+// fileRequested, at most.
+const size_t maxNotedBytes = 64UL << 20;
 
 // Standard input is read in steps of this size, and goes on the wire in blocks of the other.
 const long stdinBlockSize = 4L << 20;
@@ -234,6 +239,8 @@ XnClient::XnClient(int& rc, Str& message, ThinBinding* binding, XnProgressCallba
 {
     CTrace trace("XnClient::XnClient(int&, Str&, ThinBinding*, ...)", "TCOO");
     trace.entry();
+    // Read once: one request, one bound, whatever the environment does meanwhile.
+    replyLimit = ReplyLimit::bytes();
     is_local_server = (binding && binding->isLocal()) ? 1 : 0;
     rc = initSocket(message, binding);
     if (rc != 0)
@@ -586,11 +593,11 @@ int XnClient::waitForResponse(Str& out, Str& error)
     trace.entry();
     out = "";
     error = "";
-    const int rc = serveMessage(trace, error, LPDProtocol::maxDataLength);
+    const int rc = serveMessage(trace, error);
     if (rc == 1 || rc == 6)
-        out.appendCharArray(textArea.get(), static_cast<int>(textLength));
+        out.appendCharArray(receivedText(), static_cast<int>(textLength));
     else if (rc == 2)
-        error.appendCharArray(textArea.get(), static_cast<int>(textLength));
+        error.appendCharArray(receivedText(), static_cast<int>(textLength));
     return rc;
 }
 
@@ -601,17 +608,40 @@ int XnClient::waitForResponse(std::string& out, std::string& error)
     out.clear();
     error.clear();
     Str failure;
-    const int rc = serveMessage(trace, failure, LPDProtocol::maxDataLength);
+    const int rc = serveMessage(trace, failure);
     if (rc == 1 || rc == 6)
-        out.assign(textArea.get(), static_cast<size_t>(textLength));
+        out.assign(receivedText(), static_cast<size_t>(textLength));
     else if (rc == 2)
-        error.assign(textArea.get(), static_cast<size_t>(textLength));
+        error.assign(receivedText(), static_cast<size_t>(textLength));
     else
         error.assign(failure.ptr(), static_cast<size_t>(failure.numBytes()));
     return rc;
 }
 
-int XnClient::serveMessage(CTrace& trace, Str& error, long room)
+void XnClient::setOutputSink(LPDTextSink sink, void* argument)
+{
+    outputSink = sink;
+    outputSinkArgument = argument;
+}
+
+bool XnClient::withinReplyBound(CTrace& trace, std::uint64_t bytes, Str& error)
+{
+    if (bytes <= replyLimit && replyBytes <= replyLimit - bytes) {
+        replyBytes += bytes;
+        return true;
+    }
+    trace.writeError("Reply too long in XnClient::serveMessage(), bytes so far=",
+                     static_cast<long>(replyBytes));
+    failureText(XN_REPLY_TOO_LONG, serverText, error);
+    error += " The bound is ";
+    error += std::to_string(replyLimit).c_str();
+    error += " bytes (XN_REPLY_LIMIT).";
+    // The message is not read: nothing further can be served on this connection.
+    endConnection();
+    return false;
+}
+
+int XnClient::serveMessage(CTrace& trace, Str& error)
 {
     textLength = 0;
     if (!nameArea) {
@@ -630,25 +660,41 @@ int XnClient::serveMessage(CTrace& trace, Str& error, long room)
         return -1;
     }
     const int type = static_cast<int>(message);
-    if (type == 0)
+    if (type == 0) {
+        ended = true;
         return 0;
+    }
     if (type == 1 || type == 2 || type == 6)
-        return serveText(trace, type, area, error, room);
+        return serveText(trace, type, area, error);
+    // A file request counts with its header and name: a server that asks for ever ends too.
+    if (!withinReplyBound(trace, 10 + std::strlen(area), error))
+        return -1;
     if (type == 3 || type == 4)
         return serveFile(trace, type, Str(area), error);
     return serveFileName(trace, Str(area), error);
 }
-int XnClient::serveText(CTrace& trace, int type, const char* header, Str& error, long room)
+
+int XnClient::serveText(CTrace& trace, int type, const char* header, Str& error)
 {
-    // The protocol has refused lengths below 0 or above its limit with a NAK.
+    // The protocol has refused lengths below 0 or above its limit with a NAK. The header and
+    // the text count into the reply, so that neither endless texts nor endless empty ones
+    // hold the client.
     int length = 0;
     std::memcpy(&length, header, sizeof length);
-    if (length > room) {
-        trace.writeError("Reply too long in XnClient::serveText(), len=", length);
-        failureText(XN_REPLY_TOO_LONG, serverText, error);
-        // The text is not read: nothing further can be served on this connection.
-        endConnection();
+    if (!withinReplyBound(trace, 10 + static_cast<std::uint64_t>(length), error))
         return -1;
+    // Output text for a sink goes on as it arrives.
+    if (type == 1 && outputSink) {
+        if (int rc =
+                length > 0 ? protocol->receiveBuffer(length, outputSink, outputSinkArgument) : 0) {
+            trace.writeError("protocol->receiveBuffer() rc:", rc);
+            if (rc == XN_OUT_OF_MEMORY)
+                failureText(XN_OUT_OF_MEMORY, Str(), error);
+            else
+                exchangeFailure(error);
+            return -1;
+        }
+        return type;
     }
     if (length + 1L > textCapacity) {
         textArea.reset(new (std::nothrow) char[static_cast<size_t>(length) + 1]);
@@ -668,10 +714,44 @@ int XnClient::serveText(CTrace& trace, int type, const char* header, Str& error,
     textLength = length;
     return type;
 }
+
+void XnClient::noteRequest(const Str& name, const Str& path)
+{
+    // A request asked for again adds nothing; a server that asks for ever does not make the
+    // list grow without end (a print of any number of documents stays far below the bound).
+    const size_t size = static_cast<size_t>(name.numBytes()) + static_cast<size_t>(path.numBytes());
+    if (notedBytes + size > maxNotedBytes)
+        return;
+    if (requestedFiles.emplace(name.ptr(), path.ptr()).second)
+        notedBytes += size;
+}
+
+bool XnClient::fileRequested(const Str& name) const
+{
+    const std::string wanted = name.ptr();
+    for (const auto& [asked, path] : requestedFiles)
+        if (asked == wanted || path == wanted)
+            return true;
+    // The same file by another path (relative, or through a link).
+    std::error_code failed;
+    const std::filesystem::path document(wanted);
+    if (wanted.empty() || !std::filesystem::exists(document, failed))
+        return false;
+    for (const auto& request : requestedFiles) {
+        std::error_code ignored;
+        if (!request.second.empty() &&
+            std::filesystem::equivalent(document, std::filesystem::path(request.second), ignored))
+            return true;
+    }
+    return false;
+}
+
 int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
 {
     if (name.ptr()[0] == '-')
         fileTransferType = STDIN;
+    if (fileTransferType != WHOLE_FILES && type == 4)
+        noteRequest(name, name);
     if (fileTransferType == BLOCK && type == 4) {
         if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
             trace.writeError("protocol->sendReceiveDataBlocks() rc:", rc);
@@ -691,6 +771,7 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
         delete[] data;
         return -1;
     }
+    noteRequest(name, path);
     int rc = protocol->sendReceiveDataFile(length, path.ptr());
     if (rc != 0) {
         trace.writeError("protocol->sendReceiveDataFile() rc:", rc);
@@ -773,6 +854,8 @@ int XnClient::stdinFailed(CTrace& trace, const Str& name, int cause, Str& error)
 
 int XnClient::serveFileName(CTrace& trace, const Str& name, Str& error)
 {
+    if (fileTransferType != WHOLE_FILES)
+        noteRequest(name, name);
     if (fileTransferType == BLOCK) {
         if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
             trace.writeError("protocol->sendReceiveDataBlocks() rc:", rc);
@@ -785,6 +868,7 @@ int XnClient::serveFileName(CTrace& trace, const Str& name, Str& error)
         return 5;
     Str absolute;
     getFileName(name, absolute);
+    noteRequest(name, absolute);
     if (!fileExists(absolute)) {
         trace.writeError("return from access:", -1);
         failureText(XN_FILE_NOT_ACCESSIBLE, name, error);
@@ -808,14 +892,12 @@ int XnClient::getResponse(Str& out, Str& error)
     // the caller's strings.
     int rc;
     bool errorText = false;
-    long total = 0;
     do {
         Str callError;
-        rc = serveMessage(trace, callError, maxReplyLength - total);
+        rc = serveMessage(trace, callError);
         if (rc == 1 || rc == 6 || rc == 2) {
-            (rc == 2 ? error : out).appendCharArray(textArea.get(), static_cast<int>(textLength));
+            (rc == 2 ? error : out).appendCharArray(receivedText(), static_cast<int>(textLength));
             errorText = errorText || (rc == 2 && textLength > 0);
-            total += textLength;
         }
         if (!callError.isEmpty()) {
             error += callError;

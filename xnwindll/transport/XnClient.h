@@ -8,8 +8,12 @@
 #include "LPDProtocol.h"
 #include "Str.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 class CTrace;
 class CallbackData;
@@ -47,9 +51,18 @@ public:
     int waitForResponse(Str& out, Str& error);
     // The same with the texts exactly as the server sent them, NUL bytes included.
     int waitForResponse(std::string& out, std::string& error);
-    // Serves the messages of one reply; its texts together may hold at most
-    // LPDProtocol::maxTotalLength bytes, a longer reply fails.
+    // Serves the messages of one reply until its end: 0, 1 when the server sent error text or
+    // the reply failed (its text in error), 348 when the progress callback stopped an upload.
     int getResponse(Str& out, Str& error);
+    // Output text (type 1) goes to the sink piece by piece as it arrives instead of into the
+    // caller's text, which stays empty: a reply of any length takes no more memory than a
+    // piece. Null gathers it again.
+    void setOutputSink(LPDTextSink sink, void* argument);
+    // Whether the end message of the reply has arrived.
+    bool replyEnded() const { return ended; }
+    // Whether the server asked for the file of this name (a request of type 3, 4 or 5 named it,
+    // or named the same file by another path) on this connection.
+    bool fileRequested(const Str& name) const;
     int sendBuffer(char* data, long length, Str& message);
     void setFileTransferType(FileTransferType_t type);
 
@@ -68,9 +81,6 @@ public:
     int stateChange(int state);
     int advanceToNextFile(int fileLength);
 
-    // The bound of one reply's texts in getResponse; tests make it smaller.
-    static inline long maxReplyLength = LPDProtocol::maxTotalLength;
-
     // 1 until the DCE glue library was once found missing; then no connection tries it again.
     static inline int dcedllexists = 1;
 
@@ -81,10 +91,14 @@ private:
     int connectServer(CTrace& trace, const HostAddress& address, Str& message);
     void importDceContext(CTrace& trace, const Str& host);
     int askCallback();
-    // Serves one message; a text of types 1, 2 and 6 is left in the text area. A text longer
-    // than room bytes fails the message.
-    int serveMessage(CTrace& trace, Str& error, long room);
-    int serveText(CTrace& trace, int type, const char* header, Str& error, long room);
+    // Serves one message; a text of types 1, 2 and 6 is left in the text area (output text
+    // goes to the output sink when one is set). A message that takes the reply past its bound
+    // (ReplyLimit::bytes) fails.
+    int serveMessage(CTrace& trace, Str& error);
+    int serveText(CTrace& trace, int type, const char* header, Str& error);
+    // Counts a message of `bytes` (header and text) into the reply; false, with the failure in
+    // error and the connection ended, when it would take the reply past its bound.
+    bool withinReplyBound(CTrace& trace, std::uint64_t bytes, Str& error);
     // The text for a failed exchange: what went wrong, with which server.
     void exchangeFailure(Str& text);
     void endConnection();
@@ -95,6 +109,10 @@ private:
     int stdinFailed(CTrace& trace, const Str& name, int cause, Str& error);
     int stoppedUpload();
     void failureText(int number, const Str& insert, Str& out);
+    // The text of the last message (empty when output text went to the sink).
+    const char* receivedText() const { return textArea ? textArea.get() : ""; }
+    // Notes a file request: the name the server gave and the path the client took for it.
+    void noteRequest(const Str& name, const Str& path);
 
     TCPSocket* socket = nullptr;
     LPDProtocol* protocol = nullptr;
@@ -108,6 +126,15 @@ private:
     long textCapacity = 0;
     long textLength = 0;
     std::unique_ptr<char[]> nameArea;
+    // The reply so far: its bytes (headers and texts) against the bound, and whether it ended.
+    std::uint64_t replyBytes = 0;
+    std::uint64_t replyLimit = 0;
+    bool ended = false;
+    LPDTextSink outputSink = nullptr;
+    void* outputSinkArgument = nullptr;
+    // The files the server asked for: the name it gave and the path the client took.
+    std::set<std::pair<std::string, std::string>> requestedFiles;
+    size_t notedBytes = 0;
     XnProgressCallback callback;
     void* callbackArgument;
     CallbackData* callbackData;
