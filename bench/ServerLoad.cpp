@@ -24,9 +24,9 @@
 //     against the library's full job query;
 //   - printing a large file through a port of the port monitor (xnspool print --port) to the
 //     simulator, against the floor of spooling first: the file copied by the kernel into the
-//     spool folder, then sent by the kernel (sendfile) to the same simulator as a job of p1,
-//     the copy removed; beside it, for this release only, the old floor of a copy in 1 MiB
-//     blocks sent to a thread of xnbench;
+//     spool folder, then sent by the kernel (sendfile, the best of a few sizes of its sends)
+//     to the same simulator as a job of p1, the copy removed; beside it, for this release
+//     only, the old floor of a copy in 1 MiB blocks sent to a thread of xnbench;
 //   - the same port road to LPRng's lpd (started in a mount namespace of its own; needs root),
 //     against copying the file into the spool folder and sending the copy with LPRng's lpr to
 //     the same daemon.
@@ -255,15 +255,23 @@ bool sendRequest(int fd, const std::string& request)
            writeAll(fd, &zero, 1);
 }
 
-// Answers the server's request for a file (its type already read) with the file `upload` of
-// `size` bytes, sent by the kernel (sendfile) under the name the server asked for.
-bool uploadFile(int fd, int upload, long long size)
+// A file the server may ask for: `size` bytes of the open file, sent by the kernel (sendfile)
+// `piece` bytes a call.
+struct Upload {
+    int file = -1;
+    long long size = 0;
+    long long piece = 0;
+};
+
+// Answers the server's request for a file (its type already read) with upload, under the name
+// the server asked for.
+bool uploadFile(int fd, const Upload& upload)
 {
     const char zero = 0;
     char ack = 1;
     char head[5];
     uint32_t nameLength;
-    if (upload < 0 || !readAll(fd, head, 5))
+    if (upload.file < 0 || upload.piece <= 0 || !readAll(fd, head, 5))
         return false;
     std::memcpy(&nameLength, head, 4);
     // The name and its line feed.
@@ -272,20 +280,21 @@ bool uploadFile(int fd, int upload, long long size)
         return false;
     name.pop_back();
     char header[5] = {0x03};
-    const uint32_t length = htonl(static_cast<uint32_t>(size));
+    const uint32_t length = htonl(static_cast<uint32_t>(upload.size));
     std::memcpy(header + 1, &length, 4);
     const std::string line = std::string(header, 5) + " " + name + "\n";
     if (!writeAll(fd, line.data(), line.size()) || !readAll(fd, &ack, 1) || ack != 0)
         return false;
-    for (off_t offset = 0; offset < size;) {
-        if (::sendfile(fd, upload, &offset, static_cast<size_t>(size - offset)) <= 0)
+    for (off_t offset = 0; offset < upload.size;) {
+        const long long piece = std::min<long long>(upload.piece, upload.size - offset);
+        if (::sendfile(fd, upload.file, &offset, static_cast<size_t>(piece)) <= 0)
             return false;
     }
-    return size == 0 || (readAll(fd, &ack, 1) && ack == 0);
+    return upload.size == 0 || (readAll(fd, &ack, 1) && ack == 0);
 }
 
 // upload, when given, answers the server's request for a file (uploadFile).
-bool receiveReply(int fd, BareReply& reply, int upload = -1, long long uploadSize = 0)
+bool receiveReply(int fd, BareReply& reply, const Upload& upload = {})
 {
     const char zero = 0;
     bool ok = true;
@@ -306,7 +315,7 @@ bool receiveReply(int fd, BareReply& reply, int upload = -1, long long uploadSiz
             break;
         }
         if (type == 3) {
-            ok = uploadFile(fd, upload, uploadSize);
+            ok = uploadFile(fd, upload);
             continue;
         }
         if (type != 1 && type != 2) {
@@ -1016,21 +1025,23 @@ bool kernelCopyInto(const std::string& from, const std::string& to)
 
 // The port road's floor to the simulator: the file copied by the kernel into the spool folder,
 // the copy submitted to p1 in the fewest request lines that print it, and sent by the kernel
-// when the simulator asks for it; the copy removed. Seconds, or -1 when something failed.
-double kernelSpoolSend(const std::string& file, const std::string& copy, long long size, int port)
+// when the simulator asks for it, piece bytes a call; the copy removed. Seconds, or -1 when
+// something failed.
+double kernelSpoolSend(const std::string& file, const std::string& copy, long long size,
+                       long long piece, int port)
 {
     const auto start = Clock::now();
     bool ok = kernelCopyInto(file, copy);
-    const int upload = ok ? open(copy.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    const int fd = upload >= 0 ? connectTo(port) : -1;
+    const Upload upload{ok ? open(copy.c_str(), O_RDONLY | O_CLOEXEC) : -1, size, piece};
+    const int fd = upload.file >= 0 ? connectTo(port) : -1;
     BareReply reply;
     ok = fd >= 0 &&
          sendRequest(fd, "zC\x0a\nzx1.0.10175.1.3.1.43 = \"p1\"\nzO" + copy + "\n") &&
-         receiveReply(fd, reply, upload, size) && reply.bytes > 0;
+         receiveReply(fd, reply, upload) && reply.bytes > 0;
     if (fd >= 0)
         close(fd);
-    if (upload >= 0)
-        close(upload);
+    if (upload.file >= 0)
+        close(upload.file);
     std::remove(copy.c_str());
     const double elapsed = seconds(start);
     return ok ? elapsed : -1;
@@ -1118,6 +1129,7 @@ bool portRows(const std::string& big, long long fileMiB, int simulatorPort, size
         return failed("writing lpr's settings");
     double road = 1e30, floor = 1e30, kernelFloor = 1e30, lpdRoad = 1e30, lpr = 1e30,
            lprFloor = 1e30;
+    long long kernelPiece = 0;
     long roadPeak = 0, lpdPeak = 0;
     bool ok = true;
     // Each step starts with the page cache clean: the write-back of the step before would
@@ -1135,10 +1147,17 @@ bool portRows(const std::string& big, long long fileMiB, int simulatorPort, size
         std::remove(copy.c_str());
         ok = ok && (sent > 0 || failed("the spool-then-send floor"));
         floor = std::min(floor, seconds(start));
-        sync();
-        const double kernel = ok ? kernelSpoolSend(big, copy, size, simulatorPort) : -1;
-        ok = ok && (kernel > 0 || failed("the kernel's spool-then-send floor"));
-        kernelFloor = std::min(kernelFloor, kernel);
+        // Which size of the kernel's sends is fastest depends on the machine: the floor is the
+        // best of a few.
+        for (long long piece : {48LL << 10, 256LL << 10, size}) {
+            sync();
+            const double kernel = ok ? kernelSpoolSend(big, copy, size, piece, simulatorPort) : -1;
+            ok = ok && (kernel > 0 || failed("the kernel's spool-then-send floor"));
+            if (ok && kernel < kernelFloor) {
+                kernelFloor = kernel;
+                kernelPiece = piece;
+            }
+        }
         if (!ok || !haveLpd)
             continue;
         sync();
@@ -1169,7 +1188,11 @@ bool portRows(const std::string& big, long long fileMiB, int simulatorPort, size
     std::snprintf(work, sizeof work, "port LV1: of a %lld MiB file", fileMiB);
     std::snprintf(figure, sizeof figure, "xnspool %s, peak %s", secs(road).c_str(),
                   mebibytes(roadPeak).c_str());
-    row(work, figure, "kernel spool, sendfile " + secs(kernelFloor), road / kernelFloor);
+    const std::string piece =
+        kernelPiece == size ? "1 call" : std::to_string(kernelPiece >> 10) + " KiB";
+    std::snprintf(baseline, sizeof baseline, "kernel spool+send %s (%s)",
+                  secs(kernelFloor).c_str(), piece.c_str());
+    row(work, figure, baseline, road / kernelFloor);
     // The floor of a copy through this program's blocks to a thread of its own, for this
     // release only: the next drops it.
     std::snprintf(work, sizeof work, "port LV1: of a %lld MiB file, old floor", fileMiB);
