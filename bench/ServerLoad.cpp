@@ -15,7 +15,8 @@
 //     time, drained by dd);
 //   - the job list program (lujobs, offscreen, its script closing it once "frame ... shown")
 //     against the library's query with the job list's own request (its attributes, its
-//     printer filter, flattened), time from the program's start and from its first query's
+//     printer filter, flattened; the simulator's record of both requests must show them the
+//     same, or xnbench fails), time from the program's start and from its first query's
 //     start (its stand-by window shown), and peak memory above what the program takes to start
 //     (the same program on an empty printer) against the query's; beside them, for this
 //     release only, the old baseline of the library's full query of every attribute and
@@ -176,7 +177,8 @@ struct Simulator {
     pid_t pid = -1;
     int port = -1;
 
-    bool start(const std::string& objects)
+    // records, when given, is the folder the simulator writes what it received to.
+    bool start(const std::string& objects, const std::string& records = "")
     {
         int out[2];
         if (pipe(out) != 0)
@@ -187,8 +189,12 @@ struct Simulator {
             dup2(out[1], 1);
             close(out[0]);
             close(out[1]);
-            execl(program.c_str(), "xnsim", "--port", "0", "--objects", objects.c_str(),
-                  static_cast<char*>(nullptr));
+            if (records.empty())
+                execl(program.c_str(), "xnsim", "--port", "0", "--objects", objects.c_str(),
+                      static_cast<char*>(nullptr));
+            else
+                execl(program.c_str(), "xnsim", "--port", "0", "--objects", objects.c_str(),
+                      "--records", records.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
@@ -820,6 +826,41 @@ bool failed(const char* what)
     return false;
 }
 
+// Whether the library's query with the job list's request (childQuery) still sends what
+// lujobs sends: both run once against a simulator that records the requests it receives.
+bool sameJobListRequest(const JobListSetup& lujobs, const std::string& directory)
+{
+    const std::string objects = directory + "/objects-request.txt";
+    const std::string records = directory + "/records";
+    std::filesystem::remove_all(records);
+    std::filesystem::create_directories(records);
+    Simulator simulator;
+    if (!writeObjects(objects, 1) || !simulator.start(objects, records))
+        return failed("starting the recording simulator");
+    Run run;
+    double fromQuery = -1;
+    const bool ran = lujobs.run(simulator.port, "p1", run, fromQuery);
+    const QueryRun query = ran ? libraryQuery(simulator.port, true) : QueryRun();
+    simulator.stop();
+    if (!ran || query.jobs != 1)
+        return failed("the job list's request");
+    // The requests in the order they came ("request N ... file=N.request"): the library's last.
+    std::vector<std::string> requests;
+    std::istringstream log(readText(records + "/log"));
+    for (std::string line; std::getline(log, line);) {
+        const std::size_t file = line.find(" file=");
+        if (line.rfind("request ", 0) == 0 && file != std::string::npos)
+            requests.push_back(readText(records + "/" + line.substr(file + 6)));
+    }
+    if (requests.size() < 2 ||
+        std::find(requests.begin(), requests.end() - 1, requests.back()) == requests.end() - 1) {
+        std::fprintf(stderr, "xnbench: lujobs no longer sends the job list's request that "
+                             "childQuery makes: make them the same again\n");
+        return false;
+    }
+    return true;
+}
+
 bool jobListRows(int jobs, int rounds, const std::string& directory)
 {
     const std::string objects = directory + "/objects-" + std::to_string(jobs) + ".txt";
@@ -846,7 +887,7 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
     long long listQueryJobs = 0;
     long listPeak = 0, startPeak = 0;
     long long javaObjects = 0;
-    bool ok = lujobs.write(directory);
+    bool ok = lujobs.write(directory) && sameJobListRequest(lujobs, directory);
     for (int round = 0; round < rounds && ok; ++round) {
         BareReply a, b;
         auto start = Clock::now();
