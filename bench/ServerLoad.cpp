@@ -14,16 +14,23 @@
 //     standard input redirected from the file and fed through a pipe (beside the pipe's own
 //     time, drained by dd);
 //   - the job list program (lujobs, offscreen, its script closing it once "frame ... shown")
-//     against the library's job query of the same printer, time from the program's start and
-//     peak memory above what the program takes to start (the same program on an empty
-//     printer);
+//     against the library's query with the job list's own request (its attributes, its
+//     printer filter, flattened; the simulator's record of both requests must show them the
+//     same, or xnbench fails), time from the program's start and from its first query's
+//     start (its stand-by window shown), and peak memory above what the program takes to start
+//     (the same program on an empty printer) against the query's; beside them, for this
+//     release only, the old baseline of the library's full query of every attribute and
+//     document;
 //   - the Java finder (OCommObject.findObjects of the printer's jobs, timed inside a JVM)
-//     against the same library query;
+//     against the library's full job query;
 //   - printing a large file through a port of the port monitor (xnspool print --port) to the
-//     simulator, and to LPRng's lpd (started in a mount namespace of its own; needs root),
-//     against the floor of spooling first: copying the file into the spool folder, sending the
-//     copy over a plain loopback connection (or with LPRng's lpr to the same daemon) and
-//     removing it.
+//     simulator, against the floor of spooling first: the file copied by the kernel into the
+//     spool folder, then sent by the kernel (sendfile, the best of a few sizes of its sends)
+//     to the same simulator as a job of p1, the copy removed; beside it, for this release
+//     only, the old floor of a copy in 1 MiB blocks sent to a thread of xnbench;
+//   - the same port road to LPRng's lpd (started in a mount namespace of its own; needs root),
+//     against copying the file into the spool folder and sending the copy with LPRng's lpr to
+//     the same daemon.
 //
 //   xnbench [--jobs N[,N...]] [--file-mib N] [--stdin-mib N] [--rounds N] [--programs DIR]
 //
@@ -39,11 +46,13 @@
 #include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -168,7 +177,8 @@ struct Simulator {
     pid_t pid = -1;
     int port = -1;
 
-    bool start(const std::string& objects)
+    // records, when given, is the folder the simulator writes what it received to.
+    bool start(const std::string& objects, const std::string& records = "")
     {
         int out[2];
         if (pipe(out) != 0)
@@ -179,8 +189,12 @@ struct Simulator {
             dup2(out[1], 1);
             close(out[0]);
             close(out[1]);
-            execl(program.c_str(), "xnsim", "--port", "0", "--objects", objects.c_str(),
-                  static_cast<char*>(nullptr));
+            if (records.empty())
+                execl(program.c_str(), "xnsim", "--port", "0", "--objects", objects.c_str(),
+                      static_cast<char*>(nullptr));
+            else
+                execl(program.c_str(), "xnsim", "--port", "0", "--objects", objects.c_str(),
+                      "--records", records.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
@@ -231,11 +245,8 @@ struct BareReply {
     long long jobs = 0;
 };
 
-bool bareRequest(int port, const std::string& request, BareReply& reply)
+bool sendRequest(int fd, const std::string& request)
 {
-    const int fd = connectTo(port);
-    if (fd < 0)
-        return false;
     const char zero = 0;
     char ack = 1;
     std::string text = request;
@@ -244,10 +255,55 @@ bool bareRequest(int port, const std::string& request, BareReply& reply)
     const uint32_t length = htonl(static_cast<uint32_t>(text.size()));
     std::memcpy(header + 1, &length, 4);
     std::memcpy(header + 5, " cfa\n", 5);
-    bool ok = writeAll(fd, "\x02\x0a", 2) && readAll(fd, &ack, 1) && ack == 0 &&
-              writeAll(fd, header, 10) && readAll(fd, &ack, 1) && ack == 0 &&
-              writeAll(fd, text.data(), text.size()) && readAll(fd, &ack, 1) && ack == 0 &&
-              writeAll(fd, &zero, 1);
+    return writeAll(fd, "\x02\x0a", 2) && readAll(fd, &ack, 1) && ack == 0 &&
+           writeAll(fd, header, 10) && readAll(fd, &ack, 1) && ack == 0 &&
+           writeAll(fd, text.data(), text.size()) && readAll(fd, &ack, 1) && ack == 0 &&
+           writeAll(fd, &zero, 1);
+}
+
+// A file the server may ask for: `size` bytes of the open file, sent by the kernel (sendfile)
+// `piece` bytes a call.
+struct Upload {
+    int file = -1;
+    long long size = 0;
+    long long piece = 0;
+};
+
+// Answers the server's request for a file (its type already read) with upload, under the name
+// the server asked for.
+bool uploadFile(int fd, const Upload& upload)
+{
+    const char zero = 0;
+    char ack = 1;
+    char head[5];
+    uint32_t nameLength;
+    if (upload.file < 0 || upload.piece <= 0 || !readAll(fd, head, 5))
+        return false;
+    std::memcpy(&nameLength, head, 4);
+    // The name and its line feed.
+    std::string name(ntohl(nameLength) + 1, '\0');
+    if (!readAll(fd, name.data(), name.size()) || !writeAll(fd, &zero, 1))
+        return false;
+    name.pop_back();
+    char header[5] = {0x03};
+    const uint32_t length = htonl(static_cast<uint32_t>(upload.size));
+    std::memcpy(header + 1, &length, 4);
+    const std::string line = std::string(header, 5) + " " + name + "\n";
+    if (!writeAll(fd, line.data(), line.size()) || !readAll(fd, &ack, 1) || ack != 0)
+        return false;
+    for (off_t offset = 0; offset < upload.size;) {
+        const long long piece = std::min<long long>(upload.piece, upload.size - offset);
+        if (::sendfile(fd, upload.file, &offset, static_cast<size_t>(piece)) <= 0)
+            return false;
+    }
+    return upload.size == 0 || (readAll(fd, &ack, 1) && ack == 0);
+}
+
+// upload, when given, answers the server's request for a file (uploadFile).
+bool receiveReply(int fd, BareReply& reply, const Upload& upload = {})
+{
+    const char zero = 0;
+    bool ok = true;
     std::vector<char> buffer(1 << 18);
     // The line being read, to find name lines across pieces.
     std::string line;
@@ -263,6 +319,10 @@ bool bareRequest(int port, const std::string& request, BareReply& reply)
         if (type == 0) {
             ok = writeAll(fd, &zero, 1);
             break;
+        }
+        if (type == 3) {
+            ok = uploadFile(fd, upload);
+            continue;
         }
         if (type != 1 && type != 2) {
             ok = false;
@@ -299,6 +359,15 @@ bool bareRequest(int port, const std::string& request, BareReply& reply)
         if (type == 2)
             ok = false;
     }
+    return ok;
+}
+
+bool bareRequest(int port, const std::string& request, BareReply& reply)
+{
+    const int fd = connectTo(port);
+    if (fd < 0)
+        return false;
+    const bool ok = sendRequest(fd, request) && receiveReply(fd, reply);
     close(fd);
     return ok;
 }
@@ -477,8 +546,10 @@ struct Held {
 // The library's job query in a process of its own, so that its peak memory is its own:
 // prints seconds, jobs, the peak growth in KiB, and the documents, attributes and values held.
 // The time is the query's, from the request to the list of jobs; freeing the jobs afterwards
-// is the caller's and is not counted.
-int childQuery(int port)
+// is the caller's and is not counted. The full query asks for every attribute and document;
+// the job list's asks what lujobs asks (CLujobsDoc::QueryJobs, showing every user's jobs):
+// its six attributes, for the printer's jobs, each document a job of its own.
+int childQuery(int port, bool jobListRequest)
 {
     Held held;
     XnObject::setRemoteHostAddress(Str("127.0.0.1"), port);
@@ -490,8 +561,19 @@ int childQuery(int port)
         printer.setObjectName(Str("p1"));
         SimpleStorage<XnJob*> list(10, 10);
         Str message;
+        if (jobListRequest) {
+            printer.createAttribute(Str("1.3.57.0.4.3.3.999.7 = 1.0.10175.1.3.1.1 "
+                                        "1.0.10175.1.3.1.0 1.0.10175.1.3.1.204 "
+                                        "1.0.10175.1.3.1.107 1.0.10175.1.3.1.2 "
+                                        "1.0.10175.1.3.1.212"));
+            AttributeString filter;
+            filter.setName(Str("1.3.57.0.4.3.3.999.5"));
+            filter.push(Str("(1.0.10175.1.3.1.43=='p1')"));
+            printer.setUniqueAttribute(filter);
+        }
         const auto start = Clock::now();
-        const int rc = printer.queryJobsAndDocuments(list, message);
+        const int rc = jobListRequest ? printer.queryJobs(list, message)
+                                      : printer.queryJobsAndDocuments(list, message);
         elapsed = seconds(start);
         if (rc != 0) {
             std::fprintf(stderr, "job query failed: %d %s\n", rc, message.ptr());
@@ -585,10 +667,11 @@ std::string runChild(const std::vector<std::string>& args)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "";
 }
 
-QueryRun libraryQuery(int port)
+QueryRun libraryQuery(int port, bool jobListRequest = false)
 {
     QueryRun q;
-    const std::string text = runChild({"--child-query", std::to_string(port)});
+    const std::string text =
+        runChild({jobListRequest ? "--child-list-query" : "--child-query", std::to_string(port)});
     std::sscanf(text.c_str(), "%lf %lld %ld %lld %lld %lld", &q.seconds, &q.jobs, &q.growthKiB,
                 &q.held.documents, &q.held.attributes, &q.held.values);
     return q;
@@ -655,18 +738,26 @@ struct JobListSetup {
     }
 
     // The program on a printer until its script closed it, its time that until its window
-    // was shown (watched for in its log); false unless the window was shown.
-    bool run(int port, const std::string& printer, Run& out) const
+    // was shown (watched for in its log); false unless the window was shown. fromQuery: the
+    // time from its first query's start (its stand-by window shown, the query's next step)
+    // to the window shown.
+    bool run(int port, const std::string& printer, Run& out, double& fromQuery) const
     {
+        static const std::string queryMark = "dialog 20006 shown", shownMark = "frame 128 shown";
         std::remove(log.c_str());
         std::atomic<bool> ended{false};
-        double shown = -1;
+        double queried = -1, shown = -1;
         const auto start = Clock::now();
         std::thread watch([&] {
-            while (!ended && readText(log).find("frame 128 shown") == std::string::npos)
+            for (std::string text; !ended; text = readText(log)) {
+                if (queried < 0 && text.find(queryMark) != std::string::npos)
+                    queried = seconds(start);
+                if (text.find(shownMark) != std::string::npos) {
+                    shown = seconds(start);
+                    break;
+                }
                 std::this_thread::sleep_for(std::chrono::microseconds(500));
-            if (!ended)
-                shown = seconds(start);
+            }
         });
         out = runProgram({programs + "/lujobs", "127.0.0.1", std::to_string(port), printer}, port,
                          "", nullptr,
@@ -674,10 +765,17 @@ struct JobListSetup {
                           {"XN_UI_SCRIPT", script}, {"XN_UI_LOG", log}});
         ended = true;
         watch.join();
-        if (shown < 0 && readText(log).find("frame 128 shown") != std::string::npos)
+        // Both seen only once the program had ended: no time between them can be told.
+        const std::string text = readText(log);
+        if (shown < 0 && text.find(shownMark) != std::string::npos)
             shown = out.seconds;
+        if (queried < 0 && text.find(queryMark) != std::string::npos)
+            queried = shown;
         out.seconds = shown;
-        return out.status == 0 && shown >= 0;
+        fromQuery = shown - queried;
+        if (queried < 0 && shown >= 0)
+            std::fprintf(stderr, "xnbench: lujobs logged no \"%s\"\n", queryMark.c_str());
+        return out.status == 0 && shown >= 0 && queried >= 0;
     }
 };
 
@@ -728,6 +826,41 @@ bool failed(const char* what)
     return false;
 }
 
+// Whether the library's query with the job list's request (childQuery) still sends what
+// lujobs sends: both run once against a simulator that records the requests it receives.
+bool sameJobListRequest(const JobListSetup& lujobs, const std::string& directory)
+{
+    const std::string objects = directory + "/objects-request.txt";
+    const std::string records = directory + "/records";
+    std::filesystem::remove_all(records);
+    std::filesystem::create_directories(records);
+    Simulator simulator;
+    if (!writeObjects(objects, 1) || !simulator.start(objects, records))
+        return failed("starting the recording simulator");
+    Run run;
+    double fromQuery = -1;
+    const bool ran = lujobs.run(simulator.port, "p1", run, fromQuery);
+    const QueryRun query = ran ? libraryQuery(simulator.port, true) : QueryRun();
+    simulator.stop();
+    if (!ran || query.jobs != 1)
+        return failed("the job list's request");
+    // The requests in the order they came ("request N ... file=N.request"): the library's last.
+    std::vector<std::string> requests;
+    std::istringstream log(readText(records + "/log"));
+    for (std::string line; std::getline(log, line);) {
+        const std::size_t file = line.find(" file=");
+        if (line.rfind("request ", 0) == 0 && file != std::string::npos)
+            requests.push_back(readText(records + "/" + line.substr(file + 6)));
+    }
+    if (requests.size() < 2 ||
+        std::find(requests.begin(), requests.end() - 1, requests.back()) == requests.end() - 1) {
+        std::fprintf(stderr, "xnbench: lujobs no longer sends the job list's request that "
+                             "childQuery makes: make them the same again\n");
+        return false;
+    }
+    return true;
+}
+
 bool jobListRows(int jobs, int rounds, const std::string& directory)
 {
     const std::string objects = directory + "/objects-" + std::to_string(jobs) + ".txt";
@@ -746,10 +879,15 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
     // The job list program on the printer and on an empty one (what it takes to start), and
     // the Java finder's first and best call.
     JobListSetup lujobs;
-    double listShown = 1e30, listStart = 1e30, javaFirst = 1e30, javaBest = 1e30;
+    double listShown = 1e30, listStart = 1e30, listFromQuery = 1e30, javaFirst = 1e30,
+           javaBest = 1e30;
+    // The library's query with the job list's own request.
+    double listQuery = 1e30;
+    long listQueryGrowth = 0;
+    long long listQueryJobs = 0;
     long listPeak = 0, startPeak = 0;
     long long javaObjects = 0;
-    bool ok = lujobs.write(directory);
+    bool ok = lujobs.write(directory) && sameJobListRequest(lujobs, directory);
     for (int round = 0; round < rounds && ok; ++round) {
         BareReply a, b;
         auto start = Clock::now();
@@ -770,16 +908,23 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
         const double alone = ok ? floorTime(q.jobs, q.held) : -1;
         ok = ok && alone >= 0;
         objectsAlone = std::min(objectsAlone, alone);
+        const QueryRun l = ok ? libraryQuery(simulator.port, true) : QueryRun();
+        ok = ok && (l.seconds >= 0 || failed("the job list's query"));
+        listQuery = std::min(listQuery, l.seconds);
+        listQueryGrowth = std::max(listQueryGrowth, l.growthKiB);
+        listQueryJobs = l.jobs;
         const Run ls = runProgram({XN_BINARY_DIR "/xnls", "-P", "p1"}, simulator.port, "");
         ok = ok && ls.status == 0;
         xnls = std::min(xnls, ls.seconds);
         xnlsBytes = ls.outBytes;
         Run shown, started;
-        if (ok && !lujobs.run(simulator.port, "p1", shown))
+        double fromQuery = -1, emptyFromQuery = -1;
+        if (ok && !lujobs.run(simulator.port, "p1", shown, fromQuery))
             ok = failed("lujobs on p1");
-        if (ok && !lujobs.run(simulator.port, "p2", started))
+        if (ok && !lujobs.run(simulator.port, "p2", started, emptyFromQuery))
             ok = failed("lujobs on an empty printer");
         listShown = std::min(listShown, shown.seconds);
+        listFromQuery = std::min(listFromQuery, fromQuery);
         listStart = std::min(listStart, started.seconds);
         listPeak = std::max(listPeak, shown.peakKiB);
         startPeak = std::max(startPeak, started.peakKiB);
@@ -793,9 +938,11 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
     simulator.stop();
     if (!ok)
         return failed("a job list");
-    if (queryReply.jobs != jobs || libraryJobs != jobs) {
-        std::fprintf(stderr, "xnbench: %d jobs held, the reply names %lld, the library read %lld\n",
-                     jobs, queryReply.jobs, libraryJobs);
+    if (queryReply.jobs != jobs || libraryJobs != jobs || listQueryJobs != jobs) {
+        std::fprintf(stderr,
+                     "xnbench: %d jobs held, the reply names %lld, the library read %lld, the "
+                     "job list's query %lld\n",
+                     jobs, queryReply.jobs, libraryJobs, listQueryJobs);
         return false;
     }
     if (javaObjects != jobs) {
@@ -834,13 +981,25 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
     std::snprintf(work, sizeof work, "xnls -P p1, %d jobs (%.1f MiB)", jobs,
                   static_cast<double>(listReply.bytes) / (1 << 20));
     row(work, "xnls " + secs(xnls), "bare receive " + secs(bareList), xnls / bareList);
+    // The job list against the library's query with its own request; the rows "old baseline"
+    // keep the full query of every attribute and document beside them for this release only,
+    // and go in the next.
     std::snprintf(work, sizeof work, "job list shown, %d jobs", jobs);
     std::snprintf(figure, sizeof figure, "lujobs %s (start %s)", secs(listShown).c_str(),
                   secs(listStart).c_str());
+    row(work, figure, "list query " + secs(listQuery), listShown / listQuery);
+    std::snprintf(work, sizeof work, "job list shown, %d jobs, old baseline", jobs);
     row(work, figure, "library " + secs(library), listShown / library);
+    std::snprintf(work, sizeof work, "job list from its query, %d jobs", jobs);
+    std::snprintf(figure, sizeof figure, "lujobs %s", secs(listFromQuery).c_str());
+    row(work, figure, "list query " + secs(listQuery), listFromQuery / listQuery);
     std::snprintf(work, sizeof work, "job list memory, %d jobs", jobs);
     std::snprintf(figure, sizeof figure, "lujobs peak +%s (start %s)",
                   mebibytes(listPeak - startPeak).c_str(), mebibytes(startPeak).c_str());
+    row(work, figure, "list query peak +" + mebibytes(listQueryGrowth),
+        static_cast<double>(listPeak - startPeak) /
+            static_cast<double>(std::max(listQueryGrowth, 1L)));
+    std::snprintf(work, sizeof work, "job list memory, %d jobs, old baseline", jobs);
     row(work, figure, "library peak +" + mebibytes(growth),
         static_cast<double>(listPeak - startPeak) / static_cast<double>(std::max(growth, 1L)));
     std::snprintf(work, sizeof work, "Java finder, %d jobs", jobs);
@@ -873,6 +1032,60 @@ bool copyInto(const std::string& from, const std::string& to)
     if (out >= 0 && close(out) != 0)
         ok = false;
     return ok;
+}
+
+// Copies a file into the spool folder by the kernel (copy_file_range, or sendfile where the
+// folders' file systems refuse it), the bytes never passing through this program.
+bool kernelCopyInto(const std::string& from, const std::string& to)
+{
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = in >= 0 && out >= 0;
+    bool range = true;
+    // Both go on from the files' offsets, so sendfile takes over wherever the other stopped.
+    for (ssize_t n = 1; ok && n > 0;) {
+        if (range) {
+            n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                          errno == EOPNOTSUPP)) {
+                range = false;
+                n = 1;
+                continue;
+            }
+        } else {
+            n = sendfile(out, in, nullptr, 1 << 30);
+        }
+        ok = n >= 0;
+    }
+    if (in >= 0)
+        close(in);
+    if (out >= 0 && close(out) != 0)
+        ok = false;
+    return ok;
+}
+
+// The port road's floor to the simulator: the file copied by the kernel into the spool folder,
+// the copy submitted to p1 in the fewest request lines that print it, and sent by the kernel
+// when the simulator asks for it, piece bytes a call; the copy removed. Seconds, or -1 when
+// something failed.
+double kernelSpoolSend(const std::string& file, const std::string& copy, long long size,
+                       long long piece, int port)
+{
+    const auto start = Clock::now();
+    bool ok = kernelCopyInto(file, copy);
+    const Upload upload{ok ? open(copy.c_str(), O_RDONLY | O_CLOEXEC) : -1, size, piece};
+    const int fd = upload.file >= 0 ? connectTo(port) : -1;
+    BareReply reply;
+    ok = fd >= 0 &&
+         sendRequest(fd, "zC\x0a\nzx1.0.10175.1.3.1.43 = \"p1\"\nzO" + copy + "\n") &&
+         receiveReply(fd, reply, upload) && reply.bytes > 0;
+    if (fd >= 0)
+        close(fd);
+    if (upload.file >= 0)
+        close(upload.file);
+    std::remove(copy.c_str());
+    const double elapsed = seconds(start);
+    return ok ? elapsed : -1;
 }
 
 // Waits up to a minute for a daemon's output file to reach size bytes, then empties it.
@@ -955,7 +1168,9 @@ bool portRows(const std::string& big, long long fileMiB, int simulatorPort, size
     if (!writeText(conf + "/lpd.conf", "printcap_path=/etc/lprng/printcap\n") ||
         !writeText(conf + "/printcap", ""))
         return failed("writing lpr's settings");
-    double road = 1e30, floor = 1e30, lpdRoad = 1e30, lpr = 1e30, lprFloor = 1e30;
+    double road = 1e30, floor = 1e30, kernelFloor = 1e30, lpdRoad = 1e30, lpr = 1e30,
+           lprFloor = 1e30;
+    long long kernelPiece = 0;
     long roadPeak = 0, lpdPeak = 0;
     bool ok = true;
     // Each step starts with the page cache clean: the write-back of the step before would
@@ -973,6 +1188,17 @@ bool portRows(const std::string& big, long long fileMiB, int simulatorPort, size
         std::remove(copy.c_str());
         ok = ok && (sent > 0 || failed("the spool-then-send floor"));
         floor = std::min(floor, seconds(start));
+        // Which size of the kernel's sends is fastest depends on the machine: the floor is the
+        // best of a few.
+        for (long long piece : {48LL << 10, 256LL << 10, size}) {
+            sync();
+            const double kernel = ok ? kernelSpoolSend(big, copy, size, piece, simulatorPort) : -1;
+            ok = ok && (kernel > 0 || failed("the kernel's spool-then-send floor"));
+            if (ok && kernel < kernelFloor) {
+                kernelFloor = kernel;
+                kernelPiece = piece;
+            }
+        }
         if (!ok || !haveLpd)
             continue;
         sync();
@@ -1003,6 +1229,14 @@ bool portRows(const std::string& big, long long fileMiB, int simulatorPort, size
     std::snprintf(work, sizeof work, "port LV1: of a %lld MiB file", fileMiB);
     std::snprintf(figure, sizeof figure, "xnspool %s, peak %s", secs(road).c_str(),
                   mebibytes(roadPeak).c_str());
+    const std::string piece =
+        kernelPiece == size ? "1 call" : std::to_string(kernelPiece >> 10) + " KiB";
+    std::snprintf(baseline, sizeof baseline, "kernel spool+send %s (%s)",
+                  secs(kernelFloor).c_str(), piece.c_str());
+    row(work, figure, baseline, road / kernelFloor);
+    // The floor of a copy through this program's blocks to a thread of its own, for this
+    // release only: the next drops it.
+    std::snprintf(work, sizeof work, "port LV1: of a %lld MiB file, old floor", fileMiB);
     row(work, figure, "spool, send " + secs(floor), road / floor);
     if (haveLpd) {
         std::snprintf(work, sizeof work, "port LP1: to lpd, %lld MiB", fileMiB);
@@ -1107,7 +1341,9 @@ int main(int argc, char** argv)
 {
     self = argv[0];
     if (argc == 3 && std::strcmp(argv[1], "--child-query") == 0)
-        return childQuery(std::atoi(argv[2]));
+        return childQuery(std::atoi(argv[2]), false);
+    if (argc == 3 && std::strcmp(argv[1], "--child-list-query") == 0)
+        return childQuery(std::atoi(argv[2]), true);
     if (argc == 6 && std::strcmp(argv[1], "--child-floor") == 0)
         return childFloor(std::atoll(argv[2]), std::atoll(argv[3]), std::atoll(argv[4]),
                           std::atoll(argv[5]));
