@@ -66,6 +66,7 @@
 #include <vector>
 
 #include "AttributeString.h"
+#include "FilterValue.h"
 #include "Identity.h"
 #include "LprngDaemon.h"
 #include "SimpleStorage.h"
@@ -568,7 +569,7 @@ int childQuery(int port, bool jobListRequest)
                                         "1.0.10175.1.3.1.212"));
             AttributeString filter;
             filter.setName(Str("1.3.57.0.4.3.3.999.5"));
-            filter.push(Str("(1.0.10175.1.3.1.43=='p1')"));
+            filter.push(Str("(1.0.10175.1.3.1.43==") + FilterValue::of(Str("p1")) + Str(")"));
             printer.setUniqueAttribute(filter);
         }
         const auto start = Clock::now();
