@@ -357,6 +357,23 @@ TEST_F(XncmdTest, OptionsTakeValuesPerCommand)
     }
 }
 
+// A filter of 5,000 bytes and 200 requested attributes given as option values reach the server
+// whole, each in its line, with the lines after them.
+TEST_F(XncmdTest, LongOptionValuesReachTheServerWhole)
+{
+    std::string requested = "1.3.57.0.4.3.3.999.7=";
+    for (int n = 0; n < 200; ++n)
+        requested += (n ? " " : "") + std::string("1.0.10175.1.3.1.") + std::to_string(n);
+    std::string filter = "1.3.57.0.4.3.3.999.5=(1.0.10175.1.3.1.43==p1) && (1.0.10175.1.3.1.1!=";
+    filter += std::string(5021 - filter.size() - 1, 'x') + ")";
+    ProgramResult result =
+        program("xnls", {"-x", requested, "-x", filter, "-U", "-P", "p1", "job"}).run();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(argumentLines(request()), (std::vector<std::string>{"zx" + requested,
+                                                                   "zx" + filter, "zU",
+                                                                   "zPp1", "zOjob"}));
+}
+
 TEST_F(XncmdTest, BadOptionLettersAreRefused)
 {
     ProgramResult high = program("xnls", {"-\xe9"}).run();
