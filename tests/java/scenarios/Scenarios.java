@@ -409,7 +409,8 @@ public class Scenarios {
         return b;
     }
 
-    // print HOST PORT: the server gives the jobs named noid and badid unusable identifiers
+    // print HOST PORT: the server gives the jobs named noid, badid, leadascii and leadend
+    // unusable identifiers
     static void print(String[] a) {
         OCommObject comm = new OCommObject();
         step("connect", () -> {
@@ -449,7 +450,7 @@ public class Scenarios {
         step("read fails", () -> printer.printJob(onP1, new ScriptedStream(true, 100), "io.txt",
                 null) == null);
 
-        for (String name : new String[] {"noid", "badid"}) {
+        for (String name : new String[] {"noid", "badid", "leadascii", "leadend"}) {
             OCommJob odd = new OCommJob();
             step("create " + name, () -> odd.createJobOnServer(attributes(attribute(PRINTER, "p1"),
                     attribute(JOB_NAME, name)), null));
