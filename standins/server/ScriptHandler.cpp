@@ -45,7 +45,15 @@ bool ScriptHandler::handle(const SimRequest& request, ServerSession& session)
     for (const ScriptRule& rule : script.rules) {
         if (!rule.matches(request))
             continue;
-        for (const ScriptAction& action : rule.actions) {
+        for (std::size_t i = 0; i < rule.actions.size(); ++i) {
+            const ScriptAction& action = rule.actions[i];
+            // Nothing before it would make an endless loop that sends nothing.
+            if (action.kind == ScriptAction::Again) {
+                if (i == 0)
+                    break;
+                i = static_cast<std::size_t>(-1);
+                continue;
+            }
             if (!run(action, session) || !session.isOpen())
                 return true;
             if (action.kind == ScriptAction::End)
@@ -86,6 +94,8 @@ bool ScriptHandler::run(const ScriptAction& action, ServerSession& session)
         recorder.log("fault " + std::to_string(session.connection()) + " stall");
         session.stall();
         return false;
+    case ScriptAction::Again:
+        break;
     }
     return false;
 }

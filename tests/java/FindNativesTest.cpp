@@ -28,6 +28,17 @@ const char* const SCRIPT = "rule contains boom\n"
                            "out o1\\n1.0.10175.1.3.2.77 = s1\\n1.0.10175.1.3.2.0 = o1\\n"
                            "o2\\n1.0.10175.1.3.2.77 = s1\\n1.0.10175.1.3.2.0 = o2\\n\n";
 
+// A page of printers prefix1 to prefixN of s1 in the simulator's script text.
+std::string printers(const std::string& prefix, int count)
+{
+    std::string text;
+    for (int i = 1; i <= count; ++i) {
+        const std::string name = prefix + std::to_string(i);
+        text += name + "\\n1.0.10175.1.3.2.77 = s1\\n1.0.10175.1.3.2.0 = " + name + "\\n";
+    }
+    return text;
+}
+
 std::string printer(const std::string& name, const std::string& description = "")
 {
     return " OCommDestination(" + name + "@s1)[1.0.10175.1.3.0.1=" + description +
@@ -44,7 +55,7 @@ TEST(FindNatives, PagesGatherIntoOneArrayWithErrorsBesideTheObjects)
     JavaProgram java{{"find", "127.0.0.1", sim.portText()}, {}, {{"CHUNKSIZE", "2"}}};
     const ProgramResult run = java.run();
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_FALSE(hasJniWarning(run.err)) << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.err;
 
     const struct {
         const char* step;
@@ -99,7 +110,7 @@ TEST(FindNatives, JobsRoadWithAnyClassAnswersOrRaises)
     java.mainClass = "Faults";
     const ProgramResult run = java.run();
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_FALSE(hasJniWarning(run.err)) << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.err;
     EXPECT_EQ(lineAfter(run.out, "jobs as 1.0.10175.1.3.1: "),
               "ok 2: OCommJob(report@1)[] doc[] doc[] OCommJob(memo@2)[] doc[]");
     for (const char* cls :
@@ -158,7 +169,7 @@ TEST(FindNatives, JobsAndDocumentsKeepEveryAttributeAndValueInOrder)
     JavaProgram java{{"jobs", "127.0.0.1", sim.portText()}, {}, {{"CHUNKSIZE", "2"}}};
     const ProgramResult run = java.run();
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_FALSE(hasJniWarning(run.err)) << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.err;
 
     const std::string users = "1.0.10175.1.3.1.2=", priority = "1.0.10175.1.3.1.31=",
                       number = "1.0.10175.1.3.15.0=", pages = "1.0.10175.1.3.1.107=";
@@ -192,4 +203,77 @@ TEST(FindNatives, JobsAndDocumentsKeepEveryAttributeAndValueInOrder)
     };
     for (const auto& s : steps)
         EXPECT_EQ(lineAfter(run.out, std::string(s.step) + ": "), s.expected) << s.step;
+}
+
+// Counts a server announces that are not true size nothing: an answer of two objects after a
+// count the heap cannot hold, or one far beyond it, comes back whole in a small heap, and the
+// objects beyond a count too small all find their places, in order.
+TEST(FindNatives, AnnouncedCountsDoNotSizeTheResult)
+{
+    SimulatorProcess sim({"--objects", XN_SOURCE_DIR "/tests/java/data/printers.txt"});
+    sim.setScript("rule contains countmax\nout TOTAL_OBJECTS=2147483647\\n\nout " +
+                  printers("m", 2) + "\nrule contains counthuge\nout TOTAL_OBJECTS=500000000\\n\n" +
+                  "out " + printers("h", 2) + "\nrule contains countunder\n" +
+                  "out TOTAL_OBJECTS=1\\n\nout " + printers("u", 20000) + "\n");
+    ASSERT_TRUE(sim.start());
+    JavaProgram java{{"counts", "127.0.0.1", sim.portText(), "countmax", "counthuge",
+                      "countunder"},
+                     {"-Xmx24m"}};
+    java.mainClass = "Faults";
+    const ProgramResult run = java.run();
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.err;
+    EXPECT_EQ(lineAfter(run.out, "printers countmax: "), "ok 2 m1..m2 nulls=0 errors=");
+    EXPECT_EQ(lineAfter(run.out, "printers counthuge: "), "ok 2 h1..h2 nulls=0 errors=");
+    EXPECT_EQ(lineAfter(run.out, "printers countunder: "), "ok 20000 u1..u20000 nulls=0 errors=");
+}
+
+// A server whose answer never ends, with objects or with empty pages, meets the bound on one
+// reply: the search ends with an exception that says so, and an answer of as many objects as
+// the bound lets through still comes back whole. Without a bound of its own the search ends
+// when the heap does, with an exception Java sees, and the next search works.
+TEST(FindNatives, EndlessAnswersStopAtTheReplyBound)
+{
+    std::string tiny; // objects of a name line alone
+    for (int i = 0; i < 100; ++i)
+        tiny += "e\\n";
+    SimulatorProcess sim({"--objects", XN_SOURCE_DIR "/tests/java/data/printers.txt"});
+    sim.setScript("rule contains endlessobjects\nout TOTAL_OBJECTS=100\\n\nout " + tiny +
+                  "\nagain\n"
+                  "rule contains endlessblank\nout TOTAL_OBJECTS=1\\n\nout\nagain\n"
+                  "rule contains exact100\nout TOTAL_OBJECTS=100\\n\nout " +
+                  printers("x", 100) + "\nrule contains over100\nout TOTAL_OBJECTS=100\\n\nout " +
+                  printers("y", 101) + "\nrule contains countmax\nout TOTAL_OBJECTS=2\\n\nout " +
+                  printers("m", 2) + "\n");
+    ASSERT_TRUE(sim.start());
+
+    // 1600 bytes of text make a bound of 100 objects.
+    const std::string stopped = "OServerException(The search was stopped: the server's answer "
+                                "holds more than 100 objects, more than the client takes "
+                                "(XN_REPLY_LIMIT).)";
+    JavaProgram bounded{{"counts", "127.0.0.1", sim.portText(), "exact100", "over100",
+                         "endlessobjects", "endlessblank", "countmax"},
+                        {"-Xmx16m"},
+                        {{"XN_REPLY_LIMIT", "1600"}, {"CHUNKSIZE", "10"}}};
+    bounded.mainClass = "Faults";
+    const ProgramResult run = bounded.run();
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.out << run.err;
+    EXPECT_EQ(lineAfter(run.out, "printers exact100: "), "ok 100 x1..x100 nulls=0 errors=");
+    for (const char* filter : {"over100", "endlessobjects", "endlessblank"})
+        EXPECT_EQ(lineAfter(run.out, std::string("printers ") + filter + ": "), stopped)
+            << filter;
+    EXPECT_EQ(lineAfter(run.out, "printers countmax: "), "ok 2 m1..m2 nulls=0 errors=");
+
+    JavaProgram unbounded{
+        {"counts", "127.0.0.1", sim.portText(), "endlessobjects", "countmax"}, {"-Xmx16m"}};
+    unbounded.mainClass = "Faults";
+    const ProgramResult full = unbounded.run();
+    ASSERT_EQ(full.exitCode, 0) << full.out << full.err;
+    EXPECT_FALSE(hasJniWarning(full)) << full.out << full.err;
+    const std::string ended = lineAfter(full.out, "printers endlessobjects: ");
+    EXPECT_TRUE(ended == "OServerException(out of memory)" ||
+                ended.rfind("OutOfMemoryError(", 0) == 0)
+        << ended;
+    EXPECT_EQ(lineAfter(full.out, "printers countmax: "), "ok 2 m1..m2 nulls=0 errors=");
 }

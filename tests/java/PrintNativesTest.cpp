@@ -38,7 +38,7 @@ TEST(PrintNatives, StreamsTheDocumentInPiecesAndDeletesTheJobOnFailure)
     JavaProgram java{{"print", "127.0.0.1", sim.portText()}};
     const ProgramResult run = java.run();
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_FALSE(hasJniWarning(run.err)) << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.err;
 
     const std::string oneCall = lineAfter(run.out, "print in one call: ");
     EXPECT_EQ(oneCall.rfind("ok id=", 0), 0u) << oneCall;
@@ -119,7 +119,7 @@ TEST(PrintNatives, EndlessEmptyReadsAndNamelessDocumentsDeleteTheirJob)
     java.mainClass = "Faults";
     const ProgramResult run = java.run();
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_FALSE(hasJniWarning(run.err)) << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.err;
     const struct {
         const char* step;
         const char* expected;

@@ -2,6 +2,9 @@
 // names, or as the jobs of one printer, page by page through a QueryManager, handed back as one
 // Java array of client objects carrying their attributes (found jobs also their documents).
 // Errors that the server reports go to the caller's StringBuffer, not to an exception.
+#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +14,7 @@
 #include "CTrace.h"
 #include "JniBridge.h"
 #include "QueryManager.h"
+#include "ReplyLimit.h"
 #include "XnDocument.h"
 #include "XnJob.h"
 #include "XnObject.h"
@@ -199,6 +203,9 @@ private:
     StringRoad road = nullptr;
 };
 
+// The longest Java array the search makes: the JVM refuses lengths just below the int range.
+const jsize MAX_ARRAY_LENGTH = INT_MAX - 8;
+
 // Everything one search call holds of Java; released on every way out.
 struct FindState {
     JNIEnv* env;
@@ -213,8 +220,12 @@ struct FindState {
     jmethodID documentCtor = nullptr;
     jmethodID documentAddAttribute = nullptr;
     jmethodID addDocument = nullptr;
+    jclass systemClass = nullptr;
+    jmethodID arraycopy = nullptr;
+    // The result array: length places, of which the first stored hold the objects found.
     jobjectArray result = nullptr;
     jsize length = 0;
+    jsize stored = 0;
     IdentifierStrings identifiers;
 
     explicit FindState(JNIEnv* env) : env(env), identifiers(env) {}
@@ -223,7 +234,7 @@ struct FindState {
         attributes.release(env);
         for (jobject ref : {static_cast<jobject>(runtime), static_cast<jobject>(bufferClass),
                             static_cast<jobject>(objectClass), static_cast<jobject>(documentClass),
-                            static_cast<jobject>(result)})
+                            static_cast<jobject>(systemClass), static_cast<jobject>(result)})
             if (ref != nullptr)
                 env->DeleteLocalRef(ref);
     }
@@ -233,33 +244,107 @@ struct FindState {
         return makeJavaString(env, attributes.stringClass, attributes.stringCtor, value.ptr());
     }
 
-    // The result array at newLength, the elements that fit kept in their places; false after
-    // an exception.
+    // The result array at newLength places, the stored objects that fit kept in theirs; false
+    // after a failure, its exception (if any) left pending.
     bool resize(jsize newLength)
     {
         jobjectArray bigger = env->NewObjectArray(newLength, objectClass, nullptr);
-        if (bigger == nullptr || clearPending(env))
+        if (bigger == nullptr || env->ExceptionCheck())
             return false;
-        const jsize keep = result ? (length < newLength ? length : newLength) : 0;
-        for (jsize i = 0; i < keep; ++i) {
-            jobject element = env->GetObjectArrayElement(result, i);
-            env->SetObjectArrayElement(bigger, i, element);
-            if (element != nullptr)
-                env->DeleteLocalRef(element);
+        const jsize keep = stored < newLength ? stored : newLength;
+        if (keep > 0 && !copyInto(bigger, keep)) {
+            env->DeleteLocalRef(bigger);
+            return false;
         }
         if (result != nullptr)
             env->DeleteLocalRef(result);
         result = bigger;
         length = newLength;
+        stored = keep;
+        return true;
+    }
+
+    // Room for the object of place at. The array grows with what arrives, by doubling, so
+    // that a place is copied a bounded number of times however many objects a count the
+    // server announced leaves out; the count only holds the growth back when it suffices, and
+    // never sizes the array ahead of the objects.
+    bool makeRoom(jsize at, jsize announced)
+    {
+        if (at < length)
+            return true;
+        if (at >= MAX_ARRAY_LENGTH)
+            return false;
+        long long want = 2LL * length > at + 1LL ? 2LL * length : at + 1LL;
+        if (want < 16)
+            want = 16;
+        if (announced > at && announced < want)
+            want = announced;
+        if (want > MAX_ARRAY_LENGTH)
+            want = MAX_ARRAY_LENGTH;
+        return resize(static_cast<jsize>(want));
+    }
+
+    // Stores the object at place at, which follows the places stored before.
+    bool store(jsize at, jobject object)
+    {
+        env->SetObjectArrayElement(result, at, object);
+        if (env->ExceptionCheck())
+            return false;
+        stored = at + 1;
+        return true;
+    }
+
+private:
+    // The first count places of the result into to, in one call (System.arraycopy), or one by
+    // one when that is not to be had.
+    bool copyInto(jobjectArray to, jsize count)
+    {
+        if (systemClass == nullptr) {
+            systemClass = plainFindClass(env, "java/lang/System");
+            if (systemClass != nullptr) {
+                arraycopy = env->GetStaticMethodID(systemClass, "arraycopy",
+                                                   "(Ljava/lang/Object;ILjava/lang/Object;II)V");
+                clearPending(env);
+            }
+        }
+        if (arraycopy != nullptr) {
+            env->CallStaticVoidMethod(systemClass, arraycopy, result, 0, to, 0, count);
+            return !env->ExceptionCheck();
+        }
+        for (jsize i = 0; i < count; ++i) {
+            jobject element = env->GetObjectArrayElement(result, i);
+            if (env->ExceptionCheck())
+                return false;
+            env->SetObjectArrayElement(to, i, element);
+            if (element != nullptr)
+                env->DeleteLocalRef(element);
+            if (env->ExceptionCheck())
+                return false;
+        }
         return true;
     }
 };
 
-// Raises OServerException with the no-memory text after a trace comment; answers null.
+// Raises OServerException with the no-memory text after a trace comment, in place of what the
+// JVM left pending; answers null.
 jobjectArray raise(JNIEnv* env, CTrace& trace, const char* comment)
 {
     trace.comment(comment);
     putNoMemoryException(env);
+    return nullptr;
+}
+
+// Ends a search whose reply has brought more than one reply may bring: OServerException that
+// says so; answers null.
+jobjectArray raiseReplyBound(JNIEnv* env, CTrace& trace, std::uint64_t limit, const char* what)
+{
+    trace.comment("the reply is longer than the client takes");
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "The search was stopped: the server's answer holds more than %llu %s, more "
+                  "than the client takes (XN_REPLY_LIMIT).",
+                  static_cast<unsigned long long>(limit), what);
+    putOServerExceptionOnJavaStack(env, Str(text), 0);
     return nullptr;
 }
 
@@ -518,6 +603,9 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
     RoadString serverIdentifier(env, row->serverAttribute);
     RoadString nameIdentifier(env, row->nameAttribute);
     QueryManager qm;
+    const std::uint64_t objectLimit = ReplyLimit::objects();
+    std::uint64_t emptyPasses = 0;
+    jsize announced = 0;
     for (;;) {
         Str error;
         int qmrc = 0;
@@ -566,23 +654,18 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
         if (qmrc != 0)
             debugPrint("error code:%d\n", qmrc);
 
-        // The array is made at the first pass and grows when a pass announces more; it never
-        // shrinks here, so objects already stored keep their places.
-        const jsize announced = qm.totalObjects() > 0 ? qm.totalObjects() : 0;
-        const bool first = s.result == nullptr || qm.firstQuery();
-        if ((first && announced != s.length) || s.result == nullptr ||
-            (qm.moreObjectsReceived() && announced > s.length)) {
-            if (!s.resize(announced)) {
-                debugPrint(first ? "cannot allocate return object array\n"
-                                 : "cannot allocate new return object array\n");
-                return raise(env, trace,
-                             first ? "exception 12 - cannot allocate object array"
-                                   : "exception 13 - cannot reallocate object array");
-            }
-        }
+        // The array grows as objects arrive (below); the count announced only caps a growth,
+        // and sizes nothing ahead of them.
+        if (qm.firstQuery() || qm.moreObjectsReceived())
+            announced = qm.totalObjects() > 0 ? qm.totalObjects() : 0;
 
+        bool brought = false;
         while (qm.haveObjects()) {
+            brought = true;
             debugPrint("inside qm.haveObjects()");
+            if (static_cast<std::uint64_t>(qm.currentObjectIndex() - 1) + emptyPasses >=
+                objectLimit)
+                return raiseReplyBound(env, trace, objectLimit, "objects");
             const Str objectServer = qm.getAssociatedServer();
             const Str objectName = qm.getObjectName();
             if (trace.logs(CTrace::LOG_VARIABLES)) {
@@ -656,12 +739,16 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
                 if (failed != PAIR_ADDED)
                     return raise(env, trace, namePairComments[failed]);
             }
-            // An object beyond what the server announced still gets a place.
             const jsize at = qm.currentObjectIndex() - 1;
-            if (at >= s.length && !s.resize(at + 1))
-                return raise(env, trace, "exception 13 - cannot reallocate object array");
-            env->SetObjectArrayElement(s.result, at, made);
-            if (env->ExceptionCheck())
+            const bool first = s.result == nullptr;
+            if (!s.makeRoom(at, announced)) {
+                debugPrint(first ? "cannot allocate return object array\n"
+                                 : "cannot allocate new return object array\n");
+                return raise(env, trace,
+                             first ? "exception 12 - cannot allocate object array"
+                                   : "exception 13 - cannot reallocate object array");
+            }
+            if (!s.store(at, made))
                 return nullptr;
             qm.deleteObject();
         }
@@ -669,11 +756,24 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
         debugPrint("before qm.notFinishedYet() check");
         if (!qm.notFinishedYet())
             break;
+        // A page that brings nothing counts against the bound too, or pages without objects
+        // would go on for ever.
+        if (!brought && static_cast<std::uint64_t>(qm.currentObjectIndex() - 1) + ++emptyPasses >
+                            objectLimit)
+            return raiseReplyBound(env, trace, objectLimit, "objects");
     }
-    // Places announced but never filled are not handed out as nulls.
-    const jsize delivered = qm.currentObjectIndex() - 1;
-    if (delivered < s.length && !s.resize(delivered))
-        return raise(env, trace, "exception 13 - cannot reallocate object array");
+    // The array as long as what was delivered: places never filled are not handed out as
+    // nulls, and a search that found nothing answers an empty array.
+    if (s.result == nullptr || s.stored < s.length) {
+        const bool first = s.result == nullptr;
+        if (!s.resize(s.stored)) {
+            debugPrint(first ? "cannot allocate return object array\n"
+                             : "cannot allocate new return object array\n");
+            return raise(env, trace,
+                         first ? "exception 12 - cannot allocate object array"
+                               : "exception 13 - cannot reallocate object array");
+        }
+    }
     jobjectArray answer = s.result;
     s.result = nullptr;
     return answer;

@@ -139,7 +139,7 @@ jstring stringFromBytes(JNIEnv* env, jclass stringClass, jmethodID stringCtor, c
                         jsize n)
 {
     jbyteArray bytes = env->NewByteArray(n);
-    if (bytes == nullptr || clearPending(env)) {
+    if (clearPending(env) || bytes == nullptr) {
         debugPrint("cannot allocate %d chars\n", static_cast<int>(n));
         return nullptr;
     }
@@ -374,7 +374,28 @@ void putOServerExceptionOnJavaStack(JNIEnv* env, const Str& message, int result)
 
 void putNoMemoryException(JNIEnv* env)
 {
+    // What the JVM left pending (its OutOfMemoryError, as a rule) gives way to the bridge's
+    // exception and comes back when that cannot be made: Java always sees one.
+    jthrowable cause = env->ExceptionOccurred();
+    if (cause != nullptr)
+        env->ExceptionClear();
     putOServerExceptionOnJavaStack(env, noMemoryText(), 0);
+    if (env->ExceptionCheck()) {
+        if (cause != nullptr)
+            env->DeleteLocalRef(cause);
+        return;
+    }
+    if (cause != nullptr) {
+        env->Throw(cause);
+        env->DeleteLocalRef(cause);
+        return;
+    }
+    // A heap too full to make the bridge's exception: the JVM's own, which a failing ThrowNew
+    // leaves pending too.
+    if (jclass noMemory = plainFindClass(env, "java/lang/OutOfMemoryError")) {
+        env->ThrowNew(noMemory, noMemoryText().ptr());
+        env->DeleteLocalRef(noMemory);
+    }
 }
 
 bool raiseByPath(JNIEnv* env, const char* path, const Str& message)

@@ -110,7 +110,8 @@ jmethodID plainGetMethod(JNIEnv* env, jclass cls, const char* name, const char* 
 void putExceptionOnJavaStack(JNIEnv* env, jclass exceptionClass, const Str& message);
 void putExceptionOnJavaStack(JNIEnv* env, jclass exceptionClass, jstring message);
 void putOServerExceptionOnJavaStack(JNIEnv* env, const Str& message, int result);
-// OServerException with the no-memory text and result 0.
+// OServerException with the no-memory text and result 0, in place of an exception left
+// pending; when it cannot be made, the pending one (or an OutOfMemoryError) is raised instead.
 void putNoMemoryException(JNIEnv* env);
 // Raises a class found by path (the plain lookup); false when the class is missing.
 bool raiseByPath(JNIEnv* env, const char* path, const Str& message);
