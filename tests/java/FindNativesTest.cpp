@@ -3,7 +3,9 @@
 // text in the caller's StringBuffer next to the objects, totals that grow or are exceeded.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "JavaProgram.h"
 #include "SimulatorProcess.h"
@@ -37,6 +39,37 @@ std::string printers(const std::string& prefix, int count)
         text += name + "\\n1.0.10175.1.3.2.77 = s1\\n1.0.10175.1.3.2.0 = " + name + "\\n";
     }
     return text;
+}
+
+// The lines of a trace log as the group tag and the text, without the time, the indentation
+// of nested scopes and the digits of addresses.
+std::vector<std::string> traceLines(const TempWorkspace& trace)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : trace.lines("trace.log")) {
+        // Date and time, then the group tag and the text.
+        const std::size_t tag = line.find(' ', line.find(' ') + 1);
+        if (tag == std::string::npos)
+            continue;
+        std::string text;
+        for (std::size_t i = tag + 1; i < line.size(); ++i)
+            if (line[i] != ' ' || (!text.empty() && text.back() != ' '))
+                text += line[i];
+        const std::size_t hex = text.find(" 0x");
+        if (hex != std::string::npos)
+            text = text.substr(0, hex + 3);
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+std::vector<std::string> fileLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 std::string printer(const std::string& name, const std::string& description = "")
@@ -136,22 +169,8 @@ TEST(FindNatives, TraceShowsConversionsAndTheEnginesAnswers)
         {{"CHUNKSIZE", "2"}, {"XNBASE", trace.dir()}, {"XN_REGISTRY", trace.path("registry")}}};
     const ProgramResult run = java.run();
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    std::set<std::string> seen;
-    for (const std::string& line : trace.lines("trace.log")) {
-        // Date and time, then the group tag and the text.
-        const std::size_t tag = line.find(' ', line.find(' ') + 1);
-        if (tag == std::string::npos)
-            continue;
-        // The tag and the text, the indentation of nested scopes taken out.
-        std::string text;
-        for (std::size_t i = tag + 1; i < line.size(); ++i)
-            if (line[i] != ' ' || (!text.empty() && text.back() != ' '))
-                text += line[i];
-        const std::size_t hex = text.find(" 0x");
-        if (hex != std::string::npos)
-            text = text.substr(0, hex + 3);
-        seen.insert(text);
-    }
+    const std::vector<std::string> lines = traceLines(trace);
+    const std::set<std::string> seen(lines.begin(), lines.end());
     for (const char* expected :
          {"GCAT < convertAttribute()", "GCAS i_cObject= 0x", "GCAS numAttrs= 4", "QMGN result= pa",
           "QMGS result= s1", "QMTO result= 5", "QMHO result= 1"})
@@ -276,4 +295,53 @@ TEST(FindNatives, EndlessAnswersStopAtTheReplyBound)
                 ended.rfind("OutOfMemoryError(", 0) == 0)
         << ended;
     EXPECT_EQ(lineAfter(full.out, "printers countmax: "), "ok 2 m1..m2 nulls=0 errors=");
+}
+
+// The jobs of a printer reach Java as they did when every job and document was first made a
+// library object: the same objects, attributes, values and documents in the same order, under
+// four sets of saved document-attribute identifiers, over pages with empty, multi-valued,
+// repeated, quoted and unrequested attributes and pages that break the rules
+// (jobpages.expected holds what that road gave on these replies), and the same trace lines of
+// the finder and its query engine (jobpages.trace).
+TEST(FindNatives, JobsRoadAnswersAsRecorded)
+{
+    TempWorkspace trace;
+    trace.write("trace.cfg", "enabled=y\nlog-functions=y\nlog-variables=y\nlog-comments=y\n"
+                             "log-trace-groups=GC?? QM??\n");
+    SimulatorProcess sim;
+    std::ifstream script(XN_SOURCE_DIR "/tests/java/data/jobpages.script");
+    std::stringstream text;
+    text << script.rdbuf();
+    sim.setScript(text.str());
+    ASSERT_TRUE(sim.start());
+    JavaProgram java{{"jobpages", "127.0.0.1", sim.portText(), "pgmain", "pgodd"},
+                     {},
+                     {{"XNBASE", trace.dir()}, {"XN_REGISTRY", trace.path("registry")}}};
+    const ProgramResult run = java.run();
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.out << run.err;
+
+    const std::vector<std::string> expected =
+        fileLines(XN_SOURCE_DIR "/tests/java/data/jobpages.expected");
+    ASSERT_EQ(expected.size(), 8u);
+    std::vector<std::string> found = linesAfter(run.out, "pg");
+    ASSERT_EQ(found.size(), expected.size()) << run.out;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ("pg" + found[i], expected[i]);
+
+    const std::vector<std::string> traced = traceLines(trace);
+    const std::vector<std::string> recorded =
+        fileLines(XN_SOURCE_DIR "/tests/java/data/jobpages.trace");
+    EXPECT_FALSE(recorded.empty());
+    std::size_t same = 0;
+    while (same < traced.size() && same < recorded.size() && traced[same] == recorded[same])
+        ++same;
+    EXPECT_EQ(same, recorded.size()) << "first difference at line " << same + 1 << ": "
+                                     << (same < traced.size() ? traced[same] : "<end>");
+    EXPECT_EQ(traced.size(), recorded.size());
+    if (::testing::Test::HasFailure() && std::getenv("XN_TEST_KEEP") != nullptr) {
+        std::ofstream keep(std::string(std::getenv("XN_TEST_KEEP")));
+        for (const std::string& line : traced)
+            keep << line << "\n";
+    }
 }

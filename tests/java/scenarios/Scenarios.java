@@ -135,6 +135,9 @@ public class Scenarios {
         case "jobs":
             jobs(args);
             break;
+        case "jobpages":
+            jobPages(args);
+            break;
         case "natives":
             NativeCalls.run(args);
             break;
@@ -512,6 +515,33 @@ public class Scenarios {
             step("saved " + String.join(" ", ids), () -> showFound(comm.findObjects("", null,
                     "px", JOB_CLASS, wanted, "", errors)) + " errors=" + text(errors
                             .toString()));
+        }
+    }
+
+    // jobpages HOST PORT PRINTER...: the jobs of each printer with the attributes of "jobs"
+    // asked for, under four sets of saved document-attribute identifiers, one of which holds a
+    // job attribute.
+    static void jobPages(String[] a) {
+        OCommObject comm = new OCommObject();
+        step("connect", () -> {
+            comm.connectToServer(a[1], a[2]);
+            return null;
+        });
+        OAttribute[] wanted = attributes(new OAttribute(JOB_NAME), new OAttribute(
+                "1.0.10175.1.3.1.2"), new OAttribute("1.0.10175.1.3.1.31"), new OAttribute(
+                        "1.0.10175.1.3.15.0"), new OAttribute("1.0.10175.1.3.1.107"),
+                new OAttribute(JOB_ID));
+        String[][] saved = {{"1.0.10175.1.3.15.0", "1.0.10175.1.3.1.107"},
+            {"1.0.10175.1.3.1.107"}, {}, {"1.0.10175.1.3.1.2", "8.8.8"}};
+        for (int p = 3; p < a.length; ++p) {
+            String printer = a[p];
+            for (String[] ids : saved) {
+                comm.saveNativeDocAttrs(ids);
+                StringBuffer errors = new StringBuffer();
+                step(printer + " saved " + String.join(" ", ids), () -> showFound(
+                        comm.findObjects("", null, printer, JOB_CLASS, wanted, "", errors))
+                        + " errors=" + text(errors.toString()));
+            }
         }
     }
 
