@@ -89,11 +89,11 @@ public:
     IdentifierStrings& operator=(const IdentifierStrings&) = delete;
 
     // Whether name is among saved, the identifiers as the caller read them.
-    bool listed(const Str& name, const SavedSet& saved)
+    bool listed(const char* name, const SavedSet& saved)
     {
         Entry* e = entryOf(name);
         if (e == nullptr)
-            return saved->count(name.ptr()) > 0;
+            return saved->count(name) > 0;
         // Answers of an earlier set do not hold for a set saved since; the set is kept so
         // that no later set can take its address.
         if (saved != answeredFor) {
@@ -102,19 +102,19 @@ public:
             answeredFor = saved;
         }
         if (e->listed < 0)
-            e->listed = saved->count(name.ptr()) > 0 ? 1 : 0;
+            e->listed = saved->count(name) > 0 ? 1 : 0;
         return e->listed != 0;
     }
 
     // The name's Java string (modified UTF-8), kept here; null when there is no room for it
     // or it cannot be made (nothing pending then): the caller makes its own.
-    jstring text(const Str& name)
+    jstring text(const char* name)
     {
         Entry* e = entryOf(name);
         if (e == nullptr)
             return nullptr;
         if (e->text == nullptr && !e->failed) {
-            jstring local = makeJavaStringUtf(env, nullptr, nullptr, name.ptr());
+            jstring local = makeJavaStringUtf(env, nullptr, nullptr, name);
             if (local != nullptr) {
                 e->text = static_cast<jstring>(env->NewGlobalRef(local));
                 env->DeleteLocalRef(local);
@@ -136,9 +136,8 @@ private:
 
     // The entry of name, made when there is room; null when there is none. The search starts
     // behind the last one found, where the next attribute of the same kind of object stands.
-    Entry* entryOf(const Str& name)
+    Entry* entryOf(const char* p)
     {
-        const char* p = name.ptr();
         const std::size_t n = std::strlen(p);
         const std::size_t count = entries.size();
         for (std::size_t k = 0; k < count; ++k) {
@@ -348,36 +347,96 @@ jobjectArray raiseReplyBound(JNIEnv* env, CTrace& trace, std::uint64_t limit, co
     return nullptr;
 }
 
-// The attributes of a library object from index first onward onto a Java object; a job keeps
-// its attributes but the saved document-attribute identifiers, a document keeps only those.
-int convertAttributes(JNIEnv* env, XnObject* object, jobject target, int first,
+// What convertAttributes reads of one object: a library object, or a record of a job page.
+class AttributeSource
+{
+public:
+    explicit AttributeSource(const XnObject* object) : object(object) {}
+    AttributeSource(const JobPage& page, const JobPage::Object& record)
+        : page(&page), record(&record)
+    {
+    }
+
+    const void* address() const
+    {
+        return object ? static_cast<const void*>(object) : static_cast<const void*>(record);
+    }
+    int count() const
+    {
+        return object ? object->getNumAttributes() : record ? page->attributeCount(*record) : 0;
+    }
+    bool job() const
+    {
+        return object ? object->getObjectClasss() == XnJob::CLASS_OID
+                      : record && !record->document;
+    }
+    bool document() const
+    {
+        return object ? object->getObjectClasss() == DOCUMENT_CLASS_OID
+                      : record && record->document;
+    }
+
+    // Attribute i (1-based) where it stands: the object does not change while it is converted.
+    const char* name(int i) const
+    {
+        if (record)
+            return page->name(*record, i);
+        const AttributeString* attribute = object->attributeAt(i);
+        return attribute ? attribute->getName().ptr() : "";
+    }
+    jobject convert(JNIEnv* env, int i, jstring javaName, const AttributeClasses& c) const
+    {
+        if (record) {
+            Value where{page, record, i};
+            return convertAttribute(env, page->name(*record, i), page->valueCount(*record, i),
+                                    valueOf, &where, javaName, c);
+        }
+        static const AttributeString none;
+        const AttributeString* attribute = object->attributeAt(i);
+        return convertAttribute(env, attribute ? *attribute : none, javaName, c);
+    }
+
+private:
+    struct Value {
+        const JobPage* page;
+        const JobPage::Object* record;
+        int i;
+    };
+    static const char* valueOf(const void* where, int n)
+    {
+        const Value& at = *static_cast<const Value*>(where);
+        return at.page->value(*at.record, at.i, n);
+    }
+
+    const XnObject* object = nullptr;
+    const JobPage* page = nullptr;
+    const JobPage::Object* record = nullptr;
+};
+
+// The attributes of an object from index first onward onto a Java object; a job keeps its
+// attributes but the saved document-attribute identifiers, a document keeps only those.
+int convertAttributes(JNIEnv* env, const AttributeSource& source, jobject target, int first,
                       const AttributeClasses& c, jmethodID addAttribute,
                       IdentifierStrings& identifiers)
 {
     CTrace trace("convertAttributes()", "GCAS");
     JniTraceGuard guard("convertAttributes");
-    const int n = object->getNumAttributes();
+    const int n = source.count();
     if (trace.logs(CTrace::LOG_VARIABLES)) {
-        trace.writeValue("i_cObject=", reinterpret_cast<unsigned long>(object),
+        trace.writeValue("i_cObject=", reinterpret_cast<unsigned long>(source.address()),
                          CTrace::HEXADECIMAL);
         trace.writeValue("numAttrs=", n);
     }
     debugPrint("   num attrs:%d\n", n);
-    const Str cls = object->getObjectClasss();
-    const bool job = cls == XnJob::CLASS_OID;
-    const bool document = cls == DOCUMENT_CLASS_OID;
+    const bool job = source.job();
+    const bool document = source.document();
     // The identifiers as they stand now, looked up by hash rather than along the list.
     const auto saved = savedDocumentAttributes();
-    static const AttributeString none;
     for (int i = first; i <= n; ++i) {
-        // Read where it stands: the object does not change while it is converted.
-        const AttributeString* attribute = object->attributeAt(i);
-        if (attribute == nullptr)
-            attribute = &none;
-        if ((job || document) && job == identifiers.listed(attribute->getName(), saved))
+        const char* name = source.name(i);
+        if ((job || document) && job == identifiers.listed(name, saved))
             continue;
-        jobject made =
-            convertAttribute(env, *attribute, identifiers.text(attribute->getName()), c);
+        jobject made = source.convert(env, i, identifiers.text(name), c);
         if (made == nullptr)
             return 0;
         env->CallVoidMethod(target, addAttribute, made);
@@ -610,6 +669,9 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
         Str error;
         int qmrc = 0;
         if (!destinationText.isEmpty()) {
+            // Each job is handed on at once: read from the page's text, not made a library
+            // job first.
+            qm.readJobsAsRecords();
             qm.setPrinterName(destinationText);
             qm.setUniqueAttribute(requestedAttribute);
             if (filterAttribute.getNumValues() > 0)
@@ -703,8 +765,13 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
                     env->DeleteLocalRef(server);
                 }
             } locals{env, made, javaName, javaServer};
-            if (convertAttributes(env, qm.getObject(), made, 3, s.attributes,
-                                  s.objectAddAttribute, s.identifiers) == 0) {
+            // The library object when there is one, else the record of the job page.
+            const XnObject* object = qm.getObject();
+            const JobPage::Object* record = object ? nullptr : qm.objectRecord();
+            const AttributeSource source =
+                record ? AttributeSource(qm.records(), *record) : AttributeSource(object);
+            if (convertAttributes(env, source, made, 3, s.attributes, s.objectAddAttribute,
+                                  s.identifiers) == 0) {
                 trace.comment("exception 17 - cannot convert attributes");
                 return nullptr;
             }
@@ -713,8 +780,14 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
                     jobject doc = env->NewObject(s.documentClass, s.documentCtor, javaServer);
                     if (doc == nullptr || clearPending(env))
                         return raise(env, trace, "exception 18 - cannot create document");
+                    const XnDocument* document = qm.getDocument();
+                    const JobPage::Object* documentRecord =
+                        document ? nullptr : qm.documentRecord();
+                    const AttributeSource documentSource =
+                        documentRecord ? AttributeSource(qm.records(), *documentRecord)
+                                       : AttributeSource(document);
                     const int converted =
-                        convertAttributes(env, qm.getDocument(), doc, 3, s.attributes,
+                        convertAttributes(env, documentSource, doc, 3, s.attributes,
                                           s.documentAddAttribute, s.identifiers);
                     if (converted != 0) {
                         env->CallVoidMethod(made, s.addDocument, doc);

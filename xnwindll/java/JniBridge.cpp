@@ -500,13 +500,31 @@ jobject convertAttribute(JNIEnv* env, const AttributeString& attribute, jclass a
     return convertAttribute(env, attribute, nullptr, classes);
 }
 
+namespace
+{
+
+const char* libraryValue(const void* attribute, int n)
+{
+    const Str* value = static_cast<const AttributeString*>(attribute)->valueAt(n);
+    return value ? value->ptr() : "";
+}
+
+} // namespace
+
 jobject convertAttribute(JNIEnv* env, const AttributeString& attribute, jstring name,
                          const AttributeClasses& c)
+{
+    return convertAttribute(env, attribute.getName().ptr(), attribute.getNumValues(),
+                            libraryValue, &attribute, name, c);
+}
+
+jobject convertAttribute(JNIEnv* env, const char* nameText, int count, ValueAt valueAt,
+                         const void* values, jstring name, const AttributeClasses& c)
 {
     CTrace trace("convertAttribute()", "GCAT");
     jstring ownName = nullptr;
     if (name == nullptr) {
-        ownName = makeJavaStringUtf(env, c.stringClass, c.stringCtor, attribute.getName().ptr());
+        ownName = makeJavaStringUtf(env, c.stringClass, c.stringCtor, nameText);
         if (ownName == nullptr) {
             trace.comment("exception GCAT1 - cannot convert string");
             putNoMemoryException(env);
@@ -519,15 +537,12 @@ jobject convertAttribute(JNIEnv* env, const AttributeString& attribute, jstring 
     if (ownName != nullptr)
         env->DeleteLocalRef(ownName);
     if (made == nullptr) {
-        clearPending(env);
         trace.comment("exception  GCAT2 - cannot extract attribute");
         putNoMemoryException(env);
         return nullptr;
     }
-    const int count = attribute.getNumValues();
     for (int i = 1; i <= count; ++i) {
-        const Str* value = attribute.valueAt(i);
-        jstring text = makeJavaString(env, c.stringClass, c.stringCtor, value ? value->ptr() : "");
+        jstring text = makeJavaString(env, c.stringClass, c.stringCtor, valueAt(values, i));
         if (text == nullptr) {
             env->DeleteLocalRef(made);
             trace.comment("exception GCAT3 - cannot create string");

@@ -151,6 +151,11 @@ jobject convertAttribute(JNIEnv* env, const AttributeString& attribute, jclass a
 // attributes); a null name is made here.
 jobject convertAttribute(JNIEnv* env, const AttributeString& attribute, jstring name,
                          const AttributeClasses& classes);
+// The same for an attribute held elsewhere: its name, and count values that valueAt gives
+// (1-based, ended by a NUL) of what values points to.
+using ValueAt = const char* (*)(const void* values, int n);
+jobject convertAttribute(JNIEnv* env, const char* nameText, int count, ValueAt valueAt,
+                         const void* values, jstring name, const AttributeClasses& classes);
 
 // Java OAttribute array to attributes appended to list: 1, or 0 after an exception was raised
 // (or when the classes it needs are missing). A null array converts to nothing.

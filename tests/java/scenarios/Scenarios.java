@@ -498,15 +498,8 @@ public class Scenarios {
     // for, the job's identifier and name among them; again after the saved document-attribute
     // identifiers change, and with none saved.
     static void jobs(String[] a) {
-        OCommObject comm = new OCommObject();
-        step("connect", () -> {
-            comm.connectToServer(a[1], a[2]);
-            return null;
-        });
-        OAttribute[] wanted = attributes(new OAttribute(JOB_NAME), new OAttribute(
-                "1.0.10175.1.3.1.2"), new OAttribute("1.0.10175.1.3.1.31"), new OAttribute(
-                        "1.0.10175.1.3.15.0"), new OAttribute("1.0.10175.1.3.1.107"),
-                new OAttribute(JOB_ID));
+        OCommObject comm = connected(a);
+        OAttribute[] wanted = jobAttributesWanted();
         String[][] saved = {{"1.0.10175.1.3.15.0", "1.0.10175.1.3.1.107"},
             {"1.0.10175.1.3.1.107"}, {}};
         for (String[] ids : saved) {
@@ -522,15 +515,8 @@ public class Scenarios {
     // asked for, under four sets of saved document-attribute identifiers, one of which holds a
     // job attribute.
     static void jobPages(String[] a) {
-        OCommObject comm = new OCommObject();
-        step("connect", () -> {
-            comm.connectToServer(a[1], a[2]);
-            return null;
-        });
-        OAttribute[] wanted = attributes(new OAttribute(JOB_NAME), new OAttribute(
-                "1.0.10175.1.3.1.2"), new OAttribute("1.0.10175.1.3.1.31"), new OAttribute(
-                        "1.0.10175.1.3.15.0"), new OAttribute("1.0.10175.1.3.1.107"),
-                new OAttribute(JOB_ID));
+        OCommObject comm = connected(a);
+        OAttribute[] wanted = jobAttributesWanted();
         String[][] saved = {{"1.0.10175.1.3.15.0", "1.0.10175.1.3.1.107"},
             {"1.0.10175.1.3.1.107"}, {}, {"1.0.10175.1.3.1.2", "8.8.8"}};
         for (int p = 3; p < a.length; ++p) {
@@ -543,6 +529,23 @@ public class Scenarios {
                         + " errors=" + text(errors.toString()));
             }
         }
+    }
+
+    // A connection to HOST PORT (arguments 1 and 2), made as the step "connect".
+    static OCommObject connected(String[] a) {
+        OCommObject comm = new OCommObject();
+        step("connect", () -> {
+            comm.connectToServer(a[1], a[2]);
+            return null;
+        });
+        return comm;
+    }
+
+    // Every attribute of the jobs data, the job's identifier and name among them.
+    static OAttribute[] jobAttributesWanted() {
+        return attributes(new OAttribute(JOB_NAME), new OAttribute("1.0.10175.1.3.1.2"),
+                new OAttribute("1.0.10175.1.3.1.31"), new OAttribute("1.0.10175.1.3.15.0"),
+                new OAttribute("1.0.10175.1.3.1.107"), new OAttribute(JOB_ID));
     }
 
     static String showFound(OCommObject[] found) {
