@@ -247,7 +247,7 @@ TEST(FindNatives, AnnouncedCountsDoNotSizeTheResult)
     EXPECT_EQ(lineAfter(run.out, "printers countunder: "), "ok 20000 u1..u20000 nulls=0 errors=");
 }
 
-// A server whose answer never ends, with objects or with empty pages, meets the bound on one
+// A server whose answer never ends, with objects, empty pages or jobs, meets the bound on one
 // reply: the search ends with an exception that says so, and an answer of as many objects as
 // the bound lets through still comes back whole. Without a bound of its own the search ends
 // when the heap does, with an exception Java sees, and the next search works.
@@ -263,7 +263,10 @@ TEST(FindNatives, EndlessAnswersStopAtTheReplyBound)
                   "rule contains exact100\nout TOTAL_OBJECTS=100\\n\nout " +
                   printers("x", 100) + "\nrule contains over100\nout TOTAL_OBJECTS=100\\n\nout " +
                   printers("y", 101) + "\nrule contains countmax\nout TOTAL_OBJECTS=2\\n\nout " +
-                  printers("m", 2) + "\n");
+                  printers("m", 2) +
+                  "\nrule contains zpendlessjobs\nout TOTAL_OBJECTS=1\\n\nout ej:1\\n"
+                  "1.0.10175.1.3.1.0 = 1\\n1.0.10175.1.3.1.1 = " +
+                  std::string(200, 'j') + "\\n\nagain\n");
     ASSERT_TRUE(sim.start());
 
     // 1600 bytes of text make a bound of 100 objects.
@@ -271,7 +274,7 @@ TEST(FindNatives, EndlessAnswersStopAtTheReplyBound)
                                 "holds more than 100 objects, more than the client takes "
                                 "(XN_REPLY_LIMIT).)";
     JavaProgram bounded{{"counts", "127.0.0.1", sim.portText(), "exact100", "over100",
-                         "endlessobjects", "endlessblank", "countmax"},
+                         "endlessobjects", "endlessblank", "jobs:endlessjobs", "countmax"},
                         {"-Xmx16m"},
                         {{"XN_REPLY_LIMIT", "1600"}, {"CHUNKSIZE", "10"}}};
     bounded.mainClass = "Faults";
@@ -282,6 +285,10 @@ TEST(FindNatives, EndlessAnswersStopAtTheReplyBound)
     for (const char* filter : {"over100", "endlessobjects", "endlessblank"})
         EXPECT_EQ(lineAfter(run.out, std::string("printers ") + filter + ": "), stopped)
             << filter;
+    // Jobs read as page text meet the bound on the text first.
+    EXPECT_EQ(lineAfter(run.out, "printers jobs:endlessjobs: "),
+              "OServerException(The search was stopped: the server's answer holds more than "
+              "1600 bytes of text, more than the client takes (XN_REPLY_LIMIT).)");
     EXPECT_EQ(lineAfter(run.out, "printers countmax: "), "ok 2 m1..m2 nulls=0 errors=");
 
     JavaProgram unbounded{

@@ -663,6 +663,7 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
     RoadString nameIdentifier(env, row->nameAttribute);
     QueryManager qm;
     const std::uint64_t objectLimit = ReplyLimit::objects();
+    const std::uint64_t textLimit = ReplyLimit::bytes();
     std::uint64_t emptyPasses = 0;
     jsize announced = 0;
     for (;;) {
@@ -694,6 +695,9 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
         if (trace.logs(CTrace::LOG_VARIABLES))
             trace.writeValue("after query, qmrc=", qmrc);
         debugPrint("after query\n");
+        // The pages read as text count against the bound on one reply's text as well.
+        if (qm.textRead() > textLimit)
+            return raiseReplyBound(env, trace, textLimit, "bytes of text");
 
         if (!error.isEmpty()) {
             if (trace.logs(CTrace::LOG_VARIABLES))

@@ -145,16 +145,20 @@ public class Faults {
     }
 
     // counts HOST PORT FILTER...: the printers of s1 that each filter names in the server's
-    // script, shown as their number, the first and the last, and whether any place is null.
-    // A heap that runs out is a result like any other, and the next search follows.
+    // script, shown as their number, the first and the last, and whether any place is null;
+    // "jobs:PRINTER" asks for the jobs of PRINTER instead. A heap that runs out is a result
+    // like any other, and the next search follows.
     static void counts(OCommObject comm, String[] args) {
         for (int i = 3; i < args.length; ++i) {
             String filter = args[i];
             StringBuffer errors = new StringBuffer();
             String line;
             try {
-                line = "ok " + shown(comm.findObjects("s1", null, "", "1.0.10175.1.3.2", NONE,
-                        filter, errors), errors);
+                OCommObject[] found = filter.startsWith("jobs:")
+                        ? comm.findObjects("", null, filter.substring(5), "1.0.10175.1.3.1", NONE,
+                                "", errors)
+                        : comm.findObjects("s1", null, "", "1.0.10175.1.3.2", NONE, filter, errors);
+                line = "ok " + shown(found, errors);
             } catch (Throwable e) {
                 line = e.getClass().getSimpleName() + "(" + Scenarios.text(e.getMessage()) + ")";
             }
