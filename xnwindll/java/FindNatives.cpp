@@ -662,6 +662,14 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
     RoadString serverIdentifier(env, row->serverAttribute);
     RoadString nameIdentifier(env, row->nameAttribute);
     QueryManager qm;
+    // The result array could not be made (first) or grown.
+    auto arrayFailed = [&](bool first) {
+        debugPrint(first ? "cannot allocate return object array\n"
+                         : "cannot allocate new return object array\n");
+        return raise(env, trace,
+                     first ? "exception 12 - cannot allocate object array"
+                           : "exception 13 - cannot reallocate object array");
+    };
     const std::uint64_t objectLimit = ReplyLimit::objects();
     const std::uint64_t textLimit = ReplyLimit::bytes();
     std::uint64_t emptyPasses = 0;
@@ -818,13 +826,8 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
             }
             const jsize at = qm.currentObjectIndex() - 1;
             const bool first = s.result == nullptr;
-            if (!s.makeRoom(at, announced)) {
-                debugPrint(first ? "cannot allocate return object array\n"
-                                 : "cannot allocate new return object array\n");
-                return raise(env, trace,
-                             first ? "exception 12 - cannot allocate object array"
-                                   : "exception 13 - cannot reallocate object array");
-            }
+            if (!s.makeRoom(at, announced))
+                return arrayFailed(first);
             if (!s.store(at, made))
                 return nullptr;
             qm.deleteObject();
@@ -843,13 +846,8 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
     // nulls, and a search that found nothing answers an empty array.
     if (s.result == nullptr || s.stored < s.length) {
         const bool first = s.result == nullptr;
-        if (!s.resize(s.stored)) {
-            debugPrint(first ? "cannot allocate return object array\n"
-                             : "cannot allocate new return object array\n");
-            return raise(env, trace,
-                         first ? "exception 12 - cannot allocate object array"
-                               : "exception 13 - cannot reallocate object array");
-        }
+        if (!s.resize(s.stored))
+            return arrayFailed(first);
     }
     jobjectArray answer = s.result;
     s.result = nullptr;
