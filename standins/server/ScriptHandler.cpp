@@ -47,11 +47,12 @@ bool ScriptHandler::handle(const SimRequest& request, ServerSession& session)
             continue;
         for (std::size_t i = 0; i < rule.actions.size(); ++i) {
             const ScriptAction& action = rule.actions[i];
-            // Nothing before it would make an endless loop that sends nothing.
+            // The actions start over until one fails; with nothing before it there is nothing
+            // to repeat (and an endless loop that sends nothing).
             if (action.kind == ScriptAction::Again) {
                 if (i == 0)
                     break;
-                i = static_cast<std::size_t>(-1);
+                i = static_cast<std::size_t>(-1); // the loop's step makes it 0
                 continue;
             }
             if (!run(action, session) || !session.isOpen())
