@@ -235,8 +235,7 @@ TEST(FindNatives, AnnouncedCountsDoNotSizeTheResult)
                   "out " + printers("h", 2) + "\nrule contains countunder\n" +
                   "out TOTAL_OBJECTS=1\\n\nout " + printers("u", 20000) + "\n");
     ASSERT_TRUE(sim.start());
-    JavaProgram java{{"counts", "127.0.0.1", sim.portText(), "countmax", "counthuge",
-                      "countunder"},
+    JavaProgram java{{"counts", "127.0.0.1", sim.portText(), "countmax", "counthuge", "countunder"},
                      {"-Xmx24m"}};
     java.mainClass = "Faults";
     const ProgramResult run = java.run();
@@ -283,16 +282,15 @@ TEST(FindNatives, EndlessAnswersStopAtTheReplyBound)
     EXPECT_FALSE(hasJniWarning(run)) << run.out << run.err;
     EXPECT_EQ(lineAfter(run.out, "printers exact100: "), "ok 100 x1..x100 nulls=0 errors=");
     for (const char* filter : {"over100", "endlessobjects", "endlessblank"})
-        EXPECT_EQ(lineAfter(run.out, std::string("printers ") + filter + ": "), stopped)
-            << filter;
+        EXPECT_EQ(lineAfter(run.out, std::string("printers ") + filter + ": "), stopped) << filter;
     // Jobs read as page text meet the bound on the text first.
     EXPECT_EQ(lineAfter(run.out, "printers jobs:endlessjobs: "),
               "OServerException(The search was stopped: the server's answer holds more than "
               "1600 bytes of text, more than the client takes (XN_REPLY_LIMIT).)");
     EXPECT_EQ(lineAfter(run.out, "printers countmax: "), "ok 2 m1..m2 nulls=0 errors=");
 
-    JavaProgram unbounded{
-        {"counts", "127.0.0.1", sim.portText(), "endlessobjects", "countmax"}, {"-Xmx16m"}};
+    JavaProgram unbounded{{"counts", "127.0.0.1", sim.portText(), "endlessobjects", "countmax"},
+                          {"-Xmx16m"}};
     unbounded.mainClass = "Faults";
     const ProgramResult full = unbounded.run();
     ASSERT_EQ(full.exitCode, 0) << full.out << full.err;

@@ -101,7 +101,10 @@ TEST(PrintNatives, StreamsTheDocumentInPiecesAndDeletesTheJobOnFailure)
     EXPECT_EQ(count(sim, 3), 7);
     EXPECT_EQ(count(sim, 20), 2);
     // An identifier that no Java string can carry still names the job that is deleted.
-    for (const std::string id : {"\xff\xfe", "\xc3" "A", "ab\xc3"}) {
+    for (const std::string id : {"\xff\xfe",
+                                 "\xc3"
+                                 "A",
+                                 "ab\xc3"}) {
         bool named = false;
         for (const auto& [code, text] : sim.requests())
             named |= code == 3 && text.find("zO" + id + "\n") != std::string::npos;

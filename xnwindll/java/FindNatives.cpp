@@ -367,8 +367,7 @@ public:
     }
     bool job() const
     {
-        return object ? object->getObjectClasss() == XnJob::CLASS_OID
-                      : record && !record->document;
+        return object ? object->getObjectClasss() == XnJob::CLASS_OID : record && !record->document;
     }
     bool document() const
     {
@@ -838,8 +837,8 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
             break;
         // A page that brings nothing counts against the bound too, or pages without objects
         // would go on for ever.
-        if (!brought && static_cast<std::uint64_t>(qm.currentObjectIndex() - 1) + ++emptyPasses >
-                            objectLimit)
+        if (!brought &&
+            static_cast<std::uint64_t>(qm.currentObjectIndex() - 1) + ++emptyPasses > objectLimit)
             return raiseReplyBound(env, trace, objectLimit, "objects");
     }
     // The array as long as what was delivered: places never filled are not handed out as

@@ -514,8 +514,8 @@ const char* libraryValue(const void* attribute, int n)
 jobject convertAttribute(JNIEnv* env, const AttributeString& attribute, jstring name,
                          const AttributeClasses& c)
 {
-    return convertAttribute(env, attribute.getName().ptr(), attribute.getNumValues(),
-                            libraryValue, &attribute, name, c);
+    return convertAttribute(env, attribute.getName().ptr(), attribute.getNumValues(), libraryValue,
+                            &attribute, name, c);
 }
 
 jobject convertAttribute(JNIEnv* env, const char* nameText, int count, ValueAt valueAt,

@@ -324,9 +324,8 @@ unsigned char QueryManager::haveDocuments() const
     CTrace trace("QueryManager::haveDocuments()", "QMHD");
     if (recordsRead) {
         const JobPage::Job* job = page.job(recordIndex);
-        return traced(trace, job && static_cast<std::size_t>(documentIndex) <= job->documentCount
-                                 ? 1
-                                 : 0);
+        return traced(trace,
+                      job && static_cast<std::size_t>(documentIndex) <= job->documentCount ? 1 : 0);
     }
     return traced(trace,
                   currentJob != nullptr && documentIndex <= currentJob->getNumDocuments() ? 1 : 0);

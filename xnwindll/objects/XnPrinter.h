@@ -69,8 +69,8 @@ private:
     static int flattenJob(XnJob* found, SimpleStorage<XnJob*>& jobs);
     int nextPage(XnClient* client, int& total, const PageTaker& take, Str& message);
     // One page of a paged job query, handed to take.
-    int queryPage(CTrace& trace, int first, int& total, int& pageSize, void*& context,
-                  Str& message, const PageTaker& take);
+    int queryPage(CTrace& trace, int first, int& total, int& pageSize, void*& context, Str& message,
+                  const PageTaker& take);
 
     static inline int ignoreUnavailableAttributes = 0;
 };
