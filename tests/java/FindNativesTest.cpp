@@ -344,6 +344,8 @@ TEST(FindNatives, JobsRoadAnswersAsRecorded)
     EXPECT_EQ(same, recorded.size()) << "first difference at line " << same + 1 << ": "
                                      << (same < traced.size() ? traced[same] : "<end>");
     EXPECT_EQ(traced.size(), recorded.size());
+    // XN_TEST_KEEP names a file for the trace of a run that differs, to record it anew once
+    // the difference is meant.
     if (::testing::Test::HasFailure() && std::getenv("XN_TEST_KEEP") != nullptr) {
         std::ofstream keep(std::string(std::getenv("XN_TEST_KEEP")));
         for (const std::string& line : traced)

@@ -54,7 +54,7 @@ public:
     // The first value of attribute i; empty when there is no such attribute or value.
     const char* firstValue(const Object& object, int i) const;
 
-    // Bytes of page text read since the manager began.
+    // Bytes of page text read, over all the pages so far.
     std::uint64_t textRead() const { return received; }
 
 private:
