@@ -22,15 +22,17 @@ const char* const NO_TEXT = "";
 void JobPage::setRequested(const AttributeString& requested)
 {
     requestedNames.clear();
+    requestedIndex.clear();
+    requestedNames.reserve(static_cast<std::size_t>(requested.getNumValues()));
     for (int i = 1; i <= requested.getNumValues(); ++i) {
         const Str* value = requested.valueAt(i);
         // Names compare as the library's do: up to their first NUL.
         std::string name(value ? value->ptr() : NO_TEXT);
-        bool known = false;
-        for (const std::string& before : requestedNames)
-            known = known || before == name;
-        if (!known)
+        if (requestedIndex.count(name) == 0) {
             requestedNames.push_back(std::move(name));
+            // The names stay where they are: the list is reserved and not changed again.
+            requestedIndex.emplace(requestedNames.back(), requestedNames.size() - 1);
+        }
     }
 }
 
@@ -71,16 +73,20 @@ JobPage::Object JobPage::finishObject(bool document)
 
 JobPage::Attribute& JobPage::slotOf(const char* name, std::size_t length)
 {
+    // Servers send the requested attributes in their order: the one after the last found is
+    // tried first, and the index serves the rest.
     const std::size_t count = requestedSlots.size();
-    for (std::size_t k = 0; k < count; ++k) {
-        std::size_t at = nextRequested + k;
-        if (at >= count)
-            at -= count;
-        Attribute& slot = building[at];
+    if (nextRequested < count) {
+        Attribute& slot = building[nextRequested];
         if (slot.nameLength == length && std::memcmp(bytes.data() + slot.name, name, length) == 0) {
-            nextRequested = at + 1 < count ? at + 1 : 0;
+            ++nextRequested;
             return slot;
         }
+    }
+    const auto requested = requestedIndex.find(std::string_view(name, length));
+    if (requested != requestedIndex.end()) {
+        nextRequested = requested->second + 1;
+        return building[requested->second];
     }
     std::string key(name, length);
     const auto found = others.find(key);

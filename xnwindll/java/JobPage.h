@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -74,6 +75,7 @@ private:
     const Attribute* attributeAt(const Object& object, int i) const;
 
     std::vector<std::string> requestedNames; // in order, each once
+    std::unordered_map<std::string_view, std::size_t> requestedIndex;
     std::vector<Attribute> requestedSlots;   // their empty attributes in this page's bytes
     std::string bytes;                       // the page's names and values, each ended by a NUL
     std::vector<std::size_t> valueStarts;
