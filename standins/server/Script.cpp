@@ -80,7 +80,8 @@ bool parseAction(const std::string& word, const std::string& rest, ScriptAction&
                   {"readframe", ScriptAction::ReadFrame},
                   {"end", ScriptAction::End},
                   {"close", ScriptAction::Close},
-                  {"stall", ScriptAction::Stall}};
+                  {"stall", ScriptAction::Stall},
+                  {"again", ScriptAction::Again}};
     for (const auto& entry : simple) {
         if (word == entry.word) {
             action.kind = entry.kind;

@@ -9,6 +9,8 @@
 //     readbyte        reads one byte from the client into the log
 //     readframe       takes one frame from the client without answering it
 //     end | close | stall
+//     again           the rule's actions before it once more, and so on for ever, until a step
+//                     fails (the client has gone): a server whose reply never ends
 //
 // The first rule whose condition holds answers a request; a rule without end, close or stall
 // ends with the end message. Texts take the escapes \n \t \\ \0 and \xHH. Lines starting
@@ -21,7 +23,20 @@
 #include "ServerSession.h"
 
 struct ScriptAction {
-    enum Kind { Out, Err, Cmd, Raw, File, Ask, ReadByte, ReadFrame, End, Close, Stall } kind = End;
+    enum Kind {
+        Out,
+        Err,
+        Cmd,
+        Raw,
+        File,
+        Ask,
+        ReadByte,
+        ReadFrame,
+        End,
+        Close,
+        Stall,
+        Again
+    } kind = End;
     int fileType = 0;
     std::string text;
 };

@@ -45,7 +45,16 @@ bool ScriptHandler::handle(const SimRequest& request, ServerSession& session)
     for (const ScriptRule& rule : script.rules) {
         if (!rule.matches(request))
             continue;
-        for (const ScriptAction& action : rule.actions) {
+        for (std::size_t i = 0; i < rule.actions.size(); ++i) {
+            const ScriptAction& action = rule.actions[i];
+            // The actions start over until one fails; with nothing before it there is nothing
+            // to repeat (and an endless loop that sends nothing).
+            if (action.kind == ScriptAction::Again) {
+                if (i == 0)
+                    break;
+                i = static_cast<std::size_t>(-1); // the loop's step makes it 0
+                continue;
+            }
             if (!run(action, session) || !session.isOpen())
                 return true;
             if (action.kind == ScriptAction::End)
@@ -86,6 +95,8 @@ bool ScriptHandler::run(const ScriptAction& action, ServerSession& session)
         recorder.log("fault " + std::to_string(session.connection()) + " stall");
         session.stall();
         return false;
+    case ScriptAction::Again:
+        break;
     }
     return false;
 }

@@ -3,7 +3,9 @@
 // text in the caller's StringBuffer next to the objects, totals that grow or are exceeded.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "JavaProgram.h"
 #include "SimulatorProcess.h"
@@ -28,6 +30,48 @@ const char* const SCRIPT = "rule contains boom\n"
                            "out o1\\n1.0.10175.1.3.2.77 = s1\\n1.0.10175.1.3.2.0 = o1\\n"
                            "o2\\n1.0.10175.1.3.2.77 = s1\\n1.0.10175.1.3.2.0 = o2\\n\n";
 
+// A page of printers prefix1 to prefixN of s1 in the simulator's script text.
+std::string printers(const std::string& prefix, int count)
+{
+    std::string text;
+    for (int i = 1; i <= count; ++i) {
+        const std::string name = prefix + std::to_string(i);
+        text += name + "\\n1.0.10175.1.3.2.77 = s1\\n1.0.10175.1.3.2.0 = " + name + "\\n";
+    }
+    return text;
+}
+
+// The lines of a trace log as the group tag and the text, without the time, the indentation
+// of nested scopes and the digits of addresses.
+std::vector<std::string> traceLines(const TempWorkspace& trace)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : trace.lines("trace.log")) {
+        // Date and time, then the group tag and the text.
+        const std::size_t tag = line.find(' ', line.find(' ') + 1);
+        if (tag == std::string::npos)
+            continue;
+        std::string text;
+        for (std::size_t i = tag + 1; i < line.size(); ++i)
+            if (line[i] != ' ' || (!text.empty() && text.back() != ' '))
+                text += line[i];
+        const std::size_t hex = text.find(" 0x");
+        if (hex != std::string::npos)
+            text = text.substr(0, hex + 3);
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+std::vector<std::string> fileLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 std::string printer(const std::string& name, const std::string& description = "")
 {
     return " OCommDestination(" + name + "@s1)[1.0.10175.1.3.0.1=" + description +
@@ -44,7 +88,7 @@ TEST(FindNatives, PagesGatherIntoOneArrayWithErrorsBesideTheObjects)
     JavaProgram java{{"find", "127.0.0.1", sim.portText()}, {}, {{"CHUNKSIZE", "2"}}};
     const ProgramResult run = java.run();
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_FALSE(hasJniWarning(run.err)) << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.err;
 
     const struct {
         const char* step;
@@ -99,7 +143,7 @@ TEST(FindNatives, JobsRoadWithAnyClassAnswersOrRaises)
     java.mainClass = "Faults";
     const ProgramResult run = java.run();
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_FALSE(hasJniWarning(run.err)) << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.err;
     EXPECT_EQ(lineAfter(run.out, "jobs as 1.0.10175.1.3.1: "),
               "ok 2: OCommJob(report@1)[] doc[] doc[] OCommJob(memo@2)[] doc[]");
     for (const char* cls :
@@ -125,22 +169,8 @@ TEST(FindNatives, TraceShowsConversionsAndTheEnginesAnswers)
         {{"CHUNKSIZE", "2"}, {"XNBASE", trace.dir()}, {"XN_REGISTRY", trace.path("registry")}}};
     const ProgramResult run = java.run();
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    std::set<std::string> seen;
-    for (const std::string& line : trace.lines("trace.log")) {
-        // Date and time, then the group tag and the text.
-        const std::size_t tag = line.find(' ', line.find(' ') + 1);
-        if (tag == std::string::npos)
-            continue;
-        // The tag and the text, the indentation of nested scopes taken out.
-        std::string text;
-        for (std::size_t i = tag + 1; i < line.size(); ++i)
-            if (line[i] != ' ' || (!text.empty() && text.back() != ' '))
-                text += line[i];
-        const std::size_t hex = text.find(" 0x");
-        if (hex != std::string::npos)
-            text = text.substr(0, hex + 3);
-        seen.insert(text);
-    }
+    const std::vector<std::string> lines = traceLines(trace);
+    const std::set<std::string> seen(lines.begin(), lines.end());
     for (const char* expected :
          {"GCAT < convertAttribute()", "GCAS i_cObject= 0x", "GCAS numAttrs= 4", "QMGN result= pa",
           "QMGS result= s1", "QMTO result= 5", "QMHO result= 1"})
@@ -158,7 +188,7 @@ TEST(FindNatives, JobsAndDocumentsKeepEveryAttributeAndValueInOrder)
     JavaProgram java{{"jobs", "127.0.0.1", sim.portText()}, {}, {{"CHUNKSIZE", "2"}}};
     const ProgramResult run = java.run();
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_FALSE(hasJniWarning(run.err)) << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.err;
 
     const std::string users = "1.0.10175.1.3.1.2=", priority = "1.0.10175.1.3.1.31=",
                       number = "1.0.10175.1.3.15.0=", pages = "1.0.10175.1.3.1.107=";
@@ -192,4 +222,133 @@ TEST(FindNatives, JobsAndDocumentsKeepEveryAttributeAndValueInOrder)
     };
     for (const auto& s : steps)
         EXPECT_EQ(lineAfter(run.out, std::string(s.step) + ": "), s.expected) << s.step;
+}
+
+// Counts a server announces that are not true size nothing: an answer of two objects after a
+// count the heap cannot hold, or one far beyond it, comes back whole in a small heap, and the
+// objects beyond a count too small all find their places, in order.
+TEST(FindNatives, AnnouncedCountsDoNotSizeTheResult)
+{
+    SimulatorProcess sim({"--objects", XN_SOURCE_DIR "/tests/java/data/printers.txt"});
+    sim.setScript("rule contains countmax\nout TOTAL_OBJECTS=2147483647\\n\nout " +
+                  printers("m", 2) + "\nrule contains counthuge\nout TOTAL_OBJECTS=500000000\\n\n" +
+                  "out " + printers("h", 2) + "\nrule contains countunder\n" +
+                  "out TOTAL_OBJECTS=1\\n\nout " + printers("u", 20000) + "\n");
+    ASSERT_TRUE(sim.start());
+    JavaProgram java{{"counts", "127.0.0.1", sim.portText(), "countmax", "counthuge", "countunder"},
+                     {"-Xmx24m"}};
+    java.mainClass = "Faults";
+    const ProgramResult run = java.run();
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.err;
+    EXPECT_EQ(lineAfter(run.out, "printers countmax: "), "ok 2 m1..m2 nulls=0 errors=");
+    EXPECT_EQ(lineAfter(run.out, "printers counthuge: "), "ok 2 h1..h2 nulls=0 errors=");
+    EXPECT_EQ(lineAfter(run.out, "printers countunder: "), "ok 20000 u1..u20000 nulls=0 errors=");
+}
+
+// A server whose answer never ends, with objects, empty pages or jobs, meets the bound on one
+// reply: the search ends with an exception that says so, and an answer of as many objects as
+// the bound lets through still comes back whole. Without a bound of its own the search ends
+// when the heap does, with an exception Java sees, and the next search works.
+TEST(FindNatives, EndlessAnswersStopAtTheReplyBound)
+{
+    std::string tiny; // objects of a name line alone
+    for (int i = 0; i < 100; ++i)
+        tiny += "e\\n";
+    SimulatorProcess sim({"--objects", XN_SOURCE_DIR "/tests/java/data/printers.txt"});
+    sim.setScript("rule contains endlessobjects\nout TOTAL_OBJECTS=100\\n\nout " + tiny +
+                  "\nagain\n"
+                  "rule contains endlessblank\nout TOTAL_OBJECTS=1\\n\nout\nagain\n"
+                  "rule contains exact100\nout TOTAL_OBJECTS=100\\n\nout " +
+                  printers("x", 100) + "\nrule contains over100\nout TOTAL_OBJECTS=100\\n\nout " +
+                  printers("y", 101) + "\nrule contains countmax\nout TOTAL_OBJECTS=2\\n\nout " +
+                  printers("m", 2) +
+                  "\nrule contains zpendlessjobs\nout TOTAL_OBJECTS=1\\n\nout ej:1\\n"
+                  "1.0.10175.1.3.1.0 = 1\\n1.0.10175.1.3.1.1 = " +
+                  std::string(200, 'j') + "\\n\nagain\n");
+    ASSERT_TRUE(sim.start());
+
+    // 1600 bytes of text make a bound of 100 objects.
+    const std::string stopped = "OServerException(The search was stopped: the server's answer "
+                                "holds more than 100 objects, more than the client takes "
+                                "(XN_REPLY_LIMIT).)";
+    JavaProgram bounded{{"counts", "127.0.0.1", sim.portText(), "exact100", "over100",
+                         "endlessobjects", "endlessblank", "jobs:endlessjobs", "countmax"},
+                        {"-Xmx16m"},
+                        {{"XN_REPLY_LIMIT", "1600"}, {"CHUNKSIZE", "10"}}};
+    bounded.mainClass = "Faults";
+    const ProgramResult run = bounded.run();
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.out << run.err;
+    EXPECT_EQ(lineAfter(run.out, "printers exact100: "), "ok 100 x1..x100 nulls=0 errors=");
+    for (const char* filter : {"over100", "endlessobjects", "endlessblank"})
+        EXPECT_EQ(lineAfter(run.out, std::string("printers ") + filter + ": "), stopped) << filter;
+    // Jobs read as page text meet the bound on the text first.
+    EXPECT_EQ(lineAfter(run.out, "printers jobs:endlessjobs: "),
+              "OServerException(The search was stopped: the server's answer holds more than "
+              "1600 bytes of text, more than the client takes (XN_REPLY_LIMIT).)");
+    EXPECT_EQ(lineAfter(run.out, "printers countmax: "), "ok 2 m1..m2 nulls=0 errors=");
+
+    JavaProgram unbounded{{"counts", "127.0.0.1", sim.portText(), "endlessobjects", "countmax"},
+                          {"-Xmx16m"}};
+    unbounded.mainClass = "Faults";
+    const ProgramResult full = unbounded.run();
+    ASSERT_EQ(full.exitCode, 0) << full.out << full.err;
+    EXPECT_FALSE(hasJniWarning(full)) << full.out << full.err;
+    const std::string ended = lineAfter(full.out, "printers endlessobjects: ");
+    EXPECT_TRUE(ended == "OServerException(out of memory)" ||
+                ended.rfind("OutOfMemoryError(", 0) == 0)
+        << ended;
+    EXPECT_EQ(lineAfter(full.out, "printers countmax: "), "ok 2 m1..m2 nulls=0 errors=");
+}
+
+// The jobs of a printer reach Java as they did when every job and document was first made a
+// library object: the same objects, attributes, values and documents in the same order, under
+// four sets of saved document-attribute identifiers, over pages with empty, multi-valued,
+// repeated, quoted and unrequested attributes and pages that break the rules
+// (jobpages.expected holds what that road gave on these replies), and the same trace lines of
+// the finder and its query engine (jobpages.trace).
+TEST(FindNatives, JobsRoadAnswersAsRecorded)
+{
+    TempWorkspace trace;
+    trace.write("trace.cfg", "enabled=y\nlog-functions=y\nlog-variables=y\nlog-comments=y\n"
+                             "log-trace-groups=GC?? QM??\n");
+    SimulatorProcess sim;
+    std::ifstream script(XN_SOURCE_DIR "/tests/java/data/jobpages.script");
+    std::stringstream text;
+    text << script.rdbuf();
+    sim.setScript(text.str());
+    ASSERT_TRUE(sim.start());
+    JavaProgram java{{"jobpages", "127.0.0.1", sim.portText(), "pgmain", "pgodd"},
+                     {},
+                     {{"XNBASE", trace.dir()}, {"XN_REGISTRY", trace.path("registry")}}};
+    const ProgramResult run = java.run();
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.out << run.err;
+
+    const std::vector<std::string> expected =
+        fileLines(XN_SOURCE_DIR "/tests/java/data/jobpages.expected");
+    ASSERT_EQ(expected.size(), 8u);
+    std::vector<std::string> found = linesAfter(run.out, "pg");
+    ASSERT_EQ(found.size(), expected.size()) << run.out;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ("pg" + found[i], expected[i]);
+
+    const std::vector<std::string> traced = traceLines(trace);
+    const std::vector<std::string> recorded =
+        fileLines(XN_SOURCE_DIR "/tests/java/data/jobpages.trace");
+    EXPECT_FALSE(recorded.empty());
+    std::size_t same = 0;
+    while (same < traced.size() && same < recorded.size() && traced[same] == recorded[same])
+        ++same;
+    EXPECT_EQ(same, recorded.size()) << "first difference at line " << same + 1 << ": "
+                                     << (same < traced.size() ? traced[same] : "<end>");
+    EXPECT_EQ(traced.size(), recorded.size());
+    // XN_TEST_KEEP names a file for the trace of a run that differs, to record it anew once
+    // the difference is meant.
+    if (::testing::Test::HasFailure() && std::getenv("XN_TEST_KEEP") != nullptr) {
+        std::ofstream keep(std::string(std::getenv("XN_TEST_KEEP")));
+        for (const std::string& line : traced)
+            keep << line << "\n";
+    }
 }

@@ -14,7 +14,7 @@ TEST(JniBridge, ValueCountsBeyondWhatJavaHoldsRaise)
     java.mainClass = "Faults";
     const ProgramResult run = java.run();
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_FALSE(hasJniWarning(run.err)) << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.err;
     for (const char* claim : {"huge", "max"}) {
         for (const char* step : {"create job", "set", "find", "print", "add document"}) {
             const std::string label = std::string(step) + " " + claim;

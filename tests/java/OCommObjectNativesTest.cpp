@@ -43,7 +43,7 @@ TEST(OCommObjectNatives, ConnectChoosesTheStringRoadAndAFailedConnectKeepsTheOne
                      {"-Dfile.encoding=ISO-8859-1"}};
     const ProgramResult run = java.run();
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_FALSE(hasJniWarning(run.err)) << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.err;
     // Without the "debug" variable the bridge writes nothing of its own.
     EXPECT_EQ(run.err, "");
 
@@ -94,7 +94,7 @@ TEST(OCommObjectNatives, GetEventWaitsForTheServerAndOutlivesAReconnect)
 
     const ProgramResult run = running.get();
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_FALSE(hasJniWarning(run.err)) << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.err;
     const std::string event = "ok 1.3.57.0.4.2.1 Job %1 on %2 printed inserts=job7|srv1 "
                               "attrs=[1.0.10175.1.3.1.1.4.1.14=done;name=a|b;]";
     const struct {
@@ -128,7 +128,7 @@ TEST(OCommObjectNatives, DebugSwitchPrintsEvenWhenEmpty)
                      {{"debug", ""}}};
     const ProgramResult run = java.run();
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_FALSE(hasJniWarning(run.err)) << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.err;
     for (const char* line :
          {"entering OCommObject_connectToServer\n", "created a ThinBinding\n",
           "locale matches & is english\n", "newBinding->isActive() failed\n",

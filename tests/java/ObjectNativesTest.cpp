@@ -54,7 +54,7 @@ TEST(ObjectNatives, OperationsReachTheServerAndFailuresRaiseByTheRules)
     handOver.write("done", "");
     const ProgramResult run = running.get();
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_FALSE(hasJniWarning(run.err)) << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.err;
 
     const struct {
         const char* step;

@@ -65,7 +65,7 @@ TEST(OperationNatives, EveryOperationReachesTheServerOnTheObjectNamed)
     ASSERT_TRUE(sim.start());
     const ProgramResult run = runNatives(sim, {"1", "2", "p1", "s1"});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_FALSE(hasJniWarning(run.err)) << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.err;
     // The simulator has no shutdown or space of its own: it refuses them, and the refusal is
     // what Java sees.
     const std::map<std::string, std::string> refused = {
@@ -130,7 +130,7 @@ TEST(OperationNatives, RefusalsRaiseTheServersText)
                       "rule command 2\n  err 5010-100 Refused by the operator.\n");
     const ProgramResult run = runNatives(sim, {"rj", "rk", "rp", "rs"});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_FALSE(hasJniWarning(run.err)) << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.err;
     // A job whose creation was refused is no job: no result, or the server's text.
     const std::map<std::string, std::string> noJob = {{"print job", "ok no job"},
                                                       {"create job", "ok false"}};

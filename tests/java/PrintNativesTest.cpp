@@ -24,16 +24,21 @@ TEST(PrintNatives, StreamsTheDocumentInPiecesAndDeletesTheJobOnFailure)
     JobSimulator sim;
     ASSERT_TRUE(sim.start());
     // Job creations named "noid" are answered without an identifier, "badid" with bytes that
-    // are no text; every other request goes to the simulator's jobs.
+    // are no text, "leadascii" and "leadend" with a lead byte followed by an ASCII byte or by
+    // the end of the text; every other request goes to the simulator's jobs.
     sim.sim.setScript("rule contains noid\n"
                       "out 1.0.10175.1.3.1.2 = alice\\n\n"
                       "rule contains badid\n"
-                      "out 1.0.10175.1.3.1.7 = \\xff\\xfe\\n\n");
+                      "out 1.0.10175.1.3.1.7 = \\xff\\xfe\\n\n"
+                      "rule contains leadascii\n"
+                      "out 1.0.10175.1.3.1.7 = \\xc3A\\n\n"
+                      "rule contains leadend\n"
+                      "out 1.0.10175.1.3.1.7 = ab\\xc3\\n\n");
 
     JavaProgram java{{"print", "127.0.0.1", sim.portText()}};
     const ProgramResult run = java.run();
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_FALSE(hasJniWarning(run.err)) << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.err;
 
     const std::string oneCall = lineAfter(run.out, "print in one call: ");
     EXPECT_EQ(oneCall.rfind("ok id=", 0), 0u) << oneCall;
@@ -59,6 +64,10 @@ TEST(PrintNatives, StreamsTheDocumentInPiecesAndDeletesTheJobOnFailure)
         // The job is deleted by its identifier, which the server does not know: it says so.
         {"create badid", "OServerException(5010-002 Job \\u00ff\\u00fe not found."},
         {"kept badid", "ok"},
+        {"create leadascii", "OServerException(5010-002 Job \\u00c3A not found."},
+        {"kept leadascii", "ok"},
+        {"create leadend", "OServerException(5010-002 Job ab\\u00c3 not found."},
+        {"kept leadend", "ok"},
     };
     for (const auto& s : steps) {
         const std::string line = lineAfter(run.out, std::string(s.step) + ": ");
@@ -87,15 +96,20 @@ TEST(PrintNatives, StreamsTheDocumentInPiecesAndDeletesTheJobOnFailure)
     for (std::size_t i = 3; i < uploads.size(); ++i)
         EXPECT_NE(uploads[i].name, "lost.txt");
 
-    // Three streams failed after their job was made, and two jobs were made that could not be
+    // Three streams failed after their job was made, and four jobs were made that could not be
     // named: each was deleted.
-    EXPECT_EQ(count(sim, 3), 5);
+    EXPECT_EQ(count(sim, 3), 7);
     EXPECT_EQ(count(sim, 20), 2);
-    // The identifier that no Java string can carry still names the job that is deleted.
-    bool named = false;
-    for (const auto& [code, text] : sim.requests())
-        named |= code == 3 && text.find("zO\xff\xfe\n") != std::string::npos;
-    EXPECT_TRUE(named) << "the delete names the job";
+    // An identifier that no Java string can carry still names the job that is deleted.
+    for (const std::string id : {"\xff\xfe",
+                                 "\xc3"
+                                 "A",
+                                 "ab\xc3"}) {
+        bool named = false;
+        for (const auto& [code, text] : sim.requests())
+            named |= code == 3 && text.find("zO" + id + "\n") != std::string::npos;
+        EXPECT_TRUE(named) << "the delete names the job " << id;
+    }
 }
 
 // A stream that keeps reading nothing and a document without a name: each fails, raises its
@@ -108,7 +122,7 @@ TEST(PrintNatives, EndlessEmptyReadsAndNamelessDocumentsDeleteTheirJob)
     java.mainClass = "Faults";
     const ProgramResult run = java.run();
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_FALSE(hasJniWarning(run.err)) << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.err;
     const struct {
         const char* step;
         const char* expected;

@@ -3,6 +3,9 @@
 // and a failed first page that ends the query instead of starting it over.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "AttributeString.h"
 #include "ObjectItems.h"
 #include "QueryManager.h"
@@ -238,4 +241,91 @@ TEST_F(QueryManagerTest, EveryDocumentOfEveryJobIsHandedOutInOrder)
                         "triple [" + part + "1;1.0.10175.1.3.1.107=;] [" + part +
                             "2;1.0.10175.1.3.1.107=7;] [" + part +
                             "3;1.0.10175.1.3.1.107=8|9|10;]"}));
+}
+
+namespace
+{
+
+// Every job a manager hands out, page after page, with its server, name, every attribute and
+// value in order and its documents: from the library's jobs, or from the records of the pages.
+std::vector<std::string> drainJobs(QueryManager& qm, const char* printer, bool records)
+{
+    const AttributeString wanted(Str("1.3.57.0.4.3.3.999.7 = 1.0.10175.1.3.1.0 "
+                                     "1.0.10175.1.3.1.1 1.0.10175.1.3.1.1 1.0.10175.1.3.1.2 "
+                                     "1.0.10175.1.3.1.31 1.0.10175.1.3.15.0 "
+                                     "1.0.10175.1.3.1.107 1.0.10175.1.3.1.0"));
+    if (records)
+        qm.readJobsAsRecords();
+    EXPECT_EQ(qm.setPrinterName(Str(printer)), 0);
+    EXPECT_EQ(qm.setUniqueAttribute(wanted), 0);
+    auto ofObject = [](const XnObject& object) {
+        std::string text;
+        for (int i = 1; i <= object.getNumAttributes(); ++i) {
+            const AttributeString* a = object.attributeAt(i);
+            text += a->getName().ptr() + std::string("=");
+            for (int v = 1; v <= a->getNumValues(); ++v)
+                text += (v > 1 ? "|" : "") + std::string(a->valueAt(v)->ptr());
+            text += ";";
+        }
+        return text;
+    };
+    auto ofRecord = [&qm](const JobPage::Object& record) {
+        const JobPage& page = qm.records();
+        std::string text;
+        for (int i = 1; i <= page.attributeCount(record); ++i) {
+            text += page.name(record, i) + std::string("=");
+            for (int v = 1; v <= page.valueCount(record, i); ++v)
+                text += (v > 1 ? "|" : "") + std::string(page.value(record, i, v));
+            text += ";";
+        }
+        return text;
+    };
+    std::vector<std::string> seen;
+    int passes = 0;
+    do {
+        Str message;
+        EXPECT_EQ(qm.queryJobsAndDocuments(message), 0) << message.ptr();
+        seen.push_back("page total=" + std::to_string(qm.totalObjects()));
+        while (qm.haveObjects()) {
+            std::string line = std::to_string(qm.currentObjectIndex()) + " " +
+                               qm.getAssociatedServer().ptr() + "/" + qm.getObjectName().ptr() +
+                               " [";
+            EXPECT_EQ(qm.getObject() == nullptr, records);
+            line += records ? ofRecord(*qm.objectRecord()) : ofObject(*qm.getObject());
+            line += "]";
+            while (qm.haveDocuments()) {
+                EXPECT_EQ(qm.getDocument() == nullptr, records);
+                line += " doc[" +
+                        (records ? ofRecord(*qm.documentRecord()) : ofObject(*qm.getDocument())) +
+                        "]";
+                qm.deleteDocument();
+            }
+            seen.push_back(line);
+            qm.deleteObject();
+        }
+    } while (qm.notFinishedYet() && ++passes < 100);
+    return seen;
+}
+
+} // namespace
+
+// The job query read into records answers exactly what the library's jobs and documents hold,
+// field by field, on the same replies: jobs of no, one and three documents across pages, with
+// empty, multi-valued, repeated, quoted and unrequested attributes, a name asked for twice, and
+// pages that break the rules.
+TEST_F(QueryManagerTest, RecordsOfThePagesHoldWhatTheLibrarysJobsHold)
+{
+    SimulatorProcess jobsSim({"--objects", XN_SOURCE_DIR "/tests/java/data/jobs.txt"});
+    std::ifstream script(XN_SOURCE_DIR "/tests/java/data/jobpages.script");
+    std::stringstream text;
+    text << script.rdbuf();
+    jobsSim.setScript(text.str());
+    ASSERT_TRUE(jobsSim.start());
+    XnObject::setRemoteHostAddress(Str("127.0.0.1"), Str(jobsSim.portText().c_str()));
+    for (const char* printer : {"px", "pgmain", "pgodd"}) {
+        QueryManager library, records;
+        const std::vector<std::string> expected = drainJobs(library, printer, false);
+        EXPECT_GE(expected.size(), 3u) << printer;
+        EXPECT_EQ(drainJobs(records, printer, true), expected) << printer;
+    }
 }

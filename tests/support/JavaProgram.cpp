@@ -47,8 +47,11 @@ std::string lineAfter(const std::string& out, const std::string& prefix)
     return found.size() == 1 ? found[0] : "<missing>";
 }
 
-bool hasJniWarning(const std::string& err)
+bool hasJniWarning(const ProgramResult& run)
 {
-    return err.find("WARNING in native method") != std::string::npos ||
-           err.find("JNI") != std::string::npos || err.find("FATAL ERROR") != std::string::npos;
+    for (const std::string* text : {&run.out, &run.err})
+        if (text->find("WARNING in native method") != std::string::npos ||
+            text->find("FATAL ERROR") != std::string::npos)
+            return true;
+    return run.err.find("JNI") != std::string::npos;
 }

@@ -24,5 +24,6 @@ struct JavaProgram {
 std::vector<std::string> linesAfter(const std::string& out, const std::string& prefix);
 // The one line that starts with prefix, the prefix cut off; "<missing>" when there is none.
 std::string lineAfter(const std::string& out, const std::string& prefix);
-// True when the JVM reported a misuse of JNI (its -Xcheck:jni warnings and fatal errors).
-bool hasJniWarning(const std::string& err);
+// True when the JVM reported a misuse of JNI (its -Xcheck:jni warnings and fatal errors); the
+// JVM writes its warnings to standard output, its errors to standard error.
+bool hasJniWarning(const ProgramResult& run);

@@ -2,6 +2,9 @@
 // names, or as the jobs of one printer, page by page through a QueryManager, handed back as one
 // Java array of client objects carrying their attributes (found jobs also their documents).
 // Errors that the server reports go to the caller's StringBuffer, not to an exception.
+#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +14,7 @@
 #include "CTrace.h"
 #include "JniBridge.h"
 #include "QueryManager.h"
+#include "ReplyLimit.h"
 #include "XnDocument.h"
 #include "XnJob.h"
 #include "XnObject.h"
@@ -85,11 +89,11 @@ public:
     IdentifierStrings& operator=(const IdentifierStrings&) = delete;
 
     // Whether name is among saved, the identifiers as the caller read them.
-    bool listed(const Str& name, const SavedSet& saved)
+    bool listed(const char* name, const SavedSet& saved)
     {
         Entry* e = entryOf(name);
         if (e == nullptr)
-            return saved->count(name.ptr()) > 0;
+            return saved->count(name) > 0;
         // Answers of an earlier set do not hold for a set saved since; the set is kept so
         // that no later set can take its address.
         if (saved != answeredFor) {
@@ -98,19 +102,19 @@ public:
             answeredFor = saved;
         }
         if (e->listed < 0)
-            e->listed = saved->count(name.ptr()) > 0 ? 1 : 0;
+            e->listed = saved->count(name) > 0 ? 1 : 0;
         return e->listed != 0;
     }
 
     // The name's Java string (modified UTF-8), kept here; null when there is no room for it
     // or it cannot be made (nothing pending then): the caller makes its own.
-    jstring text(const Str& name)
+    jstring text(const char* name)
     {
         Entry* e = entryOf(name);
         if (e == nullptr)
             return nullptr;
         if (e->text == nullptr && !e->failed) {
-            jstring local = makeJavaStringUtf(env, nullptr, nullptr, name.ptr());
+            jstring local = makeJavaStringUtf(env, nullptr, nullptr, name);
             if (local != nullptr) {
                 e->text = static_cast<jstring>(env->NewGlobalRef(local));
                 env->DeleteLocalRef(local);
@@ -132,9 +136,8 @@ private:
 
     // The entry of name, made when there is room; null when there is none. The search starts
     // behind the last one found, where the next attribute of the same kind of object stands.
-    Entry* entryOf(const Str& name)
+    Entry* entryOf(const char* p)
     {
-        const char* p = name.ptr();
         const std::size_t n = std::strlen(p);
         const std::size_t count = entries.size();
         for (std::size_t k = 0; k < count; ++k) {
@@ -199,6 +202,9 @@ private:
     StringRoad road = nullptr;
 };
 
+// The longest Java array the search makes: the JVM refuses lengths just below the int range.
+const jsize MAX_ARRAY_LENGTH = INT_MAX - 8;
+
 // Everything one search call holds of Java; released on every way out.
 struct FindState {
     JNIEnv* env;
@@ -213,8 +219,12 @@ struct FindState {
     jmethodID documentCtor = nullptr;
     jmethodID documentAddAttribute = nullptr;
     jmethodID addDocument = nullptr;
+    jclass systemClass = nullptr;
+    jmethodID arraycopy = nullptr;
+    // The result array: length places, of which the first stored hold the objects found.
     jobjectArray result = nullptr;
     jsize length = 0;
+    jsize stored = 0;
     IdentifierStrings identifiers;
 
     explicit FindState(JNIEnv* env) : env(env), identifiers(env) {}
@@ -223,7 +233,7 @@ struct FindState {
         attributes.release(env);
         for (jobject ref : {static_cast<jobject>(runtime), static_cast<jobject>(bufferClass),
                             static_cast<jobject>(objectClass), static_cast<jobject>(documentClass),
-                            static_cast<jobject>(result)})
+                            static_cast<jobject>(systemClass), static_cast<jobject>(result)})
             if (ref != nullptr)
                 env->DeleteLocalRef(ref);
     }
@@ -233,29 +243,89 @@ struct FindState {
         return makeJavaString(env, attributes.stringClass, attributes.stringCtor, value.ptr());
     }
 
-    // The result array at newLength, the elements that fit kept in their places; false after
-    // an exception.
+    // The result array at newLength places, the stored objects that fit kept in theirs; false
+    // after a failure, its exception (if any) left pending.
     bool resize(jsize newLength)
     {
         jobjectArray bigger = env->NewObjectArray(newLength, objectClass, nullptr);
-        if (bigger == nullptr || clearPending(env))
+        if (bigger == nullptr || env->ExceptionCheck())
             return false;
-        const jsize keep = result ? (length < newLength ? length : newLength) : 0;
-        for (jsize i = 0; i < keep; ++i) {
-            jobject element = env->GetObjectArrayElement(result, i);
-            env->SetObjectArrayElement(bigger, i, element);
-            if (element != nullptr)
-                env->DeleteLocalRef(element);
+        const jsize keep = stored < newLength ? stored : newLength;
+        if (keep > 0 && !copyInto(bigger, keep)) {
+            env->DeleteLocalRef(bigger);
+            return false;
         }
         if (result != nullptr)
             env->DeleteLocalRef(result);
         result = bigger;
         length = newLength;
+        stored = keep;
+        return true;
+    }
+
+    // Room for the object of place at. The array grows with what arrives, by doubling, so
+    // that a place is copied a bounded number of times however many objects a count the
+    // server announced leaves out; the count only holds the growth back when it suffices, and
+    // never sizes the array ahead of the objects.
+    bool makeRoom(jsize at, jsize announced)
+    {
+        if (at < length)
+            return true;
+        if (at >= MAX_ARRAY_LENGTH)
+            return false;
+        long long want = 2LL * length > at + 1LL ? 2LL * length : at + 1LL;
+        if (want < 16)
+            want = 16;
+        if (announced > at && announced < want)
+            want = announced;
+        if (want > MAX_ARRAY_LENGTH)
+            want = MAX_ARRAY_LENGTH;
+        return resize(static_cast<jsize>(want));
+    }
+
+    // Stores the object at place at, which follows the places stored before.
+    bool store(jsize at, jobject object)
+    {
+        env->SetObjectArrayElement(result, at, object);
+        if (env->ExceptionCheck())
+            return false;
+        stored = at + 1;
+        return true;
+    }
+
+private:
+    // The first count places of the result into to, in one call (System.arraycopy), or one by
+    // one when that is not to be had.
+    bool copyInto(jobjectArray to, jsize count)
+    {
+        if (systemClass == nullptr) {
+            systemClass = plainFindClass(env, "java/lang/System");
+            if (systemClass != nullptr) {
+                arraycopy = env->GetStaticMethodID(systemClass, "arraycopy",
+                                                   "(Ljava/lang/Object;ILjava/lang/Object;II)V");
+                clearPending(env);
+            }
+        }
+        if (arraycopy != nullptr) {
+            env->CallStaticVoidMethod(systemClass, arraycopy, result, 0, to, 0, count);
+            return !env->ExceptionCheck();
+        }
+        for (jsize i = 0; i < count; ++i) {
+            jobject element = env->GetObjectArrayElement(result, i);
+            if (env->ExceptionCheck())
+                return false;
+            env->SetObjectArrayElement(to, i, element);
+            if (element != nullptr)
+                env->DeleteLocalRef(element);
+            if (env->ExceptionCheck())
+                return false;
+        }
         return true;
     }
 };
 
-// Raises OServerException with the no-memory text after a trace comment; answers null.
+// Raises OServerException with the no-memory text after a trace comment, in place of what the
+// JVM left pending; answers null.
 jobjectArray raise(JNIEnv* env, CTrace& trace, const char* comment)
 {
     trace.comment(comment);
@@ -263,36 +333,109 @@ jobjectArray raise(JNIEnv* env, CTrace& trace, const char* comment)
     return nullptr;
 }
 
-// The attributes of a library object from index first onward onto a Java object; a job keeps
-// its attributes but the saved document-attribute identifiers, a document keeps only those.
-int convertAttributes(JNIEnv* env, XnObject* object, jobject target, int first,
+// Ends a search whose reply has brought more than one reply may bring: OServerException that
+// says so; answers null.
+jobjectArray raiseReplyBound(JNIEnv* env, CTrace& trace, std::uint64_t limit, const char* what)
+{
+    trace.comment("the reply is longer than the client takes");
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "The search was stopped: the server's answer holds more than %llu %s, more "
+                  "than the client takes (XN_REPLY_LIMIT).",
+                  static_cast<unsigned long long>(limit), what);
+    putOServerExceptionOnJavaStack(env, Str(text), 0);
+    return nullptr;
+}
+
+// What convertAttributes reads of one object: a library object, or a record of a job page.
+class AttributeSource
+{
+public:
+    explicit AttributeSource(const XnObject* object) : object(object) {}
+    AttributeSource(const JobPage& page, const JobPage::Object& record)
+        : page(&page), record(&record)
+    {
+    }
+
+    const void* address() const
+    {
+        return object ? static_cast<const void*>(object) : static_cast<const void*>(record);
+    }
+    int count() const
+    {
+        return object ? object->getNumAttributes() : record ? page->attributeCount(*record) : 0;
+    }
+    bool job() const
+    {
+        return object ? object->getObjectClasss() == XnJob::CLASS_OID : record && !record->document;
+    }
+    bool document() const
+    {
+        return object ? object->getObjectClasss() == DOCUMENT_CLASS_OID
+                      : record && record->document;
+    }
+
+    // Attribute i (1-based) where it stands: the object does not change while it is converted.
+    const char* name(int i) const
+    {
+        if (record)
+            return page->name(*record, i);
+        const AttributeString* attribute = object->attributeAt(i);
+        return attribute ? attribute->getName().ptr() : "";
+    }
+    jobject convert(JNIEnv* env, int i, jstring javaName, const AttributeClasses& c) const
+    {
+        if (record) {
+            Value where{page, record, i};
+            return convertAttribute(env, page->name(*record, i), page->valueCount(*record, i),
+                                    valueOf, &where, javaName, c);
+        }
+        static const AttributeString none;
+        const AttributeString* attribute = object->attributeAt(i);
+        return convertAttribute(env, attribute ? *attribute : none, javaName, c);
+    }
+
+private:
+    struct Value {
+        const JobPage* page;
+        const JobPage::Object* record;
+        int i;
+    };
+    static const char* valueOf(const void* where, int n)
+    {
+        const Value& at = *static_cast<const Value*>(where);
+        return at.page->value(*at.record, at.i, n);
+    }
+
+    const XnObject* object = nullptr;
+    const JobPage* page = nullptr;
+    const JobPage::Object* record = nullptr;
+};
+
+// The attributes of an object from index first onward onto a Java object; a job keeps its
+// attributes but the saved document-attribute identifiers, a document keeps only those.
+int convertAttributes(JNIEnv* env, const AttributeSource& source, jobject target, int first,
                       const AttributeClasses& c, jmethodID addAttribute,
                       IdentifierStrings& identifiers)
 {
     CTrace trace("convertAttributes()", "GCAS");
     JniTraceGuard guard("convertAttributes");
-    const int n = object->getNumAttributes();
+    const int n = source.count();
     if (trace.logs(CTrace::LOG_VARIABLES)) {
-        trace.writeValue("i_cObject=", reinterpret_cast<unsigned long>(object),
+        trace.writeValue("i_cObject=", reinterpret_cast<unsigned long>(source.address()),
                          CTrace::HEXADECIMAL);
         trace.writeValue("numAttrs=", n);
     }
     debugPrint("   num attrs:%d\n", n);
-    const Str cls = object->getObjectClasss();
-    const bool job = cls == XnJob::CLASS_OID;
-    const bool document = cls == DOCUMENT_CLASS_OID;
+    const bool job = source.job();
+    const bool document = source.document();
     // The identifiers as they stand now, looked up by hash rather than along the list.
     const auto saved = savedDocumentAttributes();
-    static const AttributeString none;
     for (int i = first; i <= n; ++i) {
-        // Read where it stands: the object does not change while it is converted.
-        const AttributeString* attribute = object->attributeAt(i);
-        if (attribute == nullptr)
-            attribute = &none;
-        if ((job || document) && job == identifiers.listed(attribute->getName(), saved))
+        const char* name = source.name(i);
+        if ((job || document) && job == identifiers.listed(name, saved))
             continue;
-        jobject made =
-            convertAttribute(env, *attribute, identifiers.text(attribute->getName()), c);
+        jobject made = source.convert(env, i, identifiers.text(name), c);
         if (made == nullptr)
             return 0;
         env->CallVoidMethod(target, addAttribute, made);
@@ -518,10 +661,25 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
     RoadString serverIdentifier(env, row->serverAttribute);
     RoadString nameIdentifier(env, row->nameAttribute);
     QueryManager qm;
+    // The result array could not be made (first) or grown.
+    auto arrayFailed = [&](bool first) {
+        debugPrint(first ? "cannot allocate return object array\n"
+                         : "cannot allocate new return object array\n");
+        return raise(env, trace,
+                     first ? "exception 12 - cannot allocate object array"
+                           : "exception 13 - cannot reallocate object array");
+    };
+    const std::uint64_t objectLimit = ReplyLimit::objects();
+    const std::uint64_t textLimit = ReplyLimit::bytes();
+    std::uint64_t emptyPasses = 0;
+    jsize announced = 0;
     for (;;) {
         Str error;
         int qmrc = 0;
         if (!destinationText.isEmpty()) {
+            // Each job is handed on at once: read from the page's text, not made a library
+            // job first.
+            qm.readJobsAsRecords();
             qm.setPrinterName(destinationText);
             qm.setUniqueAttribute(requestedAttribute);
             if (filterAttribute.getNumValues() > 0)
@@ -544,6 +702,9 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
         if (trace.logs(CTrace::LOG_VARIABLES))
             trace.writeValue("after query, qmrc=", qmrc);
         debugPrint("after query\n");
+        // The pages read as text count against the bound on one reply's text as well.
+        if (qm.textRead() > textLimit)
+            return raiseReplyBound(env, trace, textLimit, "bytes of text");
 
         if (!error.isEmpty()) {
             if (trace.logs(CTrace::LOG_VARIABLES))
@@ -566,23 +727,18 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
         if (qmrc != 0)
             debugPrint("error code:%d\n", qmrc);
 
-        // The array is made at the first pass and grows when a pass announces more; it never
-        // shrinks here, so objects already stored keep their places.
-        const jsize announced = qm.totalObjects() > 0 ? qm.totalObjects() : 0;
-        const bool first = s.result == nullptr || qm.firstQuery();
-        if ((first && announced != s.length) || s.result == nullptr ||
-            (qm.moreObjectsReceived() && announced > s.length)) {
-            if (!s.resize(announced)) {
-                debugPrint(first ? "cannot allocate return object array\n"
-                                 : "cannot allocate new return object array\n");
-                return raise(env, trace,
-                             first ? "exception 12 - cannot allocate object array"
-                                   : "exception 13 - cannot reallocate object array");
-            }
-        }
+        // The array grows as objects arrive (below); the count announced only caps a growth,
+        // and sizes nothing ahead of them.
+        if (qm.firstQuery() || qm.moreObjectsReceived())
+            announced = qm.totalObjects() > 0 ? qm.totalObjects() : 0;
 
+        bool brought = false;
         while (qm.haveObjects()) {
+            brought = true;
             debugPrint("inside qm.haveObjects()");
+            if (static_cast<std::uint64_t>(qm.currentObjectIndex() - 1) + emptyPasses >=
+                objectLimit)
+                return raiseReplyBound(env, trace, objectLimit, "objects");
             const Str objectServer = qm.getAssociatedServer();
             const Str objectName = qm.getObjectName();
             if (trace.logs(CTrace::LOG_VARIABLES)) {
@@ -620,8 +776,13 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
                     env->DeleteLocalRef(server);
                 }
             } locals{env, made, javaName, javaServer};
-            if (convertAttributes(env, qm.getObject(), made, 3, s.attributes,
-                                  s.objectAddAttribute, s.identifiers) == 0) {
+            // The library object when there is one, else the record of the job page.
+            const XnObject* object = qm.getObject();
+            const JobPage::Object* record = object ? nullptr : qm.objectRecord();
+            const AttributeSource source =
+                record ? AttributeSource(qm.records(), *record) : AttributeSource(object);
+            if (convertAttributes(env, source, made, 3, s.attributes, s.objectAddAttribute,
+                                  s.identifiers) == 0) {
                 trace.comment("exception 17 - cannot convert attributes");
                 return nullptr;
             }
@@ -630,8 +791,14 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
                     jobject doc = env->NewObject(s.documentClass, s.documentCtor, javaServer);
                     if (doc == nullptr || clearPending(env))
                         return raise(env, trace, "exception 18 - cannot create document");
+                    const XnDocument* document = qm.getDocument();
+                    const JobPage::Object* documentRecord =
+                        document ? nullptr : qm.documentRecord();
+                    const AttributeSource documentSource =
+                        documentRecord ? AttributeSource(qm.records(), *documentRecord)
+                                       : AttributeSource(document);
                     const int converted =
-                        convertAttributes(env, qm.getDocument(), doc, 3, s.attributes,
+                        convertAttributes(env, documentSource, doc, 3, s.attributes,
                                           s.documentAddAttribute, s.identifiers);
                     if (converted != 0) {
                         env->CallVoidMethod(made, s.addDocument, doc);
@@ -656,12 +823,11 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
                 if (failed != PAIR_ADDED)
                     return raise(env, trace, namePairComments[failed]);
             }
-            // An object beyond what the server announced still gets a place.
             const jsize at = qm.currentObjectIndex() - 1;
-            if (at >= s.length && !s.resize(at + 1))
-                return raise(env, trace, "exception 13 - cannot reallocate object array");
-            env->SetObjectArrayElement(s.result, at, made);
-            if (env->ExceptionCheck())
+            const bool first = s.result == nullptr;
+            if (!s.makeRoom(at, announced))
+                return arrayFailed(first);
+            if (!s.store(at, made))
                 return nullptr;
             qm.deleteObject();
         }
@@ -669,11 +835,19 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
         debugPrint("before qm.notFinishedYet() check");
         if (!qm.notFinishedYet())
             break;
+        // A page that brings nothing counts against the bound too, or pages without objects
+        // would go on for ever.
+        if (!brought &&
+            static_cast<std::uint64_t>(qm.currentObjectIndex() - 1) + ++emptyPasses > objectLimit)
+            return raiseReplyBound(env, trace, objectLimit, "objects");
     }
-    // Places announced but never filled are not handed out as nulls.
-    const jsize delivered = qm.currentObjectIndex() - 1;
-    if (delivered < s.length && !s.resize(delivered))
-        return raise(env, trace, "exception 13 - cannot reallocate object array");
+    // The array as long as what was delivered: places never filled are not handed out as
+    // nulls, and a search that found nothing answers an empty array.
+    if (s.result == nullptr || s.stored < s.length) {
+        const bool first = s.result == nullptr;
+        if (!s.resize(s.stored))
+            return arrayFailed(first);
+    }
     jobjectArray answer = s.result;
     s.result = nullptr;
     return answer;

@@ -139,7 +139,7 @@ jstring stringFromBytes(JNIEnv* env, jclass stringClass, jmethodID stringCtor, c
                         jsize n)
 {
     jbyteArray bytes = env->NewByteArray(n);
-    if (bytes == nullptr || clearPending(env)) {
+    if (clearPending(env) || bytes == nullptr) {
         debugPrint("cannot allocate %d chars\n", static_cast<int>(n));
         return nullptr;
     }
@@ -374,7 +374,28 @@ void putOServerExceptionOnJavaStack(JNIEnv* env, const Str& message, int result)
 
 void putNoMemoryException(JNIEnv* env)
 {
+    // What the JVM left pending (its OutOfMemoryError, as a rule) gives way to the bridge's
+    // exception and comes back when that cannot be made: Java always sees one.
+    jthrowable cause = env->ExceptionOccurred();
+    if (cause != nullptr)
+        env->ExceptionClear();
     putOServerExceptionOnJavaStack(env, noMemoryText(), 0);
+    if (env->ExceptionCheck()) {
+        if (cause != nullptr)
+            env->DeleteLocalRef(cause);
+        return;
+    }
+    if (cause != nullptr) {
+        env->Throw(cause);
+        env->DeleteLocalRef(cause);
+        return;
+    }
+    // A heap too full to make the bridge's exception: the JVM's own, which a failing ThrowNew
+    // leaves pending too.
+    if (jclass noMemory = plainFindClass(env, "java/lang/OutOfMemoryError")) {
+        env->ThrowNew(noMemory, noMemoryText().ptr());
+        env->DeleteLocalRef(noMemory);
+    }
 }
 
 bool raiseByPath(JNIEnv* env, const char* path, const Str& message)
@@ -479,13 +500,31 @@ jobject convertAttribute(JNIEnv* env, const AttributeString& attribute, jclass a
     return convertAttribute(env, attribute, nullptr, classes);
 }
 
+namespace
+{
+
+const char* libraryValue(const void* attribute, int n)
+{
+    const Str* value = static_cast<const AttributeString*>(attribute)->valueAt(n);
+    return value ? value->ptr() : "";
+}
+
+} // namespace
+
 jobject convertAttribute(JNIEnv* env, const AttributeString& attribute, jstring name,
                          const AttributeClasses& c)
+{
+    return convertAttribute(env, attribute.getName().ptr(), attribute.getNumValues(), libraryValue,
+                            &attribute, name, c);
+}
+
+jobject convertAttribute(JNIEnv* env, const char* nameText, int count, ValueAt valueAt,
+                         const void* values, jstring name, const AttributeClasses& c)
 {
     CTrace trace("convertAttribute()", "GCAT");
     jstring ownName = nullptr;
     if (name == nullptr) {
-        ownName = makeJavaStringUtf(env, c.stringClass, c.stringCtor, attribute.getName().ptr());
+        ownName = makeJavaStringUtf(env, c.stringClass, c.stringCtor, nameText);
         if (ownName == nullptr) {
             trace.comment("exception GCAT1 - cannot convert string");
             putNoMemoryException(env);
@@ -498,15 +537,12 @@ jobject convertAttribute(JNIEnv* env, const AttributeString& attribute, jstring 
     if (ownName != nullptr)
         env->DeleteLocalRef(ownName);
     if (made == nullptr) {
-        clearPending(env);
         trace.comment("exception  GCAT2 - cannot extract attribute");
         putNoMemoryException(env);
         return nullptr;
     }
-    const int count = attribute.getNumValues();
     for (int i = 1; i <= count; ++i) {
-        const Str* value = attribute.valueAt(i);
-        jstring text = makeJavaString(env, c.stringClass, c.stringCtor, value ? value->ptr() : "");
+        jstring text = makeJavaString(env, c.stringClass, c.stringCtor, valueAt(values, i));
         if (text == nullptr) {
             env->DeleteLocalRef(made);
             trace.comment("exception GCAT3 - cannot create string");

@@ -110,7 +110,8 @@ jmethodID plainGetMethod(JNIEnv* env, jclass cls, const char* name, const char* 
 void putExceptionOnJavaStack(JNIEnv* env, jclass exceptionClass, const Str& message);
 void putExceptionOnJavaStack(JNIEnv* env, jclass exceptionClass, jstring message);
 void putOServerExceptionOnJavaStack(JNIEnv* env, const Str& message, int result);
-// OServerException with the no-memory text and result 0.
+// OServerException with the no-memory text and result 0, in place of an exception left
+// pending; when it cannot be made, the pending one (or an OutOfMemoryError) is raised instead.
 void putNoMemoryException(JNIEnv* env);
 // Raises a class found by path (the plain lookup); false when the class is missing.
 bool raiseByPath(JNIEnv* env, const char* path, const Str& message);
@@ -150,6 +151,11 @@ jobject convertAttribute(JNIEnv* env, const AttributeString& attribute, jclass a
 // attributes); a null name is made here.
 jobject convertAttribute(JNIEnv* env, const AttributeString& attribute, jstring name,
                          const AttributeClasses& classes);
+// The same for an attribute held elsewhere: its name, and count values that valueAt gives
+// (1-based, ended by a NUL) of what values points to.
+using ValueAt = const char* (*)(const void* values, int n);
+jobject convertAttribute(JNIEnv* env, const char* nameText, int count, ValueAt valueAt,
+                         const void* values, jstring name, const AttributeClasses& classes);
 
 // Java OAttribute array to attributes appended to list: 1, or 0 after an exception was raised
 // (or when the classes it needs are missing). A null array converts to nothing.

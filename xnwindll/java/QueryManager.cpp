@@ -5,6 +5,7 @@
 #include <new>
 
 #include "CTrace.h"
+#include "RequestAttributes.h"
 #include "XnClient.h"
 #include "XnDocument.h"
 #include "XnJob.h"
@@ -179,10 +180,24 @@ int QueryManager::queryJobsAndDocuments(Str& message)
         return 1;
     }
     previous = total;
-    const int page = pageToAsk();
+    const int pageNumber = pageToAsk();
     queried = true;
+    if (asRecords) {
+        AttributeString requested;
+        printer->getAttribute(Str(REQUESTED), requested);
+        page.setRequested(requested);
+        page.clear();
+        recordsRead = true;
+        recordIndex = 1;
+        documentIndex = 1;
+        const int rc = printer->queryJobPages([this](const Str& text) { return page.read(text); },
+                                              pageNumber, total, pageSize, continuation, message);
+        endAfterFailure(rc);
+        writeResult(trace, "rc=", rc);
+        return rc;
+    }
     const int rc =
-        printer->queryJobsAndDocuments(*jobs, page, total, pageSize, continuation, message);
+        printer->queryJobsAndDocuments(*jobs, pageNumber, total, pageSize, continuation, message);
     endAfterFailure(rc);
     currentJob = nullptr;
     jobs->getNthElem(1, currentJob);
@@ -206,6 +221,7 @@ int QueryManager::findPage(const Str& classOid, Str& message, const char* functi
     previous = total;
     const int page = pageToAsk();
     queried = true;
+    recordsRead = false;
     int rc = find(*objects, page, message);
     endAfterFailure(rc);
     if (postFindObjects(classOid) != 0 && rc == 0)
@@ -295,6 +311,8 @@ unsigned char QueryManager::notFinishedYet() const
 unsigned char QueryManager::haveObjects() const
 {
     CTrace trace("QueryManager::haveObjects()", "QMHO");
+    if (recordsRead)
+        return traced(trace, recordIndex <= page.jobCount() ? 1 : 0);
     return traced(trace, (jobs != nullptr && jobs->getNumElems() > 0) ||
                                  (objects != nullptr && objects->getNumElems() > 0)
                              ? 1
@@ -304,6 +322,11 @@ unsigned char QueryManager::haveObjects() const
 unsigned char QueryManager::haveDocuments() const
 {
     CTrace trace("QueryManager::haveDocuments()", "QMHD");
+    if (recordsRead) {
+        const JobPage::Job* job = page.job(recordIndex);
+        return traced(trace,
+                      job && static_cast<std::size_t>(documentIndex) <= job->documentCount ? 1 : 0);
+    }
     return traced(trace,
                   currentJob != nullptr && documentIndex <= currentJob->getNumDocuments() ? 1 : 0);
 }
@@ -317,13 +340,29 @@ unsigned char QueryManager::jobsQueried() const
 XnObject* QueryManager::getObject() const
 {
     CTrace trace("QueryManager::getObject()", "QMGO");
+    if (recordsRead)
+        return traced(trace, static_cast<XnObject*>(nullptr));
     return traced(trace, jobsFlag ? currentJob : currentObject);
 }
 
 XnDocument* QueryManager::getDocument() const
 {
     CTrace trace("QueryManager::getDocument()", "QMGD");
+    if (recordsRead)
+        return traced(trace, static_cast<XnDocument*>(nullptr));
     return traced(trace, document);
+}
+
+const JobPage::Object* QueryManager::objectRecord() const
+{
+    const JobPage::Job* job = recordsRead ? page.job(recordIndex) : nullptr;
+    return job ? &job->own : nullptr;
+}
+
+const JobPage::Object* QueryManager::documentRecord() const
+{
+    const JobPage::Job* job = recordsRead ? page.job(recordIndex) : nullptr;
+    return job ? page.document(*job, documentIndex) : nullptr;
 }
 
 Str QueryManager::firstValueOf(const XnObject* object, int n)
@@ -336,12 +375,16 @@ Str QueryManager::firstValueOf(const XnObject* object, int n)
 Str QueryManager::getAssociatedServer() const
 {
     CTrace trace("QueryManager::getAssociatedServer()", "QMGS");
+    if (const JobPage::Object* record = objectRecord())
+        return traced(trace, Str(page.firstValue(*record, 1)));
     return traced(trace, firstValueOf(jobsFlag ? currentJob : currentObject, 1));
 }
 
 Str QueryManager::getObjectName() const
 {
     CTrace trace("QueryManager::getObjectName()", "QMGN");
+    if (const JobPage::Object* record = objectRecord())
+        return traced(trace, Str(page.firstValue(*record, 2)));
     const XnObject* object = jobsFlag && currentJob ? currentJob : currentObject;
     return traced(trace, firstValueOf(object, 2));
 }
@@ -368,7 +411,10 @@ void QueryManager::deleteObject()
 {
     CTrace trace("QueryManager::deleteObject()", "QMDO");
     trace.entry();
-    if (jobsFlag) {
+    if (recordsRead) {
+        ++recordIndex;
+        documentIndex = 1;
+    } else if (jobsFlag) {
         delete currentJob;
         currentJob = nullptr;
         if (jobs != nullptr && jobs->getNumElems() > 0) {
@@ -392,7 +438,9 @@ void QueryManager::deleteDocument()
 {
     CTrace trace("QueryManager::deleteDocument()", "QMDD");
     trace.entry();
-    if (currentJob != nullptr) {
+    if (objectRecord() != nullptr) {
+        ++documentIndex;
+    } else if (currentJob != nullptr) {
         ++documentIndex;
         refillDocument();
     }

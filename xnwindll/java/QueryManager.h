@@ -5,9 +5,11 @@
 // One manager serves one Java search call.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "AttributeString.h"
+#include "JobPage.h"
 #include "SimpleList.h"
 #include "SimpleStorage.h"
 #include "Str.h"
@@ -51,6 +53,7 @@ public:
     // The current job's current document, taken over from the job (whose document is left
     // without attributes): the job is the manager's own and goes with deleteObject.
     XnDocument* getDocument() const;
+    // The first value of attribute 1 (2 for the name) of the current job or object.
     Str getAssociatedServer() const;
     Str getObjectName() const;
     int totalObjects() const;
@@ -64,6 +67,17 @@ public:
 
     // The process-wide page size ("CHUNKSIZE", else 100), read by the first manager.
     static unsigned int pageSizeSetting();
+
+    // From here on the job query reads each page's text into plain records rather than into
+    // library jobs and documents, for a caller that hands each job on at once. The getters
+    // answer from the records then, but getObject and getDocument, which have no library
+    // object to give: objectRecord and documentRecord give the records.
+    void readJobsAsRecords() { asRecords = true; }
+    const JobPage& records() const { return page; }
+    const JobPage::Object* objectRecord() const;
+    const JobPage::Object* documentRecord() const;
+    // Bytes of reply text the record road has read.
+    std::uint64_t textRead() const { return page.textRead(); }
 
 private:
     using PageFinder = std::function<int(SimpleStorage<XnObject*>& out, int page, Str& message)>;
@@ -95,6 +109,10 @@ private:
     unsigned char jobsFlag;
     int documentIndex;
     bool queried;
+    bool asRecords = false;
+    bool recordsRead = false; // the current page is the record road's
+    JobPage page;
+    int recordIndex = 1; // 1-based within the page: the current job's record
 
     static inline unsigned int chunkSetting = 0;
 };

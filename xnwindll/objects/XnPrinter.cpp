@@ -345,8 +345,8 @@ int XnPrinter::queryAll(SimpleStorage<XnJob*>& jobs, bool flatten, Str& message)
 }
 
 // One page after the first: the next output message, or the announcement of more followed by
-// its page; 0 at the end of data (the connection is then gone).
-int XnPrinter::nextPage(XnClient* client, int& total, SimpleStorage<XnJob*>& jobs, Str& message)
+// its page, handed to take; 0 at the end of data (the connection is then gone).
+int XnPrinter::nextPage(XnClient* client, int& total, const PageTaker& take, Str& message)
 {
     Str out;
     message = "";
@@ -362,7 +362,7 @@ int XnPrinter::nextPage(XnClient* client, int& total, SimpleStorage<XnJob*>& job
         if (rc != 1)
             return rc;
     }
-    readJobs(out, jobs);
+    take(out);
     return 1;
 }
 
@@ -371,14 +371,38 @@ int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, int first, int
 {
     CTrace trace("XnPrinter::queryJobsAndDocuments(paged)", "TCPR");
     trace.entry();
+    // The caller has taken the previous page's jobs.
+    if (first != 1 && context)
+        jobs.clean();
+    return queryPage(trace, first, total, pageSize, context, message, [&](const Str& page) {
+        readJobs(page, jobs);
+        return jobs.getNumElems();
+    });
+}
+
+int XnPrinter::queryJobPages(const PageTaker& take, int first, int& total, int& pageSize,
+                             void*& context, Str& message)
+{
+    CTrace trace("XnPrinter::queryJobPages()", "TCPR");
+    trace.entry();
+    return queryPage(trace, first, total, pageSize, context, message, take);
+}
+
+unsigned char XnPrinter::splitReply(const Str& reply, const std::function<bool(const Str&)>& take)
+{
+    return ForEachRawAttributeString(reply, take);
+}
+
+int XnPrinter::queryPage(CTrace& trace, int first, int& total, int& pageSize, void*& context,
+                         Str& message, const PageTaker& take)
+{
     if (first != 1) {
         auto* client = static_cast<XnClient*>(context);
         if (!client) {
             trace.comment("Programming Error!  Attempting to continue without a context!");
             return XN_NOT_SUPPORTED;
         }
-        jobs.clean(); // the caller has taken the previous page's jobs
-        int rc = nextPage(client, total, jobs, message);
+        int rc = nextPage(client, total, take, message);
         if (rc == 1)
             return 0;
         if (rc == 0)
@@ -409,14 +433,13 @@ int XnPrinter::queryJobsAndDocuments(SimpleStorage<XnJob*>& jobs, int first, int
             // announcement; error text or a broken connection fails the query.
             const int page = client->waitForResponse(out, message);
             if (page == 0 || page == 1) {
-                readJobs(out, jobs);
+                take(out);
                 ended = page == 0;
             } else {
                 rc = page;
             }
         } else {
-            readJobs(out, jobs);
-            total = jobs.getNumElems();
+            total = take(out);
             pageSize = total;
         }
     }

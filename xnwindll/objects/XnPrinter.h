@@ -4,9 +4,12 @@
 // belong to the caller; the lists hold only pointers.
 #pragma once
 
+#include <functional>
+
 #include "SimpleStorage.h"
 #include "XnObject.h"
 
+class CTrace;
 class XnJob;
 
 class XnPrinter : public XnObject
@@ -43,6 +46,16 @@ public:
     // While set, printers made from replies hold only the attributes the server returned.
     static void setIgnoreUnavailableAttributes(int on);
 
+    // The paged job query with each page's reply text handed to take rather than read into
+    // jobs, for a caller that reads the text itself: the same requests, pages and context as
+    // the paged queryJobsAndDocuments. take answers the number of jobs it read.
+    using PageTaker = std::function<int(const Str& page)>;
+    int queryJobPages(const PageTaker& take, int first, int& total, int& pageSize, void*& context,
+                      Str& message);
+    // Reply text split into its attribute lines and name lines, each handed to take as it is
+    // read; 0 when the text does not split (take having seen the lines before the fault).
+    static unsigned char splitReply(const Str& reply, const std::function<bool(const Str&)>& take);
+
 private:
     int queryRequest(const int* pageSize, Str& text, Str& message);
     // The all-at-once query; with flatten each job goes into the list already flattened, as
@@ -54,7 +67,10 @@ private:
     // One job per document of found (a job without documents stays one job) into jobs; found
     // is used up. 0, or XN_OUT_OF_MEMORY when a job cannot be made or listed.
     static int flattenJob(XnJob* found, SimpleStorage<XnJob*>& jobs);
-    int nextPage(XnClient* client, int& total, SimpleStorage<XnJob*>& jobs, Str& message);
+    int nextPage(XnClient* client, int& total, const PageTaker& take, Str& message);
+    // One page of a paged job query, handed to take.
+    int queryPage(CTrace& trace, int first, int& total, int& pageSize, void*& context, Str& message,
+                  const PageTaker& take);
 
     static inline int ignoreUnavailableAttributes = 0;
 };

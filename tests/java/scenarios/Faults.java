@@ -82,6 +82,9 @@ public class Faults {
         case "print":
             print();
             break;
+        case "counts":
+            counts(comm, args);
+            break;
         default:
             System.out.println("unknown scenario " + args[0]);
             System.exit(2);
@@ -139,6 +142,42 @@ public class Faults {
         }
         Scenarios.step("overclaiming", () -> new OCommJob().createJobOnServer(new OAttribute[] {
             Scenarios.attribute(PRINTER, "p1"), new Overclaiming("1.0.10175.1.3.1.4")}, null));
+    }
+
+    // counts HOST PORT FILTER...: the printers of s1 that each filter names in the server's
+    // script, shown as their number, the first and the last, and whether any place is null;
+    // "jobs:PRINTER" asks for the jobs of PRINTER instead. A heap that runs out is a result
+    // like any other, and the next search follows.
+    static void counts(OCommObject comm, String[] args) {
+        for (int i = 3; i < args.length; ++i) {
+            String filter = args[i];
+            StringBuffer errors = new StringBuffer();
+            String line;
+            try {
+                OCommObject[] found = filter.startsWith("jobs:")
+                        ? comm.findObjects("", null, filter.substring(5), "1.0.10175.1.3.1", NONE,
+                                "", errors)
+                        : comm.findObjects("s1", null, "", "1.0.10175.1.3.2", NONE, filter, errors);
+                line = "ok " + shown(found, errors);
+            } catch (Throwable e) {
+                line = e.getClass().getSimpleName() + "(" + Scenarios.text(e.getMessage()) + ")";
+            }
+            System.out.println("printers " + filter + ": " + line);
+            System.out.flush();
+        }
+    }
+
+    static String shown(OCommObject[] found, StringBuffer errors) {
+        if (found == null)
+            return "null";
+        int nulls = 0;
+        for (OCommObject o : found)
+            nulls += o == null ? 1 : 0;
+        String first = found.length > 0 && found[0] != null ? found[0].name : "-";
+        String last = found.length > 0 && found[found.length - 1] != null
+                ? found[found.length - 1].name : "-";
+        return found.length + " " + first + ".." + last + " nulls=" + nulls + " errors="
+                + Scenarios.text(errors.toString());
     }
 
     // Streams that keep reading nothing, and a document without a name.

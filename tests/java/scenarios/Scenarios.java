@@ -135,6 +135,9 @@ public class Scenarios {
         case "jobs":
             jobs(args);
             break;
+        case "jobpages":
+            jobPages(args);
+            break;
         case "natives":
             NativeCalls.run(args);
             break;
@@ -409,7 +412,8 @@ public class Scenarios {
         return b;
     }
 
-    // print HOST PORT: the server gives the jobs named noid and badid unusable identifiers
+    // print HOST PORT: the server gives the jobs named noid, badid, leadascii and leadend
+    // unusable identifiers
     static void print(String[] a) {
         OCommObject comm = new OCommObject();
         step("connect", () -> {
@@ -449,7 +453,7 @@ public class Scenarios {
         step("read fails", () -> printer.printJob(onP1, new ScriptedStream(true, 100), "io.txt",
                 null) == null);
 
-        for (String name : new String[] {"noid", "badid"}) {
+        for (String name : new String[] {"noid", "badid", "leadascii", "leadend"}) {
             OCommJob odd = new OCommJob();
             step("create " + name, () -> odd.createJobOnServer(attributes(attribute(PRINTER, "p1"),
                     attribute(JOB_NAME, name)), null));
@@ -494,15 +498,8 @@ public class Scenarios {
     // for, the job's identifier and name among them; again after the saved document-attribute
     // identifiers change, and with none saved.
     static void jobs(String[] a) {
-        OCommObject comm = new OCommObject();
-        step("connect", () -> {
-            comm.connectToServer(a[1], a[2]);
-            return null;
-        });
-        OAttribute[] wanted = attributes(new OAttribute(JOB_NAME), new OAttribute(
-                "1.0.10175.1.3.1.2"), new OAttribute("1.0.10175.1.3.1.31"), new OAttribute(
-                        "1.0.10175.1.3.15.0"), new OAttribute("1.0.10175.1.3.1.107"),
-                new OAttribute(JOB_ID));
+        OCommObject comm = connected(a);
+        OAttribute[] wanted = jobAttributesWanted();
         String[][] saved = {{"1.0.10175.1.3.15.0", "1.0.10175.1.3.1.107"},
             {"1.0.10175.1.3.1.107"}, {}};
         for (String[] ids : saved) {
@@ -512,6 +509,43 @@ public class Scenarios {
                     "px", JOB_CLASS, wanted, "", errors)) + " errors=" + text(errors
                             .toString()));
         }
+    }
+
+    // jobpages HOST PORT PRINTER...: the jobs of each printer with the attributes of "jobs"
+    // asked for, under four sets of saved document-attribute identifiers, one of which holds a
+    // job attribute.
+    static void jobPages(String[] a) {
+        OCommObject comm = connected(a);
+        OAttribute[] wanted = jobAttributesWanted();
+        String[][] saved = {{"1.0.10175.1.3.15.0", "1.0.10175.1.3.1.107"},
+            {"1.0.10175.1.3.1.107"}, {}, {"1.0.10175.1.3.1.2", "8.8.8"}};
+        for (int p = 3; p < a.length; ++p) {
+            String printer = a[p];
+            for (String[] ids : saved) {
+                comm.saveNativeDocAttrs(ids);
+                StringBuffer errors = new StringBuffer();
+                step(printer + " saved " + String.join(" ", ids), () -> showFound(
+                        comm.findObjects("", null, printer, JOB_CLASS, wanted, "", errors))
+                        + " errors=" + text(errors.toString()));
+            }
+        }
+    }
+
+    // A connection to HOST PORT (arguments 1 and 2), made as the step "connect".
+    static OCommObject connected(String[] a) {
+        OCommObject comm = new OCommObject();
+        step("connect", () -> {
+            comm.connectToServer(a[1], a[2]);
+            return null;
+        });
+        return comm;
+    }
+
+    // Every attribute of the jobs data, the job's identifier and name among them.
+    static OAttribute[] jobAttributesWanted() {
+        return attributes(new OAttribute(JOB_NAME), new OAttribute("1.0.10175.1.3.1.2"),
+                new OAttribute("1.0.10175.1.3.1.31"), new OAttribute("1.0.10175.1.3.15.0"),
+                new OAttribute("1.0.10175.1.3.1.107"), new OAttribute(JOB_ID));
     }
 
     static String showFound(OCommObject[] found) {
