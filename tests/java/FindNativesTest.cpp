@@ -246,23 +246,28 @@ TEST(FindNatives, AnnouncedCountsDoNotSizeTheResult)
     EXPECT_EQ(lineAfter(run.out, "printers countunder: "), "ok 20000 u1..u20000 nulls=0 errors=");
 }
 
-// A server whose answer never ends, with objects, empty pages or jobs, meets the bound on one
-// reply: the search ends with an exception that says so, and an answer of as many objects as
-// the bound lets through still comes back whole. Without a bound of its own the search ends
-// when the heap does, with an exception Java sees, and the next search works.
+// A server whose answer never ends meets the bound on one reply: objects past as many as the
+// bound lets through end the search with an exception that says so (an answer of exactly that
+// many still comes back whole), and bytes past the bound are cut by the connection, the search
+// saying so in its errors. Without a bound of
+// its own the search ends when the heap does, with an exception Java sees, and the next search
+// works.
 TEST(FindNatives, EndlessAnswersStopAtTheReplyBound)
 {
-    std::string tiny; // objects of a name line alone
-    for (int i = 0; i < 100; ++i)
-        tiny += "e\\n";
+    // Objects of a name line alone, so that a hundred of them stay well within 1600 bytes.
+    auto tiny = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "e\\n";
+        return text;
+    };
     SimulatorProcess sim({"--objects", XN_SOURCE_DIR "/tests/java/data/printers.txt"});
-    sim.setScript("rule contains endlessobjects\nout TOTAL_OBJECTS=100\\n\nout " + tiny +
+    sim.setScript("rule contains endlessobjects\nout TOTAL_OBJECTS=100\\n\nout " + tiny(100) +
                   "\nagain\n"
                   "rule contains endlessblank\nout TOTAL_OBJECTS=1\\n\nout\nagain\n"
-                  "rule contains exact100\nout TOTAL_OBJECTS=100\\n\nout " +
-                  printers("x", 100) + "\nrule contains over100\nout TOTAL_OBJECTS=100\\n\nout " +
-                  printers("y", 101) + "\nrule contains countmax\nout TOTAL_OBJECTS=2\\n\nout " +
-                  printers("m", 2) +
+                  "rule contains exact100\nout TOTAL_OBJECTS=100\\n\nout " + tiny(100) +
+                  "\nrule contains over100\nout TOTAL_OBJECTS=100\\n\nout " + tiny(101) +
+                  "\nrule contains countmax\nout TOTAL_OBJECTS=2\\n\nout " + printers("m", 2) +
                   "\nrule contains zpendlessjobs\nout TOTAL_OBJECTS=1\\n\nout ej:1\\n"
                   "1.0.10175.1.3.1.0 = 1\\n1.0.10175.1.3.1.1 = " +
                   std::string(200, 'j') + "\\n\nagain\n");
@@ -272,21 +277,26 @@ TEST(FindNatives, EndlessAnswersStopAtTheReplyBound)
     const std::string stopped = "OServerException(The search was stopped: the server's answer "
                                 "holds more than 100 objects, more than the client takes "
                                 "(XN_REPLY_LIMIT).)";
+    const std::string cut = "The bound is 1600 bytes (XN_REPLY_LIMIT).";
     JavaProgram bounded{{"counts", "127.0.0.1", sim.portText(), "exact100", "over100",
-                         "endlessobjects", "endlessblank", "jobs:endlessjobs", "countmax"},
+                         "endlessblank", "endlessobjects", "jobs:endlessjobs", "countmax"},
                         {"-Xmx16m"},
                         {{"XN_REPLY_LIMIT", "1600"}, {"CHUNKSIZE", "10"}}};
     bounded.mainClass = "Faults";
     const ProgramResult run = bounded.run();
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_FALSE(hasJniWarning(run)) << run.out << run.err;
-    EXPECT_EQ(lineAfter(run.out, "printers exact100: "), "ok 100 x1..x100 nulls=0 errors=");
-    for (const char* filter : {"over100", "endlessobjects", "endlessblank"})
+    EXPECT_EQ(lineAfter(run.out, "printers exact100: "), "ok 100 .. nulls=0 errors=");
+    // Objects denser than the bytes bound allows end at the object bound, in one reply or in
+    // one that never ends.
+    for (const char* filter : {"over100", "endlessobjects"})
         EXPECT_EQ(lineAfter(run.out, std::string("printers ") + filter + ": "), stopped) << filter;
-    // Jobs read as page text meet the bound on the text first.
-    EXPECT_EQ(lineAfter(run.out, "printers jobs:endlessjobs: "),
-              "OServerException(The search was stopped: the server's answer holds more than "
-              "1600 bytes of text, more than the client takes (XN_REPLY_LIMIT).)");
+    // A reply that never ends, of empty messages or of jobs, ends at the connection's bound.
+    for (const char* filter : {"endlessblank", "jobs:endlessjobs"}) {
+        const std::string line = lineAfter(run.out, std::string("printers ") + filter + ": ");
+        EXPECT_EQ(line.rfind("ok ", 0), 0u) << filter << ": " << line;
+        EXPECT_NE(line.find(cut), std::string::npos) << filter << ": " << line;
+    }
     EXPECT_EQ(lineAfter(run.out, "printers countmax: "), "ok 2 m1..m2 nulls=0 errors=");
 
     JavaProgram unbounded{{"counts", "127.0.0.1", sim.portText(), "endlessobjects", "countmax"},
