@@ -270,8 +270,8 @@ TEST_F(XnJobTest, OnlyTheServersWholeAnswerRefusesAPrint)
     } rows[] = {
         {"printed", "p1", "", false, true, false},
         {"unknown printer", "nosuch", "", false, false, true},
-        {"refused after the upload", "p1", "rule command 10\n  file 3 " + a + "\n  err 5010-999 No.\\n\n",
-         false, false, true},
+        {"refused after the upload", "p1",
+         "rule command 10\n  file 3 " + a + "\n  err 5010-999 No.\\n\n", false, false, true},
         {"no server", "p1", "", true, false, false},
         {"closed after the request", "p1", "rule command 10\n  close\n", false, false, false},
         {"refusal cut short", "p1", "rule command 10\n  err 5010-999 No.\\n\n  close\n", false,

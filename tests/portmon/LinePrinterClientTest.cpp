@@ -411,8 +411,8 @@ TEST_P(LinePrinterClientTest, QueueListingThatKeepsComingArrivesWholeButADripEnd
     drip.release();
     EXPECT_THAT(drip.finish(), IsEmpty());
     EXPECT_EQ(failure.message, 309u);
-    EXPECT_THAT(failure.inserts,
-                ElementsAre(HasSubstr("port " + request.port + " did not come within the time-out")));
+    EXPECT_THAT(failure.inserts, ElementsAre(HasSubstr("port " + request.port +
+                                                       " did not come within the time-out")));
     ASSERT_EQ(rows.size(), 1u) << "what came is listed";
     EXPECT_EQ(rows[0].name, "queue1");
 }

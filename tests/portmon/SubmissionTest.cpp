@@ -662,8 +662,7 @@ TEST_P(SubmissionTest, OnlyARefusalOfTheServersEndsAFailedJob)
     } rows[] = {
         {"server down", closed, "", "p1", true},
         {"closed after the request", "", "rule command 10\n  close\n", "p1", true},
-        {"refusal cut short", "", "rule command 10\n  err 5010-999 No.\\n\n  close\n", "p1",
-         true},
+        {"refusal cut short", "", "rule command 10\n  err 5010-999 No.\\n\n  close\n", "p1", true},
         {"never asked for", "", "rule command 10\n  end\n", "p1", true},
         {"refused", "", "rule command 10\n  err 5010-999 Something else.\\n\n", "p1", false},
         {"unknown printer", "", "", "p9", false},
