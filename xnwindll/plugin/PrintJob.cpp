@@ -240,8 +240,8 @@ extern "C" int PrintJob(const WCHAR* const* host, const WCHAR* const* port,
     const int rc = job.print(message, 0);
     const bool refused = rc != 0 && job.printRefused();
     const bool deleted = rc == 0 || reportFailure(message, file, refused, deletableHostFile(path));
-    // Whether the request went out, for the host's error: a failure before that (no connection)
-    // is one of the way to the server.
+    // Whether the request went out, for the host's error: one that never left failed on the
+    // way to the server.
     int state = 0, fileNumber = 0, position = 0, length = 0;
     job.getPrintCommandStatus(state, fileNumber, position, length);
     const bool reached = refused || state >= 2;
