@@ -250,6 +250,38 @@ LONG readFault()
     return rc;
 }
 
+// Says on standard error what is wrong with the store, once per process for one state of the
+// file and one problem: every reader parses a store afresh until it has settled, and one fault
+// is one line however often it is read. A later change of the file, or another fault, is said
+// again.
+void warnStoreProblem(const std::string& path, const struct stat* seen)
+{
+    static std::mutex warnedMutex;
+    static std::string warned;
+    struct stat now {
+    };
+    if (!seen && ::stat(path.c_str(), &now) == 0)
+        seen = &now;
+    std::string key = path + '\n' + storeProblem;
+    if (seen) {
+        for (const long long part :
+             {static_cast<long long>(seen->st_dev), static_cast<long long>(seen->st_ino),
+              static_cast<long long>(seen->st_size), static_cast<long long>(seen->st_mtim.tv_sec),
+              static_cast<long long>(seen->st_mtim.tv_nsec),
+              static_cast<long long>(seen->st_ctim.tv_sec),
+              static_cast<long long>(seen->st_ctim.tv_nsec)})
+            key += ' ' + std::to_string(part);
+    }
+    {
+        std::lock_guard<std::mutex> hold(warnedMutex);
+        if (key == warned)
+            return;
+        warned = key;
+    }
+    std::fprintf(stderr, "registry %s: %s; store left unchanged\n", path.c_str(),
+                 storeProblem.c_str());
+}
+
 // Reads and parses the store. With `identity`, the status of the file when one was read whole
 // (good or malformed), else nullopt.
 LONG loadStore(const std::string& path, Store& store,
@@ -273,8 +305,7 @@ LONG loadStore(const std::string& path, Store& store,
             return static_cast<LONG>(ErrorFromErrno(err));
         }
         storeProblem = err == EINVAL ? "not a regular file" : "larger than a registry can be";
-        std::fprintf(stderr, "registry %s: %s; store left unchanged\n", path.c_str(),
-                     storeProblem.c_str());
+        warnStoreProblem(path, nullptr);
         return ERROR_BADDB;
     }
     if (identity)
@@ -303,8 +334,7 @@ LONG loadStore(const std::string& path, Store& store,
         }
         if (!ok) {
             storeProblem = "line " + std::to_string(lineNo) + " is malformed";
-            std::fprintf(stderr, "registry %s: line %d is malformed; store left unchanged\n",
-                         path.c_str(), lineNo);
+            warnStoreProblem(path, &seen);
             store.clear();
             return ERROR_BADDB;
         }

@@ -2,6 +2,7 @@
 
 #include "CTrace.h"
 #include "HostAddress.h"
+#include "LPDDeadline.h"
 #include "LPDProtocol.h"
 #include "ServerCheck.h"
 #include "Str.h"
@@ -219,16 +220,18 @@ int LinePrinterClient::queueState(const std::string& queue, const std::string& l
                                   std::string& reply)
 {
     const int rc = command('\x04', list.empty() ? queue : queue + " " + list);
-    if (rc == 0)
-        readToEnd(reply, queueStateLimit);
-    return rc;
+    if (rc != 0)
+        return rc;
+    // A listing the time-out cut short is no answer to rely on.
+    return readToEnd(reply, queueStateLimit) < 0 && waitedOut ? -1 : 0;
 }
 
 int LinePrinterClient::readToEnd(std::string& reply, size_t limit, bool wait)
 {
     if (!isConnected())
         return -1;
-    const long long deadline = wait ? now() + timeoutMilliseconds() : 0;
+    // A long listing sent steadily arrives whole; one that drips or stops ends by the time-out.
+    LPDDeadline deadline(timeoutMilliseconds());
     reply += textBegun.substr(0, limit > reply.size() ? limit - reply.size() : 0);
     textBegun.clear();
     std::vector<char> block(blockSize);
@@ -236,13 +239,21 @@ int LinePrinterClient::readToEnd(std::string& reply, size_t limit, bool wait)
     while (reply.size() < limit) {
         const size_t room = limit - reply.size();
         const int want = room < static_cast<size_t>(blockSize) ? static_cast<int>(room) : blockSize;
-        rc = socket->receiveWithin(block.data(), want, left(deadline));
-        if (rc <= 0) {
-            if (wait)
-                waitedOut = rc < 0 && WSAGetLastError() == WSAETIMEDOUT;
-            break;
+        rc = socket->receiveWithin(block.data(), want, wait ? deadline.left() : 0);
+        if (rc > 0) {
+            // Bytes that came too slowly are kept, and end the read as a silence would.
+            reply.append(block.data(), static_cast<size_t>(rc));
+            if (!wait || deadline.arrived(rc))
+                continue;
+            waitedOut = true;
+            return -1;
         }
-        reply.append(block.data(), static_cast<size_t>(rc));
+        const bool silence = rc < 0 && WSAGetLastError() == WSAETIMEDOUT;
+        if (wait && silence && !deadline.expired())
+            continue;
+        if (wait)
+            waitedOut = silence;
+        break;
     }
     return rc;
 }

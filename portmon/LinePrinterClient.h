@@ -4,9 +4,9 @@
 //
 // Every wait for the daemon is bounded by the client's time-out (timeoutMilliseconds): the
 // connect, and each exchange as a whole (a command line with its acknowledgement, a block of
-// the data file, the end of a file with its acknowledgement, the reply read to its end), so
-// a daemon that stalls, drips its answer a byte at a time or never accepts the connection
-// cannot hold the spooler's thread for longer than that.
+// the data file, the end of a file with its acknowledgement), so a daemon that stalls or never
+// accepts the connection cannot hold the spooler's thread for longer than that. A reply read to
+// its end may take longer while it keeps coming, but not by dripping (readToEnd).
 #pragma once
 
 #include <cstddef>
@@ -57,11 +57,13 @@ public:
     int sendDataFile(const std::string& path, long size);
     int sendControlFile(const std::string& name, const std::string& text);
     // The long form; list may be empty. The command's result; the reply is read to its end
-    // (at most queueStateLimit bytes).
+    // (at most queueStateLimit bytes), and -1 (timedOut) when the time-out ended it.
     int queueState(const std::string& queue, const std::string& list, std::string& reply);
-    // Appends what the daemon sends until it closes, fails or keeps silent, or until `limit`
-    // bytes were kept (the rest is not read), within one time-out; with `wait` false only what
-    // has come already. The last receive result.
+    // Appends what the daemon sends until it closes, fails or keeps silent for the time-out,
+    // or until `limit` bytes were kept (the rest is not read); a stretch of the time-out that
+    // brings less than LPDDeadline::leastProgress bytes ends it as a silence would. With `wait`
+    // false only what has come already. The last receive result, below 0 after the time-out
+    // (timedOut then tells).
     int readToEnd(std::string& reply, size_t limit, bool wait = true);
     // Tells the daemon that nothing more comes, so it finishes and closes; the reply can still
     // be read.

@@ -109,17 +109,25 @@ bool searchVeskor(const PrinterSearchRequest& request, std::vector<PrinterRow>& 
     if (ServerAddress::portNumber(Str(request.port.c_str()), port))
         client.connect(request.host, port);
     std::string reply;
-    if (!client.isConnected() || client.queueState("", "", reply) != 0) {
+    const bool connected = client.isConnected();
+    const int rc = connected ? client.queueState("", "", reply) : -1;
+    if (rc != 0 && !(connected && client.timedOut())) {
         failure = {328, {request.host, request.port}};
         return false;
     }
     client.disconnect();
+    // A listing the time-out cut short shows what came, and says that it is not all.
     parseQueueState(reply, rows);
+    if (rc != 0)
+        failure = {309,
+                   {"The list of queues from host " + request.host + ", port " + request.port +
+                    " did not come within the time-out (SELECTTIMEOUT); only the printers that "
+                    "came are listed."}};
     if (trace.logs(CTrace::LOG_VARIABLES)) {
         for (const PrinterRow& row : rows)
             trace.writeValue("printer:", row.name.c_str());
     }
-    return true;
+    return rc == 0;
 }
 
 } // namespace

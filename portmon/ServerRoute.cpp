@@ -16,7 +16,6 @@
 #include "WinSock.h"
 #include "XnDocument.h"
 #include "XnJob.h"
-#include "XnResult.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -183,8 +182,6 @@ int submitToServer(const ServerSubmission& submission)
     DestinationFields fields;
     std::string mailText;
     PrintOutcome outcome = RETRY;
-    // The document never left: the server did not ask for it (XnJob::print's 617).
-    bool notSent = false;
     for (int attempt = 1; outcome == RETRY; ++attempt) {
         // Every attempt carries what the user chose for it, nothing left from the one before.
         clearAttemptAttributes(job);
@@ -234,7 +231,6 @@ int submitToServer(const ServerSubmission& submission)
             job.removeDocuments();
             job.deleteAttribute(Str("1.3.57.0.4.3.3.999.10"));
             outcome = judgeFailure(message);
-            notSent = outcome == FAILED && printed == XN_FILE_TRANSFER_FAILED;
         }
         deleteMailText(mailText);
     }
@@ -242,8 +238,9 @@ int submitToServer(const ServerSubmission& submission)
         writeSuppressed(submission.owner);
     if (outcome == PRINTED)
         return SUBMIT_DONE;
-    // The server refused the job: it ends when a person was shown why, else it stays. A
-    // document the server never asked for stays whatever was shown: the server does not have it.
+    // A refusal of the server's ends the job once a person was shown why. Anything else (no
+    // server, a connection that broke, a document never asked for) leaves the server without
+    // the job whatever was shown, so it stays for another try.
     SetLastError(ERROR_BAD_NET_RESP);
-    return submissionReport().shown && !notSent ? SUBMIT_REFUSED : SUBMIT_KEPT;
+    return submissionReport().shown && job.printRefused() ? SUBMIT_REFUSED : SUBMIT_KEPT;
 }

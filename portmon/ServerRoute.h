@@ -18,7 +18,9 @@ struct ServerSubmission : LinePrinterJob {
 // SUBMIT_DONE after the job was sent, SUBMIT_CANCELLED after the user cancelled a dialog,
 // SUBMIT_REFUSED after the server refused it and a person was shown why: the caller then
 // deletes the spool file. SUBMIT_KEPT when a dialog or the refusal's message could not be shown
-// to anyone (the spool file is to stay); the last error and the submission report say why.
+// to anyone, or when the print failed without the server's refusal (no server, a connection
+// that broke, a document never asked for): the spool file is to stay; the last error and the
+// submission report say why.
 int submitToServer(const ServerSubmission& submission);
 
 // Whether the notification receiver listens on this machine: binding local TCP port 25 fails

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "ClosedPort.h"
 #include "JobSimulator.h"
 #include "ObjectItems.h"
+#include "Socket.h"
 #include "XnDocument.h"
 #include "XnJob.h"
 #include "XnPrinter.h"
@@ -249,6 +251,51 @@ TEST_F(XnJobTest, ADocumentTheServerNeverAskedForFailsThePrint)
     message = "";
     EXPECT_EQ(print({a, b}, message), 0) << message.ptr();
     EXPECT_EQ(print({}, message), 0) << message.ptr();
+}
+
+// A print is refused only by the server's own answer to the whole request, read to its end: a
+// failure on the way there or back (no server, a connection that breaks, a time-out, an upload
+// that fails, a document never asked for) is none, whatever text came before it.
+TEST_F(XnJobTest, OnlyTheServersWholeAnswerRefusesAPrint)
+{
+    const std::string a = sim.clientFile("a.txt", "x");
+    const std::string closed = std::to_string(closedPort());
+    const struct {
+        const char* what;
+        const char* printer;
+        std::string script;
+        bool down; // the server address names a port where nothing listens
+        bool printed;
+        bool refused;
+    } rows[] = {
+        {"printed", "p1", "", false, true, false},
+        {"unknown printer", "nosuch", "", false, false, true},
+        {"refused after the upload", "p1",
+         "rule command 10\n  file 3 " + a + "\n  err 5010-999 No.\\n\n", false, false, true},
+        {"no server", "p1", "", true, false, false},
+        {"closed after the request", "p1", "rule command 10\n  close\n", false, false, false},
+        {"refusal cut short", "p1", "rule command 10\n  err 5010-999 No.\\n\n  close\n", false,
+         false, false},
+        {"silent after the request", "p1", "rule command 10\n  stall\n", false, false, false},
+        {"never asked for", "p1", "rule command 10\n  end\n", false, false, false},
+        {"upload broken", "p1", "rule command 10\n  ask 3 " + a + "\n  close\n", false, false,
+         false},
+    };
+    Socket::setSelectTimeout(500);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        sim.sim.setScript(row.script);
+        if (row.down)
+            XnObject::setRemoteHostAddress(Str("127.0.0.1"), Str(closed.c_str()));
+        XnJob job;
+        job.createAttribute(Str((std::string("1.0.10175.1.3.1.43 = ") + row.printer).c_str()));
+        job.appendDocument(document(a));
+        Str message;
+        EXPECT_EQ(job.print(message, 0) == 0, row.printed) << message.ptr();
+        EXPECT_EQ(job.printRefused(), row.refused) << message.ptr();
+        XnObject::setRemoteHostAddress(Str("127.0.0.1"), sim.port());
+    }
+    Socket::setSelectTimeout(100000);
 }
 
 TEST_F(XnJobTest, StreamedDocumentTravelsInBlocksOnItsOwnConnection)

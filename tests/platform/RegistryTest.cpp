@@ -11,10 +11,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -365,6 +367,45 @@ TEST_F(RegistryTest, MalformedStoreIsReportedAndKept)
     EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &key), ERROR_SUCCESS);
     EXPECT_EQ(RegLastStoreProblem(), "");
     RegCloseKey(key);
+}
+
+// One fault of the store is one line on standard error, however often a process reads the
+// store (a change reads it afresh every time); a later, different fault is said again.
+TEST_F(RegistryTest, AFaultIsSaidOncePerStateOfTheStore)
+{
+    const std::string path = ws.path("registry");
+    ws.write("registry", "[HKEY_LOCAL_MACHINE\\SOFTWARE]\nnot a value\n");
+    const std::string errors = ws.path("errors");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || dup2(fd, 2) < 0)
+            _exit(2);
+        auto readOften = [] {
+            for (int i = 0; i < 3; ++i) {
+                HKEY key = nullptr;
+                RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &key);
+                RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\New", 0, nullptr, 0, KEY_ALL_ACCESS,
+                               nullptr, &key, nullptr);
+            }
+        };
+        readOften();
+        std::FILE* store = std::fopen(path.c_str(), "w");
+        if (!store)
+            _exit(3);
+        std::fputs("[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"A\"=\"1\"\nnot a value either\n", store);
+        std::fclose(store);
+        readOften();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ws.lines("errors"),
+              (std::vector<std::string>{
+                  "registry " + path + ": line 2 is malformed; store left unchanged",
+                  "registry " + path + ": line 3 is malformed; store left unchanged"}));
 }
 
 TEST_F(RegistryTest, InjectedFailuresLeaveTheStoreAsItWas)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -14,6 +15,7 @@
 #include "AttributeString.h"
 #include "ClosedPort.h"
 #include "JobSimulator.h"
+#include "LpdTestPeer.h"
 #include "PrintHost.h"
 #include "ProgramRun.h"
 #include "Socket.h"
@@ -176,6 +178,12 @@ TEST_F(PrintJobTest, TheFileGoesOnlyWhenTheServerHasItOrItsRefusalWasSeen)
     const std::string refused = "5010-200 The printer is disabled.";
     const std::string noDce = "5010-612 No DCE credentials.";
     const std::string down = "down";
+    // A server of the test's own that takes the request and closes without an answer.
+    const std::string closes = "closes";
+    const std::string notAsked = "rule command 10\n  end\n";
+    const std::string refusalCut = "rule command 10\n  err " + refused + "\\n\n  close\n";
+    const std::string dceCut = "rule command 10\n  err " + noDce + "\\n\n  close\n";
+    const std::string notHeld = " is kept: the server does not have it.";
     const std::string notRegular = " was not deleted: it is not a regular file.";
     struct {
         const char* name;
@@ -196,8 +204,15 @@ TEST_F(PrintJobTest, TheFileGoesOnlyWhenTheServerHasItOrItsRefusalWasSeen)
          "the plug-in deleted it"},
         {"refusal nobody saw", "regular", refused, false, false, true, 329,
          "LumaSet: The following error ocurred during job submission: " + refused, "it is kept"},
-        {"server down, seen", "regular", down, true, false, true, 329,
-         " was not sent to the server; it is kept.", "(error 53: "},
+        {"server down, seen", "regular", down, true, false, true, 329, notHeld, "(error 53: "},
+        {"closed after the request, seen", "regular", closes, true, false, true, 329, notHeld,
+         "(error 58: "},
+        {"refusal cut short, seen", "regular", refusalCut, true, false, true, 329, notHeld,
+         "it is kept"},
+        {"DCE refusal cut short, seen", "regular", dceCut, true, false, true, 344,
+         "DCE credentials", "it is kept"},
+        {"never asked for, seen", "regular", notAsked, true, false, true, 329,
+         "The server did not ask for the document", "it is kept"},
         {"server down, nobody saw", "regular", down, false, false, true, 329, "Cannot connect",
          "it is kept"},
         {"link to a pipe", "fifolink", "", true, false, true, 329, notRegular, "it is kept"},
@@ -217,11 +232,20 @@ TEST_F(PrintJobTest, TheFileGoesOnlyWhenTheServerHasItOrItsRefusalWasSeen)
             unlink(path.c_str());
             ASSERT_EQ(symlink(dir.path("target.txt").c_str(), path.c_str()), 0);
         }
-        server.sim.setScript(row.server.empty() || row.server == down
+        const bool scripted = row.server.rfind("rule ", 0) == 0;
+        server.sim.setScript(scripted ? row.server
+                             : row.server.empty() || row.server == down || row.server == closes
                                  ? ""
                                  : "rule command 10\n  err " + row.server + "\\n\n");
-        const std::string port =
-            row.server == down ? std::to_string(closedPort()) : server.portText();
+        std::unique_ptr<LpdTestPeer> peer;
+        if (row.server == closes)
+            peer = std::make_unique<LpdTestPeer>([](LpdTestPeer& p, int) {
+                p.receiveRequest();
+                p.closeConnection();
+            });
+        const std::string port = row.server == down ? std::to_string(closedPort())
+                                 : peer             ? std::to_string(peer->port())
+                                                    : server.portText();
         const std::string box = std::to_string(row.box);
         const std::size_t before = server.uploads().size();
         PrintHostResult done = runPrintHost(
@@ -233,6 +257,9 @@ TEST_F(PrintJobTest, TheFileGoesOnlyWhenTheServerHasItOrItsRefusalWasSeen)
                            {"XN_UI_SCRIPT", std::nullopt}, {"XN_UI_LOG", std::nullopt}});
         EXPECT_EQ(done.field("result"), 1);
         EXPECT_EQ(done.field("out"), 0);
+        if (peer) {
+            EXPECT_THAT(peer->finish(), ::testing::IsEmpty());
+        }
         EXPECT_EQ(server.uploads().size(), before + (row.sent ? 1 : 0));
         struct stat entry;
         EXPECT_EQ(lstat(path.c_str(), &entry) == 0, row.kept);

@@ -368,6 +368,55 @@ TEST_P(LinePrinterClientTest, VeskorQueueStateFillsThePrinterList)
     EXPECT_THAT(failure.inserts, ElementsAre("127.0.0.1", "0"));
 }
 
+// The wait for the queue listing is about silence: a long listing that keeps coming arrives
+// whole, however long it takes in all; one that drips ends by the time-out, with the printers
+// that came listed and a message that says the list is not all.
+TEST_P(LinePrinterClientTest, QueueListingThatKeepsComingArrivesWholeButADripEnds)
+{
+    Socket::setSelectTimeout(1000);
+    const int pieces = 30;
+    const int rowsPerPiece = 40;
+    auto row = [](int n) { return "queue" + std::to_string(n) + "\nRoom\nLaser\n"; };
+    // About 1 KiB every tenth of a second for three seconds: three time-outs in all.
+    LpdTestPeer steady([&](LpdTestPeer& p, int) {
+        p.expect("\x04\n", "long queue state");
+        for (int piece = 0; piece < pieces; ++piece) {
+            std::string text;
+            for (int i = 0; i < rowsPerPiece; ++i)
+                text += row(piece * rowsPerPiece + i);
+            p.send(text);
+            p.releasedWithin(100);
+        }
+        p.closeConnection();
+    });
+    PrinterSearchRequest request{
+        "Veskor Print Server", "127.0.0.1", std::to_string(steady.port()), "*", "", false};
+    std::vector<PrinterRow> rows;
+    SearchFailure failure;
+    EXPECT_TRUE(search(request, rows, failure)) << failure.message;
+    EXPECT_THAT(steady.finish(), IsEmpty());
+    ASSERT_EQ(rows.size(), static_cast<size_t>(pieces * rowsPerPiece));
+    EXPECT_EQ(rows.back().name, "queue" + std::to_string(pieces * rowsPerPiece - 1));
+
+    // A byte a tenth of a second: the first time-out brings far less than 1 KiB.
+    LpdTestPeer drip([&](LpdTestPeer& p, int) {
+        p.expect("\x04\n", "long queue state");
+        p.send(row(1));
+        const char byte = 'x';
+        while (!p.releasedWithin(100) && p.connection().send(&byte, 1) == 1) {
+        }
+    });
+    request.port = std::to_string(drip.port());
+    EXPECT_FALSE(search(request, rows, failure));
+    drip.release();
+    EXPECT_THAT(drip.finish(), IsEmpty());
+    EXPECT_EQ(failure.message, 309u);
+    EXPECT_THAT(failure.inserts, ElementsAre(HasSubstr("port " + request.port +
+                                                       " did not come within the time-out")));
+    ASSERT_EQ(rows.size(), 1u) << "what came is listed";
+    EXPECT_EQ(rows[0].name, "queue1");
+}
+
 TEST_P(LinePrinterClientTest, FileThatGrowsWhileSentGoesOutAsAnnounced)
 {
     // The daemon counts on the announced size: bytes added to the spool file after its header

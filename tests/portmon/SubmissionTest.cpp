@@ -647,6 +647,40 @@ TEST_P(SubmissionTest, ADocumentTheServerNeverAskedForKeepsTheJob)
     EXPECT_EQ(uploads()[0].second, DOCUMENT);
 }
 
+// A failed print ends the job only when the server itself refused it and a person read why.
+// Where the server does not have the job (no server, a connection that broke before the end of
+// its answer, a document it never asked for) the spool file stays, though the box was read.
+TEST_P(SubmissionTest, OnlyARefusalOfTheServersEndsAFailedJob)
+{
+    const std::string closed = std::to_string(closedPort());
+    const struct {
+        const char* what;
+        std::string port; // "" for the simulator's
+        std::string script;
+        std::string printer;
+        bool kept;
+    } rows[] = {
+        {"server down", closed, "", "p1", true},
+        {"closed after the request", "", "rule command 10\n  close\n", "p1", true},
+        {"refusal cut short", "", "rule command 10\n  err 5010-999 No.\\n\n  close\n", "p1", true},
+        {"never asked for", "", "rule command 10\n  end\n", "p1", true},
+        {"refused", "", "rule command 10\n  err 5010-999 Something else.\\n\n", "p1", false},
+        {"unknown printer", "", "", "p9", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        sim.setScript(row.script);
+        setPort({{"Port", row.port.empty() ? sim.portText() : row.port}, {"Printer", row.printer}});
+        const size_t before = ws.spoolFiles().size();
+        const std::vector<std::string> log = print("msgbox *: answer 1\n", 1);
+        EXPECT_THAT(log, Contains(StartsWith("msgbox "))) << "a person saw why";
+        EXPECT_EQ(ws.spoolFiles().size(), before + (row.kept ? 1 : 0));
+        EXPECT_EQ(result.err.find(" is kept: print it again") != std::string::npos, row.kept)
+            << result.err;
+    }
+    EXPECT_EQ(printRequests().size(), 5u) << "all but the one to no server";
+}
+
 TEST_P(SubmissionTest, WebServerIsRefused)
 {
     setPort({{"Server", "Lumaset Web"}});

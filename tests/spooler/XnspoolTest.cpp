@@ -476,6 +476,21 @@ TEST_P(XnspoolTest, RegistryFaultsAreNamedOnce)
                                "configuration registry database is corrupt: the registry store " +
                                ws.path("registry") + ": line 2 is malformed.\n"));
     EXPECT_THAT(shown.err, ::testing::Not(::testing::HasSubstr("there is no port")));
+
+    // A print reads the store on several roads: the platform says the fault once at most, and
+    // xnspool's own line names the line.
+    ProgramResult printed = ws.xnspool(GetParam(), {"print", "--port", "LV1:", ws.path("doc")});
+    EXPECT_EQ(printed.exitCode, 1);
+    EXPECT_THAT(printed.err, ::testing::HasSubstr("registry store " + ws.path("registry") +
+                                                  ": line 2 is malformed.\n"));
+    EXPECT_EQ(printed.err.find("xnspool:"), printed.err.rfind("xnspool:")) << printed.err;
+    const std::string platformLine =
+        "registry " + ws.path("registry") + ": line 2 is malformed; store left unchanged\n";
+    for (const ProgramResult* run : {&malformed, &shown, &printed}) {
+        const size_t first = run->err.find(platformLine);
+        EXPECT_TRUE(first == std::string::npos || first == run->err.rfind(platformLine))
+            << run->err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, XnspoolTest, ::testing::Values("nt", "95"),

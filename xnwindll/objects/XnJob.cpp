@@ -221,8 +221,12 @@ int XnJob::sendPrint(const Str& lines, Str& out, Str& message)
             return rest;
         errorText = errorText || rest != 0;
     }
-    if (errorText)
+    // Only a reply that came to its end says what the server made of the request: texts
+    // before a break tell nothing of what it would have answered.
+    if (errorText) {
+        refusedPrint = client->replyEnded();
         return 1;
+    }
     const int count = documents.getNumElems();
     for (int i = 1; i <= count; ++i) {
         const XnDocument* document = documents.elemAt(i);
@@ -240,6 +244,7 @@ int XnJob::print(Str& message, unsigned char async)
 {
     CTrace trace("XnJob::print()", "TCJO");
     trace.entry();
+    refusedPrint = false;
     if (async) {
         message = "";
         return startWorker(printSTARTFUNC, this, 1);

@@ -52,6 +52,14 @@ public:
     int takeNthDocument(int n, XnDocument& out);
     void removeDocuments();
 
+    // Whether the server answered the last print with a refusal: the request reached it whole
+    // and its reply, read to its end, refused the job. False after a print that succeeded or
+    // broke off on the way (no connection, a send, upload or time-out failure, a reply cut
+    // short or not understood, a document never asked for, a stop by the callback): the server
+    // then has not refused a job it holds the documents of. Read it once print has returned
+    // (an asynchronous print: after its final callback).
+    bool printRefused() const { return refusedPrint; }
+
 private:
     // The readers of list replies hand a job the documents they read.
     friend class XnObject;
@@ -76,4 +84,5 @@ protected:
     SimpleStorage<XnDocument> documents;
     XnClient* stream;
     int streamState; // 0 none, 1 open (data may be written), 2 end block written
+    bool refusedPrint = false;
 };

@@ -121,23 +121,23 @@ void deleteHostFile(const std::string& path)
         DeleteFileA(path.c_str());
 }
 
-// Tells the user why the job failed; whether the file may go: only when the server had the
-// request and a person saw its refusal. Where the file stays whatever the user sees (it was
-// never sent, or it is no regular file), the box says so.
-bool reportFailure(Str message, const Str& file, bool reached, bool deletable)
+// Tells the user why the job failed; whether the file may go: only when the server refused the
+// job and a person saw why. Where the file stays whatever the user sees (the server does not
+// have it, or it is no regular file), the box says so.
+bool reportFailure(Str message, const Str& file, bool refused, bool deletable)
 {
     if (message.forwardSearch(Str("5010-612"), 0) >= 0)
-        return ShowResourceMessage(344, nullptr, nullptr) != 0 && deletable;
+        return ShowResourceMessage(344, nullptr, nullptr) != 0 && refused && deletable;
     if (!deletable && GetFileAttributesA(file.ptr()) != INVALID_FILE_ATTRIBUTES) {
         message += "\n\n";
         message += file;
         message += " was not deleted: it is not a regular file.";
-    } else if (!reached) {
+    } else if (!refused) {
         message += "\n\n";
         message += file;
-        message += " was not sent to the server; it is kept.";
+        message += " is kept: the server does not have it.";
     }
-    return ShowResourceMessage(329, message.ptr(), nullptr) != 0 && reached && deletable;
+    return ShowResourceMessage(329, message.ptr(), nullptr) != 0 && refused && deletable;
 }
 
 } // namespace
@@ -238,12 +238,13 @@ extern "C" int PrintJob(const WCHAR* const* host, const WCHAR* const* port,
 
     Str message;
     const int rc = job.print(message, 0);
-    // The server had the request once it was sent; a failure before that (no connection) is
-    // no refusal of the server's.
+    const bool refused = rc != 0 && job.printRefused();
+    const bool deleted = rc == 0 || reportFailure(message, file, refused, deletableHostFile(path));
+    // Whether the request went out, for the host's error: one that never left failed on the
+    // way to the server.
     int state = 0, fileNumber = 0, position = 0, length = 0;
     job.getPrintCommandStatus(state, fileNumber, position, length);
-    const bool reached = state >= 2;
-    const bool deleted = rc == 0 || reportFailure(message, file, reached, deletableHostFile(path));
+    const bool reached = refused || state >= 2;
 
     if (!textFile.empty())
         DeleteFileA(textFile.c_str());
