@@ -92,11 +92,13 @@ protected:
     CSmtpSession* connect(Peer& peer)
     {
         EXPECT_TRUE(peer.connected);
-        size_t before = dialog.OpenSessions().size();
-        EXPECT_TRUE(pumpUntil([&] { return dialog.OpenSessions().size() > before; }));
+        // The peer's session is the one that was not open before it came.
+        const std::set<CSmtpSession*> before = dialog.OpenSessions();
+        EXPECT_TRUE(pumpUntil([&] { return dialog.OpenSessions().size() > before.size(); }));
         EXPECT_EQ(peer.reply(), "220 127.0.0.1 Simple Mail Transfer Service Ready");
         for (CSmtpSession* session : dialog.OpenSessions()) {
-            if (session->State() == CSmtpSession::Greeted && session->MailText().empty())
+            if (!before.count(session) && session->State() == CSmtpSession::Greeted &&
+                session->MailText().empty())
                 return session;
         }
         return nullptr;
