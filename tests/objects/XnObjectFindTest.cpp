@@ -515,3 +515,35 @@ TEST_F(XnObjectFind, NamedObjectLinesByteForByte)
     const std::string text = server.requests(7).back();
     EXPECT_EQ(text.substr(text.find("zU\n") + 3), lines + '\0');
 }
+
+// The server answers each named object once, in the order of the names; a name may carry its
+// container ("s1:m3") or a "*" pattern, and an empty name stands for every object of the class.
+TEST_F(XnObjectFind, NamedObjectsAreFoundOnceInNameOrder)
+{
+    const struct {
+        const char* cls;
+        const char* nameAttribute;
+        Names names;
+        Names found;
+    } rows[] = {
+        {MEDIUM, "1.0.10175.1.3.4.0", {"m4", "m2", "m4"}, {"m4", "m2"}},
+        {MEDIUM, "1.0.10175.1.3.4.0", {"m*", "m2"}, {"m1", "m2", "m3", "m4", "m5"}},
+        {MEDIUM, "1.0.10175.1.3.4.0", {"m2", "m*"}, {"m2", "m1", "m3", "m4", "m5"}},
+        {MEDIUM, "1.0.10175.1.3.4.0", {"s1:m3", "s9:m1", "m1"}, {"m3", "m1"}},
+        {MEDIUM, "1.0.10175.1.3.4.0", {"nosuch", "p1"}, {}},
+        {MEDIUM, "1.0.10175.1.3.4.0", {"", "m5"}, {"m1", "m2", "m3", "m4", "m5"}},
+        {MEDIUM, "1.0.10175.1.3.4.0", {"s9:m1", "m2"}, {"m2"}},
+        {JOB, "1.0.10175.1.3.1.0", {"p1:3", "2", "p2:3", "1"}, {"2", "3", "1"}},
+    };
+    for (const auto& row : rows) {
+        SimpleList<Str> names;
+        for (const std::string& n : row.names)
+            names.insert(Str(n.c_str()));
+        ASSERT_EQ(XnObject::findObjects(Str(row.cls), names, attr(FILTER),
+                                        attr(REQUESTED, {row.nameAttribute}), found, message, 0),
+                  0)
+            << message.ptr();
+        EXPECT_EQ(FindFixture::values(found, row.nameAttribute), row.found) << row.names.front();
+        FindFixture::release(found);
+    }
+}
