@@ -1,12 +1,12 @@
 #include "LPDProtocol.h"
 
 #include "CTrace.h"
+#include "ReceiveDeadline.h"
 #include "Socket.h"
 #include "WinSock.h"
 #include "XnResult.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -18,71 +18,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-// The time-out of one message (a header, a text, a block of a file) is about silence, as a
-// select wait is: it starts again whenever bytes arrive. So that a peer cannot hold the
-// connection for ever by dripping, the message is also cut into windows of the time-out's
-// length from its start: a window that brings less than `leastProgress` bytes, and not the
-// rest of the message, ends the read as a silence would.
-struct LPDDeadline {
-    using Clock = std::chrono::steady_clock;
-    static constexpr long leastProgress = 1024;
-
-    LPDDeadline()
-        : timeout(std::chrono::milliseconds(Socket::getSelectTimeout())), lastArrival(Clock::now()),
-          windowEnd(lastArrival + timeout)
-    {
-    }
-
-    // Milliseconds the next wait for bytes may take: up to the end of the silence, and no
-    // further than the window's end while the window has not brought its least progress.
-    long left() const
-    {
-        Clock::time_point end = lastArrival + timeout;
-        if (windowBytes < leastProgress && windowEnd < end)
-            end = windowEnd;
-        // Rounded up: a wait cut short of its end would only come round again at once.
-        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
-        return ms > 0 ? static_cast<long>(ms) : 0;
-    }
-
-    // Counts bytes that arrived; false when a window that ended before them brought too few.
-    bool arrived(long count)
-    {
-        const Clock::time_point now = Clock::now();
-        if (!advance(now))
-            return false;
-        lastArrival = now;
-        windowBytes += count;
-        return true;
-    }
-
-    // After a wait that brought nothing: true when the read is over (silence, or a window that
-    // brought too little), false when it may wait again.
-    bool expired()
-    {
-        const Clock::time_point now = Clock::now();
-        return now >= lastArrival + timeout || !advance(now);
-    }
-
-private:
-    // Moves past the windows that have ended; false when one of them brought too little.
-    bool advance(Clock::time_point now)
-    {
-        while (now >= windowEnd) {
-            if (windowBytes < leastProgress)
-                return false;
-            windowBytes = 0;
-            windowEnd += timeout;
-        }
-        return true;
-    }
-
-    Clock::duration timeout;
-    Clock::time_point lastArrival;
-    Clock::time_point windowEnd;
-    long windowBytes = 0;
-};
 
 namespace
 {
@@ -238,27 +173,24 @@ int LPDProtocol::malformed()
 // One receive (or look, with peekOnly) within the deadline, waiting again while the deadline
 // allows: 0 with got bytes, or 316 with the cause noted. Bytes that came too slowly are still
 // counted in got when they end the read.
-int LPDProtocol::receiveSome(char* into, long count, LPDDeadline& deadline, bool peekOnly, int& got)
+int LPDProtocol::receiveSome(char* into, long count, ReceiveDeadline& deadline, bool peekOnly,
+                             int& got)
 {
-    const int most = count < INT_MAX ? static_cast<int>(count) : INT_MAX;
-    for (;;) {
-        got = socket->receiveWithin(into, most, deadline.left(), peekOnly);
-        if (got > 0) {
-            if (peekOnly || deadline.arrived(got))
-                return 0;
-            // A window of the time-out brought too little: the peer drips.
-            failure = LPDFailure::timedOut;
-            return XN_PROTOCOL_FAILURE;
-        }
-        if (got < 0 && WSAGetLastError() == WSAETIMEDOUT && !deadline.expired())
-            continue;
-        const int rc = receiveFailed(got);
-        got = 0;
-        return rc;
+    bool tooSlow = false;
+    got = deadline.receive(*socket, into, count, peekOnly, tooSlow);
+    if (got > 0 && !tooSlow)
+        return 0;
+    if (got > 0) {
+        // A window of the time-out brought too little: the peer drips.
+        failure = LPDFailure::timedOut;
+        return XN_PROTOCOL_FAILURE;
     }
+    const int rc = receiveFailed(got);
+    got = 0;
+    return rc;
 }
 
-int LPDProtocol::receiveExactly(char* into, long count, LPDDeadline& deadline, long* received)
+int LPDProtocol::receiveExactly(char* into, long count, ReceiveDeadline& deadline, long* received)
 {
     long have = 0;
     int rc = 0;
@@ -274,7 +206,7 @@ int LPDProtocol::receiveExactly(char* into, long count, LPDDeadline& deadline, l
     return rc;
 }
 
-int LPDProtocol::receiveAtLeast(char* into, long count, long most, LPDDeadline& deadline,
+int LPDProtocol::receiveAtLeast(char* into, long count, long most, ReceiveDeadline& deadline,
                                 long& received)
 {
     received = 0;
@@ -288,7 +220,7 @@ int LPDProtocol::receiveAtLeast(char* into, long count, long most, LPDDeadline& 
     return 0;
 }
 
-int LPDProtocol::receiveLine(char* into, int capacity, int& size, LPDDeadline& deadline)
+int LPDProtocol::receiveLine(char* into, int capacity, int& size, ReceiveDeadline& deadline)
 {
     size = 0;
     while (size < capacity) {
@@ -314,7 +246,7 @@ int LPDProtocol::receiveAck()
     CTrace trace("int LPDProtocol::receiveAck()", "LP06");
     trace.entry();
     char byte = 0;
-    LPDDeadline deadline;
+    ReceiveDeadline deadline;
     if (receiveExactly(&byte, 1, deadline) != 0) {
         trace.writeError("socket->receive() in LPDProtocol::receiveAck() failed, rc=", -1);
         return XN_PROTOCOL_FAILURE;
@@ -624,7 +556,7 @@ int LPDProtocol::takeAcknowledgements(CTrace& trace, long keep)
                               ? unacknowledged
                               : static_cast<long>(sizeof acks);
         const int got = socket->receiveWithin(acks, static_cast<int>(want),
-                                              wait ? LPDDeadline().left() : 0);
+                                              wait ? ReceiveDeadline().left() : 0);
         if (got < 0 && !wait)
             return 0;
         if (got < 1) {
@@ -653,7 +585,7 @@ int LPDProtocol::receiveMessage(LPDMessage_t& type, char* out, int outSize)
     failure = LPDFailure::none;
     // Exactly the bytes of the header, whatever segments they come in: the data that follows
     // may arrive with it and belongs to the next receive.
-    LPDDeadline deadline;
+    ReceiveDeadline deadline;
     char head[10];
     long got = 0;
     int rc = receiveExactly(head, 4, deadline, &got);
@@ -724,7 +656,7 @@ int LPDProtocol::receiveBuffer(char* out, long size)
     if (size == 0)
         return 0;
     // Straight into the caller's area, in as few receives as the data arrives in.
-    LPDDeadline deadline;
+    ReceiveDeadline deadline;
     if (receiveExactly(out, size, deadline) != 0) {
         trace.writeError("socket->receive() in LPDProtocol::receiveBuffer() failed, len=", size);
         return XN_PROTOCOL_FAILURE;
@@ -745,7 +677,7 @@ int LPDProtocol::receiveBuffer(long size, LPDTextSink sink, void* argument)
         trace.writeError("Out of memory in LPDProtocol::receiveBuffer()");
         return XN_OUT_OF_MEMORY;
     }
-    LPDDeadline deadline;
+    ReceiveDeadline deadline;
     bool taking = true;
     for (long received = 0; received < size;) {
         int got = 0;
@@ -766,7 +698,7 @@ int LPDProtocol::receiveLPDCommand(int& command)
 {
     CTrace trace("int LPDProtocol::receiveLPDCommand(int&)", "LP18");
     trace.entry();
-    LPDDeadline deadline;
+    ReceiveDeadline deadline;
     char first = 0;
     if (receiveExactly(&first, 1, deadline) != 0) {
         trace.writeError("socket->receive() in LPDProtocol::receiveLPDCommand() failed, rc=", -1);
@@ -788,7 +720,7 @@ int LPDProtocol::receiveControlFile(char*& text)
     CTrace trace("int LPDProtocol::receiveControlFile(char*&)", "LP19");
     trace.entry();
     text = nullptr;
-    LPDDeadline deadline;
+    ReceiveDeadline deadline;
     char head[5];
     long got = 0;
     int rc = receiveExactly(head, 1, deadline, &got);
@@ -838,7 +770,7 @@ int LPDProtocol::receiveDataFile(const char* path, char*& name, char*& data, lon
     data = nullptr;
     size = 0;
     char command = 0;
-    LPDDeadline deadline;
+    ReceiveDeadline deadline;
     if (receiveExactly(&command, 1, deadline) != 0)
         return XN_PROTOCOL_FAILURE;
     int rc;
@@ -867,7 +799,7 @@ int LPDProtocol::receiveDataFile(const char* path, char*& name, char*& data, lon
 int LPDProtocol::receiveHeader(CTrace& trace, char*& name, long& size, long maxLength,
                                const char* function)
 {
-    LPDDeadline deadline;
+    ReceiveDeadline deadline;
     char head[4];
     long got = 0;
     int lineSize = 0;
@@ -934,7 +866,7 @@ int LPDProtocol::receiveFileToDisk(const char* path, char*& name, long& size)
     std::setvbuf(file, nullptr, _IONBF, 0);
     long received = 0;
     // The content is one message: the time-out runs from the last bytes that came.
-    LPDDeadline deadline;
+    ReceiveDeadline deadline;
     while (received < size) {
         const long left = size - received;
         long got = 0;
@@ -965,7 +897,7 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
     trace.entry();
     total = 0;
     int lineSize = 0;
-    LPDDeadline header;
+    ReceiveDeadline header;
     if (receiveLine(buffer, bufferSize, lineSize, header) != 0)
         return XN_PROTOCOL_FAILURE;
     if (sendAck() != 0)
@@ -1010,7 +942,7 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
             rc = XN_PROTOCOL_FAILURE;
             break;
         }
-        LPDDeadline next;
+        ReceiveDeadline next;
         if (have < 5 && receiveExactly(head + have, 5 - have, next) != 0) {
             rc = XN_PROTOCOL_FAILURE;
             break;
@@ -1031,7 +963,7 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
         }
         // A block goes to the file in chunks as it arrives, the time-out running from the last
         // bytes that came; it is acknowledged once it is all there, even when the file failed it.
-        LPDDeadline deadline;
+        ReceiveDeadline deadline;
         bool written = true;
         for (long received = 0; received < size && rc == 0;) {
             const long chunk = size - received < diskChunk ? size - received : diskChunk;
