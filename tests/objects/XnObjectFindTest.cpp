@@ -451,7 +451,10 @@ TEST_F(XnObjectFind, NamedObjectLinesByteForByte)
         {"C", {"m1"}, 0, "", "zOm1\n"},
         {"C", {""}, 0, "", std::string()}, // one empty name writes no object line
         {"C", {"m4", "m2", "m5"}, 0, "", "zOm4\nzOm2\nzOm5\n"},
-        {"C", {"a b", "q\"u'o", "x:y", "zOzO", "s1:m2", " "}, 0, "",
+        {"C",
+         {"a b", "q\"u'o", "x:y", "zOzO", "s1:m2", " "},
+         0,
+         "",
          "zOa b\nzOq\"u'o\nzOx:y\nzOzOzO\nzOs1:m2\nzO \n"},
         {"C", {"a\nzOb", "c"}, 0, "", "zOa\nzOb\nzOc\n"},
         {"C", {"\nzOa"}, 0, "", "zO\nzOa\n"},
@@ -462,7 +465,10 @@ TEST_F(XnObjectFind, NamedObjectLinesByteForByte)
         {"C", {"\xc3\xbc", "\xff\xfe", "\x81\x0a"}, 316, refused, ""},
         {"C", {"\xc3\xbc", "\xff\xfe"}, 0, "", "zO\xc3\xbc\nzO\xff\xfe\n"},
         {"C.UTF-8", {"m4", "m2"}, 0, "", "zOm4\nzOm2\n"},
-        {"C.UTF-8", {"\xc3\xbcml", "\xe2\x82\xac", "a\nzO\xc3\xa9"}, 0, "",
+        {"C.UTF-8",
+         {"\xc3\xbcml", "\xe2\x82\xac", "a\nzO\xc3\xa9"},
+         0,
+         "",
          "zO\xc3\xbcml\nzO\xe2\x82\xac\nzOa\nzO\xc3\xa9\n"},
         {"C.UTF-8", {"\xff\xfe", "m1"}, 0, "", "zO\xff\xfe\nzOm1\n"},
         {"C.UTF-8", {"m1", "\xc3"}, 0, "", "zOm1\nzO\xc3\n"},
@@ -508,9 +514,9 @@ TEST_F(XnObjectFind, NamedObjectLinesByteForByte)
         names.insert(Str(name.c_str()));
         lines += "zO" + name + "\n";
     }
-    ASSERT_EQ(XnObject::findObjects(Str(MEDIUM), names, attr(FILTER), attr(REQUESTED), found,
-                                    message, 0),
-              0)
+    ASSERT_EQ(
+        XnObject::findObjects(Str(MEDIUM), names, attr(FILTER), attr(REQUESTED), found, message, 0),
+        0)
         << message.ptr();
     const std::string text = server.requests(7).back();
     EXPECT_EQ(text.substr(text.find("zU\n") + 3), lines + '\0');

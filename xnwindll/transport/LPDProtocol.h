@@ -140,7 +140,8 @@ private:
     // allows; `received` tells how many came before a failure.
     int receiveExactly(char* into, long count, ReceiveDeadline& deadline, long* received = nullptr);
     // Receives at least count and at most `most` bytes before the deadline.
-    int receiveAtLeast(char* into, long count, long most, ReceiveDeadline& deadline, long& received);
+    int receiveAtLeast(char* into, long count, long most, ReceiveDeadline& deadline,
+                       long& received);
     // Receives a line up to and including its line feed, never a byte past it; at most
     // `capacity` bytes, a longer line is malformed.
     int receiveLine(char* into, int capacity, int& length, ReceiveDeadline& deadline);
