@@ -2,7 +2,7 @@
 
 #include "CTrace.h"
 #include "HostAddress.h"
-#include "LPDDeadline.h"
+#include "ReceiveDeadline.h"
 #include "LPDProtocol.h"
 #include "ServerCheck.h"
 #include "Str.h"
@@ -231,7 +231,7 @@ int LinePrinterClient::readToEnd(std::string& reply, size_t limit, bool wait)
     if (!isConnected())
         return -1;
     // A long listing sent steadily arrives whole; one that drips or stops ends by the time-out.
-    LPDDeadline deadline(timeoutMilliseconds());
+    ReceiveDeadline deadline(timeoutMilliseconds());
     reply += textBegun.substr(0, limit > reply.size() ? limit - reply.size() : 0);
     textBegun.clear();
     std::vector<char> block(blockSize);

@@ -61,7 +61,7 @@ public:
     int queueState(const std::string& queue, const std::string& list, std::string& reply);
     // Appends what the daemon sends until it closes, fails or keeps silent for the time-out,
     // or until `limit` bytes were kept (the rest is not read); a stretch of the time-out that
-    // brings less than LPDDeadline::leastProgress bytes ends it as a silence would. With `wait`
+    // brings less than ReceiveDeadline::leastProgress bytes ends it as a silence would. With `wait`
     // false only what has come already. The last receive result, below 0 after the time-out
     // (timedOut then tells).
     int readToEnd(std::string& reply, size_t limit, bool wait = true);

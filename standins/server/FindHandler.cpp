@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "JobStore.h"
@@ -47,11 +49,20 @@ std::string listed(const ServerObject& object, const std::vector<std::string>& r
 }
 
 // The objects of the "zO" lines: each "container:" (all of that container, "*:" all) or a
-// name; no "zO" line names every object of the class.
+// name; no "zO" line names every object of the class. Plain names (no "*") are looked up in a
+// table of the class's objects, made once, so a find of many names does not scan the whole set
+// for each.
 std::vector<const ServerObject*> named(ServerObjects& objects, const Request& request,
                                        const std::string& cls)
 {
     std::vector<const ServerObject*> found;
+    std::unordered_set<const ServerObject*> seen;
+    auto take = [&](const ServerObject* o) {
+        if (seen.insert(o).second)
+            found.push_back(o);
+    };
+    std::unordered_map<std::string, std::vector<const ServerObject*>> byName;
+    bool indexed = false;
     std::vector<std::string> lines = request.values('O');
     if (lines.empty())
         lines.push_back("*:");
@@ -60,13 +71,23 @@ std::vector<const ServerObject*> named(ServerObjects& objects, const Request& re
         ServerObjects::splitObjectName(line, container, name);
         if (container == "*")
             container.clear();
-        for (const ServerObject* o : objects.select(cls, container, name)) {
-            bool seen = false;
-            for (const ServerObject* f : found)
-                seen = seen || f == o;
-            if (!seen)
-                found.push_back(o);
+        if (name.empty() || name.find('*') != std::string::npos) {
+            for (const ServerObject* o : objects.select(cls, container, name))
+                take(o);
+            continue;
         }
+        if (!indexed) {
+            for (const ServerObject& o : objects.objects())
+                if (cls.empty() || o.cls == cls)
+                    byName[o.name].push_back(&o);
+            indexed = true;
+        }
+        auto same = byName.find(name);
+        if (same == byName.end())
+            continue;
+        for (const ServerObject* o : same->second)
+            if (container.empty() || o->container == container)
+                take(o);
     }
     return found;
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iomanip>
 #include <sstream>
+#include <unordered_map>
 
 #include "ObjectObserver.h"
 #include "SimFilter.h"
@@ -235,6 +236,102 @@ const AttributeText* ServerObject::find(const std::string& attribute) const
     return nullptr;
 }
 
+namespace
+{
+
+// An attribute an object already holds, changed by one of a request's operators other than "==".
+void changeValues(AttributeText& held, const AttributeText& change)
+{
+    if (change.op == "+=") {
+        held.values.insert(held.values.end(), change.values.begin(), change.values.end());
+    } else if (change.op == "-=") {
+        // Each value named goes once, its first occurrence first.
+        std::unordered_map<std::string, std::size_t> removals;
+        for (const std::string& v : change.values)
+            ++removals[v];
+        std::size_t kept = 0;
+        for (std::string& v : held.values) {
+            auto r = removals.find(v);
+            if (r != removals.end() && r->second > 0) {
+                --r->second;
+                continue;
+            }
+            held.values[kept++] = std::move(v);
+        }
+        held.values.resize(kept);
+    } else {
+        held.values = change.values;
+    }
+}
+
+// Applies a file's attributes to one object as ServerObject::apply would, each in constant time
+// however many the object holds: names are found through a table, and a dropped attribute
+// leaves a gap that finish() closes, so the order is apply's.
+class AttributeLoader
+{
+public:
+    AttributeLoader() = default;
+    AttributeLoader(const AttributeLoader&) = delete;
+    AttributeLoader& operator=(const AttributeLoader&) = delete;
+    ~AttributeLoader() { finish(); }
+
+    void apply(const AttributeText& attribute)
+    {
+        auto it = where.find(attribute.name);
+        if (attribute.op == "==") {
+            if (it != where.end()) {
+                dropped[it->second] = true;
+                ++gaps;
+                where.erase(it);
+            }
+            return;
+        }
+        if (it == where.end()) {
+            if (attribute.op == "-=")
+                return;
+            where.emplace(attribute.name, object->attributes.size());
+            object->attributes.push_back({attribute.name, "=", attribute.values});
+            dropped.push_back(false);
+            return;
+        }
+        changeValues(object->attributes[it->second], attribute);
+    }
+
+    // The object as apply would have left it; the loader is done with it.
+    void finish()
+    {
+        if (object && gaps > 0) {
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < object->attributes.size(); ++i)
+                if (!dropped[i])
+                    object->attributes[kept++] = std::move(object->attributes[i]);
+            object->attributes.resize(kept);
+        }
+        object = nullptr;
+        where.clear();
+        dropped.clear();
+        gaps = 0;
+    }
+
+    // Done with the object before (if any), on to next.
+    void reset(ServerObject* next)
+    {
+        finish();
+        object = next;
+        for (std::size_t i = 0; i < object->attributes.size(); ++i)
+            where.emplace(object->attributes[i].name, i);
+        dropped.assign(object->attributes.size(), false);
+    }
+
+private:
+    ServerObject* object = nullptr;
+    std::unordered_map<std::string, std::size_t> where;
+    std::vector<bool> dropped;
+    std::size_t gaps = 0;
+};
+
+} // namespace
+
 void ServerObject::apply(const AttributeText& attribute)
 {
     auto it = std::find_if(attributes.begin(), attributes.end(),
@@ -250,17 +347,7 @@ void ServerObject::apply(const AttributeText& attribute)
         attributes.push_back({attribute.name, "=", attribute.values});
         return;
     }
-    if (attribute.op == "+=") {
-        it->values.insert(it->values.end(), attribute.values.begin(), attribute.values.end());
-    } else if (attribute.op == "-=") {
-        for (const std::string& v : attribute.values) {
-            auto found = std::find(it->values.begin(), it->values.end(), v);
-            if (found != it->values.end())
-                it->values.erase(found);
-        }
-    } else {
-        it->values = attribute.values;
-    }
+    changeValues(*it, attribute);
 }
 
 void ServerObject::setValue(const std::string& attribute, const std::string& value)
@@ -480,6 +567,8 @@ bool ServerObjects::loadText(const std::string& text, std::string& error)
     ServerObject* object = nullptr;
     ServerObject* document = nullptr;
     std::size_t documentIndent = 0;
+    // Each finished before its vector grows: a push may move the objects it points into.
+    AttributeLoader objectAttributes, documentAttributes;
     while (std::getline(in, line)) {
         ++number;
         const std::size_t indent = line.find_first_not_of(" \t");
@@ -505,8 +594,11 @@ bool ServerObjects::loadText(const std::string& text, std::string& error)
                 error = where + "object needs a known class and a name";
                 return false;
             }
-            all.push_back(o);
+            documentAttributes.finish();
+            objectAttributes.finish();
+            all.push_back(std::move(o));
             object = &all.back();
+            objectAttributes.reset(object);
             document = nullptr;
             continue;
         }
@@ -518,20 +610,24 @@ bool ServerObjects::loadText(const std::string& text, std::string& error)
             ServerObject d;
             d.cls = XnDocument::CLASS_OID;
             words >> d.name;
-            object->documents.push_back(d);
+            documentAttributes.finish();
+            object->documents.push_back(std::move(d));
             document = &object->documents.back();
+            documentAttributes.reset(document);
             documentIndent = indent;
             continue;
         }
-        if (document && indent <= documentIndent)
+        if (document && indent <= documentIndent) {
+            documentAttributes.finish();
             document = nullptr;
+        }
         std::vector<AttributeText> attributes;
         if (!parseAttributeText(body, attributes, error)) {
             error = where + error;
             return false;
         }
         for (const AttributeText& a : attributes)
-            (document ? document : object)->apply(a);
+            (document ? documentAttributes : objectAttributes).apply(a);
     }
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include "FindFixture.h"
 #include "ObjectItems.h"
+#include "RuntimeLocale.h"
 #include "XnJob.h"
 #include "XnObject.h"
 
@@ -431,4 +432,124 @@ TEST_F(XnObjectFind, ALaterPageThatAsksForAFileReportsToNobody)
     EXPECT_EQ(context, nullptr);
     EXPECT_EQ(found.getNumElems(), 0);
     EXPECT_NE(server.simulator().waitForLog("upload "), "");
+}
+
+// The object lines of a named find, byte for byte, for names a user may type or a file may hold:
+// each name its own "zO" line in list order; a name holding the join splits where it holds it;
+// any other line feed refuses the request. Under a multibyte locale the names split the same.
+TEST_F(XnObjectFind, NamedObjectLinesByteForByte)
+{
+    const char* const refused = "request value of zO holds a line feed";
+    const struct Row {
+        const char* locale;
+        Names names;
+        int rc;
+        const char* message;
+        std::string lines; // behind "zU"; empty when nothing is sent
+    } rows[] = {
+        {"C", {}, 0, "", ""},
+        {"C", {"m1"}, 0, "", "zOm1\n"},
+        {"C", {""}, 0, "", std::string()}, // one empty name writes no object line
+        {"C", {"m4", "m2", "m5"}, 0, "", "zOm4\nzOm2\nzOm5\n"},
+        {"C",
+         {"a b", "q\"u'o", "x:y", "zOzO", "s1:m2", " "},
+         0,
+         "",
+         "zOa b\nzOq\"u'o\nzOx:y\nzOzOzO\nzOs1:m2\nzO \n"},
+        {"C", {"a\nzOb", "c"}, 0, "", "zOa\nzOb\nzOc\n"},
+        {"C", {"\nzOa"}, 0, "", "zO\nzOa\n"},
+        {"C", {"a\nzO", ""}, 0, "", "zOa\nzO\nzO\n"},
+        {"C", {"bad\nline", "m1"}, 316, refused, ""},
+        {"C", {"m1", "a\n"}, 316, refused, ""},
+        {"C", {"\n"}, 316, refused, ""},
+        {"C", {"\xc3\xbc", "\xff\xfe", "\x81\x0a"}, 316, refused, ""},
+        {"C", {"\xc3\xbc", "\xff\xfe"}, 0, "", "zO\xc3\xbc\nzO\xff\xfe\n"},
+        {"C.UTF-8", {"m4", "m2"}, 0, "", "zOm4\nzOm2\n"},
+        {"C.UTF-8",
+         {"\xc3\xbcml", "\xe2\x82\xac", "a\nzO\xc3\xa9"},
+         0,
+         "",
+         "zO\xc3\xbcml\nzO\xe2\x82\xac\nzOa\nzO\xc3\xa9\n"},
+        {"C.UTF-8", {"\xff\xfe", "m1"}, 0, "", "zO\xff\xfe\nzOm1\n"},
+        {"C.UTF-8", {"m1", "\xc3"}, 0, "", "zOm1\nzO\xc3\n"},
+        {"C.UTF-8", {"bad\nline", "m1"}, 316, refused, ""},
+    };
+    for (const Row& row : rows) {
+        const std::string label = std::string(row.locale) + ": " +
+                                  (row.names.empty() ? "(none)" : row.names.front()) + " of " +
+                                  std::to_string(row.names.size());
+        ASSERT_TRUE(RuntimeLocale::set(row.locale)) << label;
+        SimpleList<Str> names;
+        for (const std::string& n : row.names)
+            names.insert(Str(n.c_str()));
+        const size_t before = server.requests(7).size();
+        message = "";
+        const int rc = XnObject::findObjects(Str(MEDIUM), names, attr(FILTER), attr(REQUESTED),
+                                             found, message, 0);
+        FindFixture::release(found);
+        RuntimeLocale::set("C");
+        EXPECT_EQ(rc, row.rc) << label;
+        EXPECT_STREQ(message.ptr(), row.message) << label;
+        const std::vector<std::string> sent = server.requests(7);
+        const bool sends = row.rc == 0 && !row.names.empty();
+        ASSERT_EQ(sent.size(), before + (sends ? 1 : 0)) << label;
+        if (!sends)
+            continue;
+        const std::string& text = sent.back();
+        const auto cls = text.find("zc");
+        ASSERT_NE(cls, std::string::npos) << label;
+        EXPECT_EQ(text.substr(cls), std::string("zc1.0.10175.1.3.4\n"
+                                                "zx1.3.57.0.4.3.3.999.4=1.3.57.0.4.3.6.999.6\n"
+                                                "zs1.3.57.0.4.3.6.999.5\n"
+                                                "zU\n") +
+                                        row.lines + '\0')
+            << label;
+    }
+
+    // A long list: every name once, in order.
+    SimpleList<Str> names;
+    std::string lines;
+    for (int i = 1; i <= 3000; ++i) {
+        const std::string name = "n" + std::to_string(i);
+        names.insert(Str(name.c_str()));
+        lines += "zO" + name + "\n";
+    }
+    ASSERT_EQ(
+        XnObject::findObjects(Str(MEDIUM), names, attr(FILTER), attr(REQUESTED), found, message, 0),
+        0)
+        << message.ptr();
+    const std::string text = server.requests(7).back();
+    EXPECT_EQ(text.substr(text.find("zU\n") + 3), lines + '\0');
+}
+
+// The server answers each named object once, in the order of the names; a name may carry its
+// container ("s1:m3") or a "*" pattern, and an empty name stands for every object of the class.
+TEST_F(XnObjectFind, NamedObjectsAreFoundOnceInNameOrder)
+{
+    const struct {
+        const char* cls;
+        const char* nameAttribute;
+        Names names;
+        Names found;
+    } rows[] = {
+        {MEDIUM, "1.0.10175.1.3.4.0", {"m4", "m2", "m4"}, {"m4", "m2"}},
+        {MEDIUM, "1.0.10175.1.3.4.0", {"m*", "m2"}, {"m1", "m2", "m3", "m4", "m5"}},
+        {MEDIUM, "1.0.10175.1.3.4.0", {"m2", "m*"}, {"m2", "m1", "m3", "m4", "m5"}},
+        {MEDIUM, "1.0.10175.1.3.4.0", {"s1:m3", "s9:m1", "m1"}, {"m3", "m1"}},
+        {MEDIUM, "1.0.10175.1.3.4.0", {"nosuch", "p1"}, {}},
+        {MEDIUM, "1.0.10175.1.3.4.0", {"", "m5"}, {"m1", "m2", "m3", "m4", "m5"}},
+        {MEDIUM, "1.0.10175.1.3.4.0", {"s9:m1", "m2"}, {"m2"}},
+        {JOB, "1.0.10175.1.3.1.0", {"p1:3", "2", "p2:3", "1"}, {"2", "3", "1"}},
+    };
+    for (const auto& row : rows) {
+        SimpleList<Str> names;
+        for (const std::string& n : row.names)
+            names.insert(Str(n.c_str()));
+        ASSERT_EQ(XnObject::findObjects(Str(row.cls), names, attr(FILTER),
+                                        attr(REQUESTED, {row.nameAttribute}), found, message, 0),
+                  0)
+            << message.ptr();
+        EXPECT_EQ(FindFixture::values(found, row.nameAttribute), row.found) << row.names.front();
+        FindFixture::release(found);
+    }
 }

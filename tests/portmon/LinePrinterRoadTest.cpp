@@ -7,6 +7,7 @@
 #include "LpdTestPeer.h"
 #include "MonitorWorkspace.h"
 #include "ProgramRun.h"
+#include "UnacceptedPort.h"
 #include "WinSock.h"
 
 #include <gmock/gmock.h>
@@ -222,31 +223,13 @@ TEST_P(LinePrinterRoadTest, DrippingDaemonEndsWithinTheTimeOut)
 
 TEST_P(LinePrinterRoadTest, DaemonThatNeverAcceptsCostsOneTimeOut)
 {
-    // A listener whose backlog is full: a connect to it is never accepted, nor refused.
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 0), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    std::vector<int> waiting;
-    for (int i = 0; i < 4; ++i) {
-        const int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        waiting.push_back(s);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const UnacceptedPort daemon;
+    ASSERT_NE(daemon.port(), 0);
 
     // Without a time-out of its own the connect would outlast the test's limit for a program.
-    print(ntohs(address.sin_port));
+    print(daemon.port());
     expectKept("1460", "Unable to establish connection with print server running on host "
                        "127.0.0.1, port ");
-    for (const int s : waiting)
-        close(s);
-    close(listener);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, LinePrinterRoadTest, ::testing::Values("nt", "95"),

@@ -23,6 +23,27 @@ struct Answer {
     std::string out, error;
 };
 
+// Sends a request text as it stands (with its NUL) to the simulator on a connection of its own.
+Answer rawRequest(const SimulatorProcess& sim, const std::string& text)
+{
+    Answer answer;
+    ThinBinding binding(Str("127.0.0.1"), sim.port(), 1);
+    Str message;
+    int rc = 0;
+    XnClient client(rc, message, &binding, nullptr, nullptr, nullptr);
+    if (rc != 0)
+        return answer;
+    std::string bytes = text + '\0';
+    rc = client.sendCommand(bytes.data(), static_cast<long>(bytes.size()), message);
+    Str out, error;
+    if (rc == 0)
+        rc = client.getResponse(out, error);
+    answer.rc = rc;
+    answer.out = out.ptr();
+    answer.error = error.ptr();
+    return answer;
+}
+
 class ServerObjects : public ::testing::Test
 {
 protected:
@@ -32,26 +53,7 @@ protected:
         XnObject::setRemoteHostAddress(Str("127.0.0.1"), sim.port());
     }
 
-    // Sends a request text as it stands (with its NUL) on a connection of its own.
-    Answer raw(const std::string& text)
-    {
-        Answer answer;
-        ThinBinding binding(Str("127.0.0.1"), sim.port(), 1);
-        Str message;
-        int rc = 0;
-        XnClient client(rc, message, &binding, nullptr, nullptr, nullptr);
-        if (rc != 0)
-            return answer;
-        std::string bytes = text + '\0';
-        rc = client.sendCommand(bytes.data(), static_cast<long>(bytes.size()), message);
-        Str out, error;
-        if (rc == 0)
-            rc = client.getResponse(out, error);
-        answer.rc = rc;
-        answer.out = out.ptr();
-        answer.error = error.ptr();
-        return answer;
-    }
+    Answer raw(const std::string& text) { return rawRequest(sim, text); }
 
     // The display listing of one object, or of every object of the class without a name.
     Answer show(const char* cls, const char* name)
@@ -159,6 +161,75 @@ TEST_F(ServerObjects, PrinterOperationsReachItsJobs)
     p.setObjectName(Str("p1"));
     ASSERT_EQ(p.removeAllJobs(message), 0) << message.ptr();
     EXPECT_EQ(show(JOB, "").out, "");
+}
+
+// An object file's attribute lines change the object as a request's would, in file order: "="
+// sets, "+=" adds values, "-=" takes each named value once, "==" drops the attribute (a later
+// line adds it again, at the end); a job's attribute lines behind its documents are the job's.
+TEST(SimulatorObjectFile, AttributeLinesApplyInOrder)
+{
+    std::string wide = "object id-oc-printer wide s1\n";
+    std::string wideListed = "wide\n";
+    const int count = 3000;
+    for (int i = 0; i < count; ++i)
+        wide += "    k" + std::to_string(i) + " = v" + std::to_string(i) + "\n";
+    for (int i = 0; i < count; i += 2)
+        wide += "    k" + std::to_string(i) + "==\n";
+    for (int i = 1; i < count; i += 2)
+        wideListed += "k" + std::to_string(i) + " = \"v" + std::to_string(i) + "\"\n";
+    wide += "    k1 += w\n    k0 += back\n";
+    wideListed.replace(wideListed.find("k1 = \"v1\"\n"), 10, "k1 = \"v1\" \"w\"\n");
+    wideListed += "k0 = \"back\"\n";
+
+    TempWorkspace ws;
+    ws.write("objects.txt", "object id-oc-printer big s1\n"
+                            "    a = 1\n"
+                            "    b = x y\n"
+                            "    a ==\n"
+                            "    c = 3\n"
+                            "    a = again\n"
+                            "    b += z x\n"
+                            "    b -= x x q\n"
+                            "    d -= none\n"
+                            "    c==\n"
+                            "    e = 1 2 1 2 1 e -= 1 2 1\n"
+                            "object id-oc-job 7 big\n"
+                            "    1.0.10175.1.3.1.0 = 7\n"
+                            "    document 1\n"
+                            "        n = one\n"
+                            "        n += two\n"
+                            "    document 2\n"
+                            "        n = three\n"
+                            "        n ==\n"
+                            "        m = four\n"
+                            "    after = job\n"
+                            "    1.0.10175.1.3.1.0 = seven\n" +
+                                wide);
+    SimulatorProcess sim{{"--objects", ws.path("objects.txt")}};
+    ASSERT_TRUE(sim.start());
+    const struct {
+        const char* cls;
+        std::string listed;
+    } rows[] = {
+        {PRINTER, "big\n"
+                  "b = \"y\" \"z\"\n"
+                  "a = \"again\"\n"
+                  "e = \"2\" \"1\"\n" +
+                      wideListed},
+        {JOB, "big:7\n"
+              "1.0.10175.1.3.1.0 = \"seven\"\n"
+              "after = \"job\"\n"
+              "big:7.1\n"
+              "n = \"one\" \"two\"\n"
+              "big:7.2\n"
+              "m = \"four\"\n"},
+    };
+    for (const auto& row : rows) {
+        const Answer a = rawRequest(sim, std::string("zC\x07\nzc") + row.cls +
+                                             "\nzx1.3.57.0.4.3.3.999.4=1.3.57.0.4.3.6.999.6\n");
+        EXPECT_EQ(a.rc, 0) << a.error;
+        EXPECT_EQ(a.out, row.listed) << row.cls;
+    }
 }
 
 // A find filter's values stand in apostrophes, as the clients quote them: a backslash escapes

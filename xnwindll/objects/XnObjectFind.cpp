@@ -5,10 +5,12 @@
 
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 #include "CTrace.h"
 #include "MessageText.h"
 #include "RequestAttributes.h"
+#include "RequestLines.h"
 #include "SimpleListIterator.h"
 #include "XnClient.h"
 #include "XnJob.h"
@@ -21,6 +23,7 @@ const char* const ANNOUNCEMENT = "TOTAL_OBJECTS=";
 const int ANNOUNCEMENT_LENGTH = 14;
 // Separates the names of the named-objects form inside the query's object name.
 const char* const NAME_JOIN = "\nzO";
+const size_t NAME_JOIN_LENGTH = 3;
 
 // The number behind "TOTAL_OBJECTS=", held at INT_MAX; false when the text is no announcement.
 bool announced(const Str& reply, int& number)
@@ -83,7 +86,9 @@ int XnObject::appendFindLines(unsigned char paged, int chunkSize, unsigned char 
 }
 
 // The request of a find. The named-objects form keeps its names joined in the object name;
-// each becomes a "zO" line of its own, in order, behind the operation lines.
+// each becomes a "zO" line of its own, in order, behind the operation lines. The join is the line
+// feed and key of the next line, so the joined names go out whole once no name holds a line feed
+// of its own: one that is not part of a join.
 int XnObject::buildFindRequest(unsigned char paged, int chunkSize, unsigned char now, Str& text,
                                Str& message)
 {
@@ -91,31 +96,22 @@ int XnObject::buildFindRequest(unsigned char paged, int chunkSize, unsigned char
     int rc = appendFindLines(paged, chunkSize, now, lines, message);
     if (rc != 0)
         return rc;
-    if (!bindingName.isEmpty() || objectName.forwardSearch(Str(NAME_JOIN), 0) < 0)
+    const std::string_view joined(objectName.ptr(), static_cast<size_t>(objectName.numBytes()));
+    if (!bindingName.isEmpty() || joined.find(NAME_JOIN) == std::string_view::npos)
         return createControlFile(XN_LS, lines, text, message);
 
-    SimpleList<Str> names;
-    Str rest(objectName);
-    for (int at; (at = rest.forwardSearch(Str(NAME_JOIN), 0)) >= 0;) {
-        Str name, tail;
-        rest.subString(name, 0, at);
-        rest.subString(tail, at + 3);
-        if (names.insert(name) != 0)
-            return XN_OUT_OF_MEMORY;
-        rest = tail;
+    for (size_t at = joined.find('\n'); at != std::string_view::npos;
+         at = joined.find('\n', at + 1)) {
+        if (joined.compare(at, NAME_JOIN_LENGTH, NAME_JOIN) != 0)
+            return RequestLines::refuse("zO", message);
     }
-    if (names.insert(rest) != 0)
-        return XN_OUT_OF_MEMORY;
-    SimpleListIterator it(names);
-    while (const Str* name = static_cast<const Str*>(it.next())) {
-        rc = appendValueLine("zO", *name, lines, message);
-        if (rc != 0)
-            return rc;
-    }
-    Str joined(objectName);
+    lines += "zO";
+    lines += objectName;
+    lines += "\n";
+    Str names(objectName);
     objectName = "";
     rc = createControlFile(XN_LS, lines, text, message);
-    objectName = joined;
+    objectName = names;
     return rc;
 }
 

@@ -107,7 +107,7 @@ int EventConsumer::initSocket(TCPSocket*& out, Str& message)
     if (rc < 0) {
         trace.writeError("TCPSocket not created in EventConsumer::initSocket(), rc=", rc);
         rc = fail(XN_SOCKET_NOT_CREATED, message);
-    } else if ((rc = out->connect()) != 0) {
+    } else if ((rc = out->connectWithin(Socket::getSelectTimeout())) != 0) {
         trace.writeError("inp_socket->connect() in EventConsumer::initSocket() failed, rc=", rc);
         Str insert;
         insert.append(port);

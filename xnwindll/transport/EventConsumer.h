@@ -23,13 +23,14 @@ public:
     EventConsumer(const EventConsumer&) = delete;
     EventConsumer& operator=(const EventConsumer&) = delete;
 
-    // A new connection to the daemon into out (null on failure): 0, 314, 70 or 452.
+    // A new connection to the daemon into out (null on failure): 0, 314, 70 or 452 (also when
+    // the connect is not answered within the sockets' select time-out).
     int initSocket(TCPSocket*& out, Str& message);
     // 0, 1 when the daemon refused, -1 when the request cannot be sent, or initSocket's result.
     int registerServer(const Str& serverName, int flag);
     int unregisterServer(const Str& serverName);
     // Blocks until one event arrived and fills event. 0, or -1 when the frame cannot be read
-    // or does not hold an event.
+    // (also when the daemon falls silent inside it) or does not hold an event.
     int receiveEvent(XnEvent& event);
     // The event of one frame's texts: identifier, message, inserts up to the entry that holds
     // the end-of-inserts identifier, then attributes. 0, or -1 with fewer than two texts.

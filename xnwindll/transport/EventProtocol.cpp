@@ -1,6 +1,7 @@
 #include "EventProtocol.h"
 
 #include "CTrace.h"
+#include "ReceiveDeadline.h"
 #include "Socket.h"
 
 #include <cstdint>
@@ -37,13 +38,14 @@ void put16(std::string& out, unsigned v)
     out += static_cast<char>(v & 0xFF);
 }
 
-// Receives exactly n bytes; false when the peer closes or a receive fails first.
-bool receiveAll(Socket* socket, char* into, long n)
+// Receives exactly n bytes before the deadline; false when the peer closes, a receive fails,
+// or the peer falls silent or drips first.
+bool receiveAll(Socket* socket, char* into, long n, ReceiveDeadline& deadline)
 {
     for (long got = 0; got < n;) {
-        long want = n - got > 0x7FFFFFFF ? 0x7FFFFFFF : n - got;
-        int rc = socket->receive(into + got, static_cast<int>(want));
-        if (rc < 1)
+        bool tooSlow = false;
+        const int rc = deadline.receive(*socket, into + got, n - got, false, tooSlow);
+        if (rc < 1 || tooSlow)
             return false;
         got += rc;
     }
@@ -97,10 +99,11 @@ int EventProtocol::registerServer(Socket* socket, const Str& name, int flag, uns
                           static_cast<char>(port & 0xFF)};
     if (sendRequest(socket, registerType, name, tail, 3) != 0)
         return -1;
-    if (readStatus(socket) != 0)
+    ReceiveDeadline deadline;
+    if (readStatus(socket, deadline) != 0)
         return 1;
     char answer[3];
-    if (!receiveAll(socket, answer, 3)) {
+    if (!receiveAll(socket, answer, 3, deadline)) {
         trace.writeError("registration answer cut short in EventProtocol::registerServer()");
         sendNak(socket);
         return 1;
@@ -118,7 +121,8 @@ int EventProtocol::unregisterServer(Socket* socket, const Str& name, unsigned sh
     const char tail[2] = {static_cast<char>(port >> 8), static_cast<char>(port & 0xFF)};
     if (sendRequest(socket, unregisterType, name, tail, 2) != 0)
         return -1;
-    return readStatus(socket);
+    ReceiveDeadline deadline;
+    return readStatus(socket, deadline);
 }
 
 int EventProtocol::receiveEvent(Socket* socket, SimpleList<Str>& out)
@@ -126,14 +130,19 @@ int EventProtocol::receiveEvent(Socket* socket, SimpleList<Str>& out)
     CTrace trace("int EventProtocol::receiveEvent(Socket*, SimpleList<Str>&)", "TCEC");
     trace.entry();
     char header[longHeader];
-    if (!receiveAll(socket, header, shortHeader)) {
+    // Waiting for the next frame is what the channel is for, so that wait has no end; once a
+    // frame has begun, the rest of it must come before the daemon falls silent.
+    const int first = socket->receive(header, shortHeader);
+    ReceiveDeadline deadline;
+    if (first < 1 || !deadline.arrived(first) ||
+        !receiveAll(socket, header + first, shortHeader - first, deadline)) {
         trace.writeError("frame header not received in EventProtocol::receiveEvent()");
         return -1;
     }
     long length = get16(header + 1);
     int headerLength = shortHeader;
     if (length == LongFrameMark) {
-        if (!receiveAll(socket, header + shortHeader, 4)) {
+        if (!receiveAll(socket, header + shortHeader, 4, deadline)) {
             trace.writeError("long frame length not received in EventProtocol::receiveEvent()");
             return -1;
         }
@@ -151,7 +160,7 @@ int EventProtocol::receiveEvent(Socket* socket, SimpleList<Str>& out)
         return -1;
     }
     std::memcpy(frame, header, static_cast<std::size_t>(headerLength));
-    if (!receiveAll(socket, frame + headerLength, length - headerLength)) {
+    if (!receiveAll(socket, frame + headerLength, length - headerLength, deadline)) {
         trace.writeError("frame body not received in EventProtocol::receiveEvent()");
         return -1;
     }
@@ -214,11 +223,11 @@ int EventProtocol::sendNak(Socket* socket)
     return socket->send(&nak, 1) == 1 ? 0 : -1;
 }
 
-int EventProtocol::readStatus(Socket* socket)
+int EventProtocol::readStatus(Socket* socket, ReceiveDeadline& deadline)
 {
     CTrace trace("int EventProtocol::readStatus(Socket*)", "TCEC");
     char status = 1;
-    if (!receiveAll(socket, &status, 1)) {
+    if (!receiveAll(socket, &status, 1, deadline)) {
         trace.writeError("no status from the event daemon");
         return 1;
     }

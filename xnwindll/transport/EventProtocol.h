@@ -4,6 +4,7 @@
 #include "Str.h"
 
 class Socket;
+struct ReceiveDeadline;
 
 // The framing of the event channel to the server's event daemon (integers big-endian).
 // Registration: type 5, the name's length (2 bytes), the name, a flag byte, the assigned port
@@ -21,12 +22,15 @@ public:
     explicit EventProtocol(int& rc);
 
     // 0 with port set to the one the daemon assigned, 1 when refused or its answer is cut
-    // short, -1 when the request cannot be sent.
+    // short or does not come within the sockets' select time-out (of silence), -1 when the
+    // request cannot be sent.
     int registerServer(Socket* socket, const Str& name, int flag, unsigned short& port);
-    // 0, 1 when refused, -1 when the request cannot be sent.
+    // 0, 1 when refused (or no answer came in time), -1 when the request cannot be sent.
     int unregisterServer(Socket* socket, const Str& name, unsigned short port);
-    // Blocks until one whole frame arrived and puts its entries into out. -1 when the frame
-    // cannot be read or its body is malformed.
+    // Blocks until one whole frame arrived and puts its entries into out: the wait for a frame
+    // to begin has no end, the rest of it comes within the select time-out of silence. -1 when
+    // the frame cannot be read (the daemon closed, fell silent or dripped inside it) or its
+    // body is malformed.
     int receiveEvent(Socket* socket, SimpleList<Str>& out);
 
     // The entries of frame from headerLength to frameLength, each a text. -1 when an entry
@@ -38,8 +42,8 @@ private:
     int sendRequest(Socket* socket, char type, const Str& name, const char* tail, int tailLength);
     int sendAck(Socket* socket);
     int sendNak(Socket* socket);
-    // 0 when the daemon accepted, 1 otherwise (also when nothing came).
-    int readStatus(Socket* socket);
+    // 0 when the daemon accepted, 1 otherwise (also when nothing came before the deadline).
+    int readStatus(Socket* socket, ReceiveDeadline& deadline);
 
     char registerType;
     char unregisterType;

@@ -1,13 +1,12 @@
 #include "LPDProtocol.h"
 
 #include "CTrace.h"
-#include "LPDDeadline.h"
+#include "ReceiveDeadline.h"
 #include "Socket.h"
 #include "WinSock.h"
 #include "XnResult.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -174,27 +173,24 @@ int LPDProtocol::malformed()
 // One receive (or look, with peekOnly) within the deadline, waiting again while the deadline
 // allows: 0 with got bytes, or 316 with the cause noted. Bytes that came too slowly are still
 // counted in got when they end the read.
-int LPDProtocol::receiveSome(char* into, long count, LPDDeadline& deadline, bool peekOnly, int& got)
+int LPDProtocol::receiveSome(char* into, long count, ReceiveDeadline& deadline, bool peekOnly,
+                             int& got)
 {
-    const int most = count < INT_MAX ? static_cast<int>(count) : INT_MAX;
-    for (;;) {
-        got = socket->receiveWithin(into, most, deadline.left(), peekOnly);
-        if (got > 0) {
-            if (peekOnly || deadline.arrived(got))
-                return 0;
-            // A window of the time-out brought too little: the peer drips.
-            failure = LPDFailure::timedOut;
-            return XN_PROTOCOL_FAILURE;
-        }
-        if (got < 0 && WSAGetLastError() == WSAETIMEDOUT && !deadline.expired())
-            continue;
-        const int rc = receiveFailed(got);
-        got = 0;
-        return rc;
+    bool tooSlow = false;
+    got = deadline.receive(*socket, into, count, peekOnly, tooSlow);
+    if (got > 0 && !tooSlow)
+        return 0;
+    if (got > 0) {
+        // A window of the time-out brought too little: the peer drips.
+        failure = LPDFailure::timedOut;
+        return XN_PROTOCOL_FAILURE;
     }
+    const int rc = receiveFailed(got);
+    got = 0;
+    return rc;
 }
 
-int LPDProtocol::receiveExactly(char* into, long count, LPDDeadline& deadline, long* received)
+int LPDProtocol::receiveExactly(char* into, long count, ReceiveDeadline& deadline, long* received)
 {
     long have = 0;
     int rc = 0;
@@ -210,7 +206,7 @@ int LPDProtocol::receiveExactly(char* into, long count, LPDDeadline& deadline, l
     return rc;
 }
 
-int LPDProtocol::receiveAtLeast(char* into, long count, long most, LPDDeadline& deadline,
+int LPDProtocol::receiveAtLeast(char* into, long count, long most, ReceiveDeadline& deadline,
                                 long& received)
 {
     received = 0;
@@ -224,7 +220,7 @@ int LPDProtocol::receiveAtLeast(char* into, long count, long most, LPDDeadline& 
     return 0;
 }
 
-int LPDProtocol::receiveLine(char* into, int capacity, int& size, LPDDeadline& deadline)
+int LPDProtocol::receiveLine(char* into, int capacity, int& size, ReceiveDeadline& deadline)
 {
     size = 0;
     while (size < capacity) {
@@ -250,7 +246,7 @@ int LPDProtocol::receiveAck()
     CTrace trace("int LPDProtocol::receiveAck()", "LP06");
     trace.entry();
     char byte = 0;
-    LPDDeadline deadline;
+    ReceiveDeadline deadline;
     if (receiveExactly(&byte, 1, deadline) != 0) {
         trace.writeError("socket->receive() in LPDProtocol::receiveAck() failed, rc=", -1);
         return XN_PROTOCOL_FAILURE;
@@ -560,7 +556,7 @@ int LPDProtocol::takeAcknowledgements(CTrace& trace, long keep)
                               ? unacknowledged
                               : static_cast<long>(sizeof acks);
         const int got = socket->receiveWithin(acks, static_cast<int>(want),
-                                              wait ? LPDDeadline().left() : 0);
+                                              wait ? ReceiveDeadline().left() : 0);
         if (got < 0 && !wait)
             return 0;
         if (got < 1) {
@@ -589,7 +585,7 @@ int LPDProtocol::receiveMessage(LPDMessage_t& type, char* out, int outSize)
     failure = LPDFailure::none;
     // Exactly the bytes of the header, whatever segments they come in: the data that follows
     // may arrive with it and belongs to the next receive.
-    LPDDeadline deadline;
+    ReceiveDeadline deadline;
     char head[10];
     long got = 0;
     int rc = receiveExactly(head, 4, deadline, &got);
@@ -660,7 +656,7 @@ int LPDProtocol::receiveBuffer(char* out, long size)
     if (size == 0)
         return 0;
     // Straight into the caller's area, in as few receives as the data arrives in.
-    LPDDeadline deadline;
+    ReceiveDeadline deadline;
     if (receiveExactly(out, size, deadline) != 0) {
         trace.writeError("socket->receive() in LPDProtocol::receiveBuffer() failed, len=", size);
         return XN_PROTOCOL_FAILURE;
@@ -681,7 +677,7 @@ int LPDProtocol::receiveBuffer(long size, LPDTextSink sink, void* argument)
         trace.writeError("Out of memory in LPDProtocol::receiveBuffer()");
         return XN_OUT_OF_MEMORY;
     }
-    LPDDeadline deadline;
+    ReceiveDeadline deadline;
     bool taking = true;
     for (long received = 0; received < size;) {
         int got = 0;
@@ -702,7 +698,7 @@ int LPDProtocol::receiveLPDCommand(int& command)
 {
     CTrace trace("int LPDProtocol::receiveLPDCommand(int&)", "LP18");
     trace.entry();
-    LPDDeadline deadline;
+    ReceiveDeadline deadline;
     char first = 0;
     if (receiveExactly(&first, 1, deadline) != 0) {
         trace.writeError("socket->receive() in LPDProtocol::receiveLPDCommand() failed, rc=", -1);
@@ -724,7 +720,7 @@ int LPDProtocol::receiveControlFile(char*& text)
     CTrace trace("int LPDProtocol::receiveControlFile(char*&)", "LP19");
     trace.entry();
     text = nullptr;
-    LPDDeadline deadline;
+    ReceiveDeadline deadline;
     char head[5];
     long got = 0;
     int rc = receiveExactly(head, 1, deadline, &got);
@@ -774,7 +770,7 @@ int LPDProtocol::receiveDataFile(const char* path, char*& name, char*& data, lon
     data = nullptr;
     size = 0;
     char command = 0;
-    LPDDeadline deadline;
+    ReceiveDeadline deadline;
     if (receiveExactly(&command, 1, deadline) != 0)
         return XN_PROTOCOL_FAILURE;
     int rc;
@@ -803,7 +799,7 @@ int LPDProtocol::receiveDataFile(const char* path, char*& name, char*& data, lon
 int LPDProtocol::receiveHeader(CTrace& trace, char*& name, long& size, long maxLength,
                                const char* function)
 {
-    LPDDeadline deadline;
+    ReceiveDeadline deadline;
     char head[4];
     long got = 0;
     int lineSize = 0;
@@ -870,7 +866,7 @@ int LPDProtocol::receiveFileToDisk(const char* path, char*& name, long& size)
     std::setvbuf(file, nullptr, _IONBF, 0);
     long received = 0;
     // The content is one message: the time-out runs from the last bytes that came.
-    LPDDeadline deadline;
+    ReceiveDeadline deadline;
     while (received < size) {
         const long left = size - received;
         long got = 0;
@@ -901,7 +897,7 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
     trace.entry();
     total = 0;
     int lineSize = 0;
-    LPDDeadline header;
+    ReceiveDeadline header;
     if (receiveLine(buffer, bufferSize, lineSize, header) != 0)
         return XN_PROTOCOL_FAILURE;
     if (sendAck() != 0)
@@ -946,7 +942,7 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
             rc = XN_PROTOCOL_FAILURE;
             break;
         }
-        LPDDeadline next;
+        ReceiveDeadline next;
         if (have < 5 && receiveExactly(head + have, 5 - have, next) != 0) {
             rc = XN_PROTOCOL_FAILURE;
             break;
@@ -967,7 +963,7 @@ int LPDProtocol::receiveDataBlocks(const char* path, char*& name, long& total)
         }
         // A block goes to the file in chunks as it arrives, the time-out running from the last
         // bytes that came; it is acknowledged once it is all there, even when the file failed it.
-        LPDDeadline deadline;
+        ReceiveDeadline deadline;
         bool written = true;
         for (long received = 0; received < size && rc == 0;) {
             const long chunk = size - received < diskChunk ? size - received : diskChunk;

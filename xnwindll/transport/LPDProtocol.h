@@ -5,7 +5,7 @@
 
 class CTrace;
 class Socket;
-struct LPDDeadline;
+struct ReceiveDeadline;
 
 // The server's messages on a request connection; the type leads each message header.
 enum LPDMessage_t {
@@ -135,15 +135,16 @@ private:
     int receiveHeader(CTrace& trace, char*& name, long& length, long maxLength,
                       const char* function);
     // One receive, or a look at what is there, within the deadline.
-    int receiveSome(char* into, long count, LPDDeadline& deadline, bool peekOnly, int& got);
+    int receiveSome(char* into, long count, ReceiveDeadline& deadline, bool peekOnly, int& got);
     // Receives exactly count bytes before the deadline, in as few receives as the network
     // allows; `received` tells how many came before a failure.
-    int receiveExactly(char* into, long count, LPDDeadline& deadline, long* received = nullptr);
+    int receiveExactly(char* into, long count, ReceiveDeadline& deadline, long* received = nullptr);
     // Receives at least count and at most `most` bytes before the deadline.
-    int receiveAtLeast(char* into, long count, long most, LPDDeadline& deadline, long& received);
+    int receiveAtLeast(char* into, long count, long most, ReceiveDeadline& deadline,
+                       long& received);
     // Receives a line up to and including its line feed, never a byte past it; at most
     // `capacity` bytes, a longer line is malformed.
-    int receiveLine(char* into, int capacity, int& length, LPDDeadline& deadline);
+    int receiveLine(char* into, int capacity, int& length, ReceiveDeadline& deadline);
     int receiveFailed(int got);
     int sendFailed();
     int malformed();
