@@ -452,14 +452,14 @@ namespace
 // server always ends a command with one.
 void runCommands(const std::string& commands, int& exitCode)
 {
-    std::string rest = commands;
-    std::string::size_type semicolon = rest.find(';');
-    if (semicolon == std::string::npos)
+    if (commands.find(';') == std::string::npos)
         return;
     std::fflush(stdout);
-    for (;;) {
-        semicolon = rest.find(';');
-        std::string command = rest.substr(0, semicolon);
+    // Each command is taken where it stands: the rest is never copied again.
+    for (std::string::size_type start = 0;;) {
+        const std::string::size_type semicolon = commands.find(';', start);
+        const std::string command = commands.substr(
+            start, semicolon == std::string::npos ? std::string::npos : semicolon - start);
         const int status = std::system(command.c_str());
         if (status != 0) {
             // The command's own output may say nothing: the user learns which one failed.
@@ -475,7 +475,7 @@ void runCommands(const std::string& commands, int& exitCode)
         }
         if (semicolon == std::string::npos)
             break;
-        rest.erase(0, semicolon + 1);
+        start = semicolon + 1;
     }
 }
 
