@@ -25,15 +25,6 @@ std::string commandLineHost;
 std::string commandLinePort;
 std::function<void(bool)> showAllCheckHandler;
 
-bool configurationKeyOpens()
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, CONFIGURATION_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
-
 } // namespace
 
 JobListSettings& Settings()
@@ -133,7 +124,7 @@ std::string VuzediIniPath(const std::string& user)
 
 bool ReadShowAllUsersJobs(const std::string& user)
 {
-    if (!configurationKeyOpens())
+    if (!RegKeyOpens(HKEY_LOCAL_MACHINE, CONFIGURATION_KEY))
         return false;
     const std::string file = VuzediIniPath(user);
     if (file.empty())
@@ -155,7 +146,7 @@ bool ReadShowAllUsersJobs(const std::string& user)
 
 void ToggleShowAllUsersJobs(const std::string& user)
 {
-    if (!configurationKeyOpens())
+    if (!RegKeyOpens(HKEY_LOCAL_MACHINE, CONFIGURATION_KEY))
         return;
     const bool was = ReadShowAllUsersJobs(user);
     const std::string file = VuzediIniPath(user);

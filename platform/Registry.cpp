@@ -731,6 +731,15 @@ LONG RegCloseKey(HKEY key)
     return ERROR_SUCCESS;
 }
 
+bool RegKeyOpens(HKEY root, LPCSTR subKey)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(root, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
 std::string RegStorePath()
 {
     return storePath();

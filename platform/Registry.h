@@ -57,6 +57,8 @@ LONG RegDeleteKey(HKEY key, LPCSTR subKey);
 LONG RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, DWORD* reserved,
                   LPSTR keyClass, DWORD* classSize, void* lastWriteTime);
 LONG RegCloseKey(HKEY key);
+// Whether the key opens for reading (opened and closed again at once).
+bool RegKeyOpens(HKEY root, LPCSTR subKey);
 
 // Of this stand-in only, for messages that name the store: the store file this process reads,
 // and what the last use of it on this thread found wrong ("line 5 is malformed", "not a

@@ -15,21 +15,12 @@ namespace
 const char* const SUBMISSION_SECTION = "Submission Window";
 const char* const SUPPRESS = "Suppress";
 
-bool configurationKeyOpens()
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, CONFIGURATION_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
-
 // Without an install folder no user has a settings file, so each job is as a user's first:
 // the dialog is suppressed, and the user is told why nothing is kept. False, with the dialog
 // shown, when the configuration key itself cannot be opened.
 bool noInstallPath(LONG rc)
 {
-    if (!configurationKeyOpens())
+    if (!RegKeyOpens(HKEY_LOCAL_MACHINE, CONFIGURATION_KEY))
         return false;
     std::string why = "its value \"InstallPath\" ";
     if (rc == ERROR_FILE_NOT_FOUND)
