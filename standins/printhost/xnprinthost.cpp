@@ -12,37 +12,65 @@
 // (print). enum offers COUNT records, each preset to "-" texts and state -1, and prints the
 // result, count and needed, then every record; print prints the result and out (MODE 1 fax,
 // 2 e-mail, other print; the plug-in deletes FILE once it is done with it); dummy prints
-// DummyFunction's result. Exit 0 when the entry point was called (for print: and the server
-// took the job), 1 when the library or entry point is missing, 2 for a usage error, 3 when
-// print's job was not submitted: one line on standard error then says why (the plug-in's last
-// error) and whether FILE was kept.
+// DummyFunction's result. COUNT and MODE are whole numbers. Exit 0 when the entry point did its
+// work (enum: the records were filled, the server has no printer, or needed tells how many
+// records it takes; print: the server took the job), 1 when the library, the entry point or
+// the records cannot be had, 2 for a usage error, 3 when the entry point failed: one line on
+// standard error then says so (print: why, from the plug-in's last error, and what became of
+// FILE).
 #include "../../xnwindll/plugin/PluginEntry.h"
 
 #include "LastError.h"
+#include "ProgramUsage.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cuchar>
+#include <new>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-int usage()
+const char* const About =
+    "xnprinthost: a print host of our own: loads the print plug-in (libluzeph.so unless -l\n"
+    "names another library) and calls one of its entry points.\n"
+    "  enum   lists the printers of the server HOST:PORT into COUNT records\n"
+    "  print  submits FILE to PRINTER (MODE 1 fax, 2 e-mail, any other number print); the\n"
+    "         plug-in deletes FILE once the server has it or a person saw it refused\n"
+    "  dummy  warns when the local port 25 is taken\n"
+    "  -n     passes no record array (enum) or job record (print)\n"
+    "Exit 0 when done, 1 when the library cannot be used, 2 for a usage error, 3 when the\n"
+    "entry point failed (a line on standard error says so).\n";
+const char* const Usage =
+    "usage: xnprinthost [-l LIBRARY] [-n] enum HOST PORT COUNT\n"
+    "       xnprinthost [-l LIBRARY] [-n] print HOST PORT PRINTER MODE FILE [TITLE [USER]]\n"
+    "       xnprinthost [-l LIBRARY] dummy\n";
+
+int usageError(const std::string& why)
 {
-    std::fprintf(stderr, "usage: xnprinthost [-l LIBRARY] [-n] enum HOST PORT COUNT\n"
-                         "       xnprinthost [-l LIBRARY] [-n] print HOST PORT PRINTER MODE FILE "
-                         "[TITLE [USER]]\n"
-                         "       xnprinthost [-l LIBRARY] dummy\n");
-    return 2;
+    return RefuseCommandLine(("xnprinthost: " + why + "\n").c_str(), Usage);
+}
+
+// A whole number of 32 bits (the entry points take an int), the whole text of it.
+bool wholeNumber(const char* text, int& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(text, &end, 10);
+    if (end == text || *end != 0 || errno == ERANGE || n < INT_MIN || n > INT_MAX)
+        return false;
+    value = static_cast<int>(n);
+    return true;
 }
 
 std::u16string wide(const char* text)
@@ -97,7 +125,7 @@ template <typename Function> Function* entry(void* library, const char* name)
     return function;
 }
 
-int listPrinters(void* library, char** args, bool nullRecords)
+int listPrinters(void* library, char** args, int count, bool nullRecords)
 {
     auto* enumPrinters = entry<decltype(EnumPrinters)>(library, "EnumPrinters");
     if (!enumPrinters)
@@ -105,8 +133,13 @@ int listPrinters(void* library, char** args, bool nullRecords)
     const std::u16string host = wide(args[0]), port = wide(args[1]);
     const WCHAR* hostText = host.c_str();
     const WCHAR* portText = port.c_str();
-    int count = std::atoi(args[2]);
-    std::vector<PrinterRecord> records(count > 0 ? static_cast<std::size_t>(count) : 0);
+    std::vector<PrinterRecord> records;
+    try {
+        records.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "xnprinthost: %d records do not fit in memory\n", count);
+        return 1;
+    }
     for (PrinterRecord& r : records) {
         r.name[0] = r.location[0] = r.description[0] = u'-';
         r.name[1] = r.location[1] = r.description[1] = 0;
@@ -124,10 +157,16 @@ int listPrinters(void* library, char** args, bool nullRecords)
                     shown(r.location, std::size(r.location)).c_str(),
                     shown(r.description, std::size(r.description)).c_str(), r.state);
     }
-    return 0;
+    // -1 is an answer too: the records offered were too few, and needed says how many it takes.
+    if (rc == 0 || rc == -1)
+        return 0;
+    std::fflush(stdout);
+    std::fprintf(stderr, "xnprinthost: the printers of %s:%s were not listed (result %d)\n",
+                 args[0], args[1], rc);
+    return 3;
 }
 
-int printFile(void* library, char** args, int n, bool nullRecord)
+int printFile(void* library, char** args, int n, int mode, bool nullRecord)
 {
     auto* printJob = entry<decltype(PrintJob)>(library, "PrintJob");
     if (!printJob)
@@ -147,14 +186,16 @@ int printFile(void* library, char** args, int n, bool nullRecord)
     record[JOB_FILE_WORD] = reinterpret_cast<JobRecordWord>(file.c_str());
     record[JOB_TITLE_WORD] = reinterpret_cast<JobRecordWord>(title.c_str());
     record[JOB_USER_WORD] = reinterpret_cast<JobRecordWord>(user.c_str());
+    // Whether FILE was there to begin with: what became of it is told only of a file that was.
+    struct stat entry;
+    const bool existed = lstat(args[4], &entry) == 0;
     int out = -7;
-    const int rc = printJob(&hostText, &portText, &printerText, std::atoi(args[3]),
-                            nullRecord ? nullptr : record, &out);
+    const int rc =
+        printJob(&hostText, &portText, &printerText, mode, nullRecord ? nullptr : record, &out);
     const DWORD outcome = GetLastError();
     std::printf("result=%d out=%d\n", rc, out);
     if (outcome == ERROR_SUCCESS)
         return 0;
-    struct stat entry;
     const bool kept = lstat(args[4], &entry) == 0;
     std::fflush(stdout);
     if (*args[4] == 0)
@@ -163,8 +204,9 @@ int printFile(void* library, char** args, int n, bool nullRecord)
     else
         std::fprintf(stderr, "xnprinthost: %s was not printed (error %u: %s); %s\n", args[4],
                      static_cast<unsigned>(outcome), SystemErrorText(outcome),
-                     kept ? "it is kept, print it again once the cause is mended"
-                          : "the plug-in deleted it");
+                     !existed ? "there is no such file"
+                     : kept   ? "it is kept, print it again once the cause is mended"
+                              : "the plug-in deleted it");
     return 3;
 }
 
@@ -192,25 +234,38 @@ void* openLibrary(const std::string& name)
 
 int main(int argc, char** argv)
 {
+    if (HelpAsked(argc, argv))
+        return ShowHelp(About, Usage);
     std::setlocale(LC_CTYPE, "C.UTF-8");
     const char* libraryName = "libluzeph.so";
     bool nullRecord = false;
     int next = 1;
     for (; next < argc && argv[next][0] == '-'; ++next) {
-        if (std::strcmp(argv[next], "-l") == 0 && next + 1 < argc)
+        if (std::strcmp(argv[next], "-l") == 0 && next + 1 == argc)
+            return usageError("-l needs a LIBRARY");
+        else if (std::strcmp(argv[next], "-l") == 0)
             libraryName = argv[++next];
         else if (std::strcmp(argv[next], "-n") == 0)
             nullRecord = true;
         else
-            return usage();
+            return usageError(std::string("unknown option ") + argv[next]);
     }
     if (next == argc)
-        return usage();
+        return usageError("no entry point named (enum, print or dummy)");
     const std::string command = argv[next++];
     const int n = argc - next;
-    if (!(command == "enum" && n == 3) && !(command == "print" && n >= 5 && n <= 7) &&
-        !(command == "dummy" && n == 0))
-        return usage();
+    if (command != "enum" && command != "print" && command != "dummy")
+        return usageError("no entry point " + command + " (enum, print or dummy)");
+    if ((command == "enum" && n != 3) || (command == "print" && (n < 5 || n > 7)) ||
+        (command == "dummy" && n != 0))
+        return usageError("wrong number of arguments for " + command);
+    if (command == "dummy" && nullRecord)
+        return usageError("-n passes no record to dummy");
+    int number = 0;
+    if (command == "enum" && !wholeNumber(argv[next + 2], number))
+        return usageError(std::string("COUNT is not a whole number of 32 bits: ") + argv[next + 2]);
+    if (command == "print" && !wholeNumber(argv[next + 3], number))
+        return usageError(std::string("MODE is not a whole number of 32 bits: ") + argv[next + 3]);
 
     void* library = openLibrary(libraryName);
     if (!library) {
@@ -219,16 +274,18 @@ int main(int argc, char** argv)
     }
     int rc = 0;
     if (command == "enum") {
-        rc = listPrinters(library, argv + next, nullRecord);
+        rc = listPrinters(library, argv + next, number, nullRecord);
     } else if (command == "print") {
-        rc = printFile(library, argv + next, n, nullRecord);
+        rc = printFile(library, argv + next, n, number, nullRecord);
     } else {
         auto* dummy = entry<decltype(DummyFunction)>(library, "DummyFunction");
         if (dummy)
             std::printf("result=%d\n", dummy(0, 0, 0));
         rc = dummy ? 0 : 1;
     }
-    std::fflush(stdout);
+    // An answer that could not be written is no success.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        rc = rc == 0 ? 1 : rc;
     // The plug-in stays loaded until the process ends, as a print host keeps its plug-ins.
     return rc;
 }

@@ -52,6 +52,13 @@ private:
     JobSimulator sim;
 };
 
+// The last line of a text that ends with a line feed, with its line feed.
+std::string lastLine(const std::string& text)
+{
+    const std::size_t end = text.empty() ? 0 : text.rfind('\n', text.size() - 2);
+    return end == std::string::npos ? text : text.substr(end + 1);
+}
+
 const std::string Unset = "name=\"-\" location=\"-\" description=\"-\" state=-1";
 
 std::vector<Printer> fivePrinters()
@@ -93,6 +100,7 @@ TEST(EnumPrinters, NoPrintersGiveZerosAndNoBox)
     PrinterServer server({});
     ASSERT_TRUE(server.start());
     PrintHostResult none = server.list(2);
+    EXPECT_EQ(none.exitCode, 0) << none.err;
     EXPECT_EQ(none.field("result"), 0);
     EXPECT_EQ(none.field("count"), 0);
     EXPECT_EQ(none.field("needed"), 0);
@@ -150,11 +158,13 @@ TEST(EnumPrinters, BadHostArgumentsAreRefusedOrBoundedBeforeUse)
     ASSERT_TRUE(server.start());
 
     PrintHostResult nullArray = runPrintHost({"-n", "enum", "127.0.0.1", server.port(), "2"});
+    EXPECT_EQ(nullArray.exitCode, 3);
     EXPECT_EQ(nullArray.field("result"), 87);
     EXPECT_EQ(nullArray.field("count"), 2) << "left as it was";
     EXPECT_EQ(server.requests(), 0) << "nothing is sent";
 
     PrintHostResult negative = server.list(-4);
+    EXPECT_EQ(negative.exitCode, 0) << "needed answers: " << negative.err;
     EXPECT_EQ(negative.field("result"), -1) << "a negative count holds no record";
     EXPECT_EQ(negative.field("count"), 0);
     EXPECT_EQ(negative.field("needed"), 5);
@@ -172,6 +182,11 @@ TEST(EnumPrinters, FailuresAreShownAndStillAnswered)
     ASSERT_EQ(refused.boxes.size(), 1u) << refused.err;
     EXPECT_EQ(refused.boxes[0].rfind("5010-099 xxx", 0), 0u) << refused.boxes[0];
     EXPECT_EQ(refused.boxes[0].size(), 255u) << "at most 255 characters are shown";
+    // The host fails, its last line naming the server and the result.
+    const std::string notListed =
+        "xnprinthost: the printers of 127.0.0.1:" + server.port() + " were not listed (result ";
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_EQ(lastLine(refused.err), notListed + std::to_string(refused.field("result")) + ")\n");
 
     server.simulator().sim.stop();
     PrintHostResult unreachable = server.list(5, "127.0.0.1", {"msgbox 0: answer 1"});
@@ -179,6 +194,9 @@ TEST(EnumPrinters, FailuresAreShownAndStillAnswered)
     EXPECT_EQ(unreachable.field("count"), 0);
     EXPECT_EQ(unreachable.field("needed"), 0);
     EXPECT_EQ(unreachable.boxes.size(), 1u) << unreachable.err;
+    EXPECT_EQ(unreachable.exitCode, 3);
+    EXPECT_EQ(lastLine(unreachable.err),
+              notListed + std::to_string(unreachable.field("result")) + ")\n");
 }
 
 TEST(EnumPrinters, EntryPointsAreLuzephsOnly)

@@ -220,6 +220,9 @@ TEST_F(PrintJobTest, TheFileGoesOnlyWhenTheServerHasItOrItsRefusalWasSeen)
         {"pipe", "fifo", "", true, false, true, 329, notRegular, "it is kept"},
         {"folder", "folder", "", true, false, true, 329, notRegular, "it is kept"},
         {"device", "nulldev", "", true, false, true, 329, notRegular, "it is kept"},
+        // Nothing to keep or delete: neither the box nor the host's line says either.
+        {"no such file", "missing", "", true, false, false, 329, "cannot be accessed",
+         "; there is no such file\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -274,6 +277,10 @@ TEST_F(PrintJobTest, TheFileGoesOnlyWhenTheServerHasItOrItsRefusalWasSeen)
             EXPECT_EQ(done.boxIds, std::vector<int>{row.box});
             ASSERT_EQ(done.boxes.size(), 1u);
             EXPECT_NE(done.boxes[0].find(row.boxText), std::string::npos) << done.boxes[0];
+            // One account of the file: the box says it is kept only of a file that is.
+            EXPECT_EQ(done.boxes[0].find(" is kept"),
+                      row.kept ? done.boxes[0].find(notHeld) : std::string::npos)
+                << done.boxes[0];
         } else {
             EXPECT_NE(done.err.find(row.boxText), std::string::npos) << done.err;
         }

@@ -123,16 +123,18 @@ void deleteHostFile(const std::string& path)
 
 // Tells the user why the job failed; whether the file may go: only when the server refused the
 // job and a person saw why. Where the file stays whatever the user sees (the server does not
-// have it, or it is no regular file), the box says so.
+// have it, or it is no regular file), the box says so; of a file that is not there it says
+// nothing more than the message does.
 bool reportFailure(Str message, const Str& file, bool refused, bool deletable)
 {
     if (message.forwardSearch(Str("5010-612"), 0) >= 0)
         return ShowResourceMessage(344, nullptr, nullptr) != 0 && refused && deletable;
-    if (!deletable && GetFileAttributesA(file.ptr()) != INVALID_FILE_ATTRIBUTES) {
+    const bool present = GetFileAttributesA(file.ptr()) != INVALID_FILE_ATTRIBUTES;
+    if (!deletable && present) {
         message += "\n\n";
         message += file;
         message += " was not deleted: it is not a regular file.";
-    } else if (!refused) {
+    } else if (!refused && present) {
         message += "\n\n";
         message += file;
         message += " is kept: the server does not have it.";

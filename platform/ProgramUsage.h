@@ -1,0 +1,13 @@
+// What every installed program answers on its command line before it starts anything: "--help"
+// (or "-h") alone prints what the program does and its usage on standard output, exit 0; a
+// command line it cannot run with prints why and the usage on standard error, exit 2.
+#pragma once
+
+// Whether the arguments are "--help" or "-h" alone.
+bool HelpAsked(int argc, char* const* argv);
+
+// Writes about and usage (each ending with its line feed) to standard output; 0, the exit code.
+int ShowHelp(const char* about, const char* usage);
+
+// Writes why (a line, or nothing when null) and usage to standard error; 2, the exit code.
+int RefuseCommandLine(const char* why, const char* usage);
