@@ -1,9 +1,9 @@
 // LUJOBS: the jobs of one printer of the print server, started as "lujobs HOST PORT PRINTER".
 #include "CLujobsApp.h"
 #include "JobListSettings.h"
+#include "ProgramUsage.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace
@@ -15,11 +15,8 @@ const char* const USAGE = "usage: lujobs HOST PORT PRINTER\n";
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs("lujobs: the jobs of PRINTER on the print server at HOST:PORT\n", stdout);
-        std::fputs(USAGE, stdout);
-        return 0;
-    }
+    if (HelpAsked(argc, argv))
+        return ShowHelp("lujobs: the jobs of PRINTER on the print server at HOST:PORT\n", USAGE);
     // The process's command line, as one text: the program's path, then its arguments.
     std::string commandLine;
     for (int i = 0; i < argc; ++i) {
@@ -29,10 +26,9 @@ int main(int argc, char** argv)
     }
     // Without all three the program ends without a window; the shell is told why.
     LujobsCommandLine tokens;
-    if (!ParseLujobsCommandLine(commandLine, InstallDirectory(), tokens)) {
-        std::fprintf(stderr, "lujobs: a server host, its port and a printer are needed\n%s", USAGE);
-        return 1;
-    }
+    if (!ParseLujobsCommandLine(commandLine, InstallDirectory(), tokens))
+        return RefuseCommandLine("lujobs: a server host, its port and a printer are needed\n",
+                                 USAGE);
     CLujobsApp app;
     if (!app.InitInstance(commandLine)) {
         std::fprintf(stderr, "lujobs: the job list cannot be started\n");

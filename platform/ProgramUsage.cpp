@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 bool HelpAsked(int argc, char* const* argv)
 {
@@ -22,4 +23,15 @@ int RefuseCommandLine(const char* why, const char* usage)
         std::fputs(why, stderr);
     std::fputs(usage, stderr);
     return 2;
+}
+
+int CheckNoArguments(int argc, char* const* argv, const char* name, const char* about)
+{
+    const std::string usage = std::string("usage: ") + name + "\n";
+    if (HelpAsked(argc, argv))
+        return ShowHelp(about, usage.c_str());
+    if (argc <= 1)
+        return -1;
+    const std::string why = std::string(name) + ": takes no arguments (given: " + argv[1] + ")\n";
+    return RefuseCommandLine(why.c_str(), usage.c_str());
 }

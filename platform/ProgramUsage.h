@@ -11,3 +11,7 @@ int ShowHelp(const char* about, const char* usage);
 
 // Writes why (a line, or nothing when null) and usage to standard error; 2, the exit code.
 int RefuseCommandLine(const char* why, const char* usage);
+
+// The command line of a program that takes no arguments (usage "usage: NAME"): -1 when it has
+// none, so the program goes on; else the exit code after its help or its refusal.
+int CheckNoArguments(int argc, char* const* argv, const char* name, const char* about);

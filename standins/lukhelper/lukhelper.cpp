@@ -1,11 +1,19 @@
 // Stand-in for the DCE helper program that the login utility starts. It only records that it
 // ran: one line appended to the file named by XN_LUKHELPER_LOG, with its arguments and the show
-// command it was started with (XN_SHOW_COMMAND, set by the desktop layer's ShellExecute).
+// command it was started with (XN_SHOW_COMMAND, set by the desktop layer's ShellExecute). Any
+// arguments are recorded as given; only "--help" (or "-h") alone asks for its usage instead.
+#include "ProgramUsage.h"
+
 #include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv)
 {
+    if (HelpAsked(argc, argv))
+        return ShowHelp("lukhelper: stand-in for the DCE helper program: records that it ran, "
+                        "with its arguments and show command, in the file named by "
+                        "XN_LUKHELPER_LOG\n",
+                        "usage: lukhelper [ARGUMENT ...]\n");
     const char* file = std::getenv("XN_LUKHELPER_LOG");
     if (!file || !*file)
         return 0;
