@@ -17,9 +17,10 @@
 #include "DynamicLinkLibrary.h"
 #include "FileFind.h"
 #include "Identity.h"
-#include "MessageText.h"
-#include "RequestLines.h"
 #include "Locale.h"
+#include "MessageText.h"
+#include "ProgramUsage.h"
+#include "RequestLines.h"
 #include "RuntimeLocale.h"
 #include "ServerAddress.h"
 #include "SimpleList.h"
@@ -70,7 +71,6 @@ const CommandRow commandTable[27] = {
     {"xndistill", "xndist~", {'h'}},
     {"xnaccount", "xnacco~", {'h', 'f'}},
 };
-
 
 // The program's own messages are string resources of the resource library, numbered as the
 // message plus this base; each takes its insert through one "%s".
@@ -569,14 +569,51 @@ int serveResponses(XnClient& client, const std::vector<std::string>& documents)
     return exitCode;
 }
 
+// The program under its own name is no command: it answers --help, and takes nothing else.
+// Under a command name every argument, --help too, goes to the server.
+int answerOwnName(int argc, char** argv)
+{
+    // The distinct names of the table, in its order, on indented lines of at most 90 characters.
+    std::vector<std::string> distinct;
+    for (int code = XnObject::XN_CLEAN; code <= XnObject::XN_ACCOUNT; ++code) {
+        const std::string name = commandTable[code - 1].longName;
+        if (!name.empty() && std::find(distinct.begin(), distinct.end(), name) == distinct.end())
+            distinct.push_back(name);
+    }
+    std::string names, line;
+    for (const std::string& name : distinct) {
+        if (!line.empty() && line.size() + 1 + name.size() > 90) {
+            names += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "  " : " ") + name;
+    }
+    names += line + "\n";
+    const std::string about =
+        "xncmd: the console program of the print server's client, run under one of its command\n"
+        "names, each a server operation:\n" +
+        names +
+        "Its options and operands go to the server, which answers for each command (COMMAND\n"
+        "--help asks it). XNHOST names the server's host, XN_SOCKET its port (6874 unless set),\n"
+        "XNPRINTER the printer when -P names none.\n";
+    const char* const usage = "usage: COMMAND [-LETTER [VALUE] | -Z FILE | OPERAND] ...\n";
+    if (HelpAsked(argc, argv))
+        return ShowHelp(about.c_str(), usage);
+    return RefuseCommandLine("xncmd: runs under one of its command names (xnpr, xnls, xnrm ...); "
+                             "as xncmd it only answers --help\n",
+                             usage);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     initLocale();
+    commandName = getCommandName(argc > 0 ? argv[0] : "");
+    if (commandName == "xncmd")
+        return answerOwnName(argc, argv);
     WSADATA wsaData;
     WSAStartup(0x0101, &wsaData);
-    commandName = getCommandName(argc > 0 ? argv[0] : "");
 
     Str badPort;
     if (!ServerAddress::environmentPortValid(badPort)) {

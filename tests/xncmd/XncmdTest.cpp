@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,66 @@ TEST_F(XncmdTest, EveryCommandNameByItsPrefixes)
     ASSERT_EQ(texts.size(), std::size(names));
     for (size_t i = 0; i < texts.size(); ++i)
         EXPECT_EQ(static_cast<int>(texts[i][2]), names[i].code) << names[i].name;
+}
+
+// Under its own name the program is no command: it answers --help on standard output and
+// refuses anything else, and asks no server either way (none is set). Under a command name
+// --help is an option like any other, for the server to answer.
+TEST_F(XncmdTest, UnderItsOwnNameItAnswersHelpAndNothingElse)
+{
+    const std::string usage = "usage: COMMAND [-LETTER [VALUE] | -Z FILE | OPERAND] ...\n";
+    fs::create_symlink(fs::path(XN_BINARY_DIR) / "xncmd", scratch.dir() + "/XNCMD.EXE");
+    const struct {
+        std::string program;
+        std::vector<std::string> args;
+        int exitCode;
+    } rows[] = {
+        {"xncmd", {"--help"}, 0},        {"xncmd", {"-h"}, 0},
+        {"XNCMD.EXE", {"--help"}, 0},    {"xncmd", {}, 2},
+        {"xncmd", {"-P", "p1"}, 2},      {"xncmd", {"--help", "x"}, 2},
+        {"XNCMD.EXE", {"notes.txt"}, 2},
+    };
+    for (const auto& row : rows) {
+        const std::string given = row.program + " " + (row.args.empty() ? "" : row.args[0]);
+        ProgramRun run = program(
+            row.program == "xncmd" ? row.program : scratch.dir() + "/" + row.program, row.args);
+        run.environment["XNHOST"] = std::nullopt;
+        run.environment["XN_SOCKET"] = "not a port";
+        const ProgramResult result = run.run();
+        EXPECT_EQ(result.exitCode, row.exitCode) << given << ": " << result.err;
+        if (row.exitCode == 0) {
+            EXPECT_EQ(result.err, "") << given;
+            EXPECT_EQ(result.out.rfind("xncmd: ", 0), 0u) << given << ": " << result.out;
+            ASSERT_GE(result.out.size(), usage.size()) << given;
+            EXPECT_EQ(result.out.substr(result.out.size() - usage.size()), usage) << given;
+            // The indented lines name every command name of the build, and nothing else.
+            std::set<std::string> listed, built;
+            std::istringstream lines(result.out);
+            for (std::string line; std::getline(lines, line);) {
+                std::istringstream words(line);
+                for (std::string word; line.rfind("  ", 0) == 0 && words >> word;)
+                    listed.insert(word);
+            }
+            for (const auto& entry : fs::directory_iterator(XN_BINARY_DIR))
+                if (entry.is_symlink() && fs::read_symlink(entry.path()) == "xncmd")
+                    built.insert(entry.path().filename().string());
+            EXPECT_EQ(listed, built) << given;
+        } else {
+            EXPECT_EQ(result.out, "") << given;
+            EXPECT_EQ(result.err, "xncmd: runs under one of its command names (xnpr, xnls, xnrm "
+                                  "...); as xncmd it only answers --help\n" +
+                                      usage)
+                << given;
+        }
+    }
+    EXPECT_TRUE(requests().empty());
+
+    // xnls --help is the server's to answer.
+    const ProgramResult listed = program("xnls", {"--help"}).run();
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_EQ(listed.out, "done\n");
+    const std::vector<std::string> lines = argumentLines(request());
+    EXPECT_EQ(lines, std::vector<std::string>{"z-help"});
 }
 
 // A name in no row, and the empty name (a program file ".xnls"), which would select a code
