@@ -94,6 +94,70 @@ TEST_F(DceLoginTest, EachFailingStepGivesItsStatusText)
     }
 }
 
+// An answers file the runtime cannot read whole answers nothing: the login fails at its first
+// step, and the reason (and a line on standard error) names the file, the line and what is wrong
+// with it. Blank lines and line ends of carriage return and line feed are read.
+TEST_F(DceLoginTest, AnAnswersFileNotUnderstoodFailsTheLoginAndSaysWhere)
+{
+    const std::string answers = "XN_DCE_ANSWERS " + ws.path("answers");
+    const struct {
+        std::string text;
+        std::string why; // "" when the file is read and the login succeeds
+    } rows[] = {
+        {"hello\n", " line 1 is not understood: it does not start with an ordinal of 202, 858, "
+                    "873, 875 or 879"},
+        {"876 result=1\n", " line 1 is not understood: it does not start with an ordinal of 202, "
+                           "858, 873, 875 or 879"},
+        {"# answers\n", " line 1 is not understood: it does not start with an ordinal of 202, "
+                        "858, 873, 875 or 879"},
+        {"202 text=Refused\n\n879 sauce=1\n",
+         " line 3 is not understood: 879 reads no sauce (only result, status, source, reset, "
+         "password)"},
+        {"875 result=1 status=0 source=1\n",
+         " line 1 is not understood: 875 reads no source (only result, status)"},
+        {"875 result=yes\n", " line 1 is not understood: the result value \"yes\" is not a number "
+                             "of 32 bits"},
+        {"858 status=0x1FFFFFFFF\n", " line 1 is not understood: the status value \"0x1FFFFFFFF\" "
+                                     "is not a number of 32 bits"},
+        {"858 status=\n", " line 1 is not understood: the status value \"\" is not a number of 32 "
+                          "bits"},
+        {"  \n873 status\n", " line 2 is not understood: \"status\" is no KEY=VALUE word"},
+        {"\r\n875 result=1 status=0x0\r\n\t\n879 password=pw\r\n", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        ws.write("answers", row.text);
+        ws.write("calls", "");
+        char reason[DCE_STATUS_TEXT_LENGTH] = "";
+        ::testing::internal::CaptureStderr();
+        DceLoginContext context = DceLogin("marie", "pw", reason);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        if (row.why.empty()) {
+            EXPECT_NE(context, nullptr);
+            EXPECT_EQ(said, "");
+            continue;
+        }
+        EXPECT_EQ(context, nullptr);
+        EXPECT_EQ(reason, answers + row.why);
+        EXPECT_EQ(said, "libdce: " + answers + row.why + "\n");
+        EXPECT_EQ(ws.lines("calls"),
+                  (std::vector<std::string>{"875 name=marie flags=0", "202 status=0x0DCE80F0"}));
+    }
+
+    // A file that is not there, or not a file, is no answer that every call succeeds.
+    for (const std::string& file : {ws.path("missing"), ws.dir()}) {
+        SCOPED_TRACE(file);
+        ws.setEnv("XN_DCE_ANSWERS", file.c_str());
+        char reason[DCE_STATUS_TEXT_LENGTH] = "";
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(DceLogin("marie", "pw", reason), nullptr);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::string(reason).rfind("XN_DCE_ANSWERS " + file + " cannot be read", 0), 0u)
+            << reason;
+        EXPECT_EQ(said.rfind("libdce: XN_DCE_ANSWERS " + file + " cannot be read", 0), 0u) << said;
+    }
+}
+
 TEST_F(DceLoginTest, TheRuntimeAnswersByOrdinalOnly)
 {
     HMODULE dce = LoadLibrary("libdce.dll");
