@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "ProgramRun.h"
+#include "TempWorkspace.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 TEST(Road, CommandLineAndPortRoads)
 {
@@ -22,4 +27,71 @@ TEST(Road, CommandLineAndPortRoads)
     EXPECT_NE(result.out.find("demo@"), std::string::npos) << "the job listed" << result.out;
     EXPECT_NE(result.out.find("port road complete"), std::string::npos) << result.out;
     EXPECT_EQ(result.err, "");
+}
+
+// A command line the road cannot be walked with is said in words, before anything is built or
+// started: no such folder, no folder, a folder without the programs (named), no folder given.
+TEST(Road, ArgumentsItCannotWalkWithAreSaidInWords)
+{
+    TempWorkspace ws;
+    ws.write("file", "x");
+    std::filesystem::create_directories(ws.path("empty"));
+    std::filesystem::create_directories(ws.path("some"));
+    for (const char* program : {"xnpr", "xnls"})
+        std::filesystem::create_symlink(std::string(XN_BINARY_DIR) + "/" + program,
+                                        ws.path("some/") + program);
+    const std::string takes =
+        "demo: --road takes the folder of the built programs (such as build/bin); ";
+    const std::string usage =
+        "usage: bash scripts/demo                 set up, build, install, walk the road\n"
+        "       bash scripts/demo --road BINDIR   walk the road with the programs of BINDIR (e.g. "
+        "build/bin)\n";
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string out, err;
+    } rows[] = {
+        {{"--road", ws.path("missing")},
+         2,
+         "",
+         takes + "the folder \"" + ws.path("missing") + "\" does not exist\n"},
+        {{"--road", ""}, 2, "", takes + "the folder \"\" does not exist\n"},
+        {{"--road", ws.path("file")},
+         2,
+         "",
+         takes + "\"" + ws.path("file") + "\" is not a folder\n"},
+        {{"--road", ws.path("empty")},
+         2,
+         "",
+         takes + "\"" + ws.path("empty") +
+             "\" lacks the programs: xnsim xnpr xnls xnmod xnrm xnspool\n"},
+        {{"--road", ws.path("some")},
+         2,
+         "",
+         takes + "\"" + ws.path("some") + "\" lacks the programs: xnsim xnmod xnrm xnspool\n"},
+        {{"--road"},
+         2,
+         "",
+         "demo: --road takes one folder, that of the built programs (such as build/bin)\n" + usage},
+        {{"--road", XN_BINARY_DIR, "x"},
+         2,
+         "",
+         "demo: --road takes one folder, that of the built programs (such as build/bin)\n" + usage},
+        {{"--roads"}, 2, "", "demo: --roads is not understood here\n" + usage},
+        {{"--help"},
+         0,
+         "demo: walks the road from a user to the print server simulator and back\n" + usage,
+         ""},
+    };
+    for (const auto& row : rows) {
+        ProgramRun demo;
+        demo.path = "/bin/bash";
+        demo.args = {std::string(XN_SOURCE_DIR) + "/scripts/demo"};
+        demo.args.insert(demo.args.end(), row.args.begin(), row.args.end());
+        const ProgramResult result = demo.run();
+        const std::string given = row.args.empty() ? "" : row.args.back();
+        EXPECT_EQ(result.exitCode, row.exitCode) << given;
+        EXPECT_EQ(result.out, row.out) << given;
+        EXPECT_EQ(result.err, row.err) << given;
+    }
 }
