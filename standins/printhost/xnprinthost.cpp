@@ -99,6 +99,7 @@ std::u16string wide(const char* text)
 }
 
 // A field's text as UTF-8 in double quotes; "<unterminated>" when no zero ends it in the field.
+// Half of a surrogate pair, which no text should hold, is shown as "<U+D83D>" and the like.
 std::string shown(const WCHAR* field, std::size_t size)
 {
     std::size_t n = 0;
@@ -107,10 +108,21 @@ std::string shown(const WCHAR* field, std::size_t size)
     if (n == size)
         return "<unterminated>";
     std::string out = "\"";
-    std::mbstate_t state{};
     for (std::size_t i = 0; i < n; ++i) {
+        const char32_t unit = field[i];
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool paired = high && i + 1 < n && field[i + 1] >= 0xDC00 && field[i + 1] <= 0xDFFF;
+        if ((unit >= 0xD800 && unit <= 0xDFFF) && !paired) {
+            char half[16];
+            std::snprintf(half, sizeof half, "<U+%04X>", static_cast<unsigned>(unit));
+            out += half;
+            continue;
+        }
+        const char32_t c =
+            paired ? 0x10000 + ((unit - 0xD800) << 10) + (field[++i] - 0xDC00) : unit;
         char bytes[MB_LEN_MAX];
-        const std::size_t length = std::c16rtomb(bytes, field[i], &state);
+        std::mbstate_t state{};
+        const std::size_t length = std::c32rtomb(bytes, c, &state);
         if (length != static_cast<std::size_t>(-1))
             out.append(bytes, length);
     }

@@ -112,6 +112,11 @@ TEST(EnumPrinters, RecordsTakeTextsAndStateCutToTheirFields)
 {
     const std::string name40 = "n123456789012345678901234567890123456789";
     const std::string location70(70, 'L');
+    // Characters of two UTF-16 units each: 63 units hold 31 of them and no half of another.
+    const std::string printer = "\xF0\x9F\x96\xA8";
+    std::string printers40;
+    for (int i = 0; i < 40; ++i)
+        printers40 += printer;
     PrinterServer server({
         {"fax", "    1.3.57.0.4.3.3.2.3 = 1.3.57.0.4.1.6.529.6\n"
                 "    1.0.10175.1.3.2.2 = \"Room \\\"5\\\"\"\n"},
@@ -120,9 +125,11 @@ TEST(EnumPrinters, RecordsTakeTextsAndStateCutToTheirFields)
         {"idle", "    1.3.57.0.4.3.3.2.3 = idle\n"},
         {"nostate", "    1.0.10175.1.3.2.2 = \"\"\n"},
         {name40, "    1.0.10175.1.3.2.2 = " + location70 + "\n"},
+        {"wide", "    1.0.10175.1.3.2.2 = \"x" + printers40 + "\"\n    1.0.10175.1.3.0.1 = \"" +
+                     printers40 + "\"\n"},
     });
     ASSERT_TRUE(server.start());
-    PrintHostResult listed = server.list(5);
+    PrintHostResult listed = server.list(6);
     ASSERT_EQ(listed.field("result"), 0) << listed.err;
     const std::vector<std::string> expected = {
         "name=\"fax\" location=\"Room \"5\"\" description=\"\" state=1",
@@ -131,6 +138,8 @@ TEST(EnumPrinters, RecordsTakeTextsAndStateCutToTheirFields)
         "name=\"nostate\" location=\"\" description=\"\" state=0",
         "name=\"" + name40.substr(0, 31) + "\" location=\"" + location70.substr(0, 63) +
             "\" description=\"\" state=0",
+        "name=\"wide\" location=\"x" + printers40.substr(0, 4 * 31) + "\" description=\"" +
+            printers40.substr(0, 4 * 31) + "\" state=0",
     };
     EXPECT_EQ(listed.records, expected);
 }
@@ -187,6 +196,16 @@ TEST(EnumPrinters, FailuresAreShownAndStillAnswered)
         "xnprinthost: the printers of 127.0.0.1:" + server.port() + " were not listed (result ";
     EXPECT_EQ(refused.exitCode, 3);
     EXPECT_EQ(lastLine(refused.err), notListed + std::to_string(refused.field("result")) + ")\n");
+
+    // Cut at 255 UTF-16 units, never inside a character of two.
+    std::string printers;
+    for (int i = 0; i < 300; ++i)
+        printers += "\xF0\x9F\x96\xA8";
+    server.simulator().sim.setScript("rule command 7\n  err 5010-099 x" + printers + "\\n\n");
+    PrintHostResult wide = server.list(5, "127.0.0.1", {"msgbox 0: answer 1"});
+    ASSERT_EQ(wide.boxes.size(), 1u) << wide.err;
+    EXPECT_TRUE(wide.boxes[0] == "5010-099 x" + printers.substr(0, 4 * 122))
+        << wide.boxes[0].size() << " bytes shown";
 
     server.simulator().sim.stop();
     PrintHostResult unreachable = server.list(5, "127.0.0.1", {"msgbox 0: answer 1"});

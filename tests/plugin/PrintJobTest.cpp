@@ -324,18 +324,39 @@ TEST_F(PrintJobTest, NotificationGoesToThisMachineWhenItsReceiverListens)
                   "}");
 }
 
+// The title is cut after 255 characters of its UTF-8 text, whatever their width, and never
+// inside one; a title of 255 characters or fewer is sent whole however many bytes it takes.
 TEST_F(PrintJobTest, LongTitleIsCutTo255Characters)
 {
-    const std::string title(300, 't');
-    print("0", server.clientFile("a.txt", "a"), title, "tom");
-    EXPECT_EQ(submitted()["1.0.10175.1.3.1.1"], title.substr(0, 255));
-
-    // Characters, never bytes: no character is split.
-    std::string accented;
-    for (int i = 0; i < 300; ++i)
-        accented += "\xc3\xa9";
-    print("0", server.clientFile("a.txt", "a"), accented, "tom");
-    EXPECT_EQ(submitted()["1.0.10175.1.3.1.1"], accented.substr(0, 2 * 255));
+    const std::string e = "\xc3\xa9", euro = "\xe2\x82\xac", printer = "\xF0\x9F\x96\xA8";
+    auto times = [](const std::string& text, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += text;
+        return out;
+    };
+    const struct {
+        const char* what;
+        std::string title, sent;
+    } rows[] = {
+        {"one byte each", times("t", 300), times("t", 255)},
+        {"two bytes each", times(e, 300), times(e, 255)},
+        {"three bytes each", times(euro, 300), times(euro, 255)},
+        {"four bytes each", times(printer, 300), times(printer, 255)},
+        {"mixed widths", times("a" + e + euro + printer, 100),
+         times("a" + e + euro + printer, 63) + "a" + e + euro},
+        {"255 characters of 510 bytes", times(e, 255), times(e, 255)},
+        {"256 characters of 512 bytes", times(e, 256), times(e, 255)},
+        {"the 255th character of four bytes", times("t", 254) + printer + "t",
+         times("t", 254) + printer},
+        {"255 bytes", times("t", 255), times("t", 255)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        print("0", server.clientFile("a.txt", "a"), row.title, "tom");
+        EXPECT_TRUE(submitted()["1.0.10175.1.3.1.1"] == row.sent)
+            << submitted()["1.0.10175.1.3.1.1"].size() << " bytes sent";
+    }
 }
 
 TEST_F(PrintJobTest, MissingDestinationSendsNothingAndKeepsTheFile)
@@ -398,6 +419,28 @@ TEST_F(PrintJobTest, FaxDialogFieldsBecomeTheJobsAttributes)
     ASSERT_EQ(server.uploads().size(), 1u);
     EXPECT_EQ(server.uploads()[0].bytes, "fax me");
     EXPECT_EQ(access(file.c_str(), F_OK), -1);
+}
+
+// A dialog's field and a text of the host are read to 511 UTF-16 units; where the bound falls
+// inside a character outside the basic plane (two units), that character is left out whole,
+// never sent as half of one.
+TEST_F(PrintJobTest, LongTextsAreCutBetweenCharacters)
+{
+    const std::string printer = "\xF0\x9F\x96\xA8";
+    std::string printers;
+    for (int i = 0; i < 300; ++i)
+        printers += printer;
+    const std::string name = std::string(510, 'n') + printer;
+    print("1", server.clientFile("fax.txt", "fax me"), "t", printers, "p1",
+          {"dialog 160: set 1022 \"1\"; set 1023 \"" + printers + "\"; set 1025 \"" + name +
+           "\"; click 1"});
+    const std::vector<std::pair<std::string, std::string>> sent = destination();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_TRUE(sent[1].second == printers.substr(0, 4 * 255))
+        << sent[1].second.size() << " bytes of subject";
+    EXPECT_EQ(sent[2].second, std::string(510, 'n'));
+    EXPECT_TRUE(submitted()["1.0.10175.1.3.1.2"] == printers.substr(0, 4 * 255))
+        << submitted()["1.0.10175.1.3.1.2"].size() << " bytes of user";
 }
 
 TEST_F(PrintJobTest, EMailDialogNeedsBothAddressesAndSendsOnlyWhatWasTyped)

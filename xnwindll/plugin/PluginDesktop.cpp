@@ -23,13 +23,12 @@ void DestinationDialog::OnCancel()
 
 int DestinationDialog::GetDlgItemText(int id, WCHAR* out, int size) const
 {
-    const std::u16string text = UiUtf16(GetDlgItemTextUtf8(id).c_str());
-    const std::size_t n = text.size() < static_cast<std::size_t>(size) - 1
-                              ? text.size()
-                              : static_cast<std::size_t>(size) - 1;
-    text.copy(out, n);
-    out[n] = 0;
-    return static_cast<int>(n);
+    // Cut to the buffer between characters: half of a pair would reach the server as "?".
+    std::u16string text = UiUtf16(GetDlgItemTextUtf8(id).c_str());
+    cutWideText(text, static_cast<std::size_t>(size) - 1);
+    text.copy(out, text.size());
+    out[text.size()] = 0;
+    return static_cast<int>(text.size());
 }
 
 namespace
