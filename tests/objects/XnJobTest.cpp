@@ -255,7 +255,9 @@ TEST_F(XnJobTest, ADocumentTheServerNeverAskedForFailsThePrint)
 
 // A print is refused only by the server's own answer to the whole request, read to its end: a
 // failure on the way there or back (no server, a connection that breaks, a time-out, an upload
-// that fails, a document never asked for) is none, whatever text came before it.
+// that fails, a document never asked for) is none, whatever text came before it. Each row prints
+// a job the server has just refused (or has just taken), so what the print before found is
+// never what this one tells.
 TEST_F(XnJobTest, OnlyTheServersWholeAnswerRefusesAPrint)
 {
     const std::string a = sim.clientFile("a.txt", "x");
@@ -281,19 +283,32 @@ TEST_F(XnJobTest, OnlyTheServersWholeAnswerRefusesAPrint)
         {"upload broken", "p1", "rule command 10\n  ask 3 " + a + "\n  close\n", false, false,
          false},
     };
+    auto toPrinter = [](XnJob& job, const char* printer) {
+        job.deleteAttribute(Str("1.0.10175.1.3.1.43"));
+        job.createAttribute(Str((std::string("1.0.10175.1.3.1.43 = ") + printer).c_str()));
+    };
     Socket::setSelectTimeout(500);
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        sim.sim.setScript(row.script);
-        if (row.down)
-            XnObject::setRemoteHostAddress(Str("127.0.0.1"), Str(closed.c_str()));
-        XnJob job;
-        job.createAttribute(Str((std::string("1.0.10175.1.3.1.43 = ") + row.printer).c_str()));
-        job.appendDocument(document(a));
-        Str message;
-        EXPECT_EQ(job.print(message, 0) == 0, row.printed) << message.ptr();
-        EXPECT_EQ(job.printRefused(), row.refused) << message.ptr();
-        XnObject::setRemoteHostAddress(Str("127.0.0.1"), sim.port());
+        for (const bool refusedBefore : {true, false}) {
+            SCOPED_TRACE(std::string(row.what) +
+                         (refusedBefore ? ", after a refusal" : ", after a print taken"));
+            XnJob job;
+            job.appendDocument(document(a));
+            Str message;
+            sim.sim.setScript("");
+            toPrinter(job, refusedBefore ? "nosuch" : "p1");
+            ASSERT_EQ(job.print(message, 0) != 0, refusedBefore) << message.ptr();
+            ASSERT_EQ(job.printRefused(), refusedBefore) << message.ptr();
+
+            sim.sim.setScript(row.script);
+            if (row.down)
+                XnObject::setRemoteHostAddress(Str("127.0.0.1"), Str(closed.c_str()));
+            toPrinter(job, row.printer);
+            message = "";
+            EXPECT_EQ(job.print(message, 0) == 0, row.printed) << message.ptr();
+            EXPECT_EQ(job.printRefused(), row.refused) << message.ptr();
+            XnObject::setRemoteHostAddress(Str("127.0.0.1"), sim.port());
+        }
     }
     Socket::setSelectTimeout(100000);
 }

@@ -543,6 +543,26 @@ TEST_P(ServerMessageTest, RetryShowsTheDialogEvenWhenSuppressed)
     EXPECT_THAT(ws.spoolFiles(), IsEmpty());
 }
 
+// One job, tried again after the server refused it: a retry that breaks off on its way (the
+// server closes after the request) leaves the server without the job, whatever the attempt
+// before it was told. The spool file stays for another try.
+TEST_P(ServerMessageTest, ARetryThatBreaksOffKeepsTheJobThoughTheAttemptBeforeWasRefused)
+{
+    sim.setScript("rule contains \"first\"\n  err 5010-146 Printer busy.\\n\n"
+                  "rule command 10\n  close\n");
+    ws.write("install/alice/Vuzedi.ini", "[Submission Window]\nSuppress=0\n");
+    const std::vector<std::string> log = print("sheet 2000: set 2017 \"first\"; click 1\n"
+                                               "msgbox 329: answer 1\n"
+                                               "sheet 2000: set 2017 \"second\"; click 1\n"
+                                               "msgbox 329: answer 1\n",
+                                               1);
+    EXPECT_THAT(log, Contains(HasSubstr("5010-146 Printer busy.")));
+    EXPECT_EQ(printRequests().size(), 2u);
+    ASSERT_EQ(ws.spoolFiles().size(), 1u);
+    EXPECT_EQ(ws.read("spool/" + ws.spoolFiles()[0]), DOCUMENT);
+    EXPECT_THAT(result.err, HasSubstr(" is kept: print it again with "));
+}
+
 TEST_P(SubmissionTest, FaxAndEMailPortsAskForTheDestination)
 {
     setPort({{"Printer", "fax1"}, {"Device", "fax"}});
