@@ -125,6 +125,21 @@ struct Progress {
 };
 
 // A client connected to a test peer, its request sent.
+// The workspace of a test against a peer of its own: a registry of its own, and no DCE glue
+// (the peer answers no probe), put back as they were afterwards.
+struct PeerWorkspace : TempWorkspace {
+    PeerWorkspace()
+    {
+        setEnv("XN_REGISTRY", path("registry").c_str());
+        XnClient::dcedllexists = 0;
+    }
+    ~PeerWorkspace() { XnClient::dcedllexists = savedDce; }
+    PeerWorkspace(const PeerWorkspace&) = delete;
+    PeerWorkspace& operator=(const PeerWorkspace&) = delete;
+
+    const int savedDce = XnClient::dcedllexists;
+};
+
 struct PeerRequest {
     explicit PeerRequest(LpdTestPeer& peer)
         : binding{Str(("FSTA127.0.0.1:" + std::to_string(peer.port())).c_str())},
@@ -484,24 +499,30 @@ TEST_F(XnClientTest, AFailedSendOfStandardInputIsReported)
     EXPECT_NE(std::string(error.ptr()).find("Standard input"), std::string::npos) << error.ptr();
 }
 
+// The peer takes the request, asks for standard input by path ("-") and accepts the blocks
+// header; false when the exchange broke off before.
+bool askForStandardInput(LpdTestPeer& p)
+{
+    if (!p.receiveRequest() || p.protocol().sendReadFile("-", READ_FILE_AS_IS) != 0)
+        return false;
+    if (!p.expect("\x04-\n", "blocks header"))
+        return false;
+    p.send(LpdTestPeer::hex("00"));
+    return true;
+}
+
 // A server that refuses a block of standard input, or acknowledges none, fails the upload: no
 // end block follows, and the connection is closed.
 TEST(XnClientStdin, ARefusedOrUnansweredBlockFailsTheUpload)
 {
-    TempWorkspace scratch;
-    scratch.setEnv("XN_REGISTRY", scratch.path("registry").c_str());
-    const int savedDce = XnClient::dcedllexists;
-    XnClient::dcedllexists = 0;
+    PeerWorkspace scratch;
     Socket::setSelectTimeout(300);
     const std::string content = patternBytes(20 * 4096 + 10);
     for (const char* answer : {"00 00 01", ""}) {
         std::string rest;
         LpdTestPeer peer([&](LpdTestPeer& p, int) {
-            if (!p.receiveRequest())
+            if (!askForStandardInput(p))
                 return;
-            p.protocol().sendReadFile("-", READ_FILE_AS_IS);
-            p.expect("\x04-\n", "blocks header");
-            p.send(LpdTestPeer::hex("00"));
             for (size_t at = 0; at < content.size(); at += 4096) {
                 const std::string block = content.substr(at, 4096);
                 p.expect(LpdTestPeer::wireInt(static_cast<long>(block.size())) + " " + block,
@@ -522,7 +543,6 @@ TEST(XnClientStdin, ARefusedOrUnansweredBlockFailsTheUpload)
         EXPECT_EQ(rest, "") << answer << ": sent after the blocks";
     }
     Socket::setSelectTimeout(100000);
-    XnClient::dcedllexists = savedDce;
 }
 
 TEST_F(XnClientTest, AnEmptyNameTakesOneByteOfStandardInputAndNothingAtItsEnd)
@@ -737,10 +757,7 @@ TEST_F(XnClientTest, ASilentServerEndsTheWaitWithinTheTimeOut)
 // message.
 TEST(XnClientTimeOut, SteadyTextsArriveAndDrippedOnesEnd)
 {
-    TempWorkspace scratch;
-    scratch.setEnv("XN_REGISTRY", scratch.path("registry").c_str());
-    const int savedDce = XnClient::dcedllexists;
-    XnClient::dcedllexists = 0;
+    PeerWorkspace scratch;
     const long timeout = 300;
     Socket::setSelectTimeout(timeout);
     const std::string text(40 * 1024, 't');
@@ -788,7 +805,6 @@ TEST(XnClientTimeOut, SteadyTextsArriveAndDrippedOnesEnd)
         }
     }
     Socket::setSelectTimeout(100000);
-    XnClient::dcedllexists = savedDce;
 }
 
 // A server that sends output for ever cannot make the client gather it without limit: the
@@ -796,11 +812,8 @@ TEST(XnClientTimeOut, SteadyTextsArriveAndDrippedOnesEnd)
 // names it, the connection is closed and the text up to the bound is kept.
 TEST(XnClientReply, AReplyLongerThanTheBoundFails)
 {
-    TempWorkspace scratch;
-    scratch.setEnv("XN_REGISTRY", scratch.path("registry").c_str());
+    PeerWorkspace scratch;
     scratch.setEnv("XN_REPLY_LIMIT", "1000");
-    const int savedDce = XnClient::dcedllexists;
-    XnClient::dcedllexists = 0;
     const std::string piece(100, 'o');
     int sent = 0;
     LpdTestPeer peer([&](LpdTestPeer& p, int) {
@@ -826,17 +839,13 @@ TEST(XnClientReply, AReplyLongerThanTheBoundFails)
     for (const std::string& failure : peer.finish())
         ADD_FAILURE() << failure;
     EXPECT_LT(sent, 20);
-    XnClient::dcedllexists = savedDce;
 }
 
 // Endless empty messages end at the bound as well: each counts with its header.
 TEST(XnClientReply, EndlessEmptyMessagesEndAtTheBound)
 {
-    TempWorkspace scratch;
-    scratch.setEnv("XN_REGISTRY", scratch.path("registry").c_str());
+    PeerWorkspace scratch;
     scratch.setEnv("XN_REPLY_LIMIT", "1000");
-    const int savedDce = XnClient::dcedllexists;
-    XnClient::dcedllexists = 0;
     LpdTestPeer peer([&](LpdTestPeer& p, int) {
         if (!p.receiveRequest())
             return;
@@ -854,7 +863,87 @@ TEST(XnClientReply, EndlessEmptyMessagesEndAtTheBound)
     EXPECT_NE(std::string(error.ptr()).find("The bound is 1000 bytes"), std::string::npos)
         << error.ptr();
     peer.finish();
-    XnClient::dcedllexists = savedDce;
+}
+
+// A server that asks for the same file again and again ends at the bound too: each request
+// counts with what its upload sends (the header and the whole content, or the name that
+// answers a request for a name), and the upload that would pass the bound is not sent.
+TEST(XnClientReply, RepeatedUploadsEndAtTheBound)
+{
+    PeerWorkspace scratch;
+    const std::string content(900, 'c');
+    scratch.write("asked.txt", content);
+    const std::string path = scratch.path("asked.txt");
+    const long n = static_cast<long>(path.size());
+    const struct {
+        const char* what;
+        LPDMessage_t type;
+        long each; // what one request and its upload count
+    } rows[] = {
+        {"a file by its path", READ_FILE_AS_IS, (10 + n) + (7 + n + 900)},
+        {"a file's name", READ_NAME, (10 + n) + (7 + n + n)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        // Ten uploads fit the bound, and half of the eleventh.
+        const long most = 10;
+        const std::string bound = std::to_string(most * row.each + row.each / 2);
+        scratch.setEnv("XN_REPLY_LIMIT", bound.c_str());
+        int uploads = 0;
+        LpdTestPeer peer([&](LpdTestPeer& p, int) {
+            LPDProtocol& s = p.protocol();
+            if (!p.receiveRequest())
+                return;
+            // At most far more than fit, then the end: a client that counts no upload ends well.
+            for (int i = 0; i < 5 * most + 100; ++i) {
+                if (s.sendReadFile(path.c_str(), row.type) != 0)
+                    return;
+                char* name = nullptr;
+                char* data = nullptr;
+                long length = 0;
+                const int rc =
+                    s.receiveDataFile(scratch.path("received").c_str(), name, data, length);
+                delete[] name;
+                delete[] data;
+                if (rc != 0)
+                    return;
+                ++uploads;
+            }
+            p.send(LpdTestPeer::hex("00 00 00 00"));
+            p.expect(LpdTestPeer::hex("00"), "ack of end");
+        });
+        PeerRequest request(peer);
+        Str out, error;
+        EXPECT_EQ(request.client.getResponse(out, error), 1);
+        EXPECT_NE(std::string(error.ptr()).find("The bound is " + bound + " bytes (XN_REPLY_LIMIT)."),
+                  std::string::npos)
+            << error.ptr();
+        peer.finish();
+        EXPECT_EQ(uploads, most);
+    }
+}
+
+// Standard input sent in blocks counts as it goes: the block that would pass the bound is not
+// sent, nor the end block, so the server keeps nothing of the upload.
+TEST(XnClientReply, StandardInputPastTheBoundIsNotSent)
+{
+    PeerWorkspace scratch;
+    scratch.setEnv("XN_REPLY_LIMIT", "50000");
+    std::string rest;
+    LpdTestPeer peer([&](LpdTestPeer& p, int) {
+        if (askForStandardInput(p))
+            rest = p.receive(1 << 20);
+    });
+    ScopedStdin input(openForReading(put(scratch, "stdin", patternBytes(20 * 4096 + 10))));
+    PeerRequest sent(peer);
+    Str out, error;
+    EXPECT_EQ(sent.client.waitForResponse(out, error), -1);
+    EXPECT_NE(std::string(error.ptr()).find("The bound is 50000 bytes (XN_REPLY_LIMIT)."),
+              std::string::npos)
+        << error.ptr();
+    for (const std::string& failure : peer.finish())
+        ADD_FAILURE() << failure;
+    EXPECT_EQ(rest.size(), 0u) << "bytes sent after the blocks header";
 }
 
 // Texts reach the caller whole, NUL bytes included, through the form that takes them as bytes.
@@ -957,14 +1046,10 @@ TEST_F(XnClientTest, TheHostComesFromXnhostThenFromTheRegistry)
 // the request as a control file "cfa", an output text, and a file found along the search path.
 TEST(XnClientWire, RequestAndShortResponseByteByByte)
 {
-    TempWorkspace scratch;
-    scratch.setEnv("XN_REGISTRY", scratch.path("registry").c_str());
+    PeerWorkspace scratch;
     scratch.setEnv("XNPATH", scratch.dir().c_str());
     const std::string path = put(scratch, "a.txt", "12345");
     const std::string request("zC\x07\nzNabcdefghijkl\n", 20); // with its terminating NUL
-    // The peer answers no probe: this connection asks for no DCE context.
-    const int savedDce = XnClient::dcedllexists;
-    XnClient::dcedllexists = 0;
     LpdTestPeer peer([&](LpdTestPeer& p, int) { p.playShortExchange(request, path, "12345"); });
     ThinBinding binding{Str(("FSTA127.0.0.1:" + std::to_string(peer.port())).c_str())};
     int rc = -1;
@@ -980,7 +1065,6 @@ TEST(XnClientWire, RequestAndShortResponseByteByByte)
     EXPECT_EQ(client.waitForResponse(out, error), 0) << error.ptr();
     for (const std::string& failure : peer.finish())
         ADD_FAILURE() << failure;
-    XnClient::dcedllexists = savedDce;
 }
 
 TEST(XnClientLocalePort, TheFirstMatchingLineOfTheServerConfigurationGivesThePort)

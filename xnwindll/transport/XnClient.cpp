@@ -51,6 +51,18 @@ const size_t maxNotedBytes = 64UL << 20;
 const long stdinBlockSize = 4L << 20;
 const long stdinWireBlock = 4096;
 
+// What an upload's header takes on the wire, counted into the reply: a data file's (command,
+// length, blank, name, line feed) and a blocks upload's (command, name, line feed).
+std::uint64_t fileHeaderBytes(const Str& name)
+{
+    return 7 + static_cast<std::uint64_t>(name.numBytes());
+}
+
+std::uint64_t blocksHeaderBytes(const Str& name)
+{
+    return 2 + static_cast<std::uint64_t>(name.numBytes());
+}
+
 // Standard input read one step ahead of the upload, on a thread of its own: the next step is
 // read while the one before goes on the wire. Each step is filled as one fread fills it, whole
 // up to the end of the input; a whole multiple of the wire block, so that the wire blocks cut
@@ -753,6 +765,9 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
     if (fileTransferType != WHOLE_FILES && type == 4)
         noteRequest(name, name);
     if (fileTransferType == BLOCK && type == 4) {
+        // The blocks are the caller's to send, once; only the header answers the request.
+        if (!withinReplyBound(trace, blocksHeaderBytes(name), error))
+            return -1;
         if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
             trace.writeError("protocol->sendReceiveDataBlocks() rc:", rc);
             failureText(XN_FILE_TRANSFER_FAILED, name, error);
@@ -772,6 +787,13 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
         return -1;
     }
     noteRequest(name, path);
+    // The whole upload counts before it goes: a server that asks for a file again and again
+    // ends at the bound as soon as one that asks for endless texts does.
+    if (!withinReplyBound(trace, fileHeaderBytes(path) + static_cast<std::uint64_t>(length),
+                          error)) {
+        delete[] data;
+        return -1;
+    }
     int rc = protocol->sendReceiveDataFile(length, path.ptr());
     if (rc != 0) {
         trace.writeError("protocol->sendReceiveDataFile() rc:", rc);
@@ -806,6 +828,8 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
 // the server keeps nothing of it; so does a send that fails, its blocks in flight unaccounted.
 int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
 {
+    if (!withinReplyBound(trace, blocksHeaderBytes(name), error))
+        return -1;
     if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
         trace.writeError("protocol->sendReceiveDataBlocks() rc:", rc);
         failureText(XN_FILE_TRANSFER_FAILED, name, error);
@@ -820,6 +844,12 @@ int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
         const StdinReadAhead::Block& block = input.next();
         if (block.error != 0)
             return stdinFailed(trace, name, block.error, error);
+        // Each block with its wire heads (the end block is a head alone); past the bound the
+        // upload ends without its end block, so the server keeps nothing of it.
+        const std::uint64_t heads =
+            block.length > 0 ? (block.length + stdinWireBlock - 1) / stdinWireBlock : 1;
+        if (!withinReplyBound(trace, 5 * heads + static_cast<std::uint64_t>(block.length), error))
+            return -1;
         int rc = block.length > 0
                      ? protocol->sendDataBlocks(block.data.get(), block.length, stdinWireBlock)
                      : protocol->awaitAcknowledgements();
@@ -857,6 +887,8 @@ int XnClient::serveFileName(CTrace& trace, const Str& name, Str& error)
     if (fileTransferType != WHOLE_FILES)
         noteRequest(name, name);
     if (fileTransferType == BLOCK) {
+        if (!withinReplyBound(trace, blocksHeaderBytes(name), error))
+            return -1;
         if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
             trace.writeError("protocol->sendReceiveDataBlocks() rc:", rc);
             failureText(XN_FILE_TRANSFER_FAILED, name, error);
@@ -875,6 +907,9 @@ int XnClient::serveFileName(CTrace& trace, const Str& name, Str& error)
         return -1;
     }
     long length = static_cast<long>(absolute.numBytes());
+    if (!withinReplyBound(trace, fileHeaderBytes(absolute) + static_cast<std::uint64_t>(length),
+                          error))
+        return -1;
     if (protocol->sendReceiveDataFile(length, absolute.ptr()) != 0 ||
         protocol->sendBuffer(length, absolute.ptr()) != 0) {
         failureText(XN_FILE_TRANSFER_FAILED, name, error);

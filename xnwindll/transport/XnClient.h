@@ -96,8 +96,9 @@ private:
     // (ReplyLimit::bytes) fails.
     int serveMessage(CTrace& trace, Str& error);
     int serveText(CTrace& trace, int type, const char* header, Str& error);
-    // Counts a message of `bytes` (header and text) into the reply; false, with the failure in
-    // error and the connection ended, when it would take the reply past its bound.
+    // Counts a message of `bytes` (header and text), or what an upload sends, into the reply;
+    // false, with the failure in error and the connection ended, when it would take the reply
+    // past its bound.
     bool withinReplyBound(CTrace& trace, std::uint64_t bytes, Str& error);
     // The text for a failed exchange: what went wrong, with which server.
     void exchangeFailure(Str& text);
