@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -752,6 +753,28 @@ TEST_F(XnClientTest, ASilentServerEndsTheWaitWithinTheTimeOut)
     Socket::setSelectTimeout(100000);
 }
 
+// The peer takes the request and sends one output message of `text`: its first `fast` bytes at
+// once, then `step` bytes every 50 ms until the text is out or the test releases it; a text the
+// client took whole is followed by the end.
+void sendInSteps(LpdTestPeer& p, const std::string& text, size_t fast, size_t step)
+{
+    if (!p.receiveRequest())
+        return;
+    p.send(LpdTestPeer::hex("00 00 00 01") + LpdTestPeer::wireInt(static_cast<long>(text.size())) +
+           LpdTestPeer::hex("0A 00"));
+    if (!p.expect(LpdTestPeer::hex("00"), "ack of header"))
+        return;
+    p.send(text.substr(0, fast));
+    size_t at = fast;
+    for (; at < text.size() && !p.releasedWithin(50); at += step)
+        p.send(text.substr(at, step));
+    if (at < text.size())
+        return;
+    p.expect(LpdTestPeer::hex("00"), "ack of text");
+    p.send(LpdTestPeer::hex("00 00 00 00"));
+    p.expect(LpdTestPeer::hex("00"), "ack of end");
+}
+
 // The time-out is about silence: a text sent steadily for longer than the time-out arrives
 // whole; one dripped, less than 1 KiB in a stretch of the time-out, ends with the time-out's
 // message.
@@ -763,24 +786,9 @@ TEST(XnClientTimeOut, SteadyTextsArriveAndDrippedOnesEnd)
     const std::string text(40 * 1024, 't');
     for (bool drip : {false, true}) {
         SCOPED_TRACE(drip ? "dripped" : "steady");
-        LpdTestPeer peer([&](LpdTestPeer& p, int) {
-            if (!p.receiveRequest())
-                return;
-            p.send(LpdTestPeer::hex("00 00 00 01") +
-                   LpdTestPeer::wireInt(static_cast<long>(text.size())) +
-                   LpdTestPeer::hex("0A 00"));
-            if (!p.expect(LpdTestPeer::hex("00"), "ack of header"))
-                return;
-            // 2 KiB every 50 ms (0.5 s in all), or 100 bytes every 50 ms.
-            const size_t step = drip ? 100 : 2048;
-            for (size_t at = 0; at < text.size() && !p.releasedWithin(50); at += step)
-                p.send(text.substr(at, step));
-            if (!drip) {
-                p.expect(LpdTestPeer::hex("00"), "ack of text");
-                p.send(LpdTestPeer::hex("00 00 00 00"));
-                p.expect(LpdTestPeer::hex("00"), "ack of end");
-            }
-        });
+        // 2 KiB every 50 ms (0.5 s in all), or 100 bytes every 50 ms.
+        LpdTestPeer peer(
+            [&](LpdTestPeer& p, int) { sendInSteps(p, text, 0, drip ? 100 : 2048); });
         PeerRequest request(peer);
         Str out, error;
         const auto start = std::chrono::steady_clock::now();
@@ -790,8 +798,12 @@ TEST(XnClientTimeOut, SteadyTextsArriveAndDrippedOnesEnd)
                               .count();
         if (drip) {
             EXPECT_EQ(rc, 1);
-            EXPECT_NE(std::string(error.ptr()).find("did not answer within the time-out"),
-                      std::string::npos)
+            // It answered, too slowly: what came, in how long.
+            EXPECT_TRUE(std::regex_search(
+                error.ptr(),
+                std::regex("The server 127\\.0\\.0\\.1:" + std::to_string(peer.port()) +
+                           " answered too slowly: [1-9][0-9]* bytes arrived in [0-9.]+ seconds?, "
+                           "less than 1 KiB in each 0\\.3 seconds\\.")))
                 << error.ptr();
             EXPECT_LT(took, 3 * timeout);
             peer.release();
@@ -804,6 +816,32 @@ TEST(XnClientTimeOut, SteadyTextsArriveAndDrippedOnesEnd)
                 ADD_FAILURE() << failure;
         }
     }
+    Socket::setSelectTimeout(100000);
+}
+
+// A text that starts fast and then drips is no steadier than one dripped from its start: the
+// first stretch of the time-out brings plenty, the next too little, and the text ends there as
+// too slow, long before the whole of it (18 s of drip) could have come.
+TEST(XnClientTimeOut, ATextThatStartsFastAndThenDripsEnds)
+{
+    PeerWorkspace scratch;
+    Socket::setSelectTimeout(300);
+    const std::string text(40 * 1024, 't');
+    const size_t fast = 4096;
+    LpdTestPeer peer([&](LpdTestPeer& p, int) { sendInSteps(p, text, fast, 100); });
+    PeerRequest request(peer);
+    Str out, error;
+    EXPECT_EQ(request.client.getResponse(out, error), 1);
+    EXPECT_EQ(out.numBytes(), 0) << "nothing of the text that never came whole";
+    std::cmatch said;
+    EXPECT_TRUE(std::regex_search(error.ptr(), said,
+                                  std::regex("answered too slowly: ([0-9]+) bytes arrived in")))
+        << error.ptr();
+    const long arrived = said.empty() ? 0 : std::stol(said[1].str());
+    EXPECT_GT(arrived, static_cast<long>(fast));
+    EXPECT_LT(arrived, static_cast<long>(text.size()));
+    peer.release();
+    peer.finish();
     Socket::setSelectTimeout(100000);
 }
 

@@ -20,6 +20,7 @@
 #include "CallbackData.h"
 #include "CTrace.h"
 #include "DynamicLinkLibrary.h"
+#include "EnvironmentSetting.h"
 #include "HostAddress.h"
 #include "LastError.h"
 #include "MessageText.h"
@@ -487,7 +488,7 @@ void XnClient::exchangeFailure(Str& text)
 {
     const LPDFailure cause = protocol ? protocol->lastFailure() : LPDFailure::socket;
     unsigned long number = XN_CANNOT_CONNECT;
-    if (cause == LPDFailure::timedOut)
+    if (cause == LPDFailure::timedOut || cause == LPDFailure::tooSlow)
         number = XN_SERVER_TIMED_OUT;
     else if (cause == LPDFailure::closed)
         number = XN_SERVER_CLOSED;
@@ -498,6 +499,19 @@ void XnClient::exchangeFailure(Str& text)
     char buffer[1024];
     buffer[0] = 0;
     const Str& insert = number == XN_CANNOT_CONNECT ? portText : serverText;
+    if (cause == LPDFailure::tooSlow) {
+        // What came, in how long: to the tenth of a second.
+        const LPDSlowRead& slow = protocol->slowRead();
+        const std::string bytes = std::to_string(slow.bytes);
+        const std::string took =
+            EnvironmentSetting::secondsText((slow.milliseconds + 50) / 100 * 100);
+        const std::string stretch = EnvironmentSetting::secondsText(slow.timeoutMilliseconds);
+        if (writeMsgToBuffer(XN_SERVER_TOO_SLOW, buffer, insert.ptr(), bytes.c_str(), took.c_str(),
+                             stretch.c_str()) == 0) {
+            text = buffer;
+            return;
+        }
+    }
     if (writeMsgToBuffer(number, buffer, insert.ptr()) != 0) {
         text = insert;
         text += "?";
