@@ -1,10 +1,10 @@
 #include "LinePrinterClient.h"
 
 #include "CTrace.h"
+#include "EnvironmentSetting.h"
 #include "HostAddress.h"
 #include "ReceiveDeadline.h"
 #include "LPDProtocol.h"
-#include "ServerCheck.h"
 #include "Str.h"
 #include "TCPSocket.h"
 
@@ -27,10 +27,7 @@ long long now()
 
 long LinePrinterClient::timeoutMilliseconds()
 {
-    const std::optional<unsigned long> seconds = selectTimeoutSetting();
-    if (seconds && *seconds > 0)
-        return static_cast<long>(*seconds) * 1000;
-    return Socket::getSelectTimeout();
+    return EnvironmentSetting::selectTimeout(Socket::getSelectTimeout());
 }
 
 LinePrinterClient::LinePrinterClient() = default;

@@ -28,8 +28,8 @@ public:
     // What a queue state keeps of the daemon's text; a list of queues stays far below it.
     static constexpr size_t queueStateLimit = 1024 * 1024;
 
-    // The time-out: "SELECTTIMEOUT" in seconds when it is set (as for the server check), else
-    // the sockets' select time-out (`Socket::setSelectTimeout`).
+    // The time-out: "SELECTTIMEOUT" in seconds when it is set and understood (as for the server
+    // check), else the sockets' select time-out (`Socket::setSelectTimeout`).
     static long timeoutMilliseconds();
 
     LinePrinterClient();

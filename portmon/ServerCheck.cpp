@@ -1,12 +1,11 @@
 #include "ServerCheck.h"
 
+#include "EnvironmentSetting.h"
 #include "LastError.h"
 #include "Str.h"
 #include "ThinBinding.h"
 #include "Threads.h"
 #include "WinSock.h"
-
-#include <cstdlib>
 
 namespace
 {
@@ -52,22 +51,10 @@ DWORD probe(LPVOID data)
 
 DWORD timeoutSeconds()
 {
-    return static_cast<DWORD>(selectTimeoutSetting().value_or(DEFAULT_SECONDS));
+    return static_cast<DWORD>(EnvironmentSetting::selectTimeout(DEFAULT_SECONDS * 1000) / 1000);
 }
 
 } // namespace
-
-std::optional<unsigned long> selectTimeoutSetting()
-{
-    const char* text = std::getenv("SELECTTIMEOUT");
-    if (!text || !*text)
-        return std::nullopt;
-    char* end = nullptr;
-    const unsigned long seconds = std::strtoul(text, &end, 10);
-    if (*end || seconds > 86400)
-        return std::nullopt;
-    return seconds;
-}
 
 bool checkServer(const std::string& host, const std::string& port, std::string& why)
 {

@@ -3,11 +3,7 @@
 // variable "SELECTTIMEOUT" in seconds, 15 by default.
 #pragma once
 
-#include <optional>
 #include <string>
-
-// The "SELECTTIMEOUT" setting in seconds (up to a day); none when it is unset or no number.
-std::optional<unsigned long> selectTimeoutSetting();
 
 // True only when the server's probe answered within the time-out; otherwise why, when known
 // (refused, timed out, unreachable, no answer in time), else empty.

@@ -20,8 +20,9 @@ bool ProbeHandler::handle(const SimRequest& request, ServerSession& session)
     default:
         return false;
     }
+    // The binding's probe takes its one answer and closes: its end is not waited for.
     if (sent)
-        session.sendEnd();
+        session.sendEnd(false);
     return true;
 }
 

@@ -199,13 +199,13 @@ bool ServerSession::receiveUpload()
     return true;
 }
 
-bool ServerSession::sendEnd()
+bool ServerSession::sendEnd(bool answered)
 {
     recorder.log("end " + std::to_string(number));
     static const char end[4] = {0, 0, 0, 0};
     if (!sendRaw(std::string(end, 4)))
         return false;
-    return check(protocol.receiveAck(), "end");
+    return !answered || check(protocol.receiveAck(), "end");
 }
 
 void ServerSession::sendReply(const xnsim::Reply& reply)

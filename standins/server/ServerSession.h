@@ -36,7 +36,9 @@ public:
     bool sendCommand(const std::string& text);
     // Asks for a file (type 3, 4 or 5) and, when an answer is expected, receives the upload.
     bool requestFile(int type, const std::string& name, bool expectUpload);
-    bool sendEnd();
+    // The end message; answered tells whether the client acknowledges it (a probe's client
+    // reads only its answer and goes).
+    bool sendEnd(bool answered = true);
     // A whole reply: its output and its error text (each when there is any), then the end;
     // a failed step ends the reply there.
     void sendReply(const xnsim::Reply& reply);

@@ -37,6 +37,7 @@ const StringResource strings[] = {
     {240, "The port setting %s is not a number from 1 to 65535."},
     {241, "Standard input could not be sent to the server."},
     {242, "The server did not ask for the document %s: it was not sent, so it is not printed."},
+    {243, "The server %s answered too slowly: %s bytes arrived in %s, less than 1 KiB in each %s."},
     // The command-line program's own messages; the program's message number plus 4000.
     {4003, "The option -%s is not valid."},
     {4145, "This program runs under one of its command names (xnpr, xnls, xnrm ...); it was "

@@ -134,8 +134,11 @@ TEST_F(XnObjectAsync, EveryStartAnswersZeroAndNoMessageUntilItsOwnEnd)
     XnDocument document;
     document.setObjectName(Str(files.path("doc.txt").c_str()));
     job->appendDocument(document);
+    auto paused = std::make_unique<XnPrinter>();
+    paused->setBindingName(Str("s1"));
+    paused->setObjectName(Str("nosuch"));
 
-    Case cases[3];
+    Case cases[4];
     cases[0] = {"find", std::move(medium),
                 [this](XnObject& o, Str& m) { return o.findObjects(found, m, 1, 0); },
                 [](XnObject& o) { o.deleteAttribute(Str("1.3.57.0.4.3.3.999.5")); }};
@@ -144,13 +147,16 @@ TEST_F(XnObjectAsync, EveryStartAnswersZeroAndNoMessageUntilItsOwnEnd)
                 [](XnObject& o) { o.setObjectName(Str("p1")); }};
     cases[2] = {"print", std::move(job), [](XnObject& o, Str& m) { return o.print(m, 1); },
                 [](XnObject& o) { o.createAttribute(Str("1.0.10175.1.3.1.43 = p1")); }};
+    cases[3] = {"pause", std::move(paused),
+                [](XnObject& o, Str& m) { return o.pause(0, m, 1); },
+                [](XnObject& o) { o.setObjectName(Str("p1")); }};
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         XnObject& object = *c.object;
         Seen failed, held;
         auto listen = [&](Seen& seen) {
             object.setListCallback(onList, &seen);
-            if (std::string(c.name) == "shutdown")
+            if (std::string(c.name) == "shutdown" || std::string(c.name) == "pause")
                 object.setCommandCallback(onCommand, &seen);
             if (std::string(c.name) == "print")
                 object.setPrintCallback(onPrint, &seen);
@@ -274,6 +280,9 @@ TEST_F(XnObjectAsync, AThreadThatDoesNotStartLeavesNoWorker)
     EXPECT_EQ(printer.pause(0, message, 1), 3); // its record is freed, nothing leaks
     PlatformClearFailures();
     EXPECT_EQ(printer.getCommandStatus(state), 3);
+    // A pause's start status is its own return alone; wait answers the reset result.
+    printer.wait(0, result, message);
+    EXPECT_EQ(result, 0);
 }
 
 TEST_F(XnObjectAsync, OnlyTheLastCallbackSetHearsTheProgress)

@@ -607,7 +607,8 @@ TEST_F(LPDProtocolTest, ServerMessagesAreReadInAnySegmentation)
 
 // The time-out is about silence, but a stretch of it that brings less than 1 KiB and not the
 // rest of the message ends the read: a server that drips a message, a byte at a time with
-// pauses shorter than the time-out, ends like a silent one, within a bound of that time-out.
+// pauses shorter than the time-out, ends as too slow (with what came, in how long), within a
+// bound of that time-out; a silent one as timed out.
 TEST_F(LPDProtocolTest, DrippedOrMissingMessagesEndWithinTheTimeOut)
 {
     const long timeout = 300;
@@ -617,11 +618,13 @@ TEST_F(LPDProtocolTest, DrippedOrMissingMessagesEndWithinTheTimeOut)
         const char* what;
         bool headerWhole;     // the header is sent at once, the text dripped
         bool silent;          // nothing is sent at all
+        LPDFailure cause;
+        long most; // of the message's bytes, at most this many came
     };
     const Row rows[] = {
-        {"silent server", false, true},
-        {"header dripped", false, false},
-        {"text dripped", true, false},
+        {"silent server", false, true, LPDFailure::timedOut, 0},
+        {"header dripped", false, false, LPDFailure::tooSlow, 9},
+        {"text dripped", true, false, LPDFailure::tooSlow, 999},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -650,7 +653,12 @@ TEST_F(LPDProtocolTest, DrippedOrMissingMessagesEndWithinTheTimeOut)
                               std::chrono::steady_clock::now() - start)
                               .count();
         EXPECT_EQ(rc, 316);
-        EXPECT_EQ(c->lastFailure(), LPDFailure::timedOut);
+        EXPECT_EQ(c->lastFailure(), row.cause);
+        if (row.cause == LPDFailure::tooSlow) {
+            EXPECT_GE(c->slowRead().bytes, 1);
+            EXPECT_LE(c->slowRead().bytes, row.most);
+            EXPECT_EQ(c->slowRead().timeoutMilliseconds, timeout);
+        }
         EXPECT_LT(took, 3 * timeout) << "the time-out applied to each receive, not the message";
         expectClean(peer);
     }

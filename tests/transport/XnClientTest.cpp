@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -125,6 +126,21 @@ struct Progress {
 };
 
 // A client connected to a test peer, its request sent.
+// The workspace of a test against a peer of its own: a registry of its own, and no DCE glue
+// (the peer answers no probe), put back as they were afterwards.
+struct PeerWorkspace : TempWorkspace {
+    PeerWorkspace()
+    {
+        setEnv("XN_REGISTRY", path("registry").c_str());
+        XnClient::dcedllexists = 0;
+    }
+    ~PeerWorkspace() { XnClient::dcedllexists = savedDce; }
+    PeerWorkspace(const PeerWorkspace&) = delete;
+    PeerWorkspace& operator=(const PeerWorkspace&) = delete;
+
+    const int savedDce = XnClient::dcedllexists;
+};
+
 struct PeerRequest {
     explicit PeerRequest(LpdTestPeer& peer)
         : binding{Str(("FSTA127.0.0.1:" + std::to_string(peer.port())).c_str())},
@@ -484,24 +500,30 @@ TEST_F(XnClientTest, AFailedSendOfStandardInputIsReported)
     EXPECT_NE(std::string(error.ptr()).find("Standard input"), std::string::npos) << error.ptr();
 }
 
+// The peer takes the request, asks for standard input by path ("-") and accepts the blocks
+// header; false when the exchange broke off before.
+bool askForStandardInput(LpdTestPeer& p)
+{
+    if (!p.receiveRequest() || p.protocol().sendReadFile("-", READ_FILE_AS_IS) != 0)
+        return false;
+    if (!p.expect("\x04-\n", "blocks header"))
+        return false;
+    p.send(LpdTestPeer::hex("00"));
+    return true;
+}
+
 // A server that refuses a block of standard input, or acknowledges none, fails the upload: no
 // end block follows, and the connection is closed.
 TEST(XnClientStdin, ARefusedOrUnansweredBlockFailsTheUpload)
 {
-    TempWorkspace scratch;
-    scratch.setEnv("XN_REGISTRY", scratch.path("registry").c_str());
-    const int savedDce = XnClient::dcedllexists;
-    XnClient::dcedllexists = 0;
+    PeerWorkspace scratch;
     Socket::setSelectTimeout(300);
     const std::string content = patternBytes(20 * 4096 + 10);
     for (const char* answer : {"00 00 01", ""}) {
         std::string rest;
         LpdTestPeer peer([&](LpdTestPeer& p, int) {
-            if (!p.receiveRequest())
+            if (!askForStandardInput(p))
                 return;
-            p.protocol().sendReadFile("-", READ_FILE_AS_IS);
-            p.expect("\x04-\n", "blocks header");
-            p.send(LpdTestPeer::hex("00"));
             for (size_t at = 0; at < content.size(); at += 4096) {
                 const std::string block = content.substr(at, 4096);
                 p.expect(LpdTestPeer::wireInt(static_cast<long>(block.size())) + " " + block,
@@ -522,7 +544,6 @@ TEST(XnClientStdin, ARefusedOrUnansweredBlockFailsTheUpload)
         EXPECT_EQ(rest, "") << answer << ": sent after the blocks";
     }
     Socket::setSelectTimeout(100000);
-    XnClient::dcedllexists = savedDce;
 }
 
 TEST_F(XnClientTest, AnEmptyNameTakesOneByteOfStandardInputAndNothingAtItsEnd)
@@ -732,38 +753,42 @@ TEST_F(XnClientTest, ASilentServerEndsTheWaitWithinTheTimeOut)
     Socket::setSelectTimeout(100000);
 }
 
+// The peer takes the request and sends one output message of `text`: its first `fast` bytes at
+// once, then `step` bytes every 50 ms until the text is out or the test releases it; a text the
+// client took whole is followed by the end.
+void sendInSteps(LpdTestPeer& p, const std::string& text, size_t fast, size_t step)
+{
+    if (!p.receiveRequest())
+        return;
+    p.send(LpdTestPeer::hex("00 00 00 01") + LpdTestPeer::wireInt(static_cast<long>(text.size())) +
+           LpdTestPeer::hex("0A 00"));
+    if (!p.expect(LpdTestPeer::hex("00"), "ack of header"))
+        return;
+    p.send(text.substr(0, fast));
+    size_t at = fast;
+    for (; at < text.size() && !p.releasedWithin(50); at += step)
+        p.send(text.substr(at, step));
+    if (at < text.size())
+        return;
+    p.expect(LpdTestPeer::hex("00"), "ack of text");
+    p.send(LpdTestPeer::hex("00 00 00 00"));
+    p.expect(LpdTestPeer::hex("00"), "ack of end");
+}
+
 // The time-out is about silence: a text sent steadily for longer than the time-out arrives
 // whole; one dripped, less than 1 KiB in a stretch of the time-out, ends with the time-out's
 // message.
 TEST(XnClientTimeOut, SteadyTextsArriveAndDrippedOnesEnd)
 {
-    TempWorkspace scratch;
-    scratch.setEnv("XN_REGISTRY", scratch.path("registry").c_str());
-    const int savedDce = XnClient::dcedllexists;
-    XnClient::dcedllexists = 0;
+    PeerWorkspace scratch;
     const long timeout = 300;
     Socket::setSelectTimeout(timeout);
     const std::string text(40 * 1024, 't');
     for (bool drip : {false, true}) {
         SCOPED_TRACE(drip ? "dripped" : "steady");
-        LpdTestPeer peer([&](LpdTestPeer& p, int) {
-            if (!p.receiveRequest())
-                return;
-            p.send(LpdTestPeer::hex("00 00 00 01") +
-                   LpdTestPeer::wireInt(static_cast<long>(text.size())) +
-                   LpdTestPeer::hex("0A 00"));
-            if (!p.expect(LpdTestPeer::hex("00"), "ack of header"))
-                return;
-            // 2 KiB every 50 ms (0.5 s in all), or 100 bytes every 50 ms.
-            const size_t step = drip ? 100 : 2048;
-            for (size_t at = 0; at < text.size() && !p.releasedWithin(50); at += step)
-                p.send(text.substr(at, step));
-            if (!drip) {
-                p.expect(LpdTestPeer::hex("00"), "ack of text");
-                p.send(LpdTestPeer::hex("00 00 00 00"));
-                p.expect(LpdTestPeer::hex("00"), "ack of end");
-            }
-        });
+        // 2 KiB every 50 ms (0.5 s in all), or 100 bytes every 50 ms.
+        LpdTestPeer peer(
+            [&](LpdTestPeer& p, int) { sendInSteps(p, text, 0, drip ? 100 : 2048); });
         PeerRequest request(peer);
         Str out, error;
         const auto start = std::chrono::steady_clock::now();
@@ -773,8 +798,12 @@ TEST(XnClientTimeOut, SteadyTextsArriveAndDrippedOnesEnd)
                               .count();
         if (drip) {
             EXPECT_EQ(rc, 1);
-            EXPECT_NE(std::string(error.ptr()).find("did not answer within the time-out"),
-                      std::string::npos)
+            // It answered, too slowly: what came, in how long.
+            EXPECT_TRUE(std::regex_search(
+                error.ptr(),
+                std::regex("The server 127\\.0\\.0\\.1:" + std::to_string(peer.port()) +
+                           " answered too slowly: [1-9][0-9]* bytes arrived in [0-9.]+ seconds?, "
+                           "less than 1 KiB in each 0\\.3 seconds\\.")))
                 << error.ptr();
             EXPECT_LT(took, 3 * timeout);
             peer.release();
@@ -788,7 +817,32 @@ TEST(XnClientTimeOut, SteadyTextsArriveAndDrippedOnesEnd)
         }
     }
     Socket::setSelectTimeout(100000);
-    XnClient::dcedllexists = savedDce;
+}
+
+// A text that starts fast and then drips is no steadier than one dripped from its start: the
+// first stretch of the time-out brings plenty, the next too little, and the text ends there as
+// too slow, long before the whole of it (18 s of drip) could have come.
+TEST(XnClientTimeOut, ATextThatStartsFastAndThenDripsEnds)
+{
+    PeerWorkspace scratch;
+    Socket::setSelectTimeout(300);
+    const std::string text(40 * 1024, 't');
+    const size_t fast = 4096;
+    LpdTestPeer peer([&](LpdTestPeer& p, int) { sendInSteps(p, text, fast, 100); });
+    PeerRequest request(peer);
+    Str out, error;
+    EXPECT_EQ(request.client.getResponse(out, error), 1);
+    EXPECT_EQ(out.numBytes(), 0) << "nothing of the text that never came whole";
+    std::cmatch said;
+    EXPECT_TRUE(std::regex_search(error.ptr(), said,
+                                  std::regex("answered too slowly: ([0-9]+) bytes arrived in")))
+        << error.ptr();
+    const long arrived = said.empty() ? 0 : std::stol(said[1].str());
+    EXPECT_GT(arrived, static_cast<long>(fast));
+    EXPECT_LT(arrived, static_cast<long>(text.size()));
+    peer.release();
+    peer.finish();
+    Socket::setSelectTimeout(100000);
 }
 
 // A server that sends output for ever cannot make the client gather it without limit: the
@@ -796,11 +850,8 @@ TEST(XnClientTimeOut, SteadyTextsArriveAndDrippedOnesEnd)
 // names it, the connection is closed and the text up to the bound is kept.
 TEST(XnClientReply, AReplyLongerThanTheBoundFails)
 {
-    TempWorkspace scratch;
-    scratch.setEnv("XN_REGISTRY", scratch.path("registry").c_str());
+    PeerWorkspace scratch;
     scratch.setEnv("XN_REPLY_LIMIT", "1000");
-    const int savedDce = XnClient::dcedllexists;
-    XnClient::dcedllexists = 0;
     const std::string piece(100, 'o');
     int sent = 0;
     LpdTestPeer peer([&](LpdTestPeer& p, int) {
@@ -826,17 +877,13 @@ TEST(XnClientReply, AReplyLongerThanTheBoundFails)
     for (const std::string& failure : peer.finish())
         ADD_FAILURE() << failure;
     EXPECT_LT(sent, 20);
-    XnClient::dcedllexists = savedDce;
 }
 
 // Endless empty messages end at the bound as well: each counts with its header.
 TEST(XnClientReply, EndlessEmptyMessagesEndAtTheBound)
 {
-    TempWorkspace scratch;
-    scratch.setEnv("XN_REGISTRY", scratch.path("registry").c_str());
+    PeerWorkspace scratch;
     scratch.setEnv("XN_REPLY_LIMIT", "1000");
-    const int savedDce = XnClient::dcedllexists;
-    XnClient::dcedllexists = 0;
     LpdTestPeer peer([&](LpdTestPeer& p, int) {
         if (!p.receiveRequest())
             return;
@@ -854,7 +901,103 @@ TEST(XnClientReply, EndlessEmptyMessagesEndAtTheBound)
     EXPECT_NE(std::string(error.ptr()).find("The bound is 1000 bytes"), std::string::npos)
         << error.ptr();
     peer.finish();
-    XnClient::dcedllexists = savedDce;
+}
+
+// A server that asks for the same file again and again ends at the bound too: each request
+// counts with what its upload sends (the header, and the whole content from the second upload
+// of a file on, or the name that answers a request for a name), and the upload that would pass
+// the bound is not sent.
+TEST(XnClientReply, RepeatedUploadsEndAtTheBound)
+{
+    PeerWorkspace scratch;
+    const std::string content(900, 'c');
+    scratch.write("asked.txt", content);
+    const std::string path = scratch.path("asked.txt");
+    const long n = static_cast<long>(path.size());
+    const struct {
+        const char* what;
+        LPDMessage_t type;
+        long first; // what the first request and its upload count
+        long each;  // what each further one counts
+    } rows[] = {
+        {"a file by its path", READ_FILE_AS_IS, (10 + n) + (7 + n), (10 + n) + (7 + n + 900)},
+        {"a file's name", READ_NAME, (10 + n) + (7 + n + n), (10 + n) + (7 + n + n)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        // Ten uploads fit the bound, and half of the eleventh.
+        const long most = 10;
+        const std::string bound =
+            std::to_string(row.first + (most - 1) * row.each + row.each / 2);
+        scratch.setEnv("XN_REPLY_LIMIT", bound.c_str());
+        int uploads = 0;
+        LpdTestPeer peer([&](LpdTestPeer& p, int) {
+            LPDProtocol& s = p.protocol();
+            if (!p.receiveRequest())
+                return;
+            // At most far more than fit, then the end: a client that counts no upload ends well.
+            for (int i = 0; i < 5 * most + 100; ++i) {
+                if (s.sendReadFile(path.c_str(), row.type) != 0)
+                    return;
+                char* name = nullptr;
+                char* data = nullptr;
+                long length = 0;
+                const int rc =
+                    s.receiveDataFile(scratch.path("received").c_str(), name, data, length);
+                delete[] name;
+                delete[] data;
+                if (rc != 0)
+                    return;
+                ++uploads;
+            }
+            p.send(LpdTestPeer::hex("00 00 00 00"));
+            p.expect(LpdTestPeer::hex("00"), "ack of end");
+        });
+        PeerRequest request(peer);
+        Str out, error;
+        EXPECT_EQ(request.client.getResponse(out, error), 1);
+        EXPECT_NE(std::string(error.ptr()).find("The bound is " + bound + " bytes (XN_REPLY_LIMIT)."),
+                  std::string::npos)
+            << error.ptr();
+        peer.finish();
+        EXPECT_EQ(uploads, most);
+    }
+}
+
+// The request's own document goes up whole however far it is past the bound: a file, and
+// standard input sent in blocks, the first time each is asked for.
+TEST(XnClientReply, TheFirstUploadOfADocumentPassesTheBound)
+{
+    PeerWorkspace scratch;
+    scratch.setEnv("XN_REPLY_LIMIT", "50000");
+    const std::string content = patternBytes(20 * 4096 + 10);
+    const std::string file = put(scratch, "document", content);
+    for (const std::string& asked : {file, std::string("-")}) {
+        SCOPED_TRACE(asked);
+        long received = -1;
+        LpdTestPeer peer([&](LpdTestPeer& p, int) {
+            if (!p.receiveRequest() ||
+                p.protocol().sendReadFile(asked.c_str(), READ_FILE_AS_IS) != 0)
+                return;
+            char* name = nullptr;
+            char* data = nullptr;
+            long length = 0;
+            if (p.protocol().receiveDataFile(scratch.path("received").c_str(), name, data,
+                                             length) == 0)
+                received = length;
+            delete[] name;
+            delete[] data;
+            p.send(LpdTestPeer::hex("00 00 00 00"));
+            p.expect(LpdTestPeer::hex("00"), "ack of end");
+        });
+        ScopedStdin input(openForReading(put(scratch, "stdin", content)));
+        PeerRequest request(peer);
+        Str out, error;
+        EXPECT_EQ(request.client.getResponse(out, error), 0) << error.ptr();
+        for (const std::string& failure : peer.finish())
+            ADD_FAILURE() << failure;
+        EXPECT_EQ(received, static_cast<long>(content.size()));
+    }
 }
 
 // Texts reach the caller whole, NUL bytes included, through the form that takes them as bytes.
@@ -957,14 +1100,10 @@ TEST_F(XnClientTest, TheHostComesFromXnhostThenFromTheRegistry)
 // the request as a control file "cfa", an output text, and a file found along the search path.
 TEST(XnClientWire, RequestAndShortResponseByteByByte)
 {
-    TempWorkspace scratch;
-    scratch.setEnv("XN_REGISTRY", scratch.path("registry").c_str());
+    PeerWorkspace scratch;
     scratch.setEnv("XNPATH", scratch.dir().c_str());
     const std::string path = put(scratch, "a.txt", "12345");
     const std::string request("zC\x07\nzNabcdefghijkl\n", 20); // with its terminating NUL
-    // The peer answers no probe: this connection asks for no DCE context.
-    const int savedDce = XnClient::dcedllexists;
-    XnClient::dcedllexists = 0;
     LpdTestPeer peer([&](LpdTestPeer& p, int) { p.playShortExchange(request, path, "12345"); });
     ThinBinding binding{Str(("FSTA127.0.0.1:" + std::to_string(peer.port())).c_str())};
     int rc = -1;
@@ -980,7 +1119,6 @@ TEST(XnClientWire, RequestAndShortResponseByteByByte)
     EXPECT_EQ(client.waitForResponse(out, error), 0) << error.ptr();
     for (const std::string& failure : peer.finish())
         ADD_FAILURE() << failure;
-    XnClient::dcedllexists = savedDce;
 }
 
 TEST(XnClientLocalePort, TheFirstMatchingLineOfTheServerConfigurationGivesThePort)

@@ -1,6 +1,8 @@
 // The main job's road, walked with the command names of this build against the simulator:
 // print a file, list it, change it, remove it; then add a port, point it at the simulator and
 // print through it with the spooler stand-in.
+// Every step succeeds, so nothing is written to the user's error log: neither the programs nor
+// the simulator (whose log is the same folder's here) meet a failure on the way.
 #include <gtest/gtest.h>
 
 #include "ProgramRun.h"
@@ -12,9 +14,12 @@
 
 TEST(Road, CommandLineAndPortRoads)
 {
+    TempWorkspace state;
     ProgramRun demo;
     demo.path = "/bin/bash";
     demo.args = {std::string(XN_SOURCE_DIR) + "/scripts/demo", "--road", XN_BINARY_DIR};
+    demo.environment["XDG_STATE_HOME"] = state.dir();
+    demo.environment["XNBASE"] = std::nullopt;
     ProgramResult result = demo.run();
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("$ xnpr -P p1 report.txt"), std::string::npos) << result.out;
@@ -27,6 +32,7 @@ TEST(Road, CommandLineAndPortRoads)
     EXPECT_NE(result.out.find("demo@"), std::string::npos) << "the job listed" << result.out;
     EXPECT_NE(result.out.find("port road complete"), std::string::npos) << result.out;
     EXPECT_EQ(result.err, "");
+    EXPECT_EQ(state.read("lumaset/error.log"), "");
 }
 
 // A command line the road cannot be walked with is said in words, before anything is built or

@@ -38,6 +38,7 @@ enum XnResult : int {
     XN_STDIN_FAILED = 464,     // standard input could not be read or sent
     // The server never asked for a document of a print job, so it did not leave.
     XN_DOCUMENT_NOT_REQUESTED = 465,
+    XN_SERVER_TOO_SLOW = 466, // the server sent, but less than 1 KiB in a stretch of the time-out
     XN_FILE_TRANSFER_FAILED = 617,
     XN_REQUEST_NOT_COMPLETED = 629,
     XN_NO_WORKER_THREAD = -1,
@@ -93,6 +94,8 @@ constexpr int clientTextResource(XnResult result)
         return 241;
     case XN_DOCUMENT_NOT_REQUESTED:
         return 242;
+    case XN_SERVER_TOO_SLOW:
+        return 243;
     case XN_OK:
     case XN_NO_CONNECTION:
     case XN_THREAD_NOT_STARTED:

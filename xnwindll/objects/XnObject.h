@@ -234,9 +234,9 @@ protected:
 
     // Starts startFunction(record) as this object's worker: 0 running; 3 its thread did not
     // start, or a worker of this object still runs; -1 no thread object. On a non-zero result
-    // the record stays the caller's. keepFailure makes the start the asynchronous result's:
-    // 0 (and no message) from the start on, or the failed start's number (a refused start
-    // never touches it).
+    // the record stays the caller's. The asynchronous result and message are 0 and empty from
+    // the start on (a refused start never touches them); keepFailure also makes a failed
+    // start's number the asynchronous result.
     int startWorker(int (*startFunction)(void*), void* record, unsigned char keepFailure);
     // The end of a start function: stores the result and message (348 for a failure after a
     // cancel) and lets the next operation start.

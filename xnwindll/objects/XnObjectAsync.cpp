@@ -55,14 +55,12 @@ int XnObject::startWorker(int (*startFunction)(void*), void* record, unsigned ch
         return XN_THREAD_NOT_STARTED;
     }
     workerEnded = 0;
-    if (keepFailure) {
-        // The new operation's result is 0 from its start, before its thread can store its
-        // own: wait never answers what an earlier operation left.
-        ThinThread::lock();
-        asyncResult = 0;
-        asyncMessage = "";
-        ThinThread::unlock();
-    }
+    // The new operation's result is 0 from its start, before its thread can store its own:
+    // wait never answers what an earlier operation left.
+    ThinThread::lock();
+    asyncResult = 0;
+    asyncMessage = "";
+    ThinThread::unlock();
     // The thread's start status goes to a variable of its own: a worker that ends quickly has
     // already stored its result in the object, which the status must not overwrite.
     int rc = 3;

@@ -181,8 +181,10 @@ int LPDProtocol::receiveSome(char* into, long count, ReceiveDeadline& deadline, 
     if (got > 0 && !tooSlow)
         return 0;
     if (got > 0) {
-        // A window of the time-out brought too little: the peer drips.
-        failure = LPDFailure::timedOut;
+        // A window of the time-out brought too little, and more came after it: the peer drips.
+        failure = LPDFailure::tooSlow;
+        slow = {deadline.received(), deadline.elapsedMilliseconds(),
+                deadline.timeoutMilliseconds()};
         return XN_PROTOCOL_FAILURE;
     }
     const int rc = receiveFailed(got);

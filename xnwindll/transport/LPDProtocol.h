@@ -23,10 +23,19 @@ enum LPDMessage_t {
 enum class LPDFailure {
     none,
     timedOut,  // the peer sent nothing, or not all of a frame, within the time-out
+    tooSlow,   // the peer sent, but less than 1 KiB in a stretch of the time-out
     closed,    // the peer closed or reset the connection
     malformed, // the peer sent a frame that is not valid (refused with 0x01)
     refused,   // the peer answered a frame with something other than 0x00
     socket,    // the sockets layer failed otherwise
+};
+
+// What a read that ended as too slow had taken: the bytes that arrived, in how many
+// milliseconds, against a time-out of how many.
+struct LPDSlowRead {
+    long bytes = 0;
+    long milliseconds = 0;
+    long timeoutMilliseconds = 0;
 };
 
 // Takes the pieces of a received text as they arrive; false when it failed, after which it is
@@ -118,6 +127,8 @@ public:
 
     // The cause of the last failure (none after a success of receiveMessage).
     LPDFailure lastFailure() const { return failure; }
+    // The facts of the last failure when it was tooSlow.
+    const LPDSlowRead& slowRead() const { return slow; }
 
 private:
     int sendByte(CTrace& trace, char byte, const char* failure);
@@ -164,4 +175,5 @@ private:
     LPDStatusCallback statusCallback;
     void* callbackArgument;
     LPDFailure failure = LPDFailure::none;
+    LPDSlowRead slow;
 };

@@ -8,15 +8,27 @@
 ReceiveDeadline::ReceiveDeadline() : ReceiveDeadline(Socket::getSelectTimeout()) {}
 
 ReceiveDeadline::ReceiveDeadline(long timeoutMilliseconds)
-    : timeout(std::chrono::milliseconds(timeoutMilliseconds)), lastArrival(Clock::now()),
-      windowEnd(lastArrival + timeout)
+    : timeout(std::chrono::milliseconds(timeoutMilliseconds)), started(Clock::now()),
+      lastArrival(started), windowEnd(started + timeout)
 {
+}
+
+long ReceiveDeadline::elapsedMilliseconds() const
+{
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
+}
+
+long ReceiveDeadline::timeoutMilliseconds() const
+{
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count());
 }
 
 long ReceiveDeadline::left() const
 {
     Clock::time_point end = lastArrival + timeout;
-    if (windowBytes < leastProgress && windowEnd < end)
+    if (!shortWindow && windowBytes < leastProgress && windowEnd < end)
         end = windowEnd;
     // Rounded up: a wait cut short of its end would only come round again at once.
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
@@ -26,8 +38,11 @@ long ReceiveDeadline::left() const
 bool ReceiveDeadline::arrived(long count)
 {
     const Clock::time_point now = Clock::now();
-    if (!advance(now))
+    total += count;
+    if (!advance(now)) {
+        slow = true;
         return false;
+    }
     lastArrival = now;
     windowBytes += count;
     return true;
@@ -36,14 +51,23 @@ bool ReceiveDeadline::arrived(long count)
 bool ReceiveDeadline::expired()
 {
     const Clock::time_point now = Clock::now();
-    return now >= lastArrival + timeout || !advance(now);
+    if (now >= lastArrival + timeout)
+        return true;
+    // A window that ended short is judged by what comes next: more bytes are too slow, none
+    // until the silence ends are the silence.
+    advance(now);
+    return false;
 }
 
 bool ReceiveDeadline::advance(Clock::time_point now)
 {
+    if (shortWindow)
+        return false;
     while (now >= windowEnd) {
-        if (windowBytes < leastProgress)
+        if (windowBytes < leastProgress) {
+            shortWindow = true;
             return false;
+        }
         windowBytes = 0;
         windowEnd += timeout;
     }

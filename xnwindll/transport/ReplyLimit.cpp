@@ -1,21 +1,16 @@
 #include "ReplyLimit.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include "EnvironmentSetting.h"
+
+#include <string>
 
 namespace ReplyLimit {
 
 std::uint64_t bytes()
 {
-    const char* env = std::getenv("XN_REPLY_LIMIT");
-    if (env == nullptr || *env < '0' || *env > '9')
-        return defaultBytes;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(env, &end, 10);
-    if (errno != 0 || *end != '\0' || value == 0)
-        return defaultBytes;
-    return value;
+    return EnvironmentSetting::number("XN_REPLY_LIMIT", 1, mostBytes, "bytes",
+                                      std::to_string(defaultBytes) + " bytes")
+        .value_or(defaultBytes);
 }
 
 std::uint64_t objects()

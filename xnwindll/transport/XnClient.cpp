@@ -20,6 +20,7 @@
 #include "CallbackData.h"
 #include "CTrace.h"
 #include "DynamicLinkLibrary.h"
+#include "EnvironmentSetting.h"
 #include "HostAddress.h"
 #include "LastError.h"
 #include "MessageText.h"
@@ -50,6 +51,18 @@ const size_t maxNotedBytes = 64UL << 20;
 // Standard input is read in steps of this size, and goes on the wire in blocks of the other.
 const long stdinBlockSize = 4L << 20;
 const long stdinWireBlock = 4096;
+
+// What an upload's header takes on the wire, counted into the reply: a data file's (command,
+// length, blank, name, line feed) and a blocks upload's (command, name, line feed).
+std::uint64_t fileHeaderBytes(const Str& name)
+{
+    return 7 + static_cast<std::uint64_t>(name.numBytes());
+}
+
+std::uint64_t blocksHeaderBytes(const Str& name)
+{
+    return 2 + static_cast<std::uint64_t>(name.numBytes());
+}
 
 // Standard input read one step ahead of the upload, on a thread of its own: the next step is
 // read while the one before goes on the wire. Each step is filled as one fread fills it, whole
@@ -475,7 +488,7 @@ void XnClient::exchangeFailure(Str& text)
 {
     const LPDFailure cause = protocol ? protocol->lastFailure() : LPDFailure::socket;
     unsigned long number = XN_CANNOT_CONNECT;
-    if (cause == LPDFailure::timedOut)
+    if (cause == LPDFailure::timedOut || cause == LPDFailure::tooSlow)
         number = XN_SERVER_TIMED_OUT;
     else if (cause == LPDFailure::closed)
         number = XN_SERVER_CLOSED;
@@ -486,6 +499,19 @@ void XnClient::exchangeFailure(Str& text)
     char buffer[1024];
     buffer[0] = 0;
     const Str& insert = number == XN_CANNOT_CONNECT ? portText : serverText;
+    if (cause == LPDFailure::tooSlow) {
+        // What came, in how long: to the tenth of a second.
+        const LPDSlowRead& slow = protocol->slowRead();
+        const std::string bytes = std::to_string(slow.bytes);
+        const std::string took =
+            EnvironmentSetting::secondsText((slow.milliseconds + 50) / 100 * 100);
+        const std::string stretch = EnvironmentSetting::secondsText(slow.timeoutMilliseconds);
+        if (writeMsgToBuffer(XN_SERVER_TOO_SLOW, buffer, insert.ptr(), bytes.c_str(), took.c_str(),
+                             stretch.c_str()) == 0) {
+            text = buffer;
+            return;
+        }
+    }
     if (writeMsgToBuffer(number, buffer, insert.ptr()) != 0) {
         text = insert;
         text += "?";
@@ -753,6 +779,9 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
     if (fileTransferType != WHOLE_FILES && type == 4)
         noteRequest(name, name);
     if (fileTransferType == BLOCK && type == 4) {
+        // The blocks are the caller's to send, once; only the header answers the request.
+        if (!withinReplyBound(trace, blocksHeaderBytes(name), error))
+            return -1;
         if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
             trace.writeError("protocol->sendReceiveDataBlocks() rc:", rc);
             failureText(XN_FILE_TRANSFER_FAILED, name, error);
@@ -772,6 +801,13 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
         return -1;
     }
     noteRequest(name, path);
+    // The upload counts before it goes, its content from the second time on: a server that
+    // asks for a file again and again ends at the bound as soon as one that asks for endless
+    // texts does, while a document larger than the bound still goes up once.
+    if (!withinReplyBound(trace, fileHeaderBytes(path) + repeatedContent(path, length), error)) {
+        delete[] data;
+        return -1;
+    }
     int rc = protocol->sendReceiveDataFile(length, path.ptr());
     if (rc != 0) {
         trace.writeError("protocol->sendReceiveDataFile() rc:", rc);
@@ -800,12 +836,24 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
     return type;
 }
 
+std::uint64_t XnClient::repeatedContent(const Str& path, long length)
+{
+    if (uploadedPaths.insert(std::string(path.ptr(), static_cast<size_t>(path.numBytes()))).second)
+        return 0;
+    return static_cast<std::uint64_t>(length);
+}
+
 // Standard input goes up in data blocks, read to its true end. The blocks are small, so they go
 // without waiting for each acknowledgement; all are acknowledged before the end block. Input
 // that fails to read ends the upload without its end block and closes the connection, so that
 // the server keeps nothing of it; so does a send that fails, its blocks in flight unaccounted.
 int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
 {
+    // Standard input is the request's document the first time; any later upload of it counts.
+    const bool counted = stdinUploaded;
+    stdinUploaded = true;
+    if (!withinReplyBound(trace, blocksHeaderBytes(name), error))
+        return -1;
     if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
         trace.writeError("protocol->sendReceiveDataBlocks() rc:", rc);
         failureText(XN_FILE_TRANSFER_FAILED, name, error);
@@ -820,6 +868,14 @@ int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
         const StdinReadAhead::Block& block = input.next();
         if (block.error != 0)
             return stdinFailed(trace, name, block.error, error);
+        // Each block with its wire heads (the end block is a head alone); past the bound the
+        // upload ends without its end block, so the server keeps nothing of it.
+        const std::uint64_t heads =
+            block.length > 0 ? (block.length + stdinWireBlock - 1) / stdinWireBlock : 1;
+        if (!withinReplyBound(trace,
+                              5 * heads + (counted ? static_cast<std::uint64_t>(block.length) : 0),
+                              error))
+            return -1;
         int rc = block.length > 0
                      ? protocol->sendDataBlocks(block.data.get(), block.length, stdinWireBlock)
                      : protocol->awaitAcknowledgements();
@@ -857,6 +913,8 @@ int XnClient::serveFileName(CTrace& trace, const Str& name, Str& error)
     if (fileTransferType != WHOLE_FILES)
         noteRequest(name, name);
     if (fileTransferType == BLOCK) {
+        if (!withinReplyBound(trace, blocksHeaderBytes(name), error))
+            return -1;
         if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
             trace.writeError("protocol->sendReceiveDataBlocks() rc:", rc);
             failureText(XN_FILE_TRANSFER_FAILED, name, error);
@@ -875,6 +933,9 @@ int XnClient::serveFileName(CTrace& trace, const Str& name, Str& error)
         return -1;
     }
     long length = static_cast<long>(absolute.numBytes());
+    if (!withinReplyBound(trace, fileHeaderBytes(absolute) + static_cast<std::uint64_t>(length),
+                          error))
+        return -1;
     if (protocol->sendReceiveDataFile(length, absolute.ptr()) != 0 ||
         protocol->sendBuffer(length, absolute.ptr()) != 0) {
         failureText(XN_FILE_TRANSFER_FAILED, name, error);

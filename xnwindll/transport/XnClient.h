@@ -96,8 +96,9 @@ private:
     // (ReplyLimit::bytes) fails.
     int serveMessage(CTrace& trace, Str& error);
     int serveText(CTrace& trace, int type, const char* header, Str& error);
-    // Counts a message of `bytes` (header and text) into the reply; false, with the failure in
-    // error and the connection ended, when it would take the reply past its bound.
+    // Counts a message of `bytes` (header and text), or what an upload sends, into the reply;
+    // false, with the failure in error and the connection ended, when it would take the reply
+    // past its bound.
     bool withinReplyBound(CTrace& trace, std::uint64_t bytes, Str& error);
     // The text for a failed exchange: what went wrong, with which server.
     void exchangeFailure(Str& text);
@@ -113,6 +114,9 @@ private:
     const char* receivedText() const { return textArea ? textArea.get() : ""; }
     // Notes a file request: the name the server gave and the path the client took for it.
     void noteRequest(const Str& name, const Str& path);
+    // What the content of an upload counts into the reply: nothing the first time a path goes
+    // up (the request's own document, however large), its length each time it goes again.
+    std::uint64_t repeatedContent(const Str& path, long length);
 
     TCPSocket* socket = nullptr;
     LPDProtocol* protocol = nullptr;
@@ -135,6 +139,9 @@ private:
     // The files the server asked for: the name it gave and the path the client took.
     std::set<std::pair<std::string, std::string>> requestedFiles;
     size_t notedBytes = 0;
+    // The paths whose content went up once, and whether standard input did.
+    std::set<std::string> uploadedPaths;
+    bool stdinUploaded = false;
     XnProgressCallback callback;
     void* callbackArgument;
     CallbackData* callbackData;
