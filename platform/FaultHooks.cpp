@@ -2,6 +2,9 @@
 
 #include "LastError.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,4 +94,42 @@ bool PlatformFaulted(const char* name, const char* subject)
     if (error != 0)
         SetLastError(static_cast<DWORD>(error));
     return error != 0;
+}
+
+void PlatformHoldPoint(const char* name)
+{
+    static std::mutex holdMutex;
+    static int reached = 0;
+    const char* setting = std::getenv("XN_HOLD_AT");
+    if (!setting || !name)
+        return;
+    const std::string text = setting;
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return;
+    std::string point = text.substr(0, colon);
+    int time = 1;
+    if (const size_t hash = point.find('#'); hash != std::string::npos) {
+        time = std::atoi(point.c_str() + hash + 1);
+        point.resize(hash);
+    }
+    if (point != name)
+        return;
+    std::lock_guard<std::mutex> guard(holdMutex);
+    if (++reached != time)
+        return;
+    const std::string folder = text.substr(colon + 1);
+    const std::string line = point + "\n";
+    if (int held = ::open((folder + "/held").c_str(), O_WRONLY | O_CLOEXEC); held >= 0) {
+        if (::write(held, line.data(), line.size()) < 0) {
+            // The test is gone: nothing to wait for.
+        }
+        ::close(held);
+    }
+    if (int release = ::open((folder + "/release").c_str(), O_RDONLY | O_CLOEXEC); release >= 0) {
+        char c = 0;
+        while (::read(release, &c, 1) == 1 && c != '\n') {
+        }
+        ::close(release);
+    }
 }

@@ -30,3 +30,15 @@ int PlatformFault(const char* name, const char* subject = nullptr);
 // For the services that report through SetLastError: true (and the last error set) when the
 // step fails now.
 bool PlatformFaulted(const char* name, const char* subject = nullptr);
+
+// A test's hold on one step of another process, so that a race between two processes can be
+// played out in a fixed order. The variable "XN_HOLD_AT", "POINT:FOLDER" or "POINT#N:FOLDER",
+// names the point and the N-th time it is reached (the first without "#N"); there the process
+// writes the point's name and a line break into the FIFO FOLDER/held, and then waits until a
+// line, or the end, comes from the FIFO FOLDER/release. Without the variable, or at any other
+// point or time, the call does nothing.
+// Points: "enumports.sized" (the monitor has answered an enumeration with the size it needs),
+// "addport.named" (the port-name dialog has ended with a name, the port is not made yet),
+// "log.measured" (a bounded log was found full, before its lock is asked for), "log.rotating"
+// (the log is about to be renamed to its older copy, under its lock).
+void PlatformHoldPoint(const char* name);

@@ -320,8 +320,9 @@ LONG loadStore(const std::string& path, Store& store,
             continue;
         bool ok = false;
         if (line.front() == '[' && line.back() == ']') {
+            // A NUL would end the name as a key path is used: such a name cannot be kept whole.
             std::string name = joinPath("", line.substr(1, line.size() - 2).c_str());
-            ok = !name.empty();
+            ok = !name.empty() && line.find('\0') == std::string::npos;
             if (ok)
                 store.push_back(Section{name, {}});
         } else if (!store.empty()) {
@@ -357,7 +358,9 @@ LONG saveStore(const std::string& path, const Store& store)
         text += "\n";
     }
     if (int err = replaceStoreFile(path, text)) {
-        storeProblem = std::string("it cannot be replaced: ") + std::strerror(err);
+        storeProblem = err == EFBIG ? "the change would make it larger than a registry can be (" +
+                                          std::to_string(StoreFileLimit) + " bytes)"
+                                    : std::string("it cannot be replaced: ") + std::strerror(err);
         return static_cast<LONG>(ErrorFromErrno(err));
     }
     return ERROR_SUCCESS;

@@ -9,6 +9,36 @@
 #include <cstdlib>
 #include <vector>
 
+namespace
+{
+
+// The file a store's path leads to through symbolic links (itself when it is none); a link
+// may lead to a file not made yet. 0, or an errno: ELOOP for links without end.
+int storeTarget(const std::string& path, std::string& target)
+{
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {
+        };
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return 0;
+        std::vector<char> link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+        if (n < 0)
+            return errno;
+        if (static_cast<size_t>(n) >= link.size())
+            continue; // the link changed meanwhile: read it again
+        const std::string next(link.data(), static_cast<size_t>(n));
+        const size_t slash = target.rfind('/');
+        target = (!next.empty() && next.front() == '/') || slash == std::string::npos
+                     ? next
+                     : target.substr(0, slash + 1) + next;
+    }
+    return ELOOP;
+}
+
+} // namespace
+
 int readStoreFile(const std::string& path, std::string& content, struct stat* identity)
 {
     content.clear();
@@ -49,8 +79,14 @@ int readStoreFile(const std::string& path, std::string& content, struct stat* id
     return err;
 }
 
-int replaceStoreFile(const std::string& path, const std::string& text)
+int replaceStoreFile(const std::string& storePath, const std::string& text)
 {
+    // What no reader would take back is not written: the store stays as it was.
+    if (text.size() > StoreFileLimit)
+        return EFBIG;
+    std::string path;
+    if (int err = storeTarget(storePath, path))
+        return err;
     std::vector<char> fresh(path.begin(), path.end());
     for (char c : std::string(".XXXXXX"))
         fresh.push_back(c);
@@ -85,8 +121,12 @@ int replaceStoreFile(const std::string& path, const std::string& text)
     return err;
 }
 
-StoreFileLock::StoreFileLock(const std::string& path)
+StoreFileLock::StoreFileLock(const std::string& storePath)
 {
+    // Writers through a link and through the file's own name queue on one lock.
+    std::string path;
+    if ((error = storeTarget(storePath, path)))
+        return;
     fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = errno;

@@ -2,7 +2,9 @@
 // from a regular file of bounded size, and replaced whole under a lock file beside them. A
 // replacement writes a new file of its own (created exclusively, so no other writer shares
 // it), syncs it and renames it over the old, so a reader never sees half a file; writers in
-// several processes that each hold the lock for their read-modify-write lose nothing.
+// several processes that each hold the lock for their read-modify-write lose nothing. A store
+// named through symbolic links is the file they lead to: it is replaced and locked there, and
+// the links stay.
 #pragma once
 
 #include <sys/stat.h>
@@ -18,10 +20,12 @@ constexpr std::size_t StoreFileLimit = 16u << 20;
 // `identity`, it receives the status of the file that was read, taken before its content.
 int readStoreFile(const std::string& path, std::string& content, struct stat* identity = nullptr);
 
-// Replaces the file's content with text; 0 or an errno. The old content stays on failure.
+// Replaces the file's content with text; 0 or an errno. The old content stays on failure, and
+// a text longer than a reader takes (StoreFileLimit) is refused with EFBIG.
 int replaceStoreFile(const std::string& path, const std::string& text);
 
-// Holds path + ".lock" locked for one read-modify-write; error is 0 or an errno.
+// Holds the lock file beside the store (the file its links lead to, + ".lock") for one
+// read-modify-write; error is 0 or an errno.
 class StoreFileLock
 {
 public:

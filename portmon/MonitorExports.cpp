@@ -1,6 +1,7 @@
 // What the spooler binds: the Windows NT build exports its port functions by name; the
 // Windows 95 build exports only InitializeMonitorEx, which fills the spooler's table.
 #include "CTrace.h"
+#include "LastError.h"
 #include "PortEntries.h"
 #include "PortMonitor.h"
 #include "Spooling.h"
@@ -139,11 +140,13 @@ BOOL deletePort(LPSTR name, HWND window, LPSTR portName)
 
 BOOL getPrinterDataFromPort(HANDLE, DWORD, LPSTR, LPSTR, DWORD, LPSTR, DWORD, DWORD*)
 {
+    SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
 }
 
 BOOL setPortTimeOuts(HANDLE, COMMTIMEOUTS*, DWORD)
 {
+    SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
 }
 
@@ -151,8 +154,10 @@ BOOL setPortTimeOuts(HANDLE, COMMTIMEOUTS*, DWORD)
 
 extern "C" XN_EXPORT BOOL InitializeMonitorEx(LPSTR, LPMONITOR monitor)
 {
-    if (!monitor)
+    if (!monitor) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
+    }
     *monitor = MONITOR{enumPorts,    openPort,     nullptr,     LocalmonStartDocPort,
                        writePort,    readPort,     endDocPort,  closePort,
                        addPort,      configurePort, deletePort, getPrinterDataFromPort,

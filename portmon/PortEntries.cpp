@@ -1,12 +1,14 @@
 #include "PortEntries.h"
 
 #include "CTrace.h"
+#include "FaultHooks.h"
 #include "LastError.h"
 #include "Messages.h"
 #include "MonitorMain.h"
 #include "PortDialogs.h"
 #include "PortRecord.h"
 #include "PortRegistry.h"
+#include "SizedBuffer.h"
 
 #include <cstring>
 #include <new>
@@ -89,6 +91,7 @@ BOOL EnumPortsT(const TCHAR*, DWORD level, BYTE* ports, DWORD size, DWORD* neede
         return TRUE;
     if (total > size || !ports) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        PlatformHoldPoint("enumports.sized");
         return FALSE;
     }
     PortPacker packer(ports, size);
@@ -133,16 +136,13 @@ int checkNewPortName(const std::string& name)
 {
     if (name.empty() || name.find('\\') != std::string::npos)
         return 301;
-    DWORD needed = 0, returned = 0;
-    EnumPortsT(nullptr, 1, nullptr, 0, &needed, &returned);
-    if (needed == 0)
+    SizedBuffer buffer;
+    DWORD returned = 0;
+    if (!buffer.fill([&](BYTE* bytes, DWORD size, DWORD* needed) {
+            return EnumPortsT(nullptr, 1, bytes, size, needed, &returned);
+        }))
         return 0;
-    std::vector<std::max_align_t> buffer(needed / sizeof(std::max_align_t) + 1);
-    auto* bytes = reinterpret_cast<BYTE*>(buffer.data());
-    if (!EnumPortsT(nullptr, 1, bytes, static_cast<DWORD>(buffer.size() * sizeof(std::max_align_t)),
-                    &needed, &returned))
-        return 0;
-    const auto* ports = reinterpret_cast<const PortInfo1<TCHAR>*>(bytes);
+    const auto* ports = reinterpret_cast<const PortInfo1<TCHAR>*>(buffer.bytes());
     for (DWORD i = 0; i < returned; ++i) {
         if (strcasecmp(TCHARToChar(ports[i].pName).c_str(), name.c_str()) == 0)
             return 302;
@@ -159,8 +159,11 @@ BOOL AddPortT(const TCHAR*, HWND owner, const TCHAR* monitorName)
     std::string name;
     if (!askPortName(owner, name))
         return FALSE;
-    if (int message = createPortKey(name)) {
+    PlatformHoldPoint("addport.named");
+    LONG error = ERROR_SUCCESS;
+    if (int message = createPortKey(name, error)) {
         DisplayMessage(owner, static_cast<unsigned>(message), {name});
+        SetLastError(static_cast<DWORD>(error));
         return FALSE;
     }
     return TRUE;

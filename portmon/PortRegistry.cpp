@@ -116,20 +116,27 @@ LONG readPortValues(const std::string& portName, PortValues& values)
     return ERROR_SUCCESS;
 }
 
-int createPortKey(const std::string& portName)
+int createPortKey(const std::string& portName, LONG& error)
 {
     char keyClass[] = "REG_SZ";
     OpenKey ports;
     DWORD disposition = 0;
-    if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, PORTS_KEY, 0, keyClass, REG_OPTION_NON_VOLATILE,
-                       KEY_ALL_ACCESS, nullptr, &ports.key, &disposition) != ERROR_SUCCESS)
+    error = RegCreateKeyEx(HKEY_LOCAL_MACHINE, PORTS_KEY, 0, keyClass, REG_OPTION_NON_VOLATILE,
+                           KEY_ALL_ACCESS, nullptr, &ports.key, &disposition);
+    if (error != ERROR_SUCCESS)
         return 318;
     OpenKey port;
-    if (RegCreateKeyEx(ports.key, portName.c_str(), 0, keyClass, REG_OPTION_NON_VOLATILE,
-                       KEY_ALL_ACCESS, nullptr, &port.key, &disposition) != ERROR_SUCCESS)
+    error = RegCreateKeyEx(ports.key, portName.c_str(), 0, keyClass, REG_OPTION_NON_VOLATILE,
+                           KEY_ALL_ACCESS, nullptr, &port.key, &disposition);
+    if (error != ERROR_SUCCESS)
         return 319;
+    // The name was free when the dialog checked it; a port made since keeps its values.
+    if (disposition == REG_OPENED_EXISTING_KEY) {
+        error = ERROR_ALREADY_EXISTS;
+        return 302;
+    }
     for (const char* name : {"Host", "Port", "Printer", "Server"}) {
-        if (writeValue(port.key, name, "") != ERROR_SUCCESS)
+        if ((error = writeValue(port.key, name, "")) != ERROR_SUCCESS)
             return 319;
     }
     return 0;

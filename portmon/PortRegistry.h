@@ -32,8 +32,9 @@ LONG enumPortNames(std::vector<std::string>& names);
 LONG readPortValues(const std::string& portName, PortValues& values);
 
 // Creates the Ports key and the port's key with "Host", "Port", "Printer" and "Server" empty:
-// 0, or the message id of the failure (318 the Ports key, 319 the port's key).
-int createPortKey(const std::string& portName);
+// 0, or the message id of the failure (318 the Ports key, 319 the port's key, 302 a port of
+// that name made meanwhile by another process, whose values stay) with its error in `error`.
+int createPortKey(const std::string& portName, LONG& error);
 
 // Writes the port's five values; ERROR_SUCCESS or the first error.
 LONG writePortValues(const std::string& portName, const PortValues& values);

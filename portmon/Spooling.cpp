@@ -7,6 +7,7 @@
 #include "PortMonitor.h"
 #include "PortRegistry.h"
 #include "Registry.h"
+#include "SizedBuffer.h"
 #include "Spooler.h"
 #include "Submission.h"
 #include "TempFile.h"
@@ -118,26 +119,26 @@ std::string jobStatus(const std::string& reason, const std::string& keptFile)
 }
 
 // The user name of the job, asked at the level the document information came with (1 when it
-// came at level 1), into a buffer of the size the spooler says it needs.
+// came at level 1), into a buffer of the size the spooler says it needs. False with the last
+// error set.
 bool queryJobOwner(PortRecord* record, DWORD level, TString& owner)
 {
     const DWORD jobLevel = level == 1 ? 1 : level;
-    DWORD needed = 0;
-    getJob(record->printer, record->jobId, jobLevel, nullptr, 0, &needed, TCHAR());
-    if (needed == 0)
+    SizedBuffer buffer;
+    if (!buffer.fill([&](BYTE* bytes, DWORD size, DWORD* needed) {
+            return getJob(record->printer, record->jobId, jobLevel, bytes, size, needed, TCHAR());
+        }))
         return false;
-    std::vector<std::max_align_t> buffer(needed / sizeof(std::max_align_t) + 1);
-    auto* bytes = reinterpret_cast<BYTE*>(buffer.data());
-    if (!getJob(record->printer, record->jobId, jobLevel, bytes,
-                static_cast<DWORD>(buffer.size() * sizeof(std::max_align_t)), &needed, TCHAR()))
-        return false;
+    BYTE* bytes = buffer.bytes();
     const TCHAR* user = nullptr;
-    if (jobLevel == 1)
+    if (bytes && jobLevel == 1)
         user = reinterpret_cast<JobInfo1<TCHAR>*>(bytes)->pUserName;
-    else if (jobLevel == 2)
+    else if (bytes && jobLevel == 2)
         user = reinterpret_cast<JobInfo2<TCHAR>*>(bytes)->pUserName;
-    if (!user || !*user)
+    if (!user || !*user) {
+        SetLastError(ERROR_INVALID_PARAMETER); // a job without its user's name
         return false;
+    }
     owner = user;
     return true;
 }
@@ -155,6 +156,13 @@ void askUserName()
     DisplaySubmissionMessage(309, insert);
     size = sizeof name;
     GetComputerNameA(name, &size);
+}
+
+// The answer of an entry point called without its port's record.
+BOOL noRecord()
+{
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
 }
 
 } // namespace
@@ -196,7 +204,7 @@ BOOL StartDocPortT(PortRecord* record, const TCHAR* printerName, DWORD jobId, DW
     if (trace.logs(CTrace::LOG_FUNCTIONS))
         trace.writeValue(">", "StartDocPort");
     if (!record)
-        return FALSE;
+        return noRecord();
     record->printerName = std::make_unique<TString>(printerName ? printerName : TString());
     if (!openPrinter(record->printerName->data(), &record->printer)) {
         FreePortRecord(record, true);
@@ -248,7 +256,7 @@ BOOL StartDocPortT(PortRecord* record, const TCHAR* printerName, DWORD jobId, DW
 BOOL WritePortT(PortRecord* record, const BYTE* bytes, DWORD count, DWORD* written)
 {
     if (!record)
-        return FALSE;
+        return noRecord();
     if (written)
         *written = 0;
     if (!record->spoolFile || (!bytes && count > 0)) {
@@ -273,7 +281,7 @@ BOOL WritePortT(PortRecord* record, const BYTE* bytes, DWORD count, DWORD* writt
 BOOL ReadPortT(PortRecord* record, BYTE*, DWORD, DWORD* read)
 {
     if (!record)
-        return FALSE;
+        return noRecord();
     if (read)
         *read = 0;
     return TRUE;
@@ -282,7 +290,7 @@ BOOL ReadPortT(PortRecord* record, BYTE*, DWORD, DWORD* read)
 BOOL EndDocPortT(PortRecord* record)
 {
     if (!record)
-        return FALSE;
+        return noRecord();
     CTrace trace("EndDocPort", GROUP);
     DWORD error = ERROR_SUCCESS;
     if (record->spoolFile) {
@@ -349,7 +357,7 @@ BOOL EndDocPortT(PortRecord* record)
 BOOL ClosePortT(PortRecord* record)
 {
     if (!record)
-        return FALSE;
+        return noRecord();
     FreePortRecord(record, false);
     return TRUE;
 }

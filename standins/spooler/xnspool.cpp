@@ -25,6 +25,7 @@
 #include "MessageBox.h"
 #include "PortMonitor.h"
 #include "Registry.h"
+#include "SizedBuffer.h"
 #include "Spooler.h"
 
 #include <algorithm>
@@ -57,13 +58,14 @@ int usage()
     return 2;
 }
 
-// The text of error; for a registry store that cannot be read, the store and what is wrong
-// with it follow, unless the text says so already.
+// The text of error; for a registry store that cannot be read, or that a change would make too
+// large, the store and what is wrong follow, unless the text says so already.
 std::string errorText(DWORD error)
 {
     std::string text = SystemErrorText(error);
     const std::string problem = RegLastStoreProblem();
-    if (error == ERROR_BADDB && !problem.empty() && text.find(problem) == std::string::npos) {
+    if ((error == ERROR_BADDB || error == ERROR_FILE_TOO_LARGE) && !problem.empty() &&
+        text.find(problem) == std::string::npos) {
         if (!text.empty() && text.back() == '.')
             text.pop_back();
         text += ": the registry store " + RegStorePath() + ": " + problem + ".";
@@ -338,35 +340,43 @@ private:
     MONITOR table{};
 };
 
-// Size, then fill: the buffer is as large as the monitor says it needs.
+// Size, then fill, sized again while another process adds ports in between.
 bool enumPorts(Monitor& monitor, DWORD level, std::vector<PortLine>& lines)
 {
     lines.clear();
-    DWORD needed = 0, returned = 0;
-    if (!monitor.enumPorts(level, nullptr, 0, &needed, &returned)) {
+    SizedBuffer buffer;
+    DWORD returned = 0;
+    if (!buffer.fill([&](BYTE* bytes, DWORD size, DWORD* needed) {
+            return monitor.enumPorts(level, bytes, size, needed, &returned);
+        })) {
         // Before the first port is added there is no port list: that is no port.
         if (GetLastError() == ERROR_FILE_NOT_FOUND)
             return true;
-        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-            return failed("EnumPorts");
-    }
-    std::vector<std::max_align_t> buffer(needed / sizeof(std::max_align_t) + 1);
-    auto* bytes = reinterpret_cast<BYTE*>(buffer.data());
-    if (!monitor.enumPorts(level, bytes, needed, &needed, &returned))
         return failed("EnumPorts");
-    lines = monitor.readPorts(level, bytes, returned);
+    }
+    lines = monitor.readPorts(level, buffer.bytes(), returned);
     return true;
 }
 
+// The two levels must name the same ports; a port added or deleted between them is read again,
+// as often as a buffer is sized.
 int listPorts(Monitor& monitor)
 {
     std::vector<PortLine> names, lines;
-    if (!enumPorts(monitor, 1, names) || !enumPorts(monitor, 2, lines))
-        return 1;
+    const auto sameNames = [&] {
+        return std::equal(names.begin(), names.end(), lines.begin(), lines.end(),
+                          [](const PortLine& a, const PortLine& b) { return a.name == b.name; });
+    };
+    bool same = false;
+    for (int attempt = 0; !same && attempt < SizedBuffer::ATTEMPTS; ++attempt) {
+        if (!enumPorts(monitor, 1, names) || !enumPorts(monitor, 2, lines))
+            return 1;
+        same = sameNames();
+    }
     for (const PortLine& line : lines)
         std::printf("%s\t%s\t%s\n", line.name.c_str(), line.monitor.c_str(),
                     line.description.c_str());
-    if (names.size() != lines.size()) {
+    if (!same) {
         std::fprintf(stderr, "xnspool: the port list changed while it was read\n");
         return 1;
     }

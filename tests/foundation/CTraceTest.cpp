@@ -1,17 +1,23 @@
 #include "CTrace.h"
 
+#include "HoldPoint.h"
 #include "TempWorkspace.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -52,6 +58,26 @@ protected:
                 out.push_back("(no stamp) " + line);
         }
         return out;
+    }
+
+    // A process of its own reads the settings, as a program does when it starts, and writes the
+    // errors "one" and "two"; its standard error goes to the file "errors".
+    bool writeTwoErrorsInAProcess()
+    {
+        ws.write("errors", "");
+        const pid_t child = fork();
+        if (child == 0) {
+            const int fd = ::open(ws.path("errors").c_str(), O_WRONLY | O_APPEND);
+            if (fd < 0 || dup2(fd, 2) < 0)
+                _exit(2);
+            CTrace process;
+            CTrace("f", "TEST").writeError("one");
+            CTrace("f", "TEST").writeError("two");
+            _exit(0);
+        }
+        int status = 0;
+        return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
     }
 
     TempWorkspace ws;
@@ -311,6 +337,168 @@ TEST_F(CTraceTest, LogsInTheStateFolderAreBounded)
         ASSERT_GE(lines.size(), 20u);
         for (size_t i = 0; i < lines.size(); ++i)
             EXPECT_EQ(lines[i], "error number " + std::to_string(100 - lines.size() + i));
+    }
+}
+
+// A child process that writes the error text, with its standard error into a file and, when
+// given, held at a point; its reaper says when it ends.
+struct ErrorWriter {
+    ErrorWriter(const std::string& text, const std::string& errors, HoldPoint* hold)
+    {
+        pid = fork();
+        if (pid == 0) {
+            const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            if (fd < 0 || dup2(fd, 2) < 0)
+                _exit(2);
+            if (hold)
+                setenv("XN_HOLD_AT", hold->setting().c_str(), 1);
+            CTrace("f", "TEST").writeError(text.c_str());
+            _exit(0);
+        }
+        reaper = std::thread([this, hold] {
+            waitpid(pid, &status, 0);
+            if (hold)
+                hold->ended();
+        });
+    }
+    ~ErrorWriter()
+    {
+        if (reaper.joinable())
+            reaper.join();
+    }
+    bool ended()
+    {
+        reaper.join();
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    pid_t pid = -1;
+    int status = -1;
+    std::thread reaper;
+};
+
+// Two processes that find the bounded log full at once: one renames it to the older copy,
+// the other does not rename the new log over that copy; every line is kept, the older ones
+// whole in the copy. The first is held between its check and its renaming while the second
+// writes (and renames, without a lock); or the second is held after it found the log full,
+// until the first has renamed it.
+TEST_F(CTraceTest, TwoProcessesRotatingAtOnceKeepTheOlderCopy)
+{
+    struct LimitBack {
+        ~LimitBack() { CTrace::setLogLimit(CTrace::LOG_LIMIT); }
+    } limitBack;
+    ws.setEnv("XNBASE", nullptr);
+    ws.setEnv("XDG_STATE_HOME", ws.path("state").c_str());
+    const std::string folder = ws.path("state/lumaset/");
+    const std::string log = folder + "error.log";
+    const unsigned long limit = 4096;
+    for (const char* secondHold : {static_cast<const char*>(nullptr), "log.measured"}) {
+        SCOPED_TRACE(secondHold ? secondHold : "second not held");
+        std::filesystem::remove_all(ws.path("state"));
+        std::filesystem::create_directories(folder);
+        CTrace process;
+        CTrace::setLogLimit(limit);
+        std::string old;
+        int oldLines = 0;
+        while (old.size() + 20 < limit)
+            old += "older line " + std::to_string(oldLines++) + "\n";
+        ws.write("state/lumaset/error.log", old);
+
+        HoldPoint firstAt("log.rotating");
+        ErrorWriter first("first", ws.path("errors"), &firstAt);
+        ASSERT_EQ(firstAt.reached(), "log.rotating");
+        std::unique_ptr<HoldPoint> secondAt;
+        if (secondHold)
+            secondAt = std::make_unique<HoldPoint>(secondHold);
+        ErrorWriter second("second", ws.path("errors"), secondAt.get());
+        if (secondAt)
+            EXPECT_EQ(secondAt->reached(), secondHold);
+        else
+            EXPECT_TRUE(second.ended());
+        firstAt.release();
+        EXPECT_TRUE(first.ended());
+        if (secondAt) {
+            secondAt->release();
+            EXPECT_TRUE(second.ended());
+        }
+
+        std::ifstream older(log + ".1");
+        int kept = 0;
+        for (std::string line; std::getline(older, line) && kept < oldLines; ++kept)
+            ASSERT_EQ(line, "older line " + std::to_string(kept));
+        EXPECT_EQ(kept, oldLines) << "the older copy is whole";
+        std::string both =
+            ws.read("state/lumaset/error.log.1") + ws.read("state/lumaset/error.log");
+        for (const char* text : {"TESTfirst\n", "TESTsecond\n"}) {
+            EXPECT_NE(both.find(text), std::string::npos) << text;
+            EXPECT_EQ(both.find(text), both.rfind(text)) << text;
+        }
+        EXPECT_EQ(ws.read("errors"), "");
+    }
+}
+
+// A log whose name is a symbolic link is not followed, in a configured folder or in the
+// user's: what it leads to stays as it was, and the lines go to standard error, the first
+// saying why.
+TEST_F(CTraceTest, ALogThatIsALinkIsNotFollowed)
+{
+    ws.setEnv("XDG_STATE_HOME", ws.path("state").c_str());
+    for (const bool configured : {true, false}) {
+        SCOPED_TRACE(configured ? "configured folder" : "state folder");
+        ws.setEnv("XNBASE", configured ? ws.dir().c_str() : nullptr);
+        const std::string folder = configured ? ws.dir() + "/" : ws.path("state/lumaset/");
+        std::filesystem::create_directories(folder);
+        ws.write("target", "untouched\n");
+        std::filesystem::remove(folder + "error.log");
+        ASSERT_EQ(::symlink(ws.path("target").c_str(), (folder + "error.log").c_str()), 0);
+        EXPECT_TRUE(writeTwoErrorsInAProcess());
+        EXPECT_EQ(ws.read("target"), "untouched\n");
+        EXPECT_TRUE(std::filesystem::is_symlink(folder + "error.log"));
+        const std::vector<std::string> said = ws.lines("errors");
+        ASSERT_EQ(said.size(), 3u) << ws.read("errors");
+        EXPECT_EQ(said[0], folder + "error.log is a symbolic link, which is not followed: its "
+                                    "lines go to standard error instead");
+        EXPECT_THAT(said[1], ::testing::EndsWith(" TESTone"));
+        EXPECT_THAT(said[2], ::testing::EndsWith(" TESTtwo"));
+    }
+}
+
+// A configured folder that does not exist keeps no log: the user's state folder does, and the
+// first line written says so, once, naming the setting and the folder.
+TEST_F(CTraceTest, AMissingWorkspaceFolderIsSaidAndLosesNothing)
+{
+    ws.setEnv("XDG_STATE_HOME", ws.path("state").c_str());
+    const std::string missing = ws.path("missing");
+    const struct {
+        const char* setting;
+        std::function<void()> configure;
+        std::string said;
+    } rows[] = {
+        {"XNBASE", [&] { ws.setEnv("XNBASE", missing.c_str()); },
+         "XNBASE names the folder " + missing + ", which does not exist"},
+        {"Workspace Path",
+         [&] {
+             ws.setEnv("XNBASE", ws.dir().c_str());
+             ws.write("registry", "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvel\\Lumaset Manager\\"
+                                  "Configuration]\n\"Workspace Path\"=\"" +
+                                      missing + "\"\n");
+         },
+         "The registry value \"Workspace Path\" names the folder " + missing +
+             ", which does not exist"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.setting);
+        std::filesystem::remove_all(ws.path("state"));
+        row.configure();
+        EXPECT_TRUE(writeTwoErrorsInAProcess());
+        EXPECT_EQ(ws.lines("errors"),
+                  std::vector<std::string>{row.said + ": error.log and trace.log are kept in " +
+                                           ws.path("state/lumaset/") + " instead"});
+        const std::vector<std::string> kept = ws.lines("state/lumaset/error.log");
+        ASSERT_EQ(kept.size(), 2u);
+        EXPECT_THAT(kept[0], ::testing::EndsWith(" TESTone"));
+        EXPECT_THAT(kept[1], ::testing::EndsWith(" TESTtwo"));
+        EXPECT_FALSE(std::filesystem::exists(missing)) << "no folder is made where none was";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Registry.h"
 
 #include "FaultHooks.h"
+#include "StoreFile.h"
 #include "TempWorkspace.h"
 
 #include <fcntl.h>
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -288,21 +291,24 @@ TEST_F(RegistryTest, ReadersSeeChangesMadeBetweenTheirCalls)
     }
 }
 
-// Two processes write into one key at once; every value of both must survive.
-TEST_F(RegistryTest, ConcurrentWritersInTwoProcessesLoseNothing)
+// Two processes write into one key at once, each through its own name of the store; every
+// value of both must survive.
+void writeInTwoProcesses(const std::string& first, const std::string& second)
 {
-    RegCloseKey(create(configKey));
     const int perWriter = 40;
     pid_t children[2];
     for (int w = 0; w < 2; ++w) {
         children[w] = fork();
         ASSERT_GE(children[w], 0);
         if (children[w] == 0) {
+            setenv("XN_REGISTRY", (w == 0 ? first : second).c_str(), 1);
             HKEY key = nullptr;
             int failures = RegOpenKeyEx(HKEY_LOCAL_MACHINE, configKey, 0, KEY_ALL_ACCESS, &key);
             for (int i = 0; i < perWriter; ++i) {
                 std::string name = "w" + std::to_string(w) + "-" + std::to_string(i);
-                failures += setText(key, name.c_str(), name) != ERROR_SUCCESS;
+                failures += RegSetValueEx(key, name.c_str(), 0, REG_SZ,
+                                          reinterpret_cast<const BYTE*>(name.c_str()),
+                                          static_cast<DWORD>(name.size() + 1)) != ERROR_SUCCESS;
             }
             _exit(failures == 0 ? 0 : 1);
         }
@@ -317,10 +323,100 @@ TEST_F(RegistryTest, ConcurrentWritersInTwoProcessesLoseNothing)
     for (int w = 0; w < 2; ++w) {
         for (int i = 0; i < perWriter; ++i) {
             std::string name = "w" + std::to_string(w) + "-" + std::to_string(i);
-            EXPECT_EQ(text(key, name.c_str()), name);
+            char buf[64] = {};
+            DWORD size = sizeof buf;
+            EXPECT_EQ(RegQueryValueEx(key, name.c_str(), nullptr, nullptr,
+                                      reinterpret_cast<BYTE*>(buf), &size),
+                      ERROR_SUCCESS)
+                << name;
+            EXPECT_EQ(std::string(buf), name);
         }
     }
     RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, ConcurrentWritersInTwoProcessesLoseNothing)
+{
+    RegCloseKey(create(configKey));
+    writeInTwoProcesses(ws.path("registry"), ws.path("registry"));
+}
+
+// A change that would make the store larger than its readers take is refused with its reason,
+// and the store stays as it was, readable by every program; one that fills it to the last
+// byte is made.
+TEST_F(RegistryTest, AChangePastTheReadersLimitIsRefused)
+{
+    HKEY key = create(configKey);
+    ASSERT_EQ(setText(key, "Kept", "1"), ERROR_SUCCESS);
+    // One long value brings the store to 60 bytes short of the limit; a value line is
+    // "name"="text" and a line break, 6 bytes besides name and text.
+    const size_t start = ws.read("registry").size();
+    ASSERT_EQ(setText(key, "Pad", std::string(StoreFileLimit - 60 - start - 9, 'x')),
+              ERROR_SUCCESS);
+    ASSERT_EQ(ws.read("registry").size(), StoreFileLimit - 60);
+    const std::string problem = "the change would make it larger than a registry can be (" +
+                                std::to_string(StoreFileLimit) + " bytes)";
+    std::string full = ws.read("registry");
+    const auto refused = [&](LONG rc) {
+        EXPECT_EQ(rc, ERROR_FILE_TOO_LARGE);
+        EXPECT_EQ(RegLastStoreProblem(), problem);
+        EXPECT_TRUE(ws.read("registry") == full) << "the store stays as it was";
+        EXPECT_EQ(text(key, "Kept"), "1") << "and is read";
+    };
+    refused(setText(key, "A", std::string(54, 'a'))); // 61 bytes
+    HKEY made = nullptr;
+    refused(RegCreateKeyEx(HKEY_LOCAL_MACHINE, ("SOFTWARE\\" + std::string(60, 'k')).c_str(), 0,
+                           nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr));
+    EXPECT_EQ(made, nullptr);
+
+    ASSERT_EQ(setText(key, "B", std::string(53, 'b')), ERROR_SUCCESS); // 60 bytes: full
+    full = ws.read("registry");
+    EXPECT_EQ(full.size(), StoreFileLimit);
+    EXPECT_EQ(text(key, "B"), std::string(53, 'b'));
+    refused(setText(key, "C", ""));
+    EXPECT_EQ(RegDeleteValue(key, "Pad"), ERROR_SUCCESS);
+    EXPECT_EQ(setText(key, "C", ""), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+// A store named through symbolic links is changed where they lead, and the links stay; writers
+// through a link and through the file's own name queue on one lock.
+TEST_F(RegistryTest, AStoreThatIsALinkIsWrittenWhereItLeads)
+{
+    ASSERT_EQ(::mkdir(ws.path("real").c_str(), 0755), 0);
+    const struct {
+        const char* kind;
+        std::vector<std::pair<std::string, std::string>> links; // name, what it leads to
+        std::string file;
+    } rows[] = {
+        {"absolute", {{"store", ws.path("real/registry")}}, "real/registry"},
+        {"relative", {{"store", "real/registry"}}, "real/registry"},
+        {"through another link", {{"store", "hop"}, {"hop", "real/registry"}}, "real/registry"},
+        {"to a file not made yet", {{"store", "real/new"}}, "real/new"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        std::filesystem::remove_all(ws.path("real"));
+        ASSERT_EQ(::mkdir(ws.path("real").c_str(), 0755), 0);
+        for (const auto& [name, target] : row.links) {
+            std::filesystem::remove(ws.path(name));
+            ASSERT_EQ(::symlink(target.c_str(), ws.path(name).c_str()), 0);
+        }
+        ws.setEnv("XN_REGISTRY", ws.path("store").c_str());
+        HKEY key = create(configKey);
+        ASSERT_EQ(setText(key, "Host", row.kind), ERROR_SUCCESS);
+        RegCloseKey(key);
+        for (const auto& [name, target] : row.links) {
+            struct stat st {
+            };
+            ASSERT_EQ(::lstat(ws.path(name).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
+            EXPECT_EQ(std::filesystem::read_symlink(ws.path(name)).string(), target);
+        }
+        EXPECT_THAT(ws.read(row.file), ::testing::HasSubstr("\"Host\"=\"" + std::string(row.kind)));
+    }
+    ws.setEnv("XN_REGISTRY", ws.path("store").c_str());
+    writeInTwoProcesses(ws.path("store"), ws.path("real/new"));
 }
 
 // The fault is reported with its line, to every reader of the store on any thread, for as long
@@ -328,7 +424,7 @@ TEST_F(RegistryTest, ConcurrentWritersInTwoProcessesLoseNothing)
 TEST_F(RegistryTest, MalformedStoreIsReportedAndKept)
 {
     const struct {
-        const char* content;
+        std::string content;
         const char* problem;
     } rows[] = {
         {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\nthis is not a value\n", "line 2 is malformed"},
@@ -338,9 +434,13 @@ TEST_F(RegistryTest, MalformedStoreIsReportedAndKept)
          "line 3 is malformed"},
         {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:0g\n", "line 2 is malformed"},
         {"[]\n", "line 1 is malformed"},
+        // A key name that a NUL would cut at the next write.
+        {std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE]\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Configura") +
+             std::string(2, '\0') + "tion]\n\"A\"=\"1\"\n",
+         "line 2 is malformed"},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.content);
+        SCOPED_TRACE(row.problem);
         ws.write("registry", row.content);
         HKEY key = nullptr;
         EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &key), ERROR_BADDB);
@@ -370,11 +470,51 @@ TEST_F(RegistryTest, MalformedStoreIsReportedAndKept)
 }
 
 // One fault of the store is one line on standard error, however often a process reads the
-// store (a change reads it afresh every time); a later, different fault is said again.
+// store; the store changed (in place or replaced, to the same message or another), or named
+// otherwise, is said again.
 TEST_F(RegistryTest, AFaultIsSaidOncePerStateOfTheStore)
 {
     const std::string path = ws.path("registry");
-    ws.write("registry", "[HKEY_LOCAL_MACHINE\\SOFTWARE]\nnot a value\n");
+    const std::string large = ws.path("large");
+    const auto replace = [&](const std::string& content) {
+        ws.write("registry.new", content);
+        return ::rename(ws.path("registry.new").c_str(), path.c_str()) == 0;
+    };
+    const struct {
+        const char* change;
+        std::function<bool()> make; // in the child, before it reads
+        std::string line;
+    } states[] = {
+        {"first", [&] { return replace("[HKEY_LOCAL_MACHINE\\SOFTWARE]\nnot a value\n"); },
+         path + ": line 2 is malformed"},
+        {"replaced, the same size and message",
+         [&] { return replace("[HKEY_LOCAL_MACHINE\\SOFTWARE]\nnot a VALUE\n"); },
+         path + ": line 2 is malformed"},
+        {"written in place, another message",
+         [&] {
+             std::FILE* store = std::fopen(path.c_str(), "w");
+             return store &&
+                    std::fputs("[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"A\"=\"1\"\nnot a value either\n",
+                               store) >= 0 &&
+                    std::fclose(store) == 0;
+         },
+         path + ": line 3 is malformed"},
+        {"another name of the same file",
+         [&] {
+             return ::symlink(path.c_str(), ws.path("other").c_str()) == 0 &&
+                    setenv("XN_REGISTRY", ws.path("other").c_str(), 1) == 0;
+         },
+         ws.path("other") + ": line 3 is malformed"},
+        {"too large",
+         [&] {
+             return ::truncate(large.c_str(), 17 << 20) == 0 &&
+                    setenv("XN_REGISTRY", large.c_str(), 1) == 0;
+         },
+         large + ": larger than a registry can be"},
+        {"too large and grown", [&] { return ::truncate(large.c_str(), 18 << 20) == 0; },
+         large + ": larger than a registry can be"},
+    };
+    ws.write("large", "");
     const std::string errors = ws.path("errors");
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -382,30 +522,25 @@ TEST_F(RegistryTest, AFaultIsSaidOncePerStateOfTheStore)
         const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd < 0 || dup2(fd, 2) < 0)
             _exit(2);
-        auto readOften = [] {
+        for (const auto& state : states) {
+            if (!state.make())
+                _exit(3);
             for (int i = 0; i < 3; ++i) {
                 HKEY key = nullptr;
                 RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &key);
                 RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\New", 0, nullptr, 0, KEY_ALL_ACCESS,
                                nullptr, &key, nullptr);
             }
-        };
-        readOften();
-        std::FILE* store = std::fopen(path.c_str(), "w");
-        if (!store)
-            _exit(3);
-        std::fputs("[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"A\"=\"1\"\nnot a value either\n", store);
-        std::fclose(store);
-        readOften();
+        }
         _exit(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(ws.lines("errors"),
-              (std::vector<std::string>{
-                  "registry " + path + ": line 2 is malformed; store left unchanged",
-                  "registry " + path + ": line 3 is malformed; store left unchanged"}));
+    std::vector<std::string> expected;
+    for (const auto& state : states)
+        expected.push_back("registry " + state.line + "; store left unchanged");
+    EXPECT_EQ(ws.lines("errors"), expected);
 }
 
 TEST_F(RegistryTest, InjectedFailuresLeaveTheStoreAsItWas)

@@ -3,9 +3,11 @@
 // logged ("XN_UI_LOG"); the printer search asks the server simulator.
 #include "ClosedPort.h"
 #include "Desktop.h"
+#include "HoldPoint.h"
 #include "LpdTestPeer.h"
 #include "MonitorWorkspace.h"
 #include "SimulatorProcess.h"
+#include "StoreFile.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -58,23 +61,29 @@ protected:
         ws.setConfiguration("InstallPath", ws.dir());
     }
 
-    // Runs xnspool with the script and answers the log's lines.
+    // Runs xnspool with the script and answers the log's lines; `hold` stops it at a point,
+    // `err` receives what it said.
     std::vector<std::string> run(const std::vector<std::string>& args, const std::string& script,
-                                 int expectedExit = 0)
+                                 int expectedExit = 0, const HoldPoint* hold = nullptr,
+                                 std::string* err = nullptr)
     {
         ws.write("script", script);
         ws.write("log", "");
         ws.write("trace.log", "");
-        ProgramResult result = ws.xnspool(GetParam(), args, "",
-                                          {{"XN_UI_SCRIPT", ws.path("script")},
-                                           {"XN_UI_LOG", ws.path("log")},
-                                           {"QT_QPA_PLATFORM", "offscreen"},
-                                           {"XNBASE", ws.dir()},
-                                           // The leak checker's own thread tracer crashes now
-                                           // and then at the exit of a windowed spooler; the
-                                           // monitor's leaks are checked in process instead.
-                                           {"ASAN_OPTIONS", "detect_leaks=0"}});
+        std::map<std::string, std::string> environment = {
+            {"XN_UI_SCRIPT", ws.path("script")},
+            {"XN_UI_LOG", ws.path("log")},
+            {"QT_QPA_PLATFORM", "offscreen"},
+            {"XNBASE", ws.dir()},
+            // The leak checker's own thread tracer crashes now and then at the exit of a
+            // windowed spooler; the monitor's leaks are checked in process instead.
+            {"ASAN_OPTIONS", "detect_leaks=0"}};
+        if (hold)
+            environment["XN_HOLD_AT"] = hold->setting();
+        ProgramResult result = ws.xnspool(GetParam(), args, "", environment);
         EXPECT_EQ(result.exitCode, expectedExit) << result.err;
+        if (err)
+            *err = result.err;
         std::vector<std::string> lines = ws.lines("log");
         for (const std::string& line : lines)
             EXPECT_EQ(line.rfind("unanswered", 0), std::string::npos) << line;
@@ -133,6 +142,78 @@ TEST_P(PortDialogsTest, AddingAPortChecksItsName)
     EXPECT_EQ(std::count(keyed.begin(), keyed.end(),
                          "help html 0 0 " + UiQuote(ws.dir() + "/luselhlp.chm::/dlg_port_name.htm")),
               1);
+}
+
+// A store that a new port would make larger than its readers take refuses it, with the reason
+// and the real error, and stays as it was: every port is still listed.
+TEST_P(PortDialogsTest, AddingAPortToAFullStoreIsRefusedAndLosesNothing)
+{
+    const size_t start = ws.read("registry").size();
+    ws.setConfiguration("Pad", std::string(StoreFileLimit - 60 - start - 9, 'x'));
+    const std::string full = ws.read("registry");
+    ASSERT_EQ(full.size(), StoreFileLimit - 60);
+    std::string err;
+    const std::vector<std::string> log =
+        run({"add-port"}, "dialog 101: set 1010 \"LV2:\"; click 1\nmsgbox 319: answer 1\n", 1,
+            nullptr, &err);
+    EXPECT_THAT(log, Contains("msgbox 319 0x10 \"LumaSet Printer Port\" \"Unable to create port "
+                              "entry named 'LV2:'.\" answer 1"));
+    EXPECT_EQ(err, "xnspool: AddPort failed (error 223): The file size exceeds the limit allowed "
+                   "and cannot be saved: the registry store " +
+                       ws.path("registry") +
+                       ": the change would make it larger than a registry can be (16777216 "
+                       "bytes).\n");
+    EXPECT_TRUE(ws.read("registry") == full) << "the store stays as it was";
+    const ProgramResult listed = ws.xnspool(GetParam(), {"ports"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_EQ(listed.out, "LV1:\tLocal Port\tLumaset Vuzedi\n");
+}
+
+// A port of the same name made by another process while the name is checked, or after, keeps
+// its values: the dialog's check sees it, or the new port is refused when it is made.
+TEST_P(PortDialogsTest, APortMadeMeanwhileKeepsItsValues)
+{
+    const struct {
+        const char* point;
+        const char* script;
+        int exitCode;
+        std::string dialogEnd, err;
+    } cases[] = {
+        // Made between the check's sizing and its filling: the check sees it.
+        {"enumports.sized",
+         "dialog 101: set 1010 \"LV2:\"; click 1; click 2\nmsgbox 302: answer 1\n", 1,
+         "dialog 101 ended 2",
+         "xnspool: AddPort failed (error 1223): The operation was canceled by the user.\n"},
+        // Made after the check: the port is not made over it.
+        {"addport.named", "dialog 101: set 1010 \"LV2:\"; click 1\nmsgbox 302: answer 1\n", 1,
+         "dialog 101 ended 1",
+         "xnspool: AddPort failed (error 183): Cannot create a file when that file already "
+         "exists.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.point);
+        ws.write("registry", "");
+        ws.setConfiguration("SpoolDir", ws.spoolDir());
+        ws.addPort("LV1:", {});
+        HoldPoint hold(c.point);
+        std::vector<std::string> log;
+        std::string err;
+        std::thread adding([&] {
+            log = run({"add-port"}, c.script, c.exitCode, &hold, &err);
+            hold.ended();
+        });
+        const std::string reached = hold.reached();
+        ws.addPort("lv2:", {{"Host", "h2"}, {"Port", "515"}, {"Printer", "p2"}});
+        hold.release();
+        adding.join();
+        EXPECT_EQ(reached, c.point);
+        EXPECT_THAT(log, Contains("msgbox 302 0x10 \"LumaSet Printer Port\" \"Port LV2: already "
+                                  "exists.\" answer 1"));
+        EXPECT_THAT(log, Contains(c.dialogEnd));
+        EXPECT_EQ(err, c.err);
+        EXPECT_EQ(values("LV2:"), (std::map<std::string, std::string>{
+                                      {"Host", "h2"}, {"Port", "515"}, {"Printer", "p2"}}));
+    }
 }
 
 TEST_P(PortDialogsTest, ServerTypeAndPortAreChecked)

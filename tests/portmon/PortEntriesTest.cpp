@@ -206,14 +206,34 @@ TEST_P(PortEntriesTest, DeletingReportsWhatFailed)
     EXPECT_FALSE(ws.portValues("LV1:", values));
 }
 
+// Each says why: a failure never leaves the last error at success.
 TEST_P(PortEntriesTest, CallsWithoutAPortRecordFail)
 {
     BYTE byte = 'x';
     DWORD written = 5;
+    SetLastError(ERROR_SUCCESS);
     EXPECT_FALSE(writePort(nullptr, &byte, 1, &written));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_EQ(written, 5u) << "nothing else happens";
+    SetLastError(ERROR_SUCCESS);
     EXPECT_FALSE(endDocPort(nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_TRUE(ws.spoolFiles().empty());
+    if (GetParam().wide)
+        return;
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(
+        table.pfnGetPrinterDataFromPort(nullptr, 0, nullptr, nullptr, 0, nullptr, 0, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(table.pfnSetPortTimeOuts(nullptr, nullptr, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    SetLastError(ERROR_SUCCESS);
+    auto initialize =
+        reinterpret_cast<InitializeMonitorExFn>(GetProcAddress(module, "InitializeMonitorEx"));
+    char root[] = "";
+    EXPECT_FALSE(initialize(root, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 TEST_P(PortEntriesTest, AddingAPortAsksOnlyForThisMonitor)

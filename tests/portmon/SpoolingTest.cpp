@@ -69,9 +69,9 @@ protected:
 
     // Opens LV1: and starts a document of a new spooler job, as the spooler does.
     // A new spooler job for printer Laser, and port LV1: opened for it.
-    void openPort()
+    void openPort(const char* user = "alice")
     {
-        job = SpoolerAddJob("Laser", "alice", "report", "ws1");
+        job = SpoolerAddJob("Laser", user, "report", "ws1");
         std::u16string wideName = u"LV1:";
         std::string name = "LV1:";
         if (GetParam().wide)
@@ -225,17 +225,20 @@ TEST_P(SpoolingTest, DestinationThatCouldNotBeAskedKeepsTheJob)
 
 TEST_P(SpoolingTest, DocumentThatCannotStartLeavesNoSpoolFile)
 {
-    // The spooler's job cannot be opened or read, or the spool folder is missing: the start
-    // fails with a reason and nothing is left behind.
+    // The spooler's job cannot be opened or read or names no user, or the spool folder is
+    // missing: the start fails with its reason and nothing is left behind.
     struct Case {
         const char* name;
         const char* fault;
         bool missingFolder;
+        const char* user;
+        DWORD error;
     };
     const Case cases[] = {
-        {"printer cannot be opened", "spooler.open", false},
-        {"job cannot be read", "spooler.getjob", false},
-        {"spool folder missing", nullptr, true},
+        {"printer cannot be opened", "spooler.open", false, "alice", ERROR_ACCESS_DENIED},
+        {"job cannot be read", "spooler.getjob", false, "alice", ERROR_ACCESS_DENIED},
+        {"job without its user's name", nullptr, false, "", ERROR_INVALID_PARAMETER},
+        {"spool folder missing", nullptr, true, "alice", ERROR_FILE_NOT_FOUND},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,14 +248,14 @@ TEST_P(SpoolingTest, DocumentThatCannotStartLeavesNoSpoolFile)
                             {"Server", "Lumaset Manager"}});
         ws.setConfiguration("SpoolDir",
                             c.missingFolder ? ws.path("no/such/folder") : ws.spoolDir());
-        openPort();
+        openPort(c.user);
         if (c.fault)
             PlatformFailNext(c.fault, ERROR_ACCESS_DENIED, -1);
         SetLastError(ERROR_SUCCESS);
         const BOOL started = startDoc();
         PlatformClearFailures();
         EXPECT_FALSE(started);
-        EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+        EXPECT_EQ(GetLastError(), c.error);
         EXPECT_FALSE(write("text")) << "no document to write to";
         EXPECT_TRUE(ws.spoolFiles().empty());
         EXPECT_TRUE(UiLogLines().empty()) << "no window";

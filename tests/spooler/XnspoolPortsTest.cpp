@@ -1,5 +1,6 @@
-// Removing ports through the spooler program as a user does: the exit code and the store say
-// whether the port went.
+// Listing, adding and removing ports through the spooler program as a user does, also while
+// other spooler processes change the list: the exit code, what it says and the store tell.
+#include "HoldPoint.h"
 #include "MonitorWorkspace.h"
 
 #include <gmock/gmock.h>
@@ -7,6 +8,8 @@
 
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -50,6 +53,83 @@ TEST_P(XnspoolPortsTest, DeletePortRemovesOnlyAnExistingPort)
     const ProgramResult list = ws.xnspool(GetParam(), {"ports"});
     EXPECT_EQ(list.exitCode, 0) << list.err;
     EXPECT_EQ(list.out, "LV2:\tLocal Port\tLumaset Vuzedi\n");
+}
+
+// Ports added by another process between the call that sizes the list and the call that fills
+// it, or between the two levels read, are read again: every port is listed, nothing fails.
+TEST_P(XnspoolPortsTest, PortsAddedWhileTheListIsReadAreListed)
+{
+    // The first sizing is of the names (level 1), the second of the lines (level 2).
+    for (const char* point : {"enumports.sized", "enumports.sized#2"}) {
+        SCOPED_TRACE(point);
+        ws.write("registry", "");
+        ws.addPort("LV1:", {});
+        HoldPoint hold(point);
+        ProgramResult listed;
+        std::thread listing([&] {
+            listed = ws.xnspool(GetParam(), {"ports"}, "", {{"XN_HOLD_AT", hold.setting()}});
+            hold.ended();
+        });
+        const std::string reached = hold.reached();
+        for (const char* name : {"LV2:", "LV3:", "LV4:"})
+            ws.addPort(name, {});
+        hold.release();
+        listing.join();
+        EXPECT_EQ(reached, "enumports.sized");
+        EXPECT_EQ(listed.exitCode, 0) << listed.err;
+        EXPECT_EQ(listed.err, "");
+        EXPECT_EQ(listed.out, "LV1:\tLocal Port\tLumaset Vuzedi\nLV2:\tLocal Port\tLumaset "
+                              "Vuzedi\nLV3:\tLocal Port\tLumaset Vuzedi\nLV4:\tLocal Port\t"
+                              "Lumaset Vuzedi\n");
+    }
+}
+
+// Four processes adding ports beside two listing them: every run succeeds and every port is
+// kept.
+TEST_P(XnspoolPortsTest, AddingAndListingAtOnceLoseNothing)
+{
+    const int adders = 4, perAdder = 3, listers = 2, perLister = 8;
+    std::vector<ProgramResult> added(adders * perAdder), listed(listers * perLister);
+    std::vector<std::thread> runs;
+    for (int a = 0; a < adders; ++a) {
+        runs.emplace_back([&, a] {
+            for (int i = 0; i < perAdder; ++i) {
+                const std::string script = "script" + std::to_string(a);
+                ws.write(script, "dialog 101: set 1010 \"W" + std::to_string(a) + "-" +
+                                     std::to_string(i) + ":\"; click 1\n");
+                added[a * perAdder + i] = ws.xnspool(GetParam(), {"add-port"}, "",
+                                                     {{"XN_UI_SCRIPT", ws.path(script)},
+                                                      {"QT_QPA_PLATFORM", "offscreen"},
+                                                      {"ASAN_OPTIONS", "detect_leaks=0"}});
+            }
+        });
+    }
+    for (int l = 0; l < listers; ++l) {
+        runs.emplace_back([&, l] {
+            for (int i = 0; i < perLister; ++i)
+                listed[l * perLister + i] = ws.xnspool(GetParam(), {"ports"});
+        });
+    }
+    for (std::thread& run : runs)
+        run.join();
+    for (const ProgramResult& run : added) {
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+    }
+    for (const ProgramResult& run : listed) {
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+    }
+    const ProgramResult last = ws.xnspool(GetParam(), {"ports"});
+    for (int a = 0; a < adders; ++a) {
+        for (int i = 0; i < perAdder; ++i) {
+            const std::string name = "W" + std::to_string(a) + "-" + std::to_string(i) + ":";
+            EXPECT_THAT(last.out, HasSubstr(name + "\tLocal Port")) << name;
+            std::map<std::string, std::string> values;
+            EXPECT_TRUE(ws.portValues(name, values)) << name;
+            EXPECT_EQ(values.size(), 4u) << name;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, XnspoolPortsTest, ::testing::Values("nt", "95"),

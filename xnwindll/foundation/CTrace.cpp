@@ -1,5 +1,6 @@
 #include "CTrace.h"
 
+#include "LogFile.h"
 #include "Registry.h"
 
 #include <pwd.h>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,8 +66,9 @@ bool makeFolders(const std::string& folder)
 }
 
 // The workspace directory: the registry's "Workspace Path", else XNBASE, else empty (the
-// user's state folder then serves).
-std::string workspaceDirectory()
+// user's state folder then serves); `setting` names the one that gave it. An empty text
+// names no folder.
+std::string workspaceDirectory(std::string& setting)
 {
     HKEY key = nullptr;
     char value[300] = {};
@@ -78,23 +82,74 @@ std::string workspaceDirectory()
         RegCloseKey(key);
     }
     value[sizeof value - 1] = '\0';
-    if (found)
+    if (found && value[0]) {
+        setting = "The registry value \"Workspace Path\"";
         return std::string(value) + "/";
+    }
     const char* base = std::getenv("XNBASE");
-    return base ? std::string(base) + "/" : std::string();
+    if (!base || !*base)
+        return std::string();
+    setting = "XNBASE";
+    return std::string(base) + "/";
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat st {
+    };
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A log named by a symbolic link is not followed; its lines go to standard error, and the
+// first of them says why, once per log.
+void writeAroundLink(const char* path, const std::string& text)
+{
+    static std::mutex saidMutex;
+    static std::set<std::string> said;
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> hold(saidMutex);
+        first = said.insert(path).second;
+    }
+    if (first)
+        std::fprintf(stderr,
+                     "%s is a symbolic link, which is not followed: its lines go to "
+                     "standard error instead\n",
+                     path);
+    std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 } // namespace
 
 CTrace::CTrace() : enabled(0), function(nullptr), group(nullptr)
 {
-    std::string dir = workspaceDirectory();
+    std::string setting;
+    std::string dir = workspaceDirectory(setting);
     std::free(ownFolder);
     ownFolder = nullptr;
+    std::free(folderNotice);
+    folderNotice = nullptr;
+    folderNoticeGiven = false;
+    errorsToStandardError = false;
+    // A folder that is not there keeps no log: the user's own folder serves instead, and the
+    // first line written says so.
+    std::string missing;
+    if (!dir.empty() && !isFolder(dir)) {
+        missing = dir.substr(0, dir.size() - 1);
+        dir.clear();
+    }
     if (dir.empty()) {
         dir = stateDirectory();
         if (!dir.empty())
             ownFolder = strdup(dir.c_str());
+    }
+    if (!missing.empty()) {
+        errorsToStandardError = dir.empty();
+        const std::string instead = dir.empty() ? "errors go to standard error"
+                                                : "error.log and trace.log are kept in " + dir;
+        folderNotice = strdup((setting + " names the folder " + missing +
+                               ", which does not exist: " + instead + " instead")
+                                  .c_str());
     }
     // Without any folder the paths stay empty: nothing is read or written.
     auto in = [&dir](const char* name) { return dir.empty() ? dir : dir + name; };
@@ -179,7 +234,10 @@ void CTrace::writeError(const char* text)
 {
     if (!text || !*text)
         return;
-    write(errorlog, text);
+    if (errorsToStandardError && (!errorlog || !*errorlog))
+        write(nullptr, text);
+    else
+        write(errorlog, text);
     if (enabled && (traceflags & LOG_ERRORS))
         write(tracelog, text);
 }
@@ -324,29 +382,24 @@ void CTrace::write(const char* path, const char* text) const
 
 // A log in the user's state folder (made when missing) is bounded: before an entry would take
 // it past logLimit bytes it becomes "<name>.1", replacing the older one, and a new log begins.
-// Logs in a configured folder grow as they are written.
+// Logs in a configured folder grow as they are written. A null path is standard error.
 void CTrace::append(const char* path, const std::string& text)
 {
-    if (!path || !*path)
+    if (folderNotice && !folderNoticeGiven.exchange(true))
+        std::fprintf(stderr, "%s\n", folderNotice);
+    if (!path) {
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        return;
+    }
+    if (!*path)
         return;
     const bool own = ownFolder && std::strncmp(path, ownFolder, std::strlen(ownFolder)) == 0;
-    std::FILE* file = std::fopen(path, "a");
-    if (!file && own && errno == ENOENT && makeFolders(ownFolder))
-        file = std::fopen(path, "a");
-    if (!file)
-        return;
-    struct stat st {
-    };
-    if (own && ::fstat(fileno(file), &st) == 0 && st.st_size > 0 &&
-        static_cast<unsigned long long>(st.st_size) + text.size() > limit) {
-        std::fclose(file);
-        std::rename(path, (std::string(path) + ".1").c_str());
-        file = std::fopen(path, "a");
-        if (!file)
-            return;
-    }
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
+    const unsigned long long bound = own ? limit : 0;
+    int err = AppendToLog(path, text, bound);
+    if (err == ENOENT && own && makeFolders(ownFolder))
+        err = AppendToLog(path, text, bound);
+    if (err == ELOOP)
+        writeAroundLink(path, text);
 }
 
 void CTrace::loadConfigFile()

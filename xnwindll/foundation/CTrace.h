@@ -3,8 +3,11 @@
 // and its group is selected by "trace.cfg". Errors always go to "error.log".
 //
 // The three files lie in the workspace folder (the registry's "Workspace Path", else XNBASE);
-// without one, in the user's state folder ($XDG_STATE_HOME/lumaset, else
-// ~/.local/state/lumaset), where each log is bounded (logLimit, then one older ".1" copy).
+// without one, or when the folder named does not exist (said once, on standard error, with
+// the first line written), in the user's state folder ($XDG_STATE_HOME/lumaset, else
+// ~/.local/state/lumaset), where each log is bounded (logLimit, then one older ".1" copy,
+// rotated under a lock that processes share: LogFile.h). A log whose name is a symbolic link
+// is not followed: its lines go to standard error.
 //
 // Call-site convention:
 //     CTrace trace("int Foo::bar(int)", "FOOB");
@@ -103,6 +106,11 @@ private:
     // The user's state folder when the logs lie there, else null; and their bound.
     static inline char* ownFolder = nullptr;
     static inline unsigned long limit = LOG_LIMIT;
+    // What the first line written says of a configured folder that is missing, else null;
+    // whether it was said; whether errors go to standard error for want of any folder.
+    static inline char* folderNotice = nullptr;
+    static inline std::atomic<bool> folderNoticeGiven{false};
+    static inline bool errorsToStandardError = false;
 
     int enabled;
     const char* function;
