@@ -222,10 +222,16 @@ int submitToServer(const ServerSubmission& submission)
         }
         appendDocument(job, submission.spoolPath, PRINTABLE_DOCUMENT);
 
+        if (submission.sending)
+            submission.sending();
         Str message;
         const int printed = job.print(message, 0);
         if (printed == 0) {
             outcome = PRINTED;
+            noteSubmissionAnswer(job.printAnswer().isEmpty()
+                                     ? "The server " + submission.host + ":" + submission.port +
+                                           " took the job."
+                                     : std::string(job.printAnswer().ptr()));
         } else {
             trace.writeError(message.ptr());
             job.removeDocuments();

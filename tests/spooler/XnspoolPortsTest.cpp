@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -50,6 +51,50 @@ TEST_P(XnspoolPortsTest, DeletePortRemovesOnlyAnExistingPort)
     const ProgramResult list = ws.xnspool(GetParam(), {"ports"});
     EXPECT_EQ(list.exitCode, 0) << list.err;
     EXPECT_EQ(list.out, "LV2:\tLocal Port\tLumaset Vuzedi\n");
+}
+
+// The port dialogs where nobody can answer them (offscreen, no script): the call fails, and
+// the line says what would answer them. Nothing is added or changed.
+TEST_P(XnspoolPortsTest, PortDialogsNobodyCanAnswerSayWhatWould)
+{
+    ws.addPort("LV1:", {{"Host", "h1"}});
+    const std::string because =
+        " failed (error 1903): The requested operation requires an interactive window station. "
+        "No one can answer the monitor's window here: give xnspool a display (DISPLAY) for a "
+        "person to answer it, or a script of answers named by XN_UI_SCRIPT (the README shows its "
+        "lines).\n";
+    const ProgramResult added = ws.xnspool(GetParam(), {"add-port"});
+    EXPECT_EQ(added.exitCode, 1);
+    EXPECT_EQ(added.err, "xnspool: AddPort" + because);
+    const ProgramResult configured = ws.xnspool(GetParam(), {"configure-port", "LV1:"});
+    EXPECT_EQ(configured.exitCode, 1);
+    EXPECT_EQ(configured.err, "xnspool: ConfigurePort" + because);
+    const ProgramResult list = ws.xnspool(GetParam(), {"ports"});
+    EXPECT_EQ(list.out, "LV1:\tLocal Port\tLumaset Vuzedi\n");
+    std::map<std::string, std::string> values;
+    ASSERT_TRUE(ws.portValues("LV1:", values));
+    EXPECT_EQ(values, (std::map<std::string, std::string>{{"Host", "h1"}}));
+}
+
+// A registry store that is not there is named, and said not to exist, by every command that
+// looks for a port; none of them makes the store.
+TEST_P(XnspoolPortsTest, MissingStoreIsNamed)
+{
+    const std::string store = ws.path("nowhere/registry");
+    ws.write("doc", "text");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"print", "--port", "LV1:", ws.path("doc")},
+          {"configure-port", "LV1:"},
+          {"delete-port", "LV1:"},
+          {"show-port", "LV1:"}}) {
+        const ProgramResult run = ws.xnspool(GetParam(), args, "", {{"XN_REGISTRY", store}});
+        EXPECT_EQ(run.exitCode, 1) << args[0];
+        EXPECT_EQ(run.err, "xnspool: there is no port LV1:; the registry store " + store +
+                               " does not exist (XN_REGISTRY names the store), so the monitor "
+                               "has no port yet (xnspool add-port adds one)\n")
+            << args[0];
+    }
+    EXPECT_FALSE(std::filesystem::exists(store));
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, XnspoolPortsTest, ::testing::Values("nt", "95"),

@@ -89,9 +89,10 @@ TEST(Xnspool, ShowPortPrintsAPortsSettings)
          "Device=printer\n",
          ""},
         {"lv2:", 0, "Host=\nPort=\nPrinter=\nServer=\n", ""},
-        {"LV9:", 1, "", "xnspool: there is no port LV9:\n"},
-        {"LV1:\\..", 1, "", "xnspool: there is no port LV1:\\..\n"},
-        {"", 1, "", "xnspool: there is no port \n"},
+        // A port that is not there is refused naming the ports there are, as print does.
+        {"LV9:", 1, "", "xnspool: there is no port LV9:; the ports are: LV1:, LV2:\n"},
+        {"LV1:\\..", 1, "", "xnspool: there is no port LV1:\\..; the ports are: LV1:, LV2:\n"},
+        {"", 1, "", "xnspool: there is no port ; the ports are: LV1:, LV2:\n"},
     };
     for (const Case& c : cases) {
         ProgramResult shown = ws.xnspool("nt", {"show-port", c.name});
@@ -189,11 +190,42 @@ TEST_P(XnspoolTest, FailuresEndWithAnErrorAndLoseNothing)
     EXPECT_EQ(noFile.exitCode, 1);
     EXPECT_NE(noFile.err.find("cannot be opened"), std::string::npos) << noFile.err;
 
+    // A wrong argument: the usage on standard error, nothing on standard output, exit 2.
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"print", ws.path("doc")}, {"print", "--port", "LV1:"},
-          {"configure-port"}, {"frobnicate"}, {"print", "--colour", "red", "--port", "x", "f"}}) {
-        EXPECT_EQ(ws.xnspool(GetParam(), args).exitCode, 2) << (args.empty() ? "" : args[0]);
+         {std::vector<std::string>{},
+          {"print", ws.path("doc")},
+          {"print", "--port", "LV1:"},
+          {"configure-port"},
+          {"frobnicate"},
+          {"print", "--colour", "red", "--port", "x", "f"}}) {
+        const ProgramResult wrong = ws.xnspool(GetParam(), args);
+        EXPECT_EQ(wrong.exitCode, 2) << (args.empty() ? "" : args[0]);
+        EXPECT_EQ(wrong.out, "") << (args.empty() ? "" : args[0]);
+        EXPECT_THAT(wrong.err, ::testing::StartsWith("usage: xnspool ")) << wrong.err;
     }
+}
+
+// --help, wherever it stands, answers with the usage on standard output and 0, and starts
+// nothing: neither the store (here one that does not parse) nor the monitor is read, nothing
+// is spooled.
+TEST_P(XnspoolTest, HelpPrintsTheUsageAndStartsNothing)
+{
+    ws.addPort("LV1:", {});
+    ws.write("doc", "text");
+    ws.write("registry", ws.read("registry") + "not a value\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"},
+          {"print", "--port", "LV1:", "--help", ws.path("doc")},
+          {"add-port", "--help"},
+          {"show-port", "--help"}}) {
+        SCOPED_TRACE(args[0]);
+        const ProgramResult help = ws.xnspool(GetParam(), args);
+        EXPECT_EQ(help.exitCode, 0) << help.err;
+        EXPECT_THAT(help.out, ::testing::StartsWith("usage: xnspool [--build nt|95] ports\n"));
+        EXPECT_THAT(help.out, ::testing::HasSubstr("XN_UI_SCRIPT"));
+        EXPECT_EQ(help.err, "");
+    }
+    EXPECT_THAT(ws.spoolFiles(), ::testing::IsEmpty());
 }
 
 TEST_P(XnspoolTest, MonitorThatCannotAttachEndsTheRun)
@@ -266,8 +298,9 @@ TEST_P(XnspoolTest, NoSpoolFolderNoSpoolFile)
          },
          storeFault + "not a regular file.\n"},
         {"missing", [&] { fs::remove_all(ws.path("registry")); },
-         "xnspool: there is no port LV1:; the monitor has no port yet (xnspool add-port adds "
-         "one)\n"},
+         "xnspool: there is no port LV1:; the registry store " + ws.path("registry") +
+             " does not exist (XN_REGISTRY names the store), so the monitor has no port yet "
+             "(xnspool add-port adds one)\n"},
         {"without the value",
          [&] {
              fs::remove_all(ws.path("registry"));
@@ -355,8 +388,9 @@ TEST_P(XnspoolTest, PrintsOnlyToAPortTheMonitorLists)
     ws.write("doc", "text");
     ProgramResult none = ws.xnspool(GetParam(), {"print", "--port", "LV1:", ws.path("doc")});
     EXPECT_EQ(none.exitCode, 1);
-    EXPECT_EQ(none.err, "xnspool: there is no port LV1:; the monitor has no port yet (xnspool "
-                        "add-port adds one)\n");
+    EXPECT_EQ(none.err, "xnspool: there is no port LV1:; the registry store " +
+                            ws.path("registry") +
+                            " holds no port yet (xnspool add-port adds one)\n");
 
     ws.addPort("LV1:", {});
     ws.addPort("LV2:", {});
@@ -477,7 +511,7 @@ TEST_P(XnspoolTest, RegistryFaultsAreNamedOnce)
                                ws.path("registry") + ": line 2 is malformed.\n"));
     EXPECT_THAT(shown.err, ::testing::Not(::testing::HasSubstr("there is no port")));
 
-    // A print reads the store on several roads: the platform says the fault once at most, and
+    // A print reads the store on several roads: the platform says the fault once, and
     // xnspool's own line names the line.
     ProgramResult printed = ws.xnspool(GetParam(), {"print", "--port", "LV1:", ws.path("doc")});
     EXPECT_EQ(printed.exitCode, 1);
@@ -488,8 +522,8 @@ TEST_P(XnspoolTest, RegistryFaultsAreNamedOnce)
         "registry " + ws.path("registry") + ": line 2 is malformed; store left unchanged\n";
     for (const ProgramResult* run : {&malformed, &shown, &printed}) {
         const size_t first = run->err.find(platformLine);
-        EXPECT_TRUE(first == std::string::npos || first == run->err.rfind(platformLine))
-            << run->err;
+        EXPECT_NE(first, std::string::npos) << run->err;
+        EXPECT_EQ(first, run->err.rfind(platformLine)) << run->err;
     }
 }
 
