@@ -510,13 +510,11 @@ public:
             pause();
     }
 
-    // A printed job's line: said at once when a signal stops the run, else only if one does.
+    // A printed job's line, said only when a signal stops the run (sayHeldIfStopped).
     void printed(const std::string& line)
     {
         std::lock_guard<std::mutex> hold(lock);
         held.push_back(line);
-        if (first.load())
-            sayHeld();
     }
     // The held lines, once a signal stopped the run.
     void sayHeldIfStopped()
