@@ -62,8 +62,9 @@ protected:
         }
     }
 
-    // Starts xnspool printing the files through LV1:, standard error into a file.
-    void start(const std::vector<std::string>& files)
+    // Starts xnspool printing the files through LV1:, standard error into a file, standard
+    // input from the descriptor given (else nothing).
+    void start(const std::vector<std::string>& files, int input = -1)
     {
         std::vector<std::string> args = {"xnspool", "--build", GetParam(),
                                          "print",   "--port",  "LV1:"};
@@ -75,8 +76,7 @@ protected:
         const std::string errFile = ws.path("err");
         pid = fork();
         if (pid == 0) {
-            const int null = open("/dev/null", O_RDONLY);
-            dup2(null, 0);
+            dup2(input >= 0 ? input : open("/dev/null", O_RDONLY), 0);
             const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(err, 2);
             execv(XN_BINARY_DIR "/xnspool", argv.data());
@@ -256,6 +256,42 @@ TEST_P(XnspoolSignalTest, SecondSignalSaysWhetherTheServerMayHaveTheJob)
                     ElementsAre(letEnd(1, "doc"),
                                 kept(1, "doc", c.sent ? "127.0.0.1:" + sim.portText() : "")));
     }
+}
+
+// A signal while a document is still spooled (its producer waits) cancels that job at once;
+// the job printed before it is said too, with the server's answer.
+TEST_P(XnspoolSignalTest, PrintedJobsAreSaidWhenASignalStopsTheRun)
+{
+    SimulatorProcess sim;
+    ASSERT_TRUE(sim.start());
+    ws.setConfiguration("InstallPath", ws.path("install"));
+    ws.addPort("LV1:", {{"Host", "127.0.0.1"},
+                        {"Port", sim.portText()},
+                        {"Printer", "p1"},
+                        {"Server", "Lumaset Manager"}});
+    ws.write("doc", "the document");
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    start({ws.path("doc"), "-"}, input[0]);
+    close(input[0]);
+    const std::string half = "half of the second document";
+    ASSERT_EQ(write(input[1], half.data(), half.size()), static_cast<ssize_t>(half.size()));
+    // The first job went (its spool file is gone), the second one is being spooled.
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<std::string> files = ws.spoolFiles();
+        return files.size() == 1 && ws.read("spool/" + files[0]) == half;
+    }));
+    kill(pid, SIGINT);
+    EXPECT_EQ(exitCode(), 128 + SIGINT);
+    close(input[1]);
+    EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+    const std::vector<std::string> said = lines();
+    ASSERT_EQ(said.size(), 2u) << err();
+    EXPECT_THAT(said[0], ::testing::MatchesRegex("xnspool: job 1 \".*/doc\" of printer LV1: was "
+                                                 "printed: The server 127\\.0\\.0\\.1:" +
+                                                 sim.portText() + " took the job as job [0-9]+\\."));
+    EXPECT_EQ(said[1], "xnspool: job 2 \"Standard input\" of printer LV1: was interrupted by "
+                       "SIGINT and cancelled: its spool file is removed, nothing was sent");
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, XnspoolSignalTest, ::testing::Values("nt", "95"),
