@@ -136,8 +136,7 @@ void deleteMailText(std::string& mailText)
 
 enum PrintOutcome { PRINTED, FAILED, RETRY };
 
-// What the server answered a print it took: the job's identifier when it named one (its reply
-// is attributes of the job), else its text.
+// What the server answered a print it took: the job's identifier, when its reply named one.
 std::string printedAnswer(const XnJob& job, const ServerSubmission& submission)
 {
     const std::string server = "The server " + submission.host + ":" + submission.port;
@@ -146,8 +145,6 @@ std::string printedAnswer(const XnJob& job, const ServerSubmission& submission)
     if (job.getAttribute(Str(JOB_IDENTIFIER), identifier) == 0 &&
         identifier.getNthValue(1, id) == 0 && !id.isEmpty())
         return server + " took the job as job " + id.ptr() + ".";
-    if (!job.printAnswer().isEmpty())
-        return server + " took the job: " + job.printAnswer().ptr();
     return server + " took the job.";
 }
 

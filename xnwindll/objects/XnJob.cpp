@@ -187,7 +187,6 @@ int XnJob::submit(command_t code, Str& message)
         return rc != 0 ? rc : sendKeepingReply(code, lines, message);
     Str out;
     rc = sendPrint(lines, out, message);
-    answer = rc == 0 ? out : Str();
     appendReturnedAttributes(out);
     return rc;
 }
@@ -246,7 +245,6 @@ int XnJob::print(Str& message, unsigned char async)
     CTrace trace("XnJob::print()", "TCJO");
     trace.entry();
     refusedPrint = false;
-    answer = Str();
     if (async) {
         message = "";
         return startWorker(printSTARTFUNC, this, 1);

@@ -59,9 +59,6 @@ public:
     // then has not refused a job it holds the documents of. Read it once print has returned
     // (an asynchronous print: after its final callback).
     bool printRefused() const { return refusedPrint; }
-    // The server's output text of the last print that succeeded (its answer, such as the job
-    // it made); empty after one that failed.
-    const Str& printAnswer() const { return answer; }
 
 private:
     // The readers of list replies hand a job the documents they read.
@@ -88,5 +85,4 @@ protected:
     XnClient* stream;
     int streamState; // 0 none, 1 open (data may be written), 2 end block written
     bool refusedPrint = false;
-    Str answer;
 };
