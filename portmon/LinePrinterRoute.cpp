@@ -43,14 +43,6 @@ std::string daemonText(const std::string& text, size_t limit)
     return shown;
 }
 
-// "within N s": how long the client waits for the daemon.
-std::string withinTimeOut()
-{
-    const long milliseconds = LinePrinterClient::timeoutMilliseconds();
-    return milliseconds % 1000 == 0 ? "within " + std::to_string(milliseconds / 1000) + " s"
-                                    : "within " + std::to_string(milliseconds) + " ms";
-}
-
 } // namespace
 
 LinePrinterOutcome sendToLinePrinter(const LinePrinterJob& job)
@@ -74,10 +66,10 @@ LinePrinterOutcome sendToLinePrinter(const LinePrinterJob& job)
         client.connect(job.host, port);
     if (!client.isConnected()) {
         DisplaySubmissionMessage(328, job.host.c_str(), job.port.c_str(),
-                                 client.timedOut()
-                                     ? daemon + " did not accept the connection " +
-                                           withinTimeOut() + ": nothing of the job was sent."
-                                     : std::string());
+                                 client.timedOut() ? daemon + " did not accept the connection " +
+                                                         LinePrinterClient::withinTimeOut() +
+                                                         ": nothing of the job was sent."
+                                                   : std::string());
         SetLastError(client.timedOut() ? ERROR_TIMEOUT : ERROR_BAD_NETPATH);
         return LPD_NOT_TAKEN;
     }
@@ -121,7 +113,8 @@ LinePrinterOutcome sendToLinePrinter(const LinePrinterJob& job)
     LinePrinterOutcome outcome = LPD_TAKEN;
     if (failed != 0 && silent) {
         // A daemon that fell silent is said so in words: who, how long, and where the job is.
-        DisplaySubmissionText(daemon + " did not answer " + withinTimeOut() + " " + silentIn + "." +
+        DisplaySubmissionText(daemon + " did not answer " + LinePrinterClient::withinTimeOut() +
+                              " " + silentIn + "." +
                               (reply.empty() ? "" : " It said: " + daemonText(reply, SHOWN_LIMIT)));
         outcome = LPD_NOT_TAKEN;
         SetLastError(ERROR_TIMEOUT);

@@ -462,8 +462,9 @@ TEST_P(LinePrinterClientTest, QueueListingThatKeepsComingArrivesWholeButADripEnd
     drip.release();
     EXPECT_THAT(drip.finish(), IsEmpty());
     EXPECT_EQ(failure.message, 309u);
-    EXPECT_THAT(failure.inserts, ElementsAre(HasSubstr("port " + request.port +
-                                                       " did not come within the time-out")));
+    EXPECT_THAT(failure.inserts,
+                ElementsAre(HasSubstr("port " + request.port +
+                                      " did not come within 1 s (SELECTTIMEOUT)")));
     ASSERT_EQ(rows.size(), 1u) << "what came is listed";
     EXPECT_EQ(rows[0].name, "queue1");
 }
