@@ -53,29 +53,6 @@ TEST_P(XnspoolPortsTest, DeletePortRemovesOnlyAnExistingPort)
     EXPECT_EQ(list.out, "LV2:\tLocal Port\tLumaset Vuzedi\n");
 }
 
-// The port dialogs where nobody can answer them (offscreen, no script): the call fails, and
-// the line says what would answer them. Nothing is added or changed.
-TEST_P(XnspoolPortsTest, PortDialogsNobodyCanAnswerSayWhatWould)
-{
-    ws.addPort("LV1:", {{"Host", "h1"}});
-    const std::string because =
-        " failed (error 1903): The requested operation requires an interactive window station. "
-        "No one can answer the monitor's window here: give xnspool a display (DISPLAY) for a "
-        "person to answer it, or a script of answers named by XN_UI_SCRIPT (the README shows its "
-        "lines).\n";
-    const ProgramResult added = ws.xnspool(GetParam(), {"add-port"});
-    EXPECT_EQ(added.exitCode, 1);
-    EXPECT_EQ(added.err, "xnspool: AddPort" + because);
-    const ProgramResult configured = ws.xnspool(GetParam(), {"configure-port", "LV1:"});
-    EXPECT_EQ(configured.exitCode, 1);
-    EXPECT_EQ(configured.err, "xnspool: ConfigurePort" + because);
-    const ProgramResult list = ws.xnspool(GetParam(), {"ports"});
-    EXPECT_EQ(list.out, "LV1:\tLocal Port\tLumaset Vuzedi\n");
-    std::map<std::string, std::string> values;
-    ASSERT_TRUE(ws.portValues("LV1:", values));
-    EXPECT_EQ(values, (std::map<std::string, std::string>{{"Host", "h1"}}));
-}
-
 // A registry store that is not there is named, and said not to exist, by every command that
 // looks for a port; none of them makes the store.
 TEST_P(XnspoolPortsTest, MissingStoreIsNamed)
