@@ -7,6 +7,7 @@
 //   xnspool [--build nt|95] delete-port NAME
 //   xnspool [--build nt|95] print --port NAME [--printer P] [--user U] [--document T] FILE...|-
 //   xnspool [--build nt|95] show-port NAME
+//   xnspool --help                 the usage on standard output, 0; a wrong argument: 2
 //
 // "nt" (the default) loads RQMMONNT, whose port functions are exported by name and take 16-bit
 // text; "95" loads RQMMON95 and works through the table its InitializeMonitorEx fills. Ports
