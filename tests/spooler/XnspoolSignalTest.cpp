@@ -258,9 +258,10 @@ TEST_P(XnspoolSignalTest, SecondSignalSaysWhetherTheServerMayHaveTheJob)
     }
 }
 
-// A signal while a document is still spooled (its producer waits) cancels that job at once;
-// the job printed before it is said too, with the server's answer.
-TEST_P(XnspoolSignalTest, PrintedJobsAreSaidWhenASignalStopsTheRun)
+// Ctrl-C (SIGINT) or SIGTERM while a producer on a pipe is still writing: the job is ended as a
+// spooler ends a job it aborts. Its spool file goes, the server gets nothing of it, one line says
+// so; the job printed before it is said too, with the server's answer.
+TEST_P(XnspoolSignalTest, SignalWhileADocumentIsSpooledCancelsItsJob)
 {
     SimulatorProcess sim;
     ASSERT_TRUE(sim.start());
@@ -270,21 +271,37 @@ TEST_P(XnspoolSignalTest, PrintedJobsAreSaidWhenASignalStopsTheRun)
                         {"Printer", "p1"},
                         {"Server", "Lumaset Manager"}});
     ws.write("doc", "the document");
-    int input[2];
-    ASSERT_EQ(pipe(input), 0);
-    start({ws.path("doc"), "-"}, input[0]);
-    close(input[0]);
-    const std::string half = "half of the second document";
-    ASSERT_EQ(write(input[1], half.data(), half.size()), static_cast<ssize_t>(half.size()));
-    // The first job went (its spool file is gone), the second one is being spooled.
-    ASSERT_TRUE(eventually([&] {
-        const std::vector<std::string> files = ws.spoolFiles();
-        return files.size() == 1 && ws.read("spool/" + files[0]) == half;
-    }));
-    kill(pid, SIGINT);
-    EXPECT_EQ(exitCode(), 128 + SIGINT);
-    close(input[1]);
-    EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+    // Half a document, then the producer waits: the spool file holds what came so far.
+    const std::string half(6 * 16384, 'x');
+    // Runs xnspool on the files with half a document on standard input, and stops it there.
+    auto interrupt = [&](const std::vector<std::string>& files, int signal) {
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);
+        start(files, input[0]);
+        close(input[0]);
+        ASSERT_EQ(write(input[1], half.data(), half.size()), static_cast<ssize_t>(half.size()));
+        // Any job before it went (its spool file is gone); standard input is being spooled.
+        EXPECT_TRUE(eventually([&] {
+            const std::vector<std::string> spooled = ws.spoolFiles();
+            return spooled.size() == 1 && ws.read("spool/" + spooled[0]) == half;
+        }));
+        kill(pid, signal);
+        EXPECT_EQ(exitCode(), 128 + signal);
+        close(input[1]);
+        EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+    };
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        interrupt({"-"}, signal);
+        EXPECT_EQ(err(), std::string("xnspool: job 1 \"Standard input\" of printer LV1: was "
+                                     "interrupted by ") +
+                             (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                             " and cancelled: its spool file is removed, nothing was sent\n");
+    }
+    for (const std::string& line : sim.log())
+        EXPECT_EQ(line.rfind("request", 0), std::string::npos) << "the server got " << line;
+
+    interrupt({ws.path("doc"), "-"}, SIGINT);
     const std::vector<std::string> said = lines();
     ASSERT_EQ(said.size(), 2u) << err();
     EXPECT_THAT(said[0], ::testing::MatchesRegex("xnspool: job 1 \".*/doc\" of printer LV1: was "

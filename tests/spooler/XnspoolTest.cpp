@@ -1,27 +1,20 @@
 // The spooler program as a user runs it: it loads a monitor build by name, lists the ports of
 // the registry store and prints files through a port into the spool folder.
 #include "MonitorWorkspace.h"
-#include "SimulatorProcess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <algorithm>
-#include <functional>
-#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -413,71 +406,6 @@ TEST_P(XnspoolTest, PrintsOnlyToAPortTheMonitorLists)
     EXPECT_EQ(other.exitCode, 1);
     EXPECT_THAT(other.err, ::testing::HasSubstr(NO_SERVER)) << "it reached the monitor's port";
     EXPECT_EQ(ws.spoolFiles().size(), 1u);
-}
-
-// Ctrl-C (SIGINT) or SIGTERM while a producer on a pipe is still writing: the job is ended as a
-// spooler ends a job it aborts. Its spool file goes, the server gets nothing, one line says so.
-TEST_P(XnspoolTest, InterruptedJobIsCancelledAndItsSpoolFileRemoved)
-{
-    SimulatorProcess sim;
-    ASSERT_TRUE(sim.start());
-    ws.setConfiguration("InstallPath", ws.path("install"));
-    ws.addPort("LV1:", {{"Host", "127.0.0.1"},
-                        {"Port", sim.portText()},
-                        {"Printer", "p1"},
-                        {"Server", "Lumaset Manager"}});
-    for (int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal);
-        int input[2];
-        ASSERT_EQ(pipe(input), 0);
-        const std::string errFile = ws.path("err");
-        const pid_t pid = fork();
-        if (pid == 0) {
-            dup2(input[0], 0);
-            close(input[0]);
-            close(input[1]);
-            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(err, 2);
-            execl(XN_BINARY_DIR "/xnspool", "xnspool", "--build", GetParam().c_str(), "print",
-                  "--port", "LV1:", "--user", "alice", "-", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(input[0]);
-        // Half a document, then the producer waits: the spool file holds what came so far.
-        const std::string half(6 * 16384, 'x');
-        ASSERT_EQ(write(input[1], half.data(), half.size()), static_cast<ssize_t>(half.size()));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        auto spooled = [&] {
-            const std::vector<std::string> files = ws.spoolFiles();
-            std::error_code error;
-            return files.size() == 1 &&
-                   fs::file_size(ws.spoolDir() + "/" + files[0], error) == half.size();
-        };
-        while (!spooled() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(spooled()) << "the document was being spooled";
-        kill(pid, signal);
-        int status = 0;
-        const auto ended = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < ended)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (waitpid(pid, &status, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "xnspool did not end on the signal";
-        }
-        close(input[1]);
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
-        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
-        EXPECT_EQ(ws.read("err"), std::string("xnspool: job 1 \"Standard input\" of printer LV1: "
-                                              "was interrupted by ") +
-                                      (signal == SIGINT ? "SIGINT" : "SIGTERM") +
-                                      " and cancelled: its spool file is removed, nothing was "
-                                      "sent\n");
-        EXPECT_THAT(ws.spoolFiles(), ::testing::IsEmpty());
-    }
-    for (const std::string& line : sim.log())
-        EXPECT_EQ(line.rfind("request", 0), std::string::npos) << "the server got " << line;
 }
 
 // The registry's values and faults as the user meets them: a spool folder's path longer than
