@@ -30,6 +30,13 @@ long LinePrinterClient::timeoutMilliseconds()
     return EnvironmentSetting::selectTimeout(Socket::getSelectTimeout());
 }
 
+std::string LinePrinterClient::withinTimeOut()
+{
+    const long milliseconds = timeoutMilliseconds();
+    return milliseconds % 1000 == 0 ? "within " + std::to_string(milliseconds / 1000) + " s"
+                                    : "within " + std::to_string(milliseconds) + " ms";
+}
+
 LinePrinterClient::LinePrinterClient() = default;
 
 LinePrinterClient::~LinePrinterClient()

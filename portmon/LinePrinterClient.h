@@ -31,6 +31,8 @@ public:
     // The time-out: "SELECTTIMEOUT" in seconds when it is set and understood (as for the server
     // check), else the sockets' select time-out (`Socket::setSelectTimeout`).
     static long timeoutMilliseconds();
+    // The time-out as a message says it: "within 2 s".
+    static std::string withinTimeOut();
 
     LinePrinterClient();
     LinePrinterClient(const LinePrinterClient&) = delete;

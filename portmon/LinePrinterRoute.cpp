@@ -59,29 +59,42 @@ LinePrinterOutcome sendToLinePrinter(const LinePrinterJob& job)
         return LPD_NOT_TAKEN;
     }
 
+    const std::string daemon = "The line-printer daemon at " + job.host + ":" + job.port;
     LinePrinterClient client;
     int port = 0;
     if (ServerAddress::portNumber(Str(job.port.c_str()), port))
         client.connect(job.host, port);
     if (!client.isConnected()) {
-        DisplaySubmissionMessage(328, job.host.c_str(), job.port.c_str());
+        DisplaySubmissionMessage(328, job.host.c_str(), job.port.c_str(),
+                                 client.timedOut() ? daemon + " did not accept the connection " +
+                                                         LinePrinterClient::withinTimeOut() +
+                                                         ": nothing of the job was sent."
+                                                   : std::string());
         SetLastError(client.timedOut() ? ERROR_TIMEOUT : ERROR_BAD_NETPATH);
         return LPD_NOT_TAKEN;
     }
 
-    // The step that failed, with its result and what its message reports.
+    // The step that failed, with its result and what its message reports; and, should the
+    // daemon fall silent in it, what that step was and what the daemon may hold of the job.
     int failed = 0;
-    std::string report;
+    std::string report, silentIn;
     if (const int r = client.receiveJob(job.printer)) {
         failed = r;
         report = "createPrinterJob: " + std::to_string(r) + "\n\tprinter: " + job.printer + "\n\n";
+        silentIn =
+            "when asked to take a job for queue " + job.printer + ": nothing of the job was sent";
     } else if (const int r = client.sendDataFile(job.spoolPath, static_cast<long>(size))) {
         failed = r;
         report = "sendDataFile: " + std::to_string(r) + "\n\tfile: " + job.spoolPath +
                  "\n\tsize: " + std::to_string(size) + "\n";
+        silentIn = "while the job's data file was sent to queue " + job.printer +
+                   ": the job's control file was not sent, so the daemon has no job to print";
     } else if (const int r = client.sendControlFile("cfAqxv", control)) {
         failed = r;
         report = "sendControlFile: " + std::to_string(r) + "\n" + control + "\n";
+        silentIn = "while the job's control file was sent to queue " + job.printer +
+                   ": the daemon may have taken the job, so look at its queue before the job "
+                   "is printed again";
     }
 
     // Nothing more comes from us: a daemon finishes the job and closes, and what it says
@@ -98,16 +111,26 @@ LinePrinterOutcome sendToLinePrinter(const LinePrinterJob& job)
     }
 
     LinePrinterOutcome outcome = LPD_TAKEN;
-    if (failed != 0) {
+    if (failed != 0 && silent) {
+        // A daemon that fell silent is said so in words: who, how long, and where the job is.
+        DisplaySubmissionText(daemon + " did not answer " + LinePrinterClient::withinTimeOut() +
+                              " " + silentIn + "." +
+                              (reply.empty() ? "" : " It said: " + daemonText(reply, SHOWN_LIMIT)));
+        outcome = LPD_NOT_TAKEN;
+        SetLastError(ERROR_TIMEOUT);
+    } else if (failed != 0) {
         // One message for the failure: the step, then what the daemon said about it.
         report += reply.empty() ? "receiveMessage: " + std::to_string(failed) + "\n"
                                 : daemonText(reply, SHOWN_LIMIT);
         DisplaySubmissionMessage(309, report.c_str());
         outcome = LPD_NOT_TAKEN;
-        SetLastError(silent ? ERROR_TIMEOUT : ERROR_BAD_NET_RESP);
+        SetLastError(ERROR_BAD_NET_RESP);
     } else if (!reply.empty() && job.serverType == "Veskor Print Server" && !allDigits(reply)) {
         DisplaySubmissionMessage(329, daemonText(reply, SHOWN_LIMIT).c_str());
         outcome = LPD_TAKEN_WITH_ERROR;
+    } else {
+        noteSubmissionAnswer(daemon + " took the job" +
+                             (reply.empty() ? "." : ": " + daemonText(reply, SHOWN_LIMIT)));
     }
     client.disconnect();
     return outcome;

@@ -137,3 +137,8 @@ void noteSubmissionReason(const std::string& text)
     report.text = oneLine(text);
     report.shown = false;
 }
+
+void noteSubmissionAnswer(const std::string& text)
+{
+    report.answer = oneLine(text);
+}

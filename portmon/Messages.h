@@ -29,12 +29,16 @@ void DisplaySubmissionText(const std::string& text);
 
 // What the submission told the user on this thread since the last startSubmissionReport:
 // the text of its last submission-style message (or a reason noted without a box), and
-// whether a person saw that message (a box that nobody could see answers 0).
+// whether a person saw that message (a box that nobody could see answers 0); and what the
+// server or daemon answered when it took the job.
 struct SubmissionReport {
     std::string text;
     bool shown = false;
+    std::string answer;
 };
 void startSubmissionReport();
 const SubmissionReport& submissionReport();
 // Notes why a job did not go, when no message box says it (a dialog that could not be shown).
 void noteSubmissionReason(const std::string& text);
+// Notes, on one line, what the server or daemon answered when it took the job.
+void noteSubmissionAnswer(const std::string& text);

@@ -121,8 +121,8 @@ bool searchVeskor(const PrinterSearchRequest& request, std::vector<PrinterRow>& 
     if (rc != 0)
         failure = {309,
                    {"The list of queues from host " + request.host + ", port " + request.port +
-                    " did not come within the time-out (SELECTTIMEOUT); only the printers that "
-                    "came are listed."}};
+                    " did not come " + LinePrinterClient::withinTimeOut() +
+                    " (SELECTTIMEOUT); only the printers that came are listed."}};
     if (trace.logs(CTrace::LOG_VARIABLES)) {
         for (const PrinterRow& row : rows)
             trace.writeValue("printer:", row.name.c_str());

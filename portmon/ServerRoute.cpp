@@ -29,6 +29,7 @@ const size_t JOB_NAME_BYTES = 255;
 const char* const DOCUMENT_KIND = "1.0.10175.1.3.1.85";
 const char* const PRINTABLE_DOCUMENT = "1.0.10175.1.6.22.0";
 const char* const MAIL_TEXT_DOCUMENT = "1.3.57.0.4.3.6.22.13";
+const char* const JOB_IDENTIFIER = "1.0.10175.1.3.1.0";
 
 // Which destination field sets which job attribute, in the order they are set.
 struct FieldAttribute {
@@ -135,6 +136,18 @@ void deleteMailText(std::string& mailText)
 
 enum PrintOutcome { PRINTED, FAILED, RETRY };
 
+// What the server answered a print it took: the job's identifier, when its reply named one.
+std::string printedAnswer(const XnJob& job, const ServerSubmission& submission)
+{
+    const std::string server = "The server " + submission.host + ":" + submission.port;
+    AttributeString identifier;
+    Str id;
+    if (job.getAttribute(Str(JOB_IDENTIFIER), identifier) == 0 &&
+        identifier.getNthValue(1, id) == 0 && !id.isEmpty())
+        return server + " took the job as job " + id.ptr() + ".";
+    return server + " took the job.";
+}
+
 // The user is shown why a failed attempt failed; whether another attempt may help. Whether a
 // person saw it is in the submission report.
 PrintOutcome judgeFailure(const Str& message)
@@ -222,10 +235,13 @@ int submitToServer(const ServerSubmission& submission)
         }
         appendDocument(job, submission.spoolPath, PRINTABLE_DOCUMENT);
 
+        if (submission.sending)
+            submission.sending();
         Str message;
         const int printed = job.print(message, 0);
         if (printed == 0) {
             outcome = PRINTED;
+            noteSubmissionAnswer(printedAnswer(job, submission));
         } else {
             trace.writeError(message.ptr());
             job.removeDocuments();

@@ -6,6 +6,7 @@
 
 #include "LinePrinterRoute.h"
 
+#include <functional>
 #include <string>
 
 // The port's and the job's texts, as the line-printer road takes them, and what only this
@@ -13,6 +14,8 @@
 struct ServerSubmission : LinePrinterJob {
     std::string device; // "printer", "fax", "email" or empty
     std::string spoolDirectory;
+    // Called before each attempt sends the job to the server.
+    std::function<void()> sending;
 };
 
 // SUBMIT_DONE after the job was sent, SUBMIT_CANCELLED after the user cancelled a dialog,

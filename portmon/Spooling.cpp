@@ -167,7 +167,17 @@ BOOL noRecord()
 
 } // namespace
 
+const char* const SPOOL_FILE = "Spool file: ";
+const char* const SENDING_TO = "Sending to: ";
+const char* const JOB_PRINTED = "Printed: ";
 const char* const SPOOL_FILE_KEPT = "Spool file kept: ";
+
+void noteJobSending(PortRecord* record, const std::string& host, const std::string& port)
+{
+    if (record && record->printer && record->spoolFilePath)
+        setJobStatus(record->printer, record->jobId,
+                     SPOOL_FILE + *record->spoolFilePath + "\n" + SENDING_TO + host + ":" + port);
+}
 
 std::FILE* createSpoolFile(const std::string& directory, std::string& path)
 {
@@ -248,6 +258,7 @@ BOOL StartDocPortT(PortRecord* record, const TCHAR* printerName, DWORD jobId, DW
         return FALSE;
     }
     record->spoolFilePath = std::make_unique<std::string>(path);
+    setJobStatus(record->printer, record->jobId, SPOOL_FILE + path);
     if (trace.logs(CTrace::LOG_VARIABLES))
         trace.writeValue("spool file:", path.c_str());
     return TRUE;
@@ -342,6 +353,8 @@ BOOL EndDocPortT(PortRecord* record)
     if (record->printer) {
         if (submitted != SUBMIT_DONE)
             setJobStatus(record->printer, record->jobId, jobStatus(reason, keptFile));
+        else
+            setJobStatus(record->printer, record->jobId, JOB_PRINTED + submissionReport().answer);
         if (!keepJob)
             cancelJob(record->printer, record->jobId, TCHAR());
         ClosePrinter(record->printer);

@@ -9,6 +9,7 @@
 #include "Registry.h"
 #include "ServerCheck.h"
 #include "ServerRoute.h"
+#include "Spooling.h"
 #include "TempFile.h"
 #include "WinSock.h"
 
@@ -156,6 +157,7 @@ int SubmitJob(PortRecord* record)
         static_cast<LinePrinterJob&>(submission) = job;
         submission.device = values.device;
         submission.spoolDirectory = record->spoolDirectory ? *record->spoolDirectory : "";
+        submission.sending = [&] { noteJobSending(record, values.host, values.port); };
         const int result = submitToServer(submission);
         if (result == SUBMIT_KEPT)
             return SUBMIT_KEPT;
@@ -169,6 +171,7 @@ int SubmitJob(PortRecord* record)
             deleteSpoolFile(spoolPath);
         return result;
     }
+    noteJobSending(record, values.host, values.port);
     const LinePrinterOutcome outcome = sendToLinePrinter(job);
     if (outcome == LPD_NOT_TAKEN) {
         if (trace.logs(CTrace::LOG_COMMENTS))

@@ -7,6 +7,7 @@
 //   xnspool [--build nt|95] delete-port NAME
 //   xnspool [--build nt|95] print --port NAME [--printer P] [--user U] [--document T] FILE...|-
 //   xnspool [--build nt|95] show-port NAME
+//   xnspool --help                 the usage on standard output, 0; a wrong argument: 2
 //
 // "nt" (the default) loads RQMMONNT, whose port functions are exported by name and take 16-bit
 // text; "95" loads RQMMON95 and works through the table its InitializeMonitorEx fills. Ports
@@ -16,8 +17,10 @@
 // server or daemon. A job that did not is reported in one line with the reason: the text the
 // monitor showed (its job status), or the failing call with its error text; when the monitor
 // kept the job's spool file, the line names it and how to print it again. print, configure-port
-// and delete-port take only a port the monitor lists. SIGINT or SIGTERM while a document is spooled cancels its job (the
-// monitor removes its spool file) and ends the program with 128 and the signal's number.
+// and delete-port take only a port the monitor lists. SIGINT or SIGTERM while a document is
+// spooled cancels its job (the monitor removes its spool file); one while a job is sent lets it
+// end, a second one ends xnspool at once. Either way the program ends with 128 and the signal's
+// number, after one line per job of the run has said what became of it.
 #include "CodePage.h"
 #include "Identity.h"
 #include "LastError.h"
@@ -28,14 +31,24 @@
 #include "SizedBuffer.h"
 #include "Spooler.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -44,22 +57,37 @@ namespace
 const char* const MONITOR_NAME = "Lumaset Vuzedi";
 const char* const REGISTRY_ROOT = "System\\CurrentControlSet\\Control\\Print\\Monitors\\Lumaset Vuzedi";
 const size_t CHUNK = 16384;
+// The longest port name the monitor takes.
+const DWORD PORT_NAME_CHARACTERS = 260;
 
-int usage()
+// The usage: asked for (--help), on standard output and 0; after a wrong argument, on
+// standard error and 2.
+int usage(bool asked = false)
 {
-    std::fprintf(stderr,
+    std::fprintf(asked ? stdout : stderr,
                  "usage: xnspool [--build nt|95] ports\n"
                  "       xnspool [--build nt|95] add-port\n"
                  "       xnspool [--build nt|95] configure-port NAME\n"
                  "       xnspool [--build nt|95] delete-port NAME\n"
                  "       xnspool [--build nt|95] print --port NAME [--printer P] [--user U]"
                  " [--document T] FILE...|-\n"
-                 "       xnspool [--build nt|95] show-port NAME\n");
-    return 2;
+                 "       xnspool [--build nt|95] show-port NAME\n"
+                 "       xnspool --help\n"
+                 "The ports live in the registry store that XN_REGISTRY names (default "
+                 "/etc/lumaset/registry).\n"
+                 "The monitor's dialogs are answered by a person on the display (DISPLAY), or by "
+                 "the script that\nXN_UI_SCRIPT names.\n");
+    return asked ? 0 : 2;
 }
 
+// What a user can do when the monitor's window could not be shown to anyone.
+const char* const NOBODY_TO_ANSWER =
+    "No one can answer the monitor's window here: give xnspool a display (DISPLAY) for a person "
+    "to answer it, or a script of answers named by XN_UI_SCRIPT (the README shows its lines).";
+
 // The text of error; for a registry store that cannot be read, or that a change would make too
-// large, the store and what is wrong follow, unless the text says so already.
+// large, the store and what is wrong follow, unless the text says so already; for a window
+// nobody could answer, what would answer it.
 std::string errorText(DWORD error)
 {
     std::string text = SystemErrorText(error);
@@ -70,6 +98,8 @@ std::string errorText(DWORD error)
             text.pop_back();
         text += ": the registry store " + RegStorePath() + ": " + problem + ".";
     }
+    if (error == ERROR_REQUIRES_INTERACTIVE_WINDOWSTATION)
+        text += std::string(text.empty() ? "" : " ") + NOBODY_TO_ANSWER;
     return text;
 }
 
@@ -86,26 +116,44 @@ bool failed(const char* call)
     return false;
 }
 
-// The start of the monitor's job status line that names the spool file it kept.
+// The starts of the monitor's job status lines that say where a job stands: the spool file
+// of a started document, the server it is being sent to, their answer when they took it, the
+// spool file kept for another try.
+const char* const SPOOL_FILE = "Spool file: ";
+const char* const SENDING_TO = "Sending to: ";
+const char* const JOB_PRINTED = "Printed: ";
 const char* const SPOOL_FILE_KEPT = "Spool file kept: ";
 
-// A job status as one line, and the kept spool file its last line names.
-void readStatus(const std::string& status, std::string& reason, std::string& keptFile)
+// A job's status as the monitor set it: the reason it did not print (its other lines, as one),
+// and what its tagged lines say.
+struct JobStatus {
+    std::string reason, spoolFile, sendingTo, answer, keptFile;
+};
+
+JobStatus readStatus(const std::string& status)
 {
-    reason.clear();
-    keptFile.clear();
+    JobStatus job;
     size_t at = 0;
     while (at <= status.size()) {
         size_t end = status.find('\n', at);
         if (end == std::string::npos)
             end = status.size();
         const std::string line = status.substr(at, end - at);
-        if (line.rfind(SPOOL_FILE_KEPT, 0) == 0)
-            keptFile = line.substr(std::strlen(SPOOL_FILE_KEPT));
-        else if (!line.empty())
-            reason += (reason.empty() ? "" : " ") + line;
+        bool tagged = false;
+        for (auto [tag, field] : {std::pair{SPOOL_FILE, &job.spoolFile},
+                                  {SENDING_TO, &job.sendingTo},
+                                  {JOB_PRINTED, &job.answer},
+                                  {SPOOL_FILE_KEPT, &job.keptFile}}) {
+            if (!tagged && line.rfind(tag, 0) == 0) {
+                *field = line.substr(std::strlen(tag));
+                tagged = true;
+            }
+        }
+        if (!tagged && !line.empty())
+            job.reason += (job.reason.empty() ? "" : " ") + line;
         at = end + 1;
     }
+    return job;
 }
 
 std::u16string wide(const std::string& text)
@@ -383,54 +431,305 @@ int listPorts(Monitor& monitor)
     return 0;
 }
 
-// The signal (SIGINT, SIGTERM) that asked the spooler to stop, 0 while none did. A second one
-// ends the program at once.
-volatile std::sig_atomic_t stopSignal = 0;
-
-void onStopSignal(int signal)
-{
-    if (stopSignal != 0) {
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
-        return;
-    }
-    stopSignal = signal;
-}
-
-// restart false lets a signal end a read of the input that waits for a producer.
-void catchStopSignals(bool restart)
-{
-    struct sigaction action = {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = restart ? SA_RESTART : 0;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
 const char* signalName(int signal)
 {
     return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
 }
+
+// Set once the main thread stands still for good (see StopSignals::abandon).
+volatile std::sig_atomic_t mainParked = 0;
+
+void parkHere(int)
+{
+    mainParked = 1;
+    for (;;)
+        pause();
+}
+
+// The stop signals (SIGINT, SIGTERM) while xnspool prints. They are blocked on every thread and
+// taken by a thread of their own, so that none cuts a call into the monitor short (a send a
+// signal broke off would leave a server with part of a job). The first asks xnspool to stop: a
+// document being spooled is cancelled at once, a job being sent is let end. A second one while
+// a job is being sent ends xnspool at once, after the lines of the run's jobs are written.
+class StopSignals
+{
+public:
+    // Blocks the signals on the calling thread, and so on every thread it starts from then on.
+    static void block()
+    {
+        const sigset_t signals = waitedSignals();
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    }
+
+    // On the main thread, which blocked the signals (block) before anything started a thread.
+    bool start()
+    {
+        waited = waitedSignals();
+        if (pipe2(wake, O_CLOEXEC) != 0)
+            return false;
+        struct sigaction park = {};
+        park.sa_handler = parkHere;
+        sigemptyset(&park.sa_mask);
+        sigaction(parkSignal(), &park, nullptr);
+        mainThread = pthread_self();
+        block();
+        watcher = std::thread([this] { watch(); });
+        return true;
+    }
+
+    // Ends the watching; signals that come later stay blocked and pending, as the run ends.
+    void finish()
+    {
+        if (!watcher.joinable())
+            return;
+        pthread_kill(watcher.native_handle(), quitSignal());
+        watcher.join();
+        close(wake[0]);
+        close(wake[1]);
+    }
+
+    // The first stop signal, 0 while none came.
+    int stopped() const { return first.load(); }
+    // Readable once a stop signal came.
+    int wakeDescriptor() const { return wake[0]; }
+
+    // The job whose line a second signal would write: its head ("job N "doc" of printer P"),
+    // the files left after it.
+    void jobStarted(DWORD job, const std::string& head, const std::string& port, size_t left,
+                    const std::string& nextFile)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        current = Current{job, head, port, "", false, left, nextFile};
+    }
+    // Its spool file, whose sending a second signal ends at once.
+    void sendingBegins(const std::string& spoolFile)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        current.spoolFile = spoolFile;
+        current.sending = true;
+    }
+    // After EndDocPort returned; never returns when a second signal took the job over.
+    void sendingEnded()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            current.sending = false;
+            if (!abandoned)
+                return;
+        }
+        for (;;)
+            pause();
+    }
+
+    // A printed job's line, said only when a signal stops the run (sayHeldIfStopped).
+    void printed(const std::string& line)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        held.push_back(line);
+    }
+    // The held lines, once a signal stopped the run.
+    void sayHeldIfStopped()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (first.load())
+            sayHeld();
+    }
+
+    static std::string remainingLine(int signal, size_t left, const std::string& nextFile)
+    {
+        return "xnspool: stopped by " + std::string(signalName(signal)) + ": " +
+               std::to_string(left) + " file(s) not printed, from " + nextFile + " on\n";
+    }
+
+private:
+    struct Current {
+        DWORD job = 0;
+        std::string head, port, spoolFile;
+        bool sending = false;
+        size_t left = 0;
+        std::string nextFile;
+    };
+
+    static int quitSignal() { return SIGRTMIN + 1; }
+    static int parkSignal() { return SIGRTMIN; }
+    static sigset_t waitedSignals()
+    {
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGTERM);
+        sigaddset(&signals, quitSignal());
+        return signals;
+    }
+
+    void sayHeld()
+    {
+        for (const std::string& line : held)
+            std::fprintf(stderr, "%s", line.c_str());
+        held.clear();
+    }
+
+    void watch()
+    {
+        for (;;) {
+            int signal = 0;
+            if (sigwait(&waited, &signal) != 0)
+                continue;
+            if (signal == quitSignal())
+                return;
+            int none = 0;
+            if (first.compare_exchange_strong(none, signal)) {
+                const char byte = 1;
+                while (write(wake[1], &byte, 1) < 0 && errno == EINTR) {
+                }
+                letEnd(signal);
+                continue;
+            }
+            abandon(signal);
+        }
+    }
+
+    // The first signal lets a job being sent end: the user hears so at once, and how to end
+    // xnspool sooner.
+    void letEnd(int signal)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (current.sending)
+            std::fprintf(stderr,
+                         "xnspool: %s came while %s is handed to its server: that is let end; "
+                         "a second %s ends xnspool at once\n",
+                         signalName(signal), current.head.c_str(), signalName(signal));
+    }
+
+    // A second signal while a job is being sent: the main thread is stopped where it stands, so
+    // the monitor neither sends nor deletes anything more, and the lines of the run say what
+    // became of each job: the printed ones, this one (kept, and whether the server may have it
+    // already, or sent and answered when its spool file is gone) and the files not begun.
+    void abandon(int signal)
+    {
+        Current job;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (!current.sending || abandoned)
+                return;
+            job = current;
+        }
+        const std::string target = readStatus(SpoolerJobStatus(job.job)).sendingTo;
+        const std::string ended = "a second " + std::string(signalName(signal)) + " ended xnspool";
+        const std::string again =
+            "\"xnspool print --port " + job.port + " " + job.spoolFile + "\", then delete it\n";
+        const std::string kept =
+            "xnspool: " + job.head +
+            (target.empty() ? " was not sent when " + ended + ": the server does not have it. "
+                            : " was being sent to " + target + " when " + ended +
+                                  ": the server may already have it. ") +
+            "Its spool file " + job.spoolFile + " is kept: " +
+            (target.empty() ? "print it again with "
+                            : "unless the server lists the job, print it again with ") +
+            again;
+        const std::string gone =
+            job.spoolFile.empty()
+                ? "xnspool: " + job.head + " was handed to its server when " + ended +
+                      ": its spool file is not known; look in the spool folder and at the "
+                      "server's queue before printing it again\n"
+                : "xnspool: " + job.head + " had its spool file removed already when " + ended +
+                      ": the server took the job, or a window said why it will not print\n";
+        const std::string rest =
+            job.left > 0 ? remainingLine(signal, job.left, job.nextFile) : std::string();
+        std::string before;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (!current.sending)
+                return; // the main thread ended the job meanwhile and says it itself
+            abandoned = true;
+            for (const std::string& line : held)
+                before += line;
+        }
+        pthread_kill(mainThread, parkSignal());
+        for (int i = 0; i < 2000 && !mainParked; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Only calls that are safe while the main thread stands still, wherever it stands.
+        const std::string& line =
+            !job.spoolFile.empty() && access(job.spoolFile.c_str(), F_OK) == 0 ? kept : gone;
+        for (const std::string* text :
+             std::initializer_list<const std::string*>{&before, &line, &rest})
+            writeAll(*text);
+        _exit(128 + signal);
+    }
+
+    static void writeAll(const std::string& text)
+    {
+        size_t at = 0;
+        while (at < text.size()) {
+            const ssize_t n = write(STDERR_FILENO, text.data() + at, text.size() - at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return;
+            at += static_cast<size_t>(n);
+        }
+    }
+
+    sigset_t waited{};
+    int wake[2] = {-1, -1};
+    pthread_t mainThread{};
+    std::thread watcher;
+    std::atomic<int> first{0};
+    std::mutex lock;
+    Current current;
+    bool abandoned = false;
+    std::vector<std::string> held;
+};
 
 struct PrintRequest {
     std::string port, printer, user, document;
     std::vector<std::string> files;
 };
 
-// Sends one file through the port as one job; EndDocPort follows every StartDocPort. A job
-// that did not reach its server or daemon is reported in one line, with the reason.
-bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request,
-               const std::string& file)
+// Up to size bytes of the input: 0 at its end, -1 on a failure (errno says which), -2 once a
+// stop signal came, also while the input waits for a producer.
+ssize_t readInput(int input, BYTE* buffer, size_t size, const StopSignals& signals)
 {
-    std::FILE* in = file == "-" ? stdin : std::fopen(file.c_str(), "rb");
-    if (!in) {
+    pollfd waits[2] = {{input, POLLIN, 0}, {signals.wakeDescriptor(), POLLIN, 0}};
+    for (;;) {
+        if (signals.stopped())
+            return -2;
+        if (poll(waits, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (signals.stopped())
+            return -2;
+        if (waits[0].revents == 0)
+            continue;
+        const ssize_t n = read(input, buffer, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n;
+    }
+}
+
+// Sends one file through the port as one job; EndDocPort follows every StartDocPort. A job
+// that did not reach its server or daemon is reported in one line, with the reason; one that
+// did, in a line said only when a signal stops the run. index: the file's place in the request.
+bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request, size_t index,
+               StopSignals& signals)
+{
+    const std::string& file = request.files[index];
+    const int input = file == "-" ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input < 0) {
         std::fprintf(stderr, "xnspool: %s cannot be opened: %s\n", file.c_str(),
                      std::strerror(errno));
         return false;
     }
-    const std::string document =
-        !request.document.empty() ? request.document : file == "-" ? "Standard input" : file;
+    const auto closeInput = [&] {
+        if (input != STDIN_FILENO)
+            close(input);
+    };
+    const std::string document = !request.document.empty() ? request.document
+                                 : file == "-"             ? "Standard input"
+                                                           : file;
     char machine[256] = {};
     DWORD machineSize = sizeof machine;
     GetComputerNameA(machine, &machineSize);
@@ -438,30 +737,32 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request,
         SpoolerAddJob(request.printer.c_str(), request.user.c_str(), document.c_str(), machine);
     if (job == 0) {
         failed("adding the job");
-        if (in != stdin)
-            std::fclose(in);
+        closeInput();
         return false;
     }
+    const std::string head =
+        "job " + std::to_string(job) + " \"" + document + "\" of printer " + request.printer;
+    const size_t left = request.files.size() - index - 1;
+    signals.jobStarted(job, head, request.port, left, left > 0 ? request.files[index + 1] : "");
     // The first call that failed, with its error's text, or the input's failure.
     std::string failedCall, callText, readFailure;
+    DWORD callError = ERROR_SUCCESS;
     auto fail = [&](const char* call) {
         if (!failedCall.empty())
             return;
-        const DWORD error = GetLastError();
-        failedCall = std::string(call) + " failed (error " + std::to_string(error) + ")";
-        callText = errorText(error);
+        callError = GetLastError();
+        failedCall = std::string(call) + " failed (error " + std::to_string(callError) + ")";
+        callText = errorText(callError);
     };
     int interruption = 0;
     if (!monitor.startDocPort(port, request.printer, job, document)) {
         fail("StartDocPort");
     } else {
         std::vector<BYTE> chunk(CHUNK);
-        size_t n = 0;
+        ssize_t n = 0;
         bool writing = true;
-        // A stop signal ends a read that waits for a producer, not only the next one.
-        catchStopSignals(false);
-        while (writing && !stopSignal && (n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
-            for (size_t at = 0; writing && at < n;) {
+        while (writing && (n = readInput(input, chunk.data(), chunk.size(), signals)) > 0) {
+            for (ssize_t at = 0; writing && at < n;) {
                 DWORD written = 0;
                 if (!monitor.writePort(port, chunk.data() + at, static_cast<DWORD>(n - at),
                                        &written)) {
@@ -475,50 +776,57 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request,
                 at += written;
             }
         }
-        catchStopSignals(true);
-        interruption = stopSignal;
+        interruption = n == -2 ? signals.stopped() : 0;
         if (interruption) {
             // Ended as a spooler ends a job it aborts: cancelled, so the monitor removes its
             // spool file and sends none of it.
             SpoolerRemoveJob(job);
-        } else if (writing && std::ferror(in)) {
+        } else if (writing && n < 0) {
             readFailure = file + " cannot be read: " + std::strerror(errno);
             // What the monitor spooled is not the whole document: the job is cancelled, so the
             // monitor sends nothing of it.
             SpoolerRemoveJob(job);
+        } else {
+            signals.sendingBegins(readStatus(SpoolerJobStatus(job)).spoolFile);
         }
-        if (!monitor.endDocPort(port))
+        const BOOL ended = monitor.endDocPort(port);
+        signals.sendingEnded();
+        if (!ended)
             fail("EndDocPort");
     }
-    std::string status, keptFile;
-    readStatus(SpoolerJobStatus(job), status, keptFile);
+    const JobStatus status = readStatus(SpoolerJobStatus(job));
     const bool printed =
-        !interruption && failedCall.empty() && readFailure.empty() && status.empty();
+        !interruption && failedCall.empty() && readFailure.empty() && status.reason.empty();
+    signals.sayHeldIfStopped();
     if (interruption) {
         std::fprintf(stderr,
-                     "xnspool: job %lu \"%s\" of printer %s was interrupted by %s and cancelled: "
-                     "its spool file is removed, nothing was sent\n",
-                     static_cast<unsigned long>(job), document.c_str(), request.printer.c_str(),
-                     signalName(interruption));
-    } else if (!printed) {
+                     "xnspool: %s was interrupted by %s and cancelled: its spool file is removed, "
+                     "nothing was sent\n",
+                     head.c_str(), signalName(interruption));
+    } else if (printed) {
+        signals.printed("xnspool: " + head + " was printed" +
+                        (status.answer.empty() ? "" : ": " + status.answer) + "\n");
+    } else {
         // The monitor's text says most; the failing call and its error say the rest.
         std::string why = readFailure;
-        if (why.empty() && !failedCall.empty())
-            why = failedCall + ": " + (status.empty() ? callText : status);
-        else if (why.empty())
-            why = status;
-        std::string line = "job " + std::to_string(job) + " \"" + document + "\" of printer " +
-                           request.printer + " was not printed: " + why;
-        if (!keptFile.empty())
-            line += std::string(why.back() == '.' ? "" : ".") + " Its spool file " + keptFile +
-                    " is kept: print it again with \"xnspool print --port " + request.port + " " +
-                    keptFile + "\", then delete it";
+        if (why.empty() && !failedCall.empty()) {
+            why = failedCall + ": " + (status.reason.empty() ? callText : status.reason);
+            if (callError == ERROR_REQUIRES_INTERACTIVE_WINDOWSTATION &&
+                why.find(NOBODY_TO_ANSWER) == std::string::npos)
+                why += std::string(why.back() == '.' ? " " : ". ") + NOBODY_TO_ANSWER;
+        } else if (why.empty()) {
+            why = status.reason;
+        }
+        std::string line = head + " was not printed: " + why;
+        if (!status.keptFile.empty())
+            line += std::string(why.back() == '.' ? "" : ".") + " Its spool file " +
+                    status.keptFile + " is kept: print it again with \"xnspool print --port " +
+                    request.port + " " + status.keptFile + "\", then delete it";
         std::fprintf(stderr, "xnspool: %s\n", line.c_str());
     }
     // This spooler keeps no queue once it ends: the job leaves its table either way.
     SpoolerRemoveJob(job);
-    if (in != stdin)
-        std::fclose(in);
+    closeInput();
     return printed;
 }
 
@@ -531,6 +839,26 @@ bool sameName(const std::string& a, const std::string& b)
            });
 }
 
+// Why a port is not there: the ports there are, or the registry store that has none, or that
+// the store named is not there at all.
+void sayNoPort(const std::string& name, const std::vector<std::string>& ports)
+{
+    std::string why;
+    for (const std::string& port : ports)
+        why += (why.empty() ? "the ports are: " : ", ") + port;
+    if (why.empty()) {
+        const std::string store = RegStorePath();
+        std::error_code error;
+        why = std::filesystem::exists(store, error) || error
+                  ? "the registry store " + store + " holds no port yet"
+                  : "the registry store " + store +
+                        " does not exist (XN_REGISTRY names the store), so the monitor has no "
+                        "port yet";
+        why += " (xnspool add-port adds one)";
+    }
+    std::fprintf(stderr, "xnspool: there is no port %s; %s\n", name.c_str(), why.c_str());
+}
+
 // As a spooler does, xnspool uses only a port the monitor lists: a name typed wrong is refused
 // before the monitor is asked anything of it, naming the ports there are.
 bool portListed(Monitor& monitor, const std::string& name)
@@ -541,18 +869,15 @@ bool portListed(Monitor& monitor, const std::string& name)
     if (std::any_of(ports.begin(), ports.end(),
                     [&](const PortLine& line) { return sameName(line.name, name); }))
         return true;
-    std::string known;
+    std::vector<std::string> names;
     for (const PortLine& line : ports)
-        known += (known.empty() ? "" : ", ") + line.name;
-    std::fprintf(stderr, "xnspool: there is no port %s; %s\n", name.c_str(),
-                 known.empty() ? "the monitor has no port yet (xnspool add-port adds one)"
-                               : ("the ports are: " + known).c_str());
+        names.push_back(line.name);
+    sayNoPort(name, names);
     return false;
 }
 
 int print(Monitor& monitor, PrintRequest request)
 {
-    catchStopSignals(true);
     if (request.printer.empty())
         request.printer = request.port;
     if (request.user.empty()) {
@@ -561,30 +886,42 @@ int print(Monitor& monitor, PrintRequest request)
         if (GetUserNameA(user, &size))
             request.user = user;
     }
-    if (!portListed(monitor, request.port))
-        return 1;
-    HANDLE port = nullptr;
-    if (!monitor.openPort(request.port, &port)) {
-        failed("OpenPort");
+    StopSignals signals;
+    if (!signals.start()) {
+        std::fprintf(stderr, "xnspool: the stop signals cannot be watched: %s\n",
+                     std::strerror(errno));
         return 1;
     }
-    // Each job's one line says what its monitor's unseen boxes said.
-    UiReportUnseenBoxes(false);
-    bool ok = true;
-    size_t done = 0;
-    for (; done < request.files.size() && !stopSignal; ++done)
-        ok = printFile(monitor, port, request, request.files[done]) && ok;
-    UiReportUnseenBoxes(true);
-    if (!monitor.closePort(port))
-        ok = failed("ClosePort");
-    if (stopSignal) {
-        if (done < request.files.size())
-            std::fprintf(stderr, "xnspool: stopped by %s: %zu file(s) not printed, from %s on\n",
-                         signalName(stopSignal), request.files.size() - done,
-                         request.files[done].c_str());
-        return 128 + stopSignal;
-    }
-    return ok ? 0 : 1;
+    const int rc = [&] {
+        if (!portListed(monitor, request.port))
+            return 1;
+        HANDLE port = nullptr;
+        if (!monitor.openPort(request.port, &port)) {
+            failed("OpenPort");
+            return 1;
+        }
+        // Each job's one line says what its monitor's unseen boxes said.
+        UiReportUnseenBoxes(false);
+        bool ok = true;
+        size_t done = 0;
+        for (; done < request.files.size() && !signals.stopped(); ++done)
+            ok = printFile(monitor, port, request, done, signals) && ok;
+        UiReportUnseenBoxes(true);
+        if (!monitor.closePort(port))
+            ok = failed("ClosePort");
+        if (const int signal = signals.stopped()) {
+            signals.sayHeldIfStopped();
+            if (done < request.files.size())
+                std::fprintf(stderr, "%s",
+                             StopSignals::remainingLine(signal, request.files.size() - done,
+                                                        request.files[done])
+                                 .c_str());
+            return 128 + signal;
+        }
+        return ok ? 0 : 1;
+    }();
+    signals.finish();
+    return rc;
 }
 
 int run(Monitor& monitor, const std::vector<std::string>& args)
@@ -625,6 +962,28 @@ int run(Monitor& monitor, const std::vector<std::string>& args)
     return print(monitor, request);
 }
 
+// The port keys of the registry, as the monitor lists them: a key too long for a port name is
+// none.
+std::vector<std::string> registryPorts()
+{
+    std::vector<std::string> names;
+    HKEY ports = nullptr;
+    const std::string path = std::string(REGISTRY_ROOT) + "\\Ports";
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &ports) != ERROR_SUCCESS)
+        return names;
+    for (DWORD index = 0;; ++index) {
+        char name[PORT_NAME_CHARACTERS + 1] = {};
+        DWORD size = sizeof name;
+        const LONG rc = RegEnumKeyEx(ports, index, name, &size, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_SUCCESS)
+            names.emplace_back(name);
+        else if (rc != ERROR_MORE_DATA)
+            break;
+    }
+    RegCloseKey(ports);
+    return names;
+}
+
 // The values the monitor keeps for a port, one "name=value" line each; a value the port does
 // not have (a new port has no "Device") is left out.
 int showPort(const std::string& name)
@@ -637,7 +996,7 @@ int showPort(const std::string& name)
     if (rc != ERROR_SUCCESS) {
         // A store that cannot be read is named with its fault, not taken for a missing port.
         if (rc == ERROR_FILE_NOT_FOUND)
-            std::fprintf(stderr, "xnspool: there is no port %s\n", name.c_str());
+            sayNoPort(name, registryPorts());
         else
             std::fprintf(stderr, "xnspool: the port %s cannot be read (error %ld): %s\n",
                          name.c_str(), static_cast<long>(rc),
@@ -666,10 +1025,16 @@ int main(int argc, char** argv)
         build = args[1];
         args.erase(args.begin(), args.begin() + 2);
     }
+    if (std::find(args.begin(), args.end(), "--help") != args.end())
+        return usage(true);
     if (args.empty() || (build != "nt" && build != "95"))
         return usage();
     if (args.size() == 2 && args[0] == "show-port")
         return showPort(args[1]);
+    // A stop signal of a print is taken by a thread of its own (StopSignals): from here on no
+    // other thread, not even one that loading the monitor starts, may take one.
+    if (args[0] == "print")
+        StopSignals::block();
     const char* library = build == "nt" ? "RQMMONNT.dll" : "RQMMON95.dll";
     HMODULE module = LoadLibrary(library);
     if (!module) {

@@ -76,16 +76,20 @@ TEST(UnseenWindowsTest, PortDialogsNobodySeesChangeNothing)
 {
     MonitorWorkspace ws;
     ws.addEmptyPortList();
+    // The line says what would answer the dialog.
+    const std::string because =
+        " failed (error 1903): The requested operation requires an interactive window station. "
+        "No one can answer the monitor's window here: give xnspool a display (DISPLAY) for a "
+        "person to answer it, or a script of answers named by XN_UI_SCRIPT (the README shows its "
+        "lines).\n";
     ProgramResult add = runUnseen(XN_BINARY_DIR "/xnspool", {"add-port"}, ws);
     EXPECT_EQ(add.exitCode, 1);
-    EXPECT_EQ(add.err, "xnspool: AddPort failed (error 1903): The requested operation requires an "
-                       "interactive window station.\n");
+    EXPECT_EQ(add.err, "xnspool: AddPort" + because);
     std::map<std::string, std::string> values;
     ws.addPort("LV1:", {{"Host", "h"}});
     ProgramResult configure = runUnseen(XN_BINARY_DIR "/xnspool", {"configure-port", "LV1:"}, ws);
     EXPECT_EQ(configure.exitCode, 1);
-    EXPECT_EQ(configure.err, "xnspool: ConfigurePort failed (error 1903): The requested operation "
-                             "requires an interactive window station.\n");
+    EXPECT_EQ(configure.err, "xnspool: ConfigurePort" + because);
     ASSERT_TRUE(ws.portValues("LV1:", values));
     EXPECT_EQ(values, (std::map<std::string, std::string>{{"Host", "h"}}));
 }

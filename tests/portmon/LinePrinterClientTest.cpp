@@ -291,27 +291,78 @@ TEST_P(LinePrinterClientTest, SilentDaemonEndsByTheTimeOut)
     EXPECT_THAT(boxes(), IsEmpty());
 }
 
-// A daemon that takes the data file's header and then reads nothing more: the sends of the
-// file wait no longer than the time-out, and the step is reported as failed.
-TEST_P(LinePrinterClientTest, DaemonThatStopsReadingTheFileEndsByTheTimeOut)
+// A daemon that falls silent in a step, even one that stops reading a large file half way: the
+// wait ends by the time-out, and one message says in words which daemon did not answer within
+// how long, in which step, and what it holds of the job.
+TEST_P(LinePrinterClientTest, DaemonThatFallsSilentIsSaidInWords)
 {
     const long size = 32L << 20;
-    ws.write("spool/00000001.spl", std::string(static_cast<size_t>(size), 'd'));
+    const std::string big(static_cast<size_t>(size), 'd');
     Socket::setSelectTimeout(200);
-    UiScriptAdd("msgbox 309", UiAnswer().answer(IDOK));
     const std::string path = spool;
-    LpdTestPeer peer([&](LpdTestPeer& p, int) {
+    auto header = [&](LpdTestPeer& p) {
         p.expect("\x02lp\n", "receive-job");
         p.send(LpdTestPeer::hex("00"));
         p.expect("\x03" + std::to_string(size) + " " + path + "\n", "data-file header");
         p.send(LpdTestPeer::hex("00"));
-        p.stall();
-    });
-    EXPECT_FALSE(send(job(peer.port())));
-    peer.release();
-    EXPECT_THAT(peer.finish(), IsEmpty());
-    EXPECT_THAT(boxes(), ElementsAre(AllOf(HasSubstr("msgbox 309 "),
-                                           HasSubstr("sendDataFile: -1\\n\tfile: " + path))));
+    };
+    struct Case {
+        const char* name;
+        LpdTestPeer::Script daemon;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"silent to the job's request",
+         [](LpdTestPeer& p, int) {
+             p.expect("\x02lp\n", "receive-job");
+             p.stall();
+         },
+         "when asked to take a job for queue lp: nothing of the job was sent."},
+        {"stops reading the file",
+         [&](LpdTestPeer& p, int) {
+             header(p);
+             p.stall();
+         },
+         "while the job's data file was sent to queue lp: the job's control file was not sent, "
+         "so the daemon has no job to print."},
+        {"silent after the whole file",
+         [&](LpdTestPeer& p, int) {
+             header(p);
+             p.expect(big + std::string(1, '\0'), "data file");
+             p.stall();
+         },
+         "while the job's data file was sent to queue lp: the job's control file was not sent, "
+         "so the daemon has no job to print."},
+        {"silent after the control file",
+         [&](LpdTestPeer& p, int) {
+             header(p);
+             p.expect(big + std::string(1, '\0'), "data file");
+             p.send(LpdTestPeer::hex("00"));
+             p.expect("\x02" + std::to_string(control().size()) + " cfAqxv\n",
+                      "control-file header");
+             p.send(LpdTestPeer::hex("00"));
+             p.expect(control() + std::string(1, '\0'), "control file");
+             p.stall();
+         },
+         "while the job's control file was sent to queue lp: the daemon may have taken the job, "
+         "so look at its queue before the job is printed again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ws.write("spool/00000001.spl", big);
+        UiScriptReset();
+        UiScriptAdd("msgbox 0", UiAnswer().answer(IDOK));
+        LpdTestPeer peer(c.daemon);
+        EXPECT_EQ(send(job(peer.port())), LPD_NOT_TAKEN);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+        peer.release();
+        EXPECT_THAT(peer.finish(), IsEmpty());
+        EXPECT_THAT(boxes(), ElementsAre(HasSubstr(
+                                 "msgbox 0 0x41010 \"Lumaset Vuzedi\" \"The line-printer daemon "
+                                 "at 127.0.0.1:" +
+                                 std::to_string(peer.port()) + " did not answer within 200 ms " +
+                                 c.words + "\" answer 1")));
+    }
 }
 
 TEST_P(LinePrinterClientTest, UnreachableDaemonAndMissingFile)
@@ -411,8 +462,9 @@ TEST_P(LinePrinterClientTest, QueueListingThatKeepsComingArrivesWholeButADripEnd
     drip.release();
     EXPECT_THAT(drip.finish(), IsEmpty());
     EXPECT_EQ(failure.message, 309u);
-    EXPECT_THAT(failure.inserts, ElementsAre(HasSubstr("port " + request.port +
-                                                       " did not come within the time-out")));
+    EXPECT_THAT(failure.inserts,
+                ElementsAre(HasSubstr("port " + request.port +
+                                      " did not come within 1 s (SELECTTIMEOUT)")));
     ASSERT_EQ(rows.size(), 1u) << "what came is listed";
     EXPECT_EQ(rows[0].name, "queue1");
 }

@@ -19,6 +19,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,30 +36,16 @@ const char* const DOCUMENT = "Minutes of the Monday meeting\n";
 // The time-out the monitor is given, in seconds.
 const int TIMEOUT = 2;
 
-// One command line of the client, up to its line feed.
-std::string receiveLine(LpdTestPeer& p)
-{
-    std::string line;
-    for (;;) {
-        const std::string byte = p.receive(1);
-        if (byte.empty())
-            return line;
-        line += byte;
-        if (byte == "\n")
-            return line;
-    }
-}
-
 // The daemon's side of a job it takes, up to the acknowledgement of the control file.
 void takeJob(LpdTestPeer& p)
 {
     p.expect("\x02lp\n", "receive-job");
     p.send(LpdTestPeer::hex("00"));
-    const std::string header = receiveLine(p);
+    const std::string header = p.receiveLine();
     p.send(LpdTestPeer::hex("00"));
     p.expect(DOCUMENT + std::string(1, '\0'), "data file");
     p.send(LpdTestPeer::hex("00"));
-    receiveLine(p);
+    p.receiveLine();
     p.send(LpdTestPeer::hex("00"));
     p.expect("H127.0.0.1\nPalice\nNminutes\n" + std::string(1, '\0'), "control file");
     p.send(LpdTestPeer::hex("00"));
@@ -69,7 +58,7 @@ protected:
 
     // Prints minutes.txt through LV1: at the daemon on port, where nobody can see the monitor's
     // message boxes (their text comes on standard error).
-    void print(int port)
+    void print(int port, const std::map<std::string, std::string>& environment = {})
     {
         ws.addPort("LV1:", {{"Host", "127.0.0.1"},
                             {"Port", std::to_string(port)},
@@ -85,6 +74,8 @@ protected:
         run.environment["XN_REGISTRY"] = ws.path("registry");
         run.environment["SELECTTIMEOUT"] = std::to_string(TIMEOUT);
         run.environment["ASAN_OPTIONS"] = "detect_leaks=0";
+        for (const auto& [name, value] : environment)
+            run.environment[name] = value;
         result = run.run();
     }
 
@@ -138,7 +129,7 @@ TEST_P(LinePrinterRoadTest, JobsTheDaemonDidNotTakeStay)
          [](LpdTestPeer& p, int) {
              p.expect("\x02lp\n", "receive-job");
              p.send(LpdTestPeer::hex("00"));
-             receiveLine(p);
+             p.receiveLine();
              p.send(LpdTestPeer::hex("00"));
              p.receive(5);
              p.closeConnection();
@@ -199,7 +190,11 @@ TEST_P(LinePrinterRoadTest, SilentDaemonCostsOneTimeOut)
     print(daemon.port());
     daemon.release();
     EXPECT_THAT(daemon.finish(), IsEmpty());
-    expectKept("1460", "createPrinterJob: -1 printer: lp receiveMessage: -1");
+    // Said in words: which daemon, how long it was waited for, and what became of the job.
+    expectKept("1460", "EndDocPort failed (error 1460): The line-printer daemon at 127.0.0.1:" +
+                           std::to_string(daemon.port()) +
+                           " did not answer within 2 s when asked to take a job for queue lp: "
+                           "nothing of the job was sent. Its spool file ");
     EXPECT_LT(dripped, 10) << "the client waited for a reply after the time-out";
 }
 
@@ -227,9 +222,22 @@ TEST_P(LinePrinterRoadTest, DaemonThatNeverAcceptsCostsOneTimeOut)
     ASSERT_NE(daemon.port(), 0);
 
     // Without a time-out of its own the connect would outlast the test's limit for a program.
-    print(daemon.port());
+    // Each connect that runs out of time (WSAETIMEDOUT, 10060) is an error of the log.
+    std::filesystem::create_directory(ws.path("base"));
+    print(daemon.port(), {{"XNBASE", ws.path("base")}});
+    const std::string port = std::to_string(daemon.port());
     expectKept("1460", "Unable to establish connection with print server running on host "
-                       "127.0.0.1, port ");
+                       "127.0.0.1, port " +
+                           port + ". The line-printer daemon at 127.0.0.1:" + port +
+                           " did not accept the connection within 2 s: nothing of the job was "
+                           "sent.");
+    size_t timeOuts = 0;
+    std::istringstream log(ws.read("base/error.log"));
+    for (std::string line; std::getline(log, line);)
+        timeOuts += line.find("connect() failed, error=10060") != std::string::npos;
+    EXPECT_EQ(timeOuts, 1u) << ws.read("base/error.log");
+    const std::string words = "did not accept the connection within";
+    EXPECT_EQ(result.err.find(words), result.err.rfind(words)) << "said once";
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, LinePrinterRoadTest, ::testing::Values("nt", "95"),

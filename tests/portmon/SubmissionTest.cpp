@@ -260,6 +260,11 @@ TEST_P(SubmissionTest, JobSettingsChosenInTheDialogAreSent)
     EXPECT_EQ(ws.read("spool/temp.att"), "another port's");
 }
 
+// What the job's line says would answer a window nobody could.
+const std::string NOBODY_TO_ANSWER =
+    " No one can answer the monitor's window here: give xnspool a display (DISPLAY) for a person "
+    "to answer it, or a script of answers named by XN_UI_SCRIPT (the README shows its lines).";
+
 TEST_P(SubmissionTest, DialogsNobodyCanSeeKeepTheJob)
 {
     // The job settings sheet where nobody can see it is no one's Cancel: the job stays.
@@ -267,7 +272,8 @@ TEST_P(SubmissionTest, DialogsNobodyCanSeeKeepTheJob)
     printUnseen();
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, keptLine("EndDocPort failed (error 1903): The job settings dialog "
-                                   "cannot be shown: nobody can see it."));
+                                   "cannot be shown: nobody can see it." +
+                                   NOBODY_TO_ANSWER));
     EXPECT_THAT(printRequests(), IsEmpty());
     ASSERT_EQ(ws.spoolFiles().size(), 1u);
     EXPECT_EQ(ws.read("spool/" + ws.spoolFiles()[0]), DOCUMENT);
@@ -279,7 +285,8 @@ TEST_P(SubmissionTest, DialogsNobodyCanSeeKeepTheJob)
     printUnseen();
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, keptLine("EndDocPort failed (error 1903): The fax destination dialog "
-                                   "cannot be shown: nobody can see it."));
+                                   "cannot be shown: nobody can see it." +
+                                   NOBODY_TO_ANSWER));
     EXPECT_THAT(printRequests(), IsEmpty());
     EXPECT_EQ(ws.spoolFiles().size(), 1u);
 }

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -130,6 +131,27 @@ TEST_P(XnspoolPortsTest, AddingAndListingAtOnceLoseNothing)
             EXPECT_EQ(values.size(), 4u) << name;
         }
     }
+}
+
+// A registry store that is not there is named, and said not to exist, by every command that
+// looks for a port; none of them makes the store.
+TEST_P(XnspoolPortsTest, MissingStoreIsNamed)
+{
+    const std::string store = ws.path("nowhere/registry");
+    ws.write("doc", "text");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"print", "--port", "LV1:", ws.path("doc")},
+          {"configure-port", "LV1:"},
+          {"delete-port", "LV1:"},
+          {"show-port", "LV1:"}}) {
+        const ProgramResult run = ws.xnspool(GetParam(), args, "", {{"XN_REGISTRY", store}});
+        EXPECT_EQ(run.exitCode, 1) << args[0];
+        EXPECT_EQ(run.err, "xnspool: there is no port LV1:; the registry store " + store +
+                               " does not exist (XN_REGISTRY names the store), so the monitor "
+                               "has no port yet (xnspool add-port adds one)\n")
+            << args[0];
+    }
+    EXPECT_FALSE(std::filesystem::exists(store));
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, XnspoolPortsTest, ::testing::Values("nt", "95"),

@@ -1,27 +1,20 @@
 // The spooler program as a user runs it: it loads a monitor build by name, lists the ports of
 // the registry store and prints files through a port into the spool folder.
 #include "MonitorWorkspace.h"
-#include "SimulatorProcess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <algorithm>
-#include <functional>
-#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -89,9 +82,10 @@ TEST(Xnspool, ShowPortPrintsAPortsSettings)
          "Device=printer\n",
          ""},
         {"lv2:", 0, "Host=\nPort=\nPrinter=\nServer=\n", ""},
-        {"LV9:", 1, "", "xnspool: there is no port LV9:\n"},
-        {"LV1:\\..", 1, "", "xnspool: there is no port LV1:\\..\n"},
-        {"", 1, "", "xnspool: there is no port \n"},
+        // A port that is not there is refused naming the ports there are, as print does.
+        {"LV9:", 1, "", "xnspool: there is no port LV9:; the ports are: LV1:, LV2:\n"},
+        {"LV1:\\..", 1, "", "xnspool: there is no port LV1:\\..; the ports are: LV1:, LV2:\n"},
+        {"", 1, "", "xnspool: there is no port ; the ports are: LV1:, LV2:\n"},
     };
     for (const Case& c : cases) {
         ProgramResult shown = ws.xnspool("nt", {"show-port", c.name});
@@ -189,11 +183,42 @@ TEST_P(XnspoolTest, FailuresEndWithAnErrorAndLoseNothing)
     EXPECT_EQ(noFile.exitCode, 1);
     EXPECT_NE(noFile.err.find("cannot be opened"), std::string::npos) << noFile.err;
 
+    // A wrong argument: the usage on standard error, nothing on standard output, exit 2.
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"print", ws.path("doc")}, {"print", "--port", "LV1:"},
-          {"configure-port"}, {"frobnicate"}, {"print", "--colour", "red", "--port", "x", "f"}}) {
-        EXPECT_EQ(ws.xnspool(GetParam(), args).exitCode, 2) << (args.empty() ? "" : args[0]);
+         {std::vector<std::string>{},
+          {"print", ws.path("doc")},
+          {"print", "--port", "LV1:"},
+          {"configure-port"},
+          {"frobnicate"},
+          {"print", "--colour", "red", "--port", "x", "f"}}) {
+        const ProgramResult wrong = ws.xnspool(GetParam(), args);
+        EXPECT_EQ(wrong.exitCode, 2) << (args.empty() ? "" : args[0]);
+        EXPECT_EQ(wrong.out, "") << (args.empty() ? "" : args[0]);
+        EXPECT_THAT(wrong.err, ::testing::StartsWith("usage: xnspool ")) << wrong.err;
     }
+}
+
+// --help, wherever it stands, answers with the usage on standard output and 0, and starts
+// nothing: neither the store (here one that does not parse) nor the monitor is read, nothing
+// is spooled.
+TEST_P(XnspoolTest, HelpPrintsTheUsageAndStartsNothing)
+{
+    ws.addPort("LV1:", {});
+    ws.write("doc", "text");
+    ws.write("registry", ws.read("registry") + "not a value\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"},
+          {"print", "--port", "LV1:", "--help", ws.path("doc")},
+          {"add-port", "--help"},
+          {"show-port", "--help"}}) {
+        SCOPED_TRACE(args[0]);
+        const ProgramResult help = ws.xnspool(GetParam(), args);
+        EXPECT_EQ(help.exitCode, 0) << help.err;
+        EXPECT_THAT(help.out, ::testing::StartsWith("usage: xnspool [--build nt|95] ports\n"));
+        EXPECT_THAT(help.out, ::testing::HasSubstr("XN_UI_SCRIPT"));
+        EXPECT_EQ(help.err, "");
+    }
+    EXPECT_THAT(ws.spoolFiles(), ::testing::IsEmpty());
 }
 
 TEST_P(XnspoolTest, MonitorThatCannotAttachEndsTheRun)
@@ -266,8 +291,9 @@ TEST_P(XnspoolTest, NoSpoolFolderNoSpoolFile)
          },
          storeFault + "not a regular file.\n"},
         {"missing", [&] { fs::remove_all(ws.path("registry")); },
-         "xnspool: there is no port LV1:; the monitor has no port yet (xnspool add-port adds "
-         "one)\n"},
+         "xnspool: there is no port LV1:; the registry store " + ws.path("registry") +
+             " does not exist (XN_REGISTRY names the store), so the monitor has no port yet "
+             "(xnspool add-port adds one)\n"},
         {"without the value",
          [&] {
              fs::remove_all(ws.path("registry"));
@@ -355,8 +381,9 @@ TEST_P(XnspoolTest, PrintsOnlyToAPortTheMonitorLists)
     ws.write("doc", "text");
     ProgramResult none = ws.xnspool(GetParam(), {"print", "--port", "LV1:", ws.path("doc")});
     EXPECT_EQ(none.exitCode, 1);
-    EXPECT_EQ(none.err, "xnspool: there is no port LV1:; the monitor has no port yet (xnspool "
-                        "add-port adds one)\n");
+    EXPECT_EQ(none.err, "xnspool: there is no port LV1:; the registry store " +
+                            ws.path("registry") +
+                            " holds no port yet (xnspool add-port adds one)\n");
 
     ws.addPort("LV1:", {});
     ws.addPort("LV2:", {});
@@ -379,71 +406,6 @@ TEST_P(XnspoolTest, PrintsOnlyToAPortTheMonitorLists)
     EXPECT_EQ(other.exitCode, 1);
     EXPECT_THAT(other.err, ::testing::HasSubstr(NO_SERVER)) << "it reached the monitor's port";
     EXPECT_EQ(ws.spoolFiles().size(), 1u);
-}
-
-// Ctrl-C (SIGINT) or SIGTERM while a producer on a pipe is still writing: the job is ended as a
-// spooler ends a job it aborts. Its spool file goes, the server gets nothing, one line says so.
-TEST_P(XnspoolTest, InterruptedJobIsCancelledAndItsSpoolFileRemoved)
-{
-    SimulatorProcess sim;
-    ASSERT_TRUE(sim.start());
-    ws.setConfiguration("InstallPath", ws.path("install"));
-    ws.addPort("LV1:", {{"Host", "127.0.0.1"},
-                        {"Port", sim.portText()},
-                        {"Printer", "p1"},
-                        {"Server", "Lumaset Manager"}});
-    for (int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal);
-        int input[2];
-        ASSERT_EQ(pipe(input), 0);
-        const std::string errFile = ws.path("err");
-        const pid_t pid = fork();
-        if (pid == 0) {
-            dup2(input[0], 0);
-            close(input[0]);
-            close(input[1]);
-            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(err, 2);
-            execl(XN_BINARY_DIR "/xnspool", "xnspool", "--build", GetParam().c_str(), "print",
-                  "--port", "LV1:", "--user", "alice", "-", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(input[0]);
-        // Half a document, then the producer waits: the spool file holds what came so far.
-        const std::string half(6 * 16384, 'x');
-        ASSERT_EQ(write(input[1], half.data(), half.size()), static_cast<ssize_t>(half.size()));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        auto spooled = [&] {
-            const std::vector<std::string> files = ws.spoolFiles();
-            std::error_code error;
-            return files.size() == 1 &&
-                   fs::file_size(ws.spoolDir() + "/" + files[0], error) == half.size();
-        };
-        while (!spooled() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(spooled()) << "the document was being spooled";
-        kill(pid, signal);
-        int status = 0;
-        const auto ended = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < ended)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (waitpid(pid, &status, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "xnspool did not end on the signal";
-        }
-        close(input[1]);
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
-        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
-        EXPECT_EQ(ws.read("err"), std::string("xnspool: job 1 \"Standard input\" of printer LV1: "
-                                              "was interrupted by ") +
-                                      (signal == SIGINT ? "SIGINT" : "SIGTERM") +
-                                      " and cancelled: its spool file is removed, nothing was "
-                                      "sent\n");
-        EXPECT_THAT(ws.spoolFiles(), ::testing::IsEmpty());
-    }
-    for (const std::string& line : sim.log())
-        EXPECT_EQ(line.rfind("request", 0), std::string::npos) << "the server got " << line;
 }
 
 // The registry's values and faults as the user meets them: a spool folder's path longer than
@@ -477,7 +439,7 @@ TEST_P(XnspoolTest, RegistryFaultsAreNamedOnce)
                                ws.path("registry") + ": line 2 is malformed.\n"));
     EXPECT_THAT(shown.err, ::testing::Not(::testing::HasSubstr("there is no port")));
 
-    // A print reads the store on several roads: the platform says the fault once at most, and
+    // A print reads the store on several roads: the platform says the fault once, and
     // xnspool's own line names the line.
     ProgramResult printed = ws.xnspool(GetParam(), {"print", "--port", "LV1:", ws.path("doc")});
     EXPECT_EQ(printed.exitCode, 1);
@@ -488,8 +450,8 @@ TEST_P(XnspoolTest, RegistryFaultsAreNamedOnce)
         "registry " + ws.path("registry") + ": line 2 is malformed; store left unchanged\n";
     for (const ProgramResult* run : {&malformed, &shown, &printed}) {
         const size_t first = run->err.find(platformLine);
-        EXPECT_TRUE(first == std::string::npos || first == run->err.rfind(platformLine))
-            << run->err;
+        EXPECT_NE(first, std::string::npos) << run->err;
+        EXPECT_EQ(first, run->err.rfind(platformLine)) << run->err;
     }
 }
 

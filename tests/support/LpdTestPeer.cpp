@@ -125,6 +125,17 @@ std::string LpdTestPeer::receive(int count)
     return got;
 }
 
+std::string LpdTestPeer::receiveLine()
+{
+    std::string line;
+    for (std::string byte = receive(1); !byte.empty(); byte = receive(1)) {
+        line += byte;
+        if (byte == "\n")
+            break;
+    }
+    return line;
+}
+
 void LpdTestPeer::send(const std::string& bytes)
 {
     for (size_t sent = 0; sent < bytes.size();) {

@@ -44,6 +44,8 @@ public:
     // Reads exactly as many bytes as `bytes` holds and records a failure when they differ.
     bool expect(const std::string& bytes, const char* what);
     std::string receive(int count);
+    // One line of the client's, up to and with its line feed (less when the client stops).
+    std::string receiveLine();
     void send(const std::string& bytes);
     // Waits until the test calls release (or the peer is destroyed).
     void stall();

@@ -1,0 +1,317 @@
+// Signals that reach the spooler program while a job is handed to its server, as a user's Ctrl-C
+// does: xnspool runs as a child process and prints to a server or daemon of the test's own that
+// holds the job at a known step, so each signal lands there. What is judged is what the user
+// is told, one line per job, and which spool files are kept.
+#include "LpdTestPeer.h"
+#include "MonitorWorkspace.h"
+#include "SimulatorProcess.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// A bound for each wait of the test on the child, so that a fault fails the test instead of
+// holding it; no outcome depends on it.
+const auto SAFETY = std::chrono::seconds(30);
+
+// Waits until done() holds or the safety bound passes; whether it holds.
+template <class F> bool eventually(F done)
+{
+    const auto until = std::chrono::steady_clock::now() + SAFETY;
+    while (!done() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+
+// The daemon's side of a file the client sends: header, acknowledgement, the bytes and the end
+// byte. The bytes.
+std::string takeFile(LpdTestPeer& p)
+{
+    const std::string header = p.receiveLine();
+    p.send(LpdTestPeer::hex("00"));
+    const long size = header.size() > 1 ? std::stol(header.substr(1)) : 0;
+    const std::string body = p.receive(static_cast<int>(size) + 1);
+    return body.substr(0, static_cast<size_t>(size));
+}
+
+class XnspoolSignalTest : public ::testing::TestWithParam<std::string>
+{
+protected:
+    void TearDown() override
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    // Starts xnspool printing the files through LV1:, standard error into a file, standard
+    // input from the descriptor given (else nothing).
+    void start(const std::vector<std::string>& files, int input = -1)
+    {
+        std::vector<std::string> args = {"xnspool", "--build", GetParam(),
+                                         "print",   "--port",  "LV1:"};
+        args.insert(args.end(), files.begin(), files.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const std::string errFile = ws.path("err");
+        pid = fork();
+        if (pid == 0) {
+            dup2(input >= 0 ? input : open("/dev/null", O_RDONLY), 0);
+            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(err, 2);
+            execv(XN_BINARY_DIR "/xnspool", argv.data());
+            _exit(127);
+        }
+    }
+
+    std::string err() const { return ws.read("err"); }
+
+    // Waits for a line of xnspool's that starts with the text.
+    bool said(const std::string& start)
+    {
+        return eventually([&] { return err().find("xnspool: " + start) != std::string::npos; });
+    }
+
+    // The exit code of xnspool, once it ended; -1 when it did not end or ended by a signal.
+    int exitCode()
+    {
+        int status = 0;
+        bool ended = false;
+        if (!eventually([&] { return ended = ended || waitpid(pid, &status, WNOHANG) == pid; }))
+            return -1;
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> all;
+        std::istringstream in(err());
+        for (std::string line; std::getline(in, line);)
+            all.push_back(line);
+        return all;
+    }
+
+    // The head of a job's line.
+    std::string job(int number, const std::string& file) const
+    {
+        return "xnspool: job " + std::to_string(number) + " \"" + ws.path(file) +
+               "\" of printer LV1:";
+    }
+    // The notice of the first signal, and the line of a job kept when a second one came.
+    std::string letEnd(int number, const std::string& file) const
+    {
+        return "xnspool: SIGINT came while " + job(number, file).substr(9) +
+               " is handed to its server: that is let end; a second SIGINT ends xnspool at once";
+    }
+    std::string kept(int number, const std::string& file, const std::string& sentTo) const
+    {
+        const std::string spool = ws.spoolDir() + "/" + ws.spoolFiles().at(0);
+        return job(number, file) +
+               (sentTo.empty()
+                    ? " was not sent when a second SIGINT ended xnspool: the server does not "
+                      "have it. Its spool file " +
+                          spool + " is kept: print it again with "
+                    : " was being sent to " + sentTo +
+                          " when a second SIGINT ended xnspool: the server may already have it. "
+                          "Its spool file " +
+                          spool +
+                          " is kept: unless the server lists the job, print it again "
+                          "with ") +
+               "\"xnspool print --port LV1: " + spool + "\", then delete it";
+    }
+
+    MonitorWorkspace ws;
+    pid_t pid = -1;
+};
+
+// Three files to a line-printer daemon that holds the second job once it has its data file.
+// One SIGINT there lets that job end and stops the run before the third; a second one ends
+// xnspool at once and keeps the job's spool file, which the daemon may have whole. Either way
+// every job of the run has its line.
+TEST_P(XnspoolSignalTest, SignalsWhileAJobIsSentToADaemon)
+{
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "two SIGINTs" : "one SIGINT");
+        for (const std::string& name : ws.spoolFiles())
+            std::remove((ws.spoolDir() + "/" + name).c_str());
+        for (const char* file : {"a", "b", "c"})
+            ws.write(file, std::string("document ") + file);
+        std::atomic<bool> holding{false};
+        std::vector<std::string> received;
+        LpdTestPeer daemon(
+            [&](LpdTestPeer& p, int connection) {
+                p.expect("\x02lp\n", "receive-job");
+                p.send(LpdTestPeer::hex("00"));
+                received.push_back(takeFile(p));
+                if (connection == 1) {
+                    holding = true;
+                    p.stall();
+                    if (twice)
+                        return;
+                }
+                p.send(LpdTestPeer::hex("00"));
+                takeFile(p);
+                p.send(LpdTestPeer::hex("00"));
+            },
+            3);
+        ws.addPort("LV1:", {{"Host", "127.0.0.1"},
+                            {"Port", std::to_string(daemon.port())},
+                            {"Printer", "lp"},
+                            {"Server", "Network Printer"}});
+        start({ws.path("a"), ws.path("b"), ws.path("c")});
+        ASSERT_TRUE(eventually([&] { return holding.load(); })) << err();
+        kill(pid, SIGINT);
+        ASSERT_TRUE(said("SIGINT came while")) << err();
+        // The daemon holds the job until xnspool ended, or until the job is let end.
+        if (twice) {
+            kill(pid, SIGINT);
+            EXPECT_EQ(exitCode(), 128 + SIGINT);
+            daemon.release();
+        } else {
+            daemon.release();
+            EXPECT_EQ(exitCode(), 128 + SIGINT);
+        }
+        EXPECT_THAT(daemon.finish(), IsEmpty());
+        EXPECT_THAT(received, ElementsAre("document a", "document b")) << "c was never begun";
+        const std::string took =
+            " was printed: The line-printer daemon at 127.0.0.1:" + std::to_string(daemon.port()) +
+            " took the job.";
+        const std::string stopped =
+            "xnspool: stopped by SIGINT: 1 file(s) not printed, from " + ws.path("c") + " on";
+        if (twice) {
+            ASSERT_EQ(ws.spoolFiles().size(), 1u) << "the second job's spool file is kept";
+            EXPECT_EQ(ws.read("spool/" + ws.spoolFiles()[0]), "document b");
+            EXPECT_THAT(lines(),
+                        ElementsAre(letEnd(2, "b"), job(1, "a") + took,
+                                    kept(2, "b", "127.0.0.1:" + std::to_string(daemon.port())),
+                                    stopped));
+        } else {
+            EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+            EXPECT_THAT(lines(), ElementsAre(letEnd(2, "b"), job(1, "a") + took, job(2, "b") + took,
+                                             stopped));
+        }
+    }
+}
+
+// Two SIGINTs while a job is handed to a print server that holds it: before the document went
+// (the Windows NT build's check that the server answers) the server does not have it; once the
+// print request went, it may.
+TEST_P(XnspoolSignalTest, SecondSignalSaysWhetherTheServerMayHaveTheJob)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"held at the server check", "connect stall\n", false},
+        {"held once the print request came", "rule command 10\n  stall\n", true},
+    };
+    ws.write("doc", "the document");
+    // The user's first job makes the settings that suppress the job settings dialog.
+    ws.setConfiguration("InstallPath", ws.path("install"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.sent && GetParam() != "nt")
+            continue; // only the Windows NT build checks the server first
+        for (const std::string& name : ws.spoolFiles())
+            std::remove((ws.spoolDir() + "/" + name).c_str());
+        SimulatorProcess sim;
+        sim.setScript(c.script);
+        ASSERT_TRUE(sim.start());
+        ws.addPort("LV1:", {{"Host", "127.0.0.1"},
+                            {"Port", sim.portText()},
+                            {"Printer", "p1"},
+                            {"Server", "Lumaset Manager"}});
+        start({ws.path("doc")});
+        ASSERT_THAT(sim.waitForLog("fault "), ::testing::EndsWith(" stall"));
+        kill(pid, SIGINT);
+        ASSERT_TRUE(said("SIGINT came while")) << err();
+        kill(pid, SIGINT);
+        EXPECT_EQ(exitCode(), 128 + SIGINT);
+        ASSERT_EQ(ws.spoolFiles().size(), 1u) << err();
+        EXPECT_EQ(ws.read("spool/" + ws.spoolFiles()[0]), "the document");
+        EXPECT_THAT(lines(),
+                    ElementsAre(letEnd(1, "doc"),
+                                kept(1, "doc", c.sent ? "127.0.0.1:" + sim.portText() : "")));
+    }
+}
+
+// Ctrl-C (SIGINT) or SIGTERM while a producer on a pipe is still writing: the job is ended as a
+// spooler ends a job it aborts. Its spool file goes, the server gets nothing of it, one line says
+// so; the job printed before it is said too, with the server's answer.
+TEST_P(XnspoolSignalTest, SignalWhileADocumentIsSpooledCancelsItsJob)
+{
+    SimulatorProcess sim;
+    ASSERT_TRUE(sim.start());
+    ws.setConfiguration("InstallPath", ws.path("install"));
+    ws.addPort("LV1:", {{"Host", "127.0.0.1"},
+                        {"Port", sim.portText()},
+                        {"Printer", "p1"},
+                        {"Server", "Lumaset Manager"}});
+    ws.write("doc", "the document");
+    // Half a document, then the producer waits: the spool file holds what came so far.
+    const std::string half(6 * 16384, 'x');
+    // Runs xnspool on the files with half a document on standard input, and stops it there.
+    auto interrupt = [&](const std::vector<std::string>& files, int signal) {
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);
+        start(files, input[0]);
+        close(input[0]);
+        ASSERT_EQ(write(input[1], half.data(), half.size()), static_cast<ssize_t>(half.size()));
+        // Any job before it went (its spool file is gone); standard input is being spooled.
+        EXPECT_TRUE(eventually([&] {
+            const std::vector<std::string> spooled = ws.spoolFiles();
+            return spooled.size() == 1 && ws.read("spool/" + spooled[0]) == half;
+        }));
+        kill(pid, signal);
+        EXPECT_EQ(exitCode(), 128 + signal);
+        close(input[1]);
+        EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+    };
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        interrupt({"-"}, signal);
+        EXPECT_EQ(err(), std::string("xnspool: job 1 \"Standard input\" of printer LV1: was "
+                                     "interrupted by ") +
+                             (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                             " and cancelled: its spool file is removed, nothing was sent\n");
+    }
+    for (const std::string& line : sim.log())
+        EXPECT_EQ(line.rfind("request", 0), std::string::npos) << "the server got " << line;
+
+    interrupt({ws.path("doc"), "-"}, SIGINT);
+    const std::vector<std::string> said = lines();
+    ASSERT_EQ(said.size(), 2u) << err();
+    EXPECT_THAT(said[0], ::testing::MatchesRegex("xnspool: job 1 \".*/doc\" of printer LV1: was "
+                                                 "printed: The server 127\\.0\\.0\\.1:" +
+                                                 sim.portText() + " took the job as job [0-9]+\\."));
+    EXPECT_EQ(said[1], "xnspool: job 2 \"Standard input\" of printer LV1: was interrupted by "
+                       "SIGINT and cancelled: its spool file is removed, nothing was sent");
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, XnspoolSignalTest, ::testing::Values("nt", "95"),
+                         [](const auto& info) { return info.param == "nt" ? "NT" : "W95"; });
+
+} // namespace
