@@ -312,6 +312,49 @@ TEST(FindNatives, EndlessAnswersStopAtTheReplyBound)
     EXPECT_EQ(lineAfter(full.out, "printers countmax: "), "ok 2 m1..m2 nulls=0 errors=");
 }
 
+// A heap too small for an answer that never ends: whichever allocation meets the full heap (an
+// object, an attribute, one of the many short values, the array) and whichever way the bridge
+// gives up there, the search raises an exception that Java sees, never a bare null, on the
+// road of a server's objects and on the jobs road, each in a JVM of its own at several sizes
+// (where the heap runs out differs from size to size); and the next search works.
+TEST(FindNatives, FullHeapRaisesOnEveryRoad)
+{
+    std::string values;
+    for (int i = 0; i < 40; ++i)
+        values += " v" + std::to_string(i);
+    std::string jobs, printersWithValues;
+    for (int i = 0; i < 100; ++i) {
+        jobs +=
+            "em:1\\n1.0.10175.1.3.1.0 = 1\\n1.0.10175.1.3.1.1 = j\\n1.0.10175.1.3.1.2 =" + values +
+            "\\n";
+        printersWithValues += "pv\\n1.0.10175.1.3.2.77 = s1\\n1.0.10175.1.3.2.0 = pv\\n"
+                              "1.0.10175.1.3.0.1 =" +
+                              values + "\\n";
+    }
+    SimulatorProcess sim({"--objects", XN_SOURCE_DIR "/tests/java/data/printers.txt"});
+    sim.setScript("rule contains zpendlessjobs\nout TOTAL_OBJECTS=100\\n\nout " + jobs +
+                  "\nagain\nrule contains endlessvalues\nout TOTAL_OBJECTS=100\\n\nout " +
+                  printersWithValues +
+                  "\nagain\nrule contains countmax\nout TOTAL_OBJECTS=2\\n\nout " +
+                  printers("m", 2) + "\n");
+    ASSERT_TRUE(sim.start());
+    for (const char* road : {"jobs:endlessjobs", "endlessvalues"}) {
+        for (const char* heap : {"-Xmx10m", "-Xmx12m", "-Xmx14m", "-Xmx16m", "-Xmx22m"}) {
+            JavaProgram java{{"counts", "127.0.0.1", sim.portText(), road, "countmax"}, {heap}};
+            java.mainClass = "Faults";
+            const ProgramResult run = java.run();
+            ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+            EXPECT_FALSE(hasJniWarning(run)) << run.out << run.err;
+            const std::string ended = lineAfter(run.out, std::string("printers ") + road + ": ");
+            EXPECT_TRUE(ended == "OServerException(out of memory)" ||
+                        ended.rfind("OutOfMemoryError(", 0) == 0)
+                << road << " " << heap << ": " << ended;
+            EXPECT_EQ(lineAfter(run.out, "printers countmax: "), "ok 2 m1..m2 nulls=0 errors=")
+                << road << " " << heap;
+        }
+    }
+}
+
 // The jobs of a printer reach Java as they did when every job and document was first made a
 // library object: the same objects, attributes, values and documents in the same order, under
 // four sets of saved document-attribute identifiers, over pages with empty, multi-valued,
