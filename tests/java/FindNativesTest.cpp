@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "JavaProgram.h"
 #include "SimulatorProcess.h"
@@ -312,53 +314,165 @@ TEST(FindNatives, EndlessAnswersStopAtTheReplyBound)
     EXPECT_EQ(lineAfter(full.out, "printers countmax: "), "ok 2 m1..m2 nulls=0 errors=");
 }
 
-// The jobs of a printer reach Java as they did when every job and document was first made a
-// library object: the same objects, attributes, values and documents in the same order, under
-// four sets of saved document-attribute identifiers, over pages with empty, multi-valued,
-// repeated, quoted and unrequested attributes and pages that break the rules
-// (jobpages.expected holds what that road gave on these replies), and the same trace lines of
-// the finder and its query engine (jobpages.trace).
-TEST(FindNatives, JobsRoadAnswersAsRecorded)
+// A heap too small for an answer that never ends: whichever allocation meets the full heap (an
+// object, an attribute, one of the many short values, the array) and whichever way the bridge
+// gives up there, the search raises an exception that Java sees, never a bare null, on the
+// road of a server's objects and on the jobs road, each in a JVM of its own at several sizes
+// (where the heap runs out differs from size to size); and the next search works.
+TEST(FindNatives, FullHeapRaisesOnEveryRoad)
+{
+    std::string values;
+    for (int i = 0; i < 40; ++i)
+        values += " v" + std::to_string(i);
+    std::string jobs, printersWithValues;
+    for (int i = 0; i < 100; ++i) {
+        jobs +=
+            "em:1\\n1.0.10175.1.3.1.0 = 1\\n1.0.10175.1.3.1.1 = j\\n1.0.10175.1.3.1.2 =" + values +
+            "\\n";
+        printersWithValues += "pv\\n1.0.10175.1.3.2.77 = s1\\n1.0.10175.1.3.2.0 = pv\\n"
+                              "1.0.10175.1.3.0.1 =" +
+                              values + "\\n";
+    }
+    SimulatorProcess sim({"--objects", XN_SOURCE_DIR "/tests/java/data/printers.txt"});
+    sim.setScript("rule contains zpendlessjobs\nout TOTAL_OBJECTS=100\\n\nout " + jobs +
+                  "\nagain\nrule contains endlessvalues\nout TOTAL_OBJECTS=100\\n\nout " +
+                  printersWithValues +
+                  "\nagain\nrule contains countmax\nout TOTAL_OBJECTS=2\\n\nout " +
+                  printers("m", 2) + "\n");
+    ASSERT_TRUE(sim.start());
+    for (const char* road : {"jobs:endlessjobs", "endlessvalues"}) {
+        for (const char* heap : {"-Xmx10m", "-Xmx12m", "-Xmx14m", "-Xmx16m", "-Xmx22m"}) {
+            JavaProgram java{{"counts", "127.0.0.1", sim.portText(), road, "countmax"}, {heap}};
+            java.mainClass = "Faults";
+            const ProgramResult run = java.run();
+            ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+            EXPECT_FALSE(hasJniWarning(run)) << run.out << run.err;
+            const std::string ended = lineAfter(run.out, std::string("printers ") + road + ": ");
+            EXPECT_TRUE(ended == "OServerException(out of memory)" ||
+                        ended.rfind("OutOfMemoryError(", 0) == 0)
+                << road << " " << heap << ": " << ended;
+            EXPECT_EQ(lineAfter(run.out, "printers countmax: "), "ok 2 m1..m2 nulls=0 errors=")
+                << road << " " << heap;
+        }
+    }
+}
+
+namespace
+{
+
+// The paged query engine's answers that only tell: a finder may ask them once or several
+// times in a row.
+const std::set<std::string> engineQuestions = {
+    "firstQuery",          "moreObjectsReceived", "notFinishedYet", "haveObjects",
+    "haveDocuments",       "jobsQueried",         "getObject",      "getDocument",
+    "getAssociatedServer", "getObjectName",       "totalObjects",   "previousTotal",
+    "currentObjectIndex"};
+
+// The calls of the paged query engine in a trace of traceLines, in order, each with what its
+// scope wrote ("result=", "rc=" and its comments): "queryJobsAndDocuments rc= 0". A question
+// asked again at once with the same answer stands once.
+std::vector<std::string> engineCalls(const std::vector<std::string>& traced)
+{
+    std::vector<std::string> calls;
+    std::map<std::string, std::vector<std::string>> written; // by group tag, since the scope began
+    for (const std::string& line : traced) {
+        const std::size_t blank = line.find(' ');
+        if (line.rfind("QM", 0) != 0 || blank == std::string::npos)
+            continue;
+        const std::string tag = line.substr(0, blank), text = line.substr(blank + 1);
+        const std::string scope = "QueryManager::";
+        if (text.rfind("> ", 0) == 0) {
+            written[tag].clear();
+        } else if (text.rfind("< ", 0) == 0 && text.find(scope) != std::string::npos) {
+            std::string name = text.substr(text.find(scope) + scope.size());
+            name = name.substr(0, name.find('('));
+            std::string call = name;
+            for (const std::string& value : written[tag])
+                call += " " + value;
+            written[tag].clear();
+            if (!(engineQuestions.count(name) && !calls.empty() && calls.back() == call))
+                calls.push_back(call);
+        } else {
+            written[tag].push_back(text);
+        }
+    }
+    return calls;
+}
+
+// What the jobs road answers on the pages of jobpages.script: the Java objects of each search
+// (a line per printer and set of saved document-attribute identifiers) and the calls of the
+// paged query engine that the searches made, with its answers.
+struct JobsRoadAnswers {
+    std::vector<std::string> objects;
+    std::vector<std::string> calls;
+};
+
+JobsRoadAnswers runJobsRoad()
 {
     TempWorkspace trace;
     trace.write("trace.cfg", "enabled=y\nlog-functions=y\nlog-variables=y\nlog-comments=y\n"
-                             "log-trace-groups=GC?? QM??\n");
+                             "log-trace-groups=QM??\n");
     SimulatorProcess sim;
     std::ifstream script(XN_SOURCE_DIR "/tests/java/data/jobpages.script");
     std::stringstream text;
     text << script.rdbuf();
     sim.setScript(text.str());
-    ASSERT_TRUE(sim.start());
-    JavaProgram java{{"jobpages", "127.0.0.1", sim.portText(), "pgmain", "pgodd"},
+    EXPECT_TRUE(sim.start());
+    JavaProgram java{{"jobpages", "127.0.0.1", sim.portText(), "pgmain", "pgodd", "pgmore"},
                      {},
                      {{"XNBASE", trace.dir()}, {"XN_REGISTRY", trace.path("registry")}}};
     const ProgramResult run = java.run();
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_FALSE(hasJniWarning(run)) << run.out << run.err;
+    JobsRoadAnswers answers;
+    for (const std::string& line : linesAfter(run.out, "pg"))
+        answers.objects.push_back("pg" + line);
+    answers.calls = engineCalls(traceLines(trace));
+    return answers;
+}
 
-    const std::vector<std::string> expected =
-        fileLines(XN_SOURCE_DIR "/tests/java/data/jobpages.expected");
-    ASSERT_EQ(expected.size(), 8u);
-    std::vector<std::string> found = linesAfter(run.out, "pg");
-    ASSERT_EQ(found.size(), expected.size()) << run.out;
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ("pg" + found[i], expected[i]);
+const char* const RECORDED_OBJECTS = XN_SOURCE_DIR "/tests/java/data/jobpages.expected";
+const char* const RECORDED_CALLS = XN_SOURCE_DIR "/tests/java/data/jobpages.calls";
 
-    const std::vector<std::string> traced = traceLines(trace);
-    const std::vector<std::string> recorded =
-        fileLines(XN_SOURCE_DIR "/tests/java/data/jobpages.trace");
-    EXPECT_FALSE(recorded.empty());
+} // namespace
+
+// The jobs of a printer reach Java as they did when every job and document was first made a
+// library object: the same objects, attributes, values and documents in the same order, under
+// four sets of saved document-attribute identifiers, over pages with empty, multi-valued,
+// repeated, quoted and unrequested attributes and pages that break the rules
+// (jobpages.expected holds what that road gave on these replies); and the finder drives its
+// query engine as it did then, the same calls in the same order with the same answers
+// (jobpages.calls). tests/java/record-jobpages records both anew once a change is meant.
+TEST(FindNatives, JobsRoadAnswersAsRecorded)
+{
+    const JobsRoadAnswers answers = runJobsRoad();
+    const std::vector<std::string> objects = fileLines(RECORDED_OBJECTS);
+    ASSERT_EQ(objects.size(), 12u);
+    ASSERT_EQ(answers.objects.size(), objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        EXPECT_EQ(answers.objects[i], objects[i]);
+
+    const std::vector<std::string> calls = fileLines(RECORDED_CALLS);
+    ASSERT_FALSE(calls.empty());
     std::size_t same = 0;
-    while (same < traced.size() && same < recorded.size() && traced[same] == recorded[same])
+    while (same < answers.calls.size() && same < calls.size() && answers.calls[same] == calls[same])
         ++same;
-    EXPECT_EQ(same, recorded.size()) << "first difference at line " << same + 1 << ": "
-                                     << (same < traced.size() ? traced[same] : "<end>");
-    EXPECT_EQ(traced.size(), recorded.size());
-    // XN_TEST_KEEP names a file for the trace of a run that differs, to record it anew once
-    // the difference is meant.
-    if (::testing::Test::HasFailure() && std::getenv("XN_TEST_KEEP") != nullptr) {
-        std::ofstream keep(std::string(std::getenv("XN_TEST_KEEP")));
-        for (const std::string& line : traced)
-            keep << line << "\n";
+    EXPECT_EQ(same, calls.size()) << "first difference at call " << same + 1 << ": "
+                                  << (same < answers.calls.size() ? answers.calls[same] : "<end>");
+    EXPECT_EQ(answers.calls.size(), calls.size());
+}
+
+// Not a test: the step that records the answers of the jobs road anew (tests/java/record-jobpages
+// runs it on purpose).
+TEST(FindNatives, DISABLED_RecordJobsRoad)
+{
+    const JobsRoadAnswers answers = runJobsRoad();
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    for (const auto& [path, lines] : {std::pair{RECORDED_OBJECTS, &answers.objects},
+                                      std::pair{RECORDED_CALLS, &answers.calls}}) {
+        std::ofstream out(path);
+        for (const std::string& line : *lines)
+            out << line << "\n";
+        ASSERT_TRUE(out.good()) << path;
     }
 }

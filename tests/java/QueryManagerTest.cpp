@@ -236,11 +236,11 @@ TEST_F(QueryManagerTest, EveryDocumentOfEveryJobIsHandedOutInOrder)
     } while (qm.notFinishedYet() && ++passes < 10);
     // A document answers every requested attribute, the job's two without values.
     const std::string part = "1.0.10175.1.3.1.0=;1.0.10175.1.3.1.1=;1.0.10175.1.3.15.0=";
-    EXPECT_EQ(seen, (std::vector<std::string>{
-                        "bare", "single [" + part + "1;1.0.10175.1.3.1.107=5|6;]",
-                        "triple [" + part + "1;1.0.10175.1.3.1.107=;] [" + part +
-                            "2;1.0.10175.1.3.1.107=7;] [" + part +
-                            "3;1.0.10175.1.3.1.107=8|9|10;]"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"bare", "single [" + part + "1;1.0.10175.1.3.1.107=5|6;]",
+                                        "triple [" + part + "1;1.0.10175.1.3.1.107=;] [" + part +
+                                            "2;1.0.10175.1.3.1.107=7;] [" + part +
+                                            "3;1.0.10175.1.3.1.107=8|9|10;]"}));
 }
 
 namespace
@@ -322,10 +322,55 @@ TEST_F(QueryManagerTest, RecordsOfThePagesHoldWhatTheLibrarysJobsHold)
     jobsSim.setScript(text.str());
     ASSERT_TRUE(jobsSim.start());
     XnObject::setRemoteHostAddress(Str("127.0.0.1"), Str(jobsSim.portText().c_str()));
-    for (const char* printer : {"px", "pgmain", "pgodd"}) {
+    for (const char* printer : {"px", "pgmain", "pgodd", "pgmore"}) {
         QueryManager library, records;
         const std::vector<std::string> expected = drainJobs(library, printer, false);
         EXPECT_GE(expected.size(), 3u) << printer;
         EXPECT_EQ(drainJobs(records, printer, true), expected) << printer;
     }
+}
+
+// The bytes of page text that the record road has read, page after page: every page counts
+// in full, the one that lists nothing (its last line unended) too, so that what the finder
+// holds against the bound on one reply's text is all the text that came.
+TEST_F(QueryManagerTest, RecordsCountTheBytesOfEveryPage)
+{
+    const std::string pages[] = {"pt:1\n1.0.10175.1.3.1.0 = 1\npt:1.1\n1.0.10175.1.3.15.0 = 1\n"
+                                 "pt:2\n1.0.10175.1.3.1.0 = 2\n",
+                                 "pt:3\n1.0.10175.1.3.1.1 = \"three\"\n",
+                                 "pt:4\n1.0.10175.1.3.1.0 = 4"};
+    const int listed[] = {2, 1, 0};
+    std::string script = "rule contains zppt\n";
+    for (const std::string& page : pages) {
+        std::string escaped;
+        for (char c : page)
+            escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+        script += "out TOTAL_OBJECTS=1\\n\nout " + escaped + "\n";
+    }
+    SimulatorProcess pagesSim;
+    pagesSim.setScript(script);
+    ASSERT_TRUE(pagesSim.start());
+    XnObject::setRemoteHostAddress(Str("127.0.0.1"), Str(pagesSim.portText().c_str()));
+
+    QueryManager qm;
+    qm.readJobsAsRecords();
+    ASSERT_EQ(qm.setPrinterName(Str("pt")), 0);
+    ASSERT_EQ(qm.setUniqueAttribute(jobAttributes), 0);
+    std::uint64_t read = 0;
+    for (std::size_t i = 0; i < std::size(pages); ++i) {
+        Str message;
+        ASSERT_EQ(qm.queryJobsAndDocuments(message), 0) << i << ": " << message.ptr();
+        read += pages[i].size();
+        EXPECT_EQ(qm.textRead(), read) << "page " << i + 1;
+        int jobs = 0;
+        for (; qm.haveObjects(); qm.deleteObject())
+            ++jobs;
+        EXPECT_EQ(jobs, listed[i]) << "page " << i + 1;
+        ASSERT_TRUE(qm.notFinishedYet()) << "page " << i + 1;
+    }
+    // The pass that meets the end of the reply reads no more text.
+    Str message;
+    EXPECT_EQ(qm.queryJobsAndDocuments(message), 0) << message.ptr();
+    EXPECT_FALSE(qm.notFinishedYet());
+    EXPECT_EQ(qm.textRead(), read);
 }

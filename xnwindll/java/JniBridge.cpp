@@ -43,6 +43,11 @@ State& state()
 
 std::atomic<StringRoad> road{makeJavaStringFromBytes};
 
+// java/lang/OutOfMemoryError, held from the library's load on (a global reference).
+jclass heapFailureClass = nullptr;
+// Heap failures that clearPending has cleared on this thread.
+thread_local unsigned long heapFailures = 0;
+
 } // namespace
 
 bool debugOn()
@@ -233,8 +238,44 @@ bool clearPending(JNIEnv* env)
 {
     if (!env->ExceptionCheck())
         return false;
+    jthrowable pending = env->ExceptionOccurred();
     env->ExceptionClear();
+    if (pending != nullptr) {
+        if (heapFailureClass != nullptr && env->IsInstanceOf(pending, heapFailureClass))
+            ++heapFailures;
+        env->DeleteLocalRef(pending);
+    }
     return true;
+}
+
+HeapWatch::HeapWatch(JNIEnv* env) : env(env), before(heapFailures) {}
+
+bool HeapWatch::failed() const
+{
+    return heapFailures != before;
+}
+
+void HeapWatch::raiseIfFailed() const
+{
+    if (failed())
+        raiseHeapFailure(env);
+}
+
+void raiseHeapFailure(JNIEnv* env)
+{
+    if (env->ExceptionCheck())
+        return;
+    jclass cls = heapFailureClass;
+    if (cls == nullptr) {
+        cls = env->FindClass("java/lang/OutOfMemoryError");
+        // A lookup that fails leaves its own error pending: Java sees that one.
+        if (cls == nullptr)
+            return;
+    }
+    // A ThrowNew that cannot make the error leaves the JVM's own pending.
+    env->ThrowNew(cls, noMemoryText().ptr());
+    if (cls != heapFailureClass)
+        env->DeleteLocalRef(cls);
 }
 
 jclass plainFindClass(JNIEnv* env, const char* path)
@@ -253,9 +294,11 @@ jmethodID plainGetMethod(JNIEnv* env, jclass cls, const char* name, const char* 
     return method;
 }
 
-void putExceptionOnJavaStack(JNIEnv* env, jclass exceptionClass, const Str& message)
+namespace
 {
-    JniTraceGuard guard("putExceptionOnJavaStack Str");
+
+void raiseWithText(JNIEnv* env, jclass exceptionClass, const Str& message)
+{
     jclass stringClass = plainFindClass(env, STRING_CLASS);
     if (stringClass == nullptr) {
         debugPrint("cannot get the String class\n");
@@ -277,9 +320,8 @@ void putExceptionOnJavaStack(JNIEnv* env, jclass exceptionClass, const Str& mess
     env->DeleteLocalRef(text);
 }
 
-void putExceptionOnJavaStack(JNIEnv* env, jclass exceptionClass, jstring message)
+void raiseWithString(JNIEnv* env, jclass exceptionClass, jstring message)
 {
-    JniTraceGuard guard("putExceptionOnJavaStack");
     if (exceptionClass == nullptr) {
         debugPrint("can't find exception\n");
         return;
@@ -302,6 +344,22 @@ void putExceptionOnJavaStack(JNIEnv* env, jclass exceptionClass, jstring message
         return;
     }
     env->ThrowNew(exceptionClass, text.c_str());
+}
+
+} // namespace
+
+void putExceptionOnJavaStack(JNIEnv* env, jclass exceptionClass, const Str& message)
+{
+    JniTraceGuard guard("putExceptionOnJavaStack Str");
+    const HeapWatch watch(env);
+    raiseWithText(env, exceptionClass, message);
+    watch.raiseIfFailed();
+}
+
+void putExceptionOnJavaStack(JNIEnv* env, jclass exceptionClass, jstring message)
+{
+    JniTraceGuard guard("putExceptionOnJavaStack");
+    raiseWithString(env, exceptionClass, message);
 }
 
 namespace
@@ -356,9 +414,11 @@ void putOServerExceptionOnJavaStack(JNIEnv* env, const Str& message, int result)
 {
     JniTraceGuard guard("putOServerExceptionOnJavaStack");
     debugPrint("\t%d %s\n", result, message.ptr());
+    const HeapWatch watch(env);
     jclass serverException = plainFindClass(env, SERVER_EXCEPTION_CLASS);
     if (serverException == nullptr) {
         debugPrint("cannot find OServerException\n");
+        watch.raiseIfFailed();
         return;
     }
     jstring text =
@@ -390,19 +450,18 @@ void putNoMemoryException(JNIEnv* env)
         env->DeleteLocalRef(cause);
         return;
     }
-    // A heap too full to make the bridge's exception: the JVM's own, which a failing ThrowNew
-    // leaves pending too.
-    if (jclass noMemory = plainFindClass(env, "java/lang/OutOfMemoryError")) {
-        env->ThrowNew(noMemory, noMemoryText().ptr());
-        env->DeleteLocalRef(noMemory);
-    }
+    // A heap too full to make the bridge's exception, with the JVM's error cleared on the way.
+    raiseHeapFailure(env);
 }
 
 bool raiseByPath(JNIEnv* env, const char* path, const Str& message)
 {
+    const HeapWatch watch(env);
     jclass cls = plainFindClass(env, path);
-    if (cls == nullptr)
-        return false;
+    if (cls == nullptr) {
+        watch.raiseIfFailed();
+        return watch.failed();
+    }
     putExceptionOnJavaStack(env, cls, message);
     env->DeleteLocalRef(cls);
     return true;
@@ -431,8 +490,11 @@ jmethodID findJavaMethod(JNIEnv* env, jclass cls, const char* name, const char* 
 
 jclass runtimeExceptionClass(JNIEnv* env, bool alwaysPrint)
 {
+    const HeapWatch watch(env);
     jclass cls = plainFindClass(env, RUNTIME_EXCEPTION_CLASS);
-    if (cls == nullptr) {
+    if (cls == nullptr && watch.failed()) {
+        raiseHeapFailure(env);
+    } else if (cls == nullptr) {
         if (alwaysPrint)
             std::fputs("cannot get URuntimeException\n", stderr);
         else
@@ -700,3 +762,17 @@ int convertJavaAttributes(JNIEnv* env, jobjectArray array, SimpleList<AttributeS
 }
 
 } // namespace JniBridge
+
+// The JVM's load of the library: the heap-failure class is looked up now, while the heap has
+// room, for the moment it has none.
+extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
+{
+    JNIEnv* env = nullptr;
+    if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK)
+        return JNI_VERSION_1_6;
+    if (jclass cls = JniBridge::plainFindClass(env, "java/lang/OutOfMemoryError")) {
+        JniBridge::heapFailureClass = static_cast<jclass>(env->NewGlobalRef(cls));
+        env->DeleteLocalRef(cls);
+    }
+    return JNI_VERSION_1_6;
+}

@@ -100,20 +100,48 @@ private:
     const char* chars;
 };
 
-// True, after clearing it, when an exception is pending: for fall-backs that go on.
+// True, after clearing it, when an exception is pending: for fall-backs that go on. A heap
+// failure (OutOfMemoryError) that it clears is counted for HeapWatch.
 bool clearPending(JNIEnv* env);
 
-// Plain lookups: none when missing, with the JNI error cleared.
+// Whether the JVM's heap failed, an OutOfMemoryError that clearPending cleared on this thread,
+// since the watch began: a road that gave up after such a failure still leaves Java an
+// exception instead of a bare null.
+class HeapWatch
+{
+public:
+    explicit HeapWatch(JNIEnv* env);
+    bool failed() const;
+    // OutOfMemoryError (raiseHeapFailure) when the heap failed and nothing is pending.
+    void raiseIfFailed() const;
+
+private:
+    JNIEnv* env;
+    unsigned long before;
+};
+
+// OutOfMemoryError with the no-memory text unless an exception is pending already. Its class
+// is held from the library's load on, so that raising it needs no lookup in a full heap; when
+// even the error cannot be made, the JVM's own stays pending.
+void raiseHeapFailure(JNIEnv* env);
+
+// Plain lookups: none when missing, with the JNI error cleared (a heap failure among them is
+// counted as clearPending counts it).
 jclass plainFindClass(JNIEnv* env, const char* path);
 jmethodID plainGetMethod(JNIEnv* env, jclass cls, const char* name, const char* signature);
 
+// The raising operations: nothing is raised when the class (or the String class) is missing;
+// when the exception cannot be made for want of heap, the JVM's error, or an OutOfMemoryError
+// in place of one that was cleared on the way, is raised instead.
 void putExceptionOnJavaStack(JNIEnv* env, jclass exceptionClass, const Str& message);
 void putExceptionOnJavaStack(JNIEnv* env, jclass exceptionClass, jstring message);
 void putOServerExceptionOnJavaStack(JNIEnv* env, const Str& message, int result);
 // OServerException with the no-memory text and result 0, in place of an exception left
-// pending; when it cannot be made, the pending one (or an OutOfMemoryError) is raised instead.
+// pending; when it cannot be made, the pending one (or an OutOfMemoryError) is raised instead:
+// Java always sees one.
 void putNoMemoryException(JNIEnv* env);
-// Raises a class found by path (the plain lookup); false when the class is missing.
+// Raises a class found by path (the plain lookup); false when the class is missing. A lookup
+// that fails for want of heap raises OutOfMemoryError and answers true.
 bool raiseByPath(JNIEnv* env, const char* path, const Str& message);
 
 jclass findJavaClass(JNIEnv* env, const char* path, jclass exceptionClass);
@@ -121,7 +149,8 @@ jmethodID findJavaMethod(JNIEnv* env, jclass cls, const char* name, const char* 
                          jclass exceptionClass);
 
 // URuntimeException by the plain lookup; when missing "cannot get URuntimeException" goes to
-// standard error (always, or only under the debug switch) and none is answered.
+// standard error (always, or only under the debug switch) and none is answered. A lookup that
+// fails for want of heap answers none with OutOfMemoryError pending.
 jclass runtimeExceptionClass(JNIEnv* env, bool alwaysPrint);
 
 // Binding name and object name of a server object from the server and name strings: 1, or 0

@@ -85,6 +85,9 @@ public class Faults {
         case "counts":
             counts(comm, args);
             break;
+        case "full heap":
+            fullHeap(comm, args);
+            break;
         default:
             System.out.println("unknown scenario " + args[0]);
             System.exit(2);
@@ -164,6 +167,96 @@ public class Faults {
             }
             System.out.println("printers " + filter + ": " + line);
             System.out.flush();
+        }
+    }
+
+    // A chain of arrays that takes all the heap there is: blocks of every size down to one
+    // element, until not even that fits.
+    static Object[] fill() {
+        Object[] chain = null;
+        for (int n = 1 << 16; n > 0; n /= 2) {
+            try {
+                for (;;) {
+                    Object[] block = new Object[n];
+                    block[0] = chain;
+                    chain = block;
+                }
+            } catch (Throwable e) {
+                // the next size down (the error's class is not named: naming it would look
+                // it up for the natives ahead of time)
+            }
+        }
+        return chain;
+    }
+
+    // full heap HOST PORT MISMATCHED_PORT: natives called while the heap is full, each step
+    // from a heap filled anew after a run of the same step with the heap free (which links the
+    // step and its native: linking them in a full heap fails before the native runs). The
+    // first steps meet in the full heap the first lookup of a class (the server's refusal, the
+    // attributes after names that were null, the locale of a server that differs); the last
+    // connects to that server. The line, made once the heap is free again, tells what the
+    // native raised, or what it answered when it raised nothing.
+    static void fullHeap(OCommObject comm, String[] args) {
+        OAttribute[] wanted = {new OAttribute("1.0.10175.1.3.0.1")};
+        OAttribute[] described = {Scenarios.attribute("1.0.10175.1.3.0.1", "sent")};
+        OAttribute[] onPa = {Scenarios.attribute(PRINTER, "pa")};
+        OCommDestination pa = new OCommDestination("pa", "");
+        OCommJob job = new OCommJob();
+        job._localJobID = "1";
+        StringBuffer errors = new StringBuffer();
+        String[] labels = {"promote", "send", "find", "find jobs", "list", "list refused",
+            "print", "add document", "connect"};
+        // The job promoted: one that is there while the heap is free, one the server refuses
+        // once it is full. (The same step runs both times: a step's first run links it.)
+        String[] promoted = {"1"};
+        // The printer whose attributes are sent: none while the heap is free, so that the
+        // attributes are first read in the full heap.
+        String[] sentTo = {null};
+        // The server connected to: the one of the scenario, then the one whose locale differs.
+        String[] port = {args[2]};
+        Scenarios.Step[] steps = {
+            () -> {
+                job.promote("", promoted[0]);
+                return "returned";
+            },
+            () -> {
+                pa.sendAttributesToServer("", sentTo[0], described);
+                return "returned";
+            },
+            () -> comm.findObjects("s1", null, "", "1.0.10175.1.3.2", NONE, "", errors),
+            () -> comm.findObjects("", null, "pa", "1.0.10175.1.3.1", NONE, "", errors),
+            () -> pa.listAttributes("", "pa", wanted, Scenarios.REQUESTED),
+            () -> pa.listAttributes("", "nosuch", wanted, Scenarios.REQUESTED),
+            () -> pa.printJob(onPa, new ByteArrayInputStream(new byte[] {'x'}), "x.txt", null),
+            () -> job.addDocument(new ByteArrayInputStream(new byte[] {'x'}), NONE, NONE,
+                    "x.txt"),
+            () -> {
+                comm.connectToServer(args[1], port[0]);
+                return "returned";
+            },
+        };
+        for (int i = 0; i < steps.length; ++i) {
+            for (boolean full : new boolean[] {false, true}) {
+                Scenarios.Step step = steps[i];
+                promoted[0] = full ? "nosuch" : "1";
+                sentTo[0] = full ? "pa" : null;
+                port[0] = full ? args[3] : args[2];
+                Object answer = null;
+                Throwable raised = null;
+                Object[] ballast = full ? fill() : null;
+                try {
+                    answer = step.run();
+                } catch (Throwable e) {
+                    raised = e;
+                }
+                ballast = null;
+                String line = raised != null
+                        ? "raised " + raised.getClass().getSimpleName() + "("
+                                + Scenarios.text(raised.getMessage()) + ")"
+                        : "answered " + (answer == null ? "null" : "something");
+                System.out.println(labels[i] + (full ? " full: " : " free: ") + line);
+                System.out.flush();
+            }
         }
     }
 
