@@ -202,6 +202,14 @@ void EventDaemon::objectChanged(const xnsim::ObjectChange& change)
     recorder.log("event " + texts[2] + " " + texts[3] + " to " + std::to_string(reached));
 }
 
+bool EventDaemon::listening() const
+{
+    if (recorder.records())
+        return true;
+    std::lock_guard<std::mutex> guard(mutex);
+    return !subscribers.empty();
+}
+
 std::vector<TCPSocket*> EventDaemon::receivers(const std::string* server)
 {
     std::lock_guard<std::mutex> guard(mutex);

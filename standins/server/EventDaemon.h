@@ -37,6 +37,8 @@ public:
     int broadcast(const std::string& bytes);
     // Sends the event of the change to the connections registered for its server.
     void objectChanged(const xnsim::ObjectChange& change) override;
+    // While no connection is registered and nothing is recorded, nobody hears of a change.
+    bool listening() const override;
 
 private:
     void serve();
@@ -48,7 +50,7 @@ private:
 
     SimRecorder& recorder;
     TCPSocket* listener = nullptr;
-    std::mutex mutex;          // the subscribers and the next port
+    mutable std::mutex mutex;  // the subscribers and the next port
     std::mutex broadcastMutex; // one sending at a time; taken before mutex
     struct Subscriber {
         TCPSocket* peer;
