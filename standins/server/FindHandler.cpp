@@ -126,25 +126,7 @@ bool FindHandler::handle(const SimRequest& simRequest, ServerSession& session)
         }
     }
 
-    const int size = chunkSize(request);
-    if (size == 0) {
-        std::string all;
-        for (const std::string& e : entries)
-            all += e;
-        if (!all.empty() && !session.sendOutput(all))
-            return true;
-        session.sendEnd();
-        return true;
-    }
-    if (!session.sendOutput("TOTAL_OBJECTS=" + std::to_string(entries.size()) + "\n"))
-        return true;
-    for (std::size_t first = 0; first < entries.size(); first += size) {
-        std::string page;
-        for (std::size_t i = first; i < entries.size() && i < first + size; ++i)
-            page += entries[i];
-        if (!session.sendOutput(page))
-            return true;
-    }
-    session.sendEnd();
+    session.sendListing(entries, static_cast<std::size_t>(chunkSize(request)),
+                        "TOTAL_OBJECTS=" + std::to_string(entries.size()) + "\n");
     return true;
 }

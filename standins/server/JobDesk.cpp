@@ -280,23 +280,12 @@ void JobDesk::query(const Request& request, ServerSession& session)
     }
     recorder.log("query printer=" + printer + " jobs=" + std::to_string(entries.size()) +
                  " page=" + std::to_string(pageSize));
-    if (!reply.error.empty() || pageSize <= 0) {
-        for (const std::string& entry : entries)
-            reply.out += entry;
+    if (!reply.error.empty())
         return session.sendReply(reply);
-    }
-    // Paged: the announcement, then one output message per page, then the end message; the
-    // client reads one message per call.
-    if (!session.sendOutput("TOTAL_OBJECTS=" + std::to_string(entries.size())))
-        return;
-    for (std::size_t first = 0; first < entries.size(); first += pageSize) {
-        std::string page;
-        for (std::size_t i = first; i < entries.size() && i < first + pageSize; ++i)
-            page += entries[i];
-        if (!session.sendOutput(page))
-            return;
-    }
-    session.sendEnd();
+    // Whole, or with a page size the announcement and then the pages: the client reads one
+    // message per call.
+    session.sendListing(entries, static_cast<std::size_t>(std::max(pageSize, 0)),
+                        "TOTAL_OBJECTS=" + std::to_string(entries.size()));
 }
 
 bool JobDesk::control(const Request& request, Reply& reply)
