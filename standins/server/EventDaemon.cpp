@@ -66,9 +66,9 @@ EventDaemon::~EventDaemon()
     }
 }
 
-bool EventDaemon::listen(const std::string& address, int port)
+bool EventDaemon::listen(const std::string& address, int port, std::string& reason)
 {
-    listener = port > 0 ? ListenOn(address, port) : nullptr;
+    listener = ListenOn(address, port, reason);
     return listener != nullptr;
 }
 

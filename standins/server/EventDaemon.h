@@ -29,8 +29,8 @@ public:
     EventDaemon(const EventDaemon&) = delete;
     EventDaemon& operator=(const EventDaemon&) = delete;
 
-    // Binds and listens on address and port; false when the port is not free.
-    bool listen(const std::string& address, int port);
+    // Binds and listens on address and port; false with the system's reason when it cannot.
+    bool listen(const std::string& address, int port, std::string& reason);
     // Serves connections on a thread of its own until the process ends.
     void start();
     // Sends bytes to every event connection; the number reached.
