@@ -32,14 +32,23 @@
 //     against copying the file into the spool folder and sending the copy with LPRng's lpr to
 //     the same daemon.
 //
-//   xnbench [--jobs N[,N...]] [--file-mib N] [--stdin-mib N] [--rounds N] [--programs DIR]
+//   - the simulator's own cost per job while it holds each count of --held jobs (one document
+//     each, on p1) against the same while it holds the smallest count: printing one job
+//     (xnpr, one run each), removing one job (one xnrm naming many) and cleaning (xnclean of
+//     the rest), each per job.
+//
+//   xnbench [--jobs N[,N...]] [--held N[,N...]] [--file-mib N] [--stdin-mib N] [--rounds N]
+//           [--programs DIR]
 //
 // --programs names the folder of the programs and libraries measured (another build's bin,
-// say); the simulator and the library query always come from this build.
+// say); the library query and the simulator always come from this build, except in the rows
+// of the simulator's own cost, which measure the simulator of that folder. An empty list of
+// --jobs or --held leaves those rows out.
 //
-// Defaults: --jobs 10000,100000 --file-mib 1024 --stdin-mib 64 --rounds 3. Every figure is
-// the best of the rounds. Exits non-zero when a transfer fails or a count does not match; it
-// asserts nothing about time.
+// Defaults: --jobs 10000,100000 --held 2000,100000 --file-mib 1024 --stdin-mib 64 --rounds 3.
+// Every figure is the best of the rounds. Exits non-zero when a transfer fails or a count does
+// not match; it asserts nothing about time. --help prints the usage on standard output; a
+// wrong argument prints it on standard error and exits with 2.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -178,13 +187,14 @@ struct Simulator {
     pid_t pid = -1;
     int port = -1;
 
-    // records, when given, is the folder the simulator writes what it received to.
-    bool start(const std::string& objects, const std::string& records = "")
+    // records, when given, is the folder the simulator writes what it received to; program
+    // the simulator run (this build's unless named).
+    bool start(const std::string& objects, const std::string& records = "",
+               const std::string& program = XN_BINARY_DIR "/xnsim")
     {
         int out[2];
         if (pipe(out) != 0)
             return false;
-        const std::string program = XN_BINARY_DIR "/xnsim";
         pid = fork();
         if (pid == 0) {
             dup2(out[1], 1);
@@ -1325,15 +1335,138 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
     return true;
 }
 
-std::vector<int> parseList(const char* text)
+// The simulator's own cost per job while it holds many: printing one job (xnpr, one run per
+// job), removing jobs (one xnrm naming many) and cleaning a printer (xnclean of the rest), each
+// per job, the best of the rounds; every round starts a simulator afresh on the held jobs. A
+// figure whose program failed stays negative.
+struct PerJob {
+    double print = -1, remove = -1, clean = -1;
+    int removed = 0, cleaned = 0;
+};
+
+void keepBest(double& best, double now)
 {
-    std::vector<int> out;
+    best = best < 0 ? now : std::min(best, now);
+}
+
+bool serverCosts(int held, int rounds, const std::string& directory, PerJob& best)
+{
+    const std::string objects = directory + "/objects-held-" + std::to_string(held) + ".txt";
+    const std::string file = directory + "/one-page.txt";
+    if (!writeObjects(objects, held) || !writeText(file, "one page\n"))
+        return failed("writing the held jobs");
+    const std::string bin = XN_BINARY_DIR;
+    const int prints = 20;
+    best.removed = std::min(150, held / 2);
+    best.cleaned = held - best.removed;
+    std::vector<std::string> remove{bin + "/xnrm"};
+    long long removedBytes = 0;
+    for (int job = 1; job <= best.removed; ++job) {
+        remove.push_back(std::to_string(job));
+        removedBytes +=
+            static_cast<long long>(("Job " + std::to_string(job) + " removed.\n").size());
+    }
+    const std::string cleaned = "Printer p1: " + std::to_string(best.cleaned) + " jobs removed.\n";
+    bool ok = true;
+    for (int round = 0; round < rounds && ok; ++round) {
+        Simulator simulator;
+        if (!simulator.start(objects, "", programs + "/xnsim"))
+            return failed("starting the simulator");
+        auto start = Clock::now();
+        for (int i = 0; i < prints && ok; ++i)
+            ok = runProgram({bin + "/xnpr", "-P", "p2", file}, simulator.port, "").status == 0 ||
+                 failed("xnpr holding many jobs");
+        if (ok)
+            keepBest(best.print, seconds(start) / prints);
+        start = Clock::now();
+        const Run removing = ok ? runProgram(remove, simulator.port, "") : Run();
+        ok = ok && ((removing.status == 0 && removing.outBytes == removedBytes) ||
+                    failed("xnrm holding many jobs"));
+        if (ok)
+            keepBest(best.remove, seconds(start) / best.removed);
+        start = Clock::now();
+        const Run cleaning = ok ? runProgram({bin + "/xnclean", "p1"}, simulator.port, "") : Run();
+        ok = ok && ((cleaning.status == 0 && cleaning.text == cleaned) ||
+                    failed("xnclean holding many jobs"));
+        if (ok)
+            keepBest(best.clean, seconds(start) / best.cleaned);
+        simulator.stop();
+    }
+    return ok;
+}
+
+std::string millis(double s)
+{
+    if (s < 0)
+        return "failed";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f ms", s * 1000);
+    return text;
+}
+
+// Each count of held jobs against the smallest: the cost per job should not grow with them.
+// The figures measured are shown even when a later one failed.
+bool serverRows(std::vector<int> held, int rounds, const std::string& directory)
+{
+    std::sort(held.begin(), held.end());
+    std::vector<PerJob> costs(held.size());
+    bool ok = true;
+    for (std::size_t i = 0; i < held.size() && ok; ++i)
+        ok = serverCosts(held[i], rounds, directory, costs[i]);
+    char baseline[96];
+    const auto costRow = [&](const std::string& work, std::size_t i, double PerJob::*figure,
+                             const char* program) {
+        const double now = costs[i].*figure, base = costs.front().*figure;
+        std::snprintf(baseline, sizeof baseline, "holding %d: %s", held.front(),
+                      millis(base).c_str());
+        row(work.c_str(), std::string(program) + " " + millis(now), baseline,
+            now > 0 && base > 0 ? now / base : 0);
+    };
+    for (std::size_t i = 1; i < held.size(); ++i) {
+        const std::string holding = ", holding " + std::to_string(held[i]);
+        costRow("xnpr of one job" + holding + " jobs", i, &PerJob::print, "xnpr");
+        costRow("xnrm per job (" + std::to_string(costs[i].removed) + " jobs)" + holding, i,
+                &PerJob::remove, "per job");
+        costRow("xnclean per job (" + std::to_string(costs[i].cleaned) + " jobs)" + holding, i,
+                &PerJob::clean, "per job");
+    }
+    return ok;
+}
+
+const char* const USAGE =
+    "usage: xnbench [--jobs N[,N...]] [--held N[,N...]] [--file-mib N] [--stdin-mib N]\n"
+    "               [--rounds N] [--programs DIR]\n";
+
+int usageError(const std::string& problem)
+{
+    std::fprintf(stderr, "xnbench: %s\n%s", problem.c_str(), USAGE);
+    return 2;
+}
+
+// A whole decimal number from least to a million (counts, MiB, rounds); false for anything
+// else.
+bool readCount(const std::string& text, long long least, long long& value)
+{
+    if (text.empty() || text.size() > 7 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = std::atoll(text.c_str());
+    return value >= least && value <= 1000000;
+}
+
+// Counts separated by commas, each at least `least`; an empty text is no count at all.
+bool readCounts(const std::string& text, long long least, std::vector<int>& out)
+{
+    out.clear();
     std::stringstream in(text);
     std::string item;
-    while (std::getline(in, item, ','))
-        if (std::atoi(item.c_str()) > 0)
-            out.push_back(std::atoi(item.c_str()));
-    return out;
+    long long value = 0;
+    while (std::getline(in, item, ',')) {
+        if (!readCount(item, least, value))
+            return false;
+        out.push_back(static_cast<int>(value));
+    }
+    return text.empty() || text.back() != ',';
 }
 
 } // namespace
@@ -1348,30 +1481,37 @@ int main(int argc, char** argv)
     if (argc == 6 && std::strcmp(argv[1], "--child-floor") == 0)
         return childFloor(std::atoll(argv[2]), std::atoll(argv[3]), std::atoll(argv[4]),
                           std::atoll(argv[5]));
-    std::vector<int> jobCounts{10000, 100000};
-    long long fileMiB = 1024, stdinMiB = 64;
-    int rounds = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    std::vector<int> jobCounts{10000, 100000}, heldCounts{2000, 100000};
+    long long fileMiB = 1024, stdinMiB = 64, rounds = 3;
+    for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--jobs")
-            jobCounts = parseList(argv[i + 1]);
-        else if (option == "--file-mib")
-            fileMiB = std::atoll(argv[i + 1]);
-        else if (option == "--stdin-mib")
-            stdinMiB = std::atoll(argv[i + 1]);
-        else if (option == "--rounds")
-            rounds = std::max(1, std::atoi(argv[i + 1]));
-        else if (option == "--programs")
-            programs = argv[i + 1];
-        else {
-            std::fprintf(stderr, "xnbench: unknown option %s\n", option.c_str());
-            return 2;
+        if (option == "--help" || option == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
         }
-    }
-    if (argc % 2 == 0) {
-        std::fprintf(stderr, "usage: xnbench [--jobs N[,N...]] [--file-mib N] [--stdin-mib N] "
-                             "[--rounds N] [--programs DIR]\n");
-        return 2;
+        const bool known = option == "--jobs" || option == "--held" || option == "--file-mib" ||
+                           option == "--stdin-mib" || option == "--rounds" ||
+                           option == "--programs";
+        if (!known)
+            return usageError("unknown option " + option);
+        if (i + 1 == argc)
+            return usageError(option + " needs a value");
+        const std::string value = argv[++i];
+        bool valid = true;
+        if (option == "--jobs")
+            valid = readCounts(value, 1, jobCounts);
+        else if (option == "--held")
+            valid = readCounts(value, 2, heldCounts);
+        else if (option == "--file-mib")
+            valid = readCount(value, 1, fileMiB);
+        else if (option == "--stdin-mib")
+            valid = readCount(value, 1, stdinMiB);
+        else if (option == "--rounds")
+            valid = readCount(value, 1, rounds);
+        else
+            programs = value;
+        if (!valid)
+            return usageError("bad value for " + option + ": " + value);
     }
     signal(SIGPIPE, SIG_IGN);
     char directory[] = "/tmp/xnbench.XXXXXX";
@@ -1380,8 +1520,9 @@ int main(int argc, char** argv)
     std::printf("%-44s %-34s %-34s %9s\n", "work", "figure", "baseline", "ratio");
     bool ok = true;
     for (int jobs : jobCounts)
-        ok = ok && jobListRows(jobs, rounds, directory);
-    ok = ok && printRows(fileMiB, stdinMiB, rounds, directory);
+        ok = ok && jobListRows(jobs, static_cast<int>(rounds), directory);
+    ok = ok && serverRows(heldCounts, static_cast<int>(rounds), directory);
+    ok = ok && printRows(fileMiB, stdinMiB, static_cast<int>(rounds), directory);
     std::system((std::string("rm -rf ") + directory).c_str());
     return ok ? 0 : 1;
 }

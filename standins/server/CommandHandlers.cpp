@@ -120,24 +120,26 @@ public:
     {
     }
 
-    ServerObject* job(const std::string& operand)
+    const ServerObject* job(const std::string& operand) const
     {
         std::string container, name;
         ServerObjects::splitObjectName(operand, container, name);
         if (name.empty() || name.find('*') != std::string::npos)
             return nullptr;
-        std::vector<ServerObject*> found = objects.select(jobClass(), container, name);
-        return found.empty() ? nullptr : found.front();
+        return objects.lookup(jobClass(), container, name);
     }
 
-    ServerObject* named(const std::string& name, const std::string& cls = "")
+    // The first object of that name that is no job.
+    const ServerObject* named(const std::string& name, const std::string& cls = "") const
     {
         if (name.empty() || name.find('*') != std::string::npos)
             return nullptr;
-        for (ServerObject* object : objects.select(cls, "", name))
-            if (object->cls != jobClass())
-                return object;
-        return nullptr;
+        const ServerObject* found = nullptr;
+        for (const ServerObject* object : objects.withName(name))
+            if ((cls.empty() || object->cls == cls) && object->cls != jobClass() &&
+                (!found || object->order < found->order))
+                found = object;
+        return found;
     }
 
     std::vector<std::string> operands() const { return request.values('O'); }
@@ -166,12 +168,12 @@ public:
     }
 
     // Applies fn to each operand's job; unknown ones are reported and skipped.
-    void forEachJob(const std::function<void(ServerObject&)>& fn)
+    void forEachJob(const std::function<void(const ServerObject&)>& fn)
     {
         if (!needOperands("jobs"))
             return;
         for (const std::string& operand : operands()) {
-            if (ServerObject* found = job(operand))
+            if (const ServerObject* found = job(operand))
                 fn(*found);
             else
                 notFound(operand, "job");
@@ -190,7 +192,7 @@ public:
 
     void list()
     {
-        std::vector<ServerObject*> jobs;
+        std::vector<const ServerObject*> jobs;
         std::string printer = lastValue(request, 'P');
         if (operands().empty()) {
             if (!printer.empty() && !named(printer, printerClass())) {
@@ -200,10 +202,10 @@ public:
             jobs = objects.select(jobClass(), printer, "");
         } else {
             for (const std::string& operand : operands()) {
-                if (ServerObject* found = job(operand)) {
+                if (const ServerObject* found = job(operand)) {
                     jobs.push_back(found);
                 } else if (named(operand, printerClass())) {
-                    for (ServerObject* j : objects.select(jobClass(), operand, ""))
+                    for (const ServerObject* j : objects.select(jobClass(), operand, ""))
                         jobs.push_back(j);
                 } else {
                     notFound(operand, "job or printer");
@@ -217,7 +219,7 @@ public:
         }
         std::vector<std::vector<std::string>> rows = {
             {"Job", "Printer", "State", "Priority", "Owner", "Name", "Documents"}};
-        for (ServerObject* j : jobs) {
+        for (const ServerObject* j : jobs) {
             std::string priority = j->firstValue(JOB_PRIORITY);
             rows.push_back({j->name, j->container, j->firstValue(JOB_STATE),
                             priority.empty() ? "-" : priority, j->firstValue(JOB_ORIGINATOR),
@@ -235,16 +237,17 @@ public:
             reply.error += "nothing to change: give -x attribute=value\n";
             return;
         }
-        forEachJob([&](ServerObject& j) {
+        forEachJob([&](const ServerObject& j) {
+            ServerObject& changed = objects.edit(j);
             for (const AttributeText& attribute : attributes)
-                j.apply(attribute);
+                changed.apply(attribute);
             reply.out += "Job " + j.name + " modified.\n";
         });
     }
 
     void remove()
     {
-        forEachJob([&](ServerObject& j) {
+        forEachJob([&](const ServerObject& j) {
             std::string name = j.name;
             objects.remove(&j);
             reply.out += "Job " + name + " removed.\n";
@@ -266,11 +269,8 @@ public:
                 continue;
             }
             int count = 0;
-            while (true) {
-                std::vector<ServerObject*> jobs = objects.select(jobClass(), printer, "");
-                if (jobs.empty())
-                    break;
-                objects.remove(jobs.front());
+            for (const ServerObject* held : objects.select(jobClass(), printer, "")) {
+                objects.remove(held);
                 ++count;
             }
             reply.out += "Printer " + printer + ": " + std::to_string(count) + " jobs removed.\n";
@@ -283,11 +283,11 @@ public:
         if (!needOperands("jobs or printers"))
             return;
         for (const std::string& operand : operands()) {
-            if (ServerObject* j = job(operand)) {
-                j->setValue(JOB_STATE, jobState);
+            if (const ServerObject* j = job(operand)) {
+                objects.edit(*j).setValue(JOB_STATE, jobState);
                 reply.out += "Job " + j->name + " " + verb + ".\n";
-            } else if (ServerObject* object = named(operand)) {
-                object->setValue(STATE, objectState);
+            } else if (const ServerObject* object = named(operand)) {
+                objects.edit(*object).setValue(STATE, objectState);
                 reply.out += object->name + " " + verb + ".\n";
             } else {
                 notFound(operand, "job or printer");
@@ -300,8 +300,8 @@ public:
         if (!needOperands("printers"))
             return;
         for (const std::string& operand : operands()) {
-            if (ServerObject* object = named(operand)) {
-                object->setValue(ENABLED, enabled ? "true" : "false");
+            if (const ServerObject* object = named(operand)) {
+                objects.edit(*object).setValue(ENABLED, enabled ? "true" : "false");
                 reply.out += object->name + (enabled ? " enabled.\n" : " disabled.\n");
             } else {
                 notFound(operand, "printer");
@@ -311,8 +311,8 @@ public:
 
     void promote()
     {
-        forEachJob([&](ServerObject& j) {
-            j.setValue(JOB_POSITION, "1");
+        forEachJob([&](const ServerObject& j) {
+            objects.edit(j).setValue(JOB_POSITION, "1");
             reply.out += "Job " + j.name + " promoted to the head of its queue.\n";
         });
     }
@@ -324,9 +324,9 @@ public:
             reply.error += "name an existing target printer with -P\n";
             return;
         }
-        forEachJob([&](ServerObject& j) {
-            j.container = printer;
-            j.setValue(JOB_PRINTER, printer);
+        forEachJob([&](const ServerObject& j) {
+            objects.setContainer(j, printer);
+            objects.edit(j).setValue(JOB_PRINTER, printer);
             reply.out += "Job " + j.name + " resubmitted to printer " + printer + ".\n";
         });
     }
@@ -339,9 +339,10 @@ public:
         if (!needOperands("objects"))
             return;
         for (const std::string& operand : operands()) {
-            if (ServerObject* object = named(operand)) {
+            if (const ServerObject* object = named(operand)) {
+                ServerObject& changed = objects.edit(*object);
                 for (const AttributeText& attribute : attributes)
-                    object->apply(attribute);
+                    changed.apply(attribute);
                 reply.out += object->name + " changed.\n";
             } else {
                 notFound(operand, "object");
@@ -368,7 +369,7 @@ public:
             printer.setValue(STATE, "ready");
             for (const AttributeText& attribute : attributes)
                 printer.apply(attribute);
-            objects.objects().push_back(printer);
+            objects.add(std::move(printer));
             reply.out += "Printer " + operand + " created.\n";
         }
     }
@@ -378,7 +379,7 @@ public:
         if (!needOperands("objects"))
             return;
         for (const std::string& operand : operands()) {
-            if (ServerObject* object = named(operand)) {
+            if (const ServerObject* object = named(operand)) {
                 objects.remove(object);
                 reply.out += operand + " deleted.\n";
             } else {
@@ -512,9 +513,8 @@ void CommandHandler::print(const Request& request, ServerSession& session, Reply
         std::lock_guard<std::mutex> guard(lock);
         Commands commands(objects, request, reply);
         if (printer.empty()) {
-            std::vector<ServerObject*> printers = objects.select(printerClass(), "", "");
-            if (!printers.empty())
-                printer = printers.front()->name;
+            if (const ServerObject* first = objects.first(printerClass()))
+                printer = first->name;
         }
         if (printer.empty() || !commands.named(printer, printerClass())) {
             reply.error += "there is no printer " + printer + "\n";

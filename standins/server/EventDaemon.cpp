@@ -66,9 +66,9 @@ EventDaemon::~EventDaemon()
     }
 }
 
-bool EventDaemon::listen(const std::string& address, int port)
+bool EventDaemon::listen(const std::string& address, int port, std::string& reason)
 {
-    listener = port > 0 ? ListenOn(address, port) : nullptr;
+    listener = ListenOn(address, port, reason);
     return listener != nullptr;
 }
 
@@ -200,6 +200,14 @@ void EventDaemon::objectChanged(const xnsim::ObjectChange& change)
     }
     // The inserts: the object's name and what happened to it.
     recorder.log("event " + texts[2] + " " + texts[3] + " to " + std::to_string(reached));
+}
+
+bool EventDaemon::listening() const
+{
+    if (recorder.records())
+        return true;
+    std::lock_guard<std::mutex> guard(mutex);
+    return !subscribers.empty();
 }
 
 std::vector<TCPSocket*> EventDaemon::receivers(const std::string* server)

@@ -29,14 +29,16 @@ public:
     EventDaemon(const EventDaemon&) = delete;
     EventDaemon& operator=(const EventDaemon&) = delete;
 
-    // Binds and listens on address and port; false when the port is not free.
-    bool listen(const std::string& address, int port);
+    // Binds and listens on address and port; false with the system's reason when it cannot.
+    bool listen(const std::string& address, int port, std::string& reason);
     // Serves connections on a thread of its own until the process ends.
     void start();
     // Sends bytes to every event connection; the number reached.
     int broadcast(const std::string& bytes);
     // Sends the event of the change to the connections registered for its server.
     void objectChanged(const xnsim::ObjectChange& change) override;
+    // While no connection is registered and nothing is recorded, nobody hears of a change.
+    bool listening() const override;
 
 private:
     void serve();
@@ -48,7 +50,7 @@ private:
 
     SimRecorder& recorder;
     TCPSocket* listener = nullptr;
-    std::mutex mutex;          // the subscribers and the next port
+    mutable std::mutex mutex;  // the subscribers and the next port
     std::mutex broadcastMutex; // one sending at a time; taken before mutex
     struct Subscriber {
         TCPSocket* peer;

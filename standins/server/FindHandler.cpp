@@ -1,8 +1,8 @@
 #include "FindHandler.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -49,10 +49,9 @@ std::string listed(const ServerObject& object, const std::vector<std::string>& r
 }
 
 // The objects of the "zO" lines: each "container:" (all of that container, "*:" all) or a
-// name; no "zO" line names every object of the class. Plain names (no "*") are looked up in a
-// table of the class's objects, made once, so a find of many names does not scan the whole set
-// for each.
-std::vector<const ServerObject*> named(ServerObjects& objects, const Request& request,
+// name; no "zO" line names every object of the class. Plain names (no "*") are looked up in the
+// set's table of names, so a find of many names does not scan the whole set for each.
+std::vector<const ServerObject*> named(const ServerObjects& objects, const Request& request,
                                        const std::string& cls)
 {
     std::vector<const ServerObject*> found;
@@ -61,8 +60,6 @@ std::vector<const ServerObject*> named(ServerObjects& objects, const Request& re
         if (seen.insert(o).second)
             found.push_back(o);
     };
-    std::unordered_map<std::string, std::vector<const ServerObject*>> byName;
-    bool indexed = false;
     std::vector<std::string> lines = request.values('O');
     if (lines.empty())
         lines.push_back("*:");
@@ -76,18 +73,14 @@ std::vector<const ServerObject*> named(ServerObjects& objects, const Request& re
                 take(o);
             continue;
         }
-        if (!indexed) {
-            for (const ServerObject& o : objects.objects())
-                if (cls.empty() || o.cls == cls)
-                    byName[o.name].push_back(&o);
-            indexed = true;
-        }
-        auto same = byName.find(name);
-        if (same == byName.end())
-            continue;
-        for (const ServerObject* o : same->second)
-            if (container.empty() || o->container == container)
-                take(o);
+        std::vector<const ServerObject*> same;
+        for (const ServerObject* o : objects.withName(name))
+            if ((cls.empty() || o->cls == cls) && (container.empty() || o->container == container))
+                same.push_back(o);
+        std::sort(same.begin(), same.end(),
+                  [](const ServerObject* a, const ServerObject* b) { return a->order < b->order; });
+        for (const ServerObject* o : same)
+            take(o);
     }
     return found;
 }
@@ -133,25 +126,7 @@ bool FindHandler::handle(const SimRequest& simRequest, ServerSession& session)
         }
     }
 
-    const int size = chunkSize(request);
-    if (size == 0) {
-        std::string all;
-        for (const std::string& e : entries)
-            all += e;
-        if (!all.empty() && !session.sendOutput(all))
-            return true;
-        session.sendEnd();
-        return true;
-    }
-    if (!session.sendOutput("TOTAL_OBJECTS=" + std::to_string(entries.size()) + "\n"))
-        return true;
-    for (std::size_t first = 0; first < entries.size(); first += size) {
-        std::string page;
-        for (std::size_t i = first; i < entries.size() && i < first + size; ++i)
-            page += entries[i];
-        if (!session.sendOutput(page))
-            return true;
-    }
-    session.sendEnd();
+    session.sendListing(entries, static_cast<std::size_t>(chunkSize(request)),
+                        "TOTAL_OBJECTS=" + std::to_string(entries.size()) + "\n");
     return true;
 }

@@ -115,7 +115,8 @@ bool JobDesk::handle(const SimRequest& request, ServerSession& session)
     if (parsed.code == XnObject::XN_DELETE) {
         std::lock_guard<std::mutex> guard(lock);
         xnsim::ObservedChanges changes(objects, parsed.code);
-        ServerObject* cancelled = job(parsed.values('O').empty() ? "" : parsed.values('O').back());
+        const ServerObject* cancelled =
+            job(parsed.values('O').empty() ? "" : parsed.values('O').back());
         if (cancelled && cancelled->firstValue(JOB_STATE) == JobStore::CANCELLED)
             objects.remove(cancelled);
     }
@@ -123,7 +124,7 @@ bool JobDesk::handle(const SimRequest& request, ServerSession& session)
     return true;
 }
 
-ServerObject* JobDesk::job(const std::string& objectLine)
+const ServerObject* JobDesk::job(const std::string& objectLine) const
 {
     std::string container, name;
     ServerObjects::splitObjectName(objectLine, container, name);
@@ -223,7 +224,7 @@ void JobDesk::addDocument(const Request& request, ServerSession& session)
     {
         std::lock_guard<std::mutex> guard(lock);
         xnsim::ObservedChanges changes(objects, request.code);
-        ServerObject* target = jobLine.empty() ? nullptr : job(jobLine);
+        const ServerObject* target = jobLine.empty() ? nullptr : job(jobLine);
         if (!jobLine.empty() && !target) {
             reply.error = "5010-002 Job " + jobLine + " not found.\n";
         } else {
@@ -231,7 +232,8 @@ void JobDesk::addDocument(const Request& request, ServerSession& session)
             if (!target)
                 target = &JobStore::add(objects, printer, unquoted(request.value('I')), {}, {},
                                         JobStore::PENDING);
-            const ServerObject& document = JobStore::addDocument(*target, {file, attributes});
+            const ServerObject& document =
+                JobStore::addDocument(objects.edit(*target), {file, attributes});
             recorder.log("document " + target->name + "." + document.name + " file=" + file);
             reply.out = std::string(JOB_ID) + " = " + xnsim::quoteValue(target->name) + "\n" +
                         DOCUMENT_NUMBER + " = " + xnsim::quoteValue(document.name) + "\n";
@@ -266,35 +268,24 @@ void JobDesk::query(const Request& request, ServerSession& session)
         if (!JobStore::printerExists(objects, printer)) {
             reply.error = "5010-002 Printer " + printer + " not found.\n";
         } else {
-            for (const ServerObject& o : objects.objects()) {
-                auto values = [&o](const std::string& name) {
-                    const AttributeText* held = o.find(name);
+            for (const ServerObject* o : objects.select(JOB, printer, "")) {
+                auto values = [o](const std::string& name) {
+                    const AttributeText* held = o->find(name);
                     return held ? held->values : std::vector<std::string>();
                 };
-                if (o.cls == JOB && o.container == printer && filter.matches(values))
-                    entries.push_back(JobStore::listing(o, requested.values));
+                if (filter.matches(values))
+                    entries.push_back(JobStore::listing(*o, requested.values));
             }
         }
     }
     recorder.log("query printer=" + printer + " jobs=" + std::to_string(entries.size()) +
                  " page=" + std::to_string(pageSize));
-    if (!reply.error.empty() || pageSize <= 0) {
-        for (const std::string& entry : entries)
-            reply.out += entry;
+    if (!reply.error.empty())
         return session.sendReply(reply);
-    }
-    // Paged: the announcement, then one output message per page, then the end message; the
-    // client reads one message per call.
-    if (!session.sendOutput("TOTAL_OBJECTS=" + std::to_string(entries.size())))
-        return;
-    for (std::size_t first = 0; first < entries.size(); first += pageSize) {
-        std::string page;
-        for (std::size_t i = first; i < entries.size() && i < first + pageSize; ++i)
-            page += entries[i];
-        if (!session.sendOutput(page))
-            return;
-    }
-    session.sendEnd();
+    // Whole, or with a page size the announcement and then the pages: the client reads one
+    // message per call.
+    session.sendListing(entries, static_cast<std::size_t>(std::max(pageSize, 0)),
+                        "TOTAL_OBJECTS=" + std::to_string(entries.size()));
 }
 
 bool JobDesk::control(const Request& request, Reply& reply)
@@ -308,32 +299,25 @@ bool JobDesk::control(const Request& request, Reply& reply)
     // Resubmission names the target printer first and the job last.
     const std::vector<std::string> named = request.values('O');
     const std::string jobLine = named.empty() ? std::string() : named.back();
-    ServerObject* target = job(jobLine);
+    const ServerObject* target = job(jobLine);
     if (!target) {
         reply.error = "5010-002 Job " + jobLine + " not found.\n";
         return true;
     }
-    auto& all = objects.objects();
-    auto moveTo = [&](std::size_t from, std::size_t to) {
-        ServerObject moved = std::move(all[from]);
-        all.erase(all.begin() + static_cast<long>(from));
-        all.insert(all.begin() + static_cast<long>(to > from ? to - 1 : to), std::move(moved));
-    };
-    const std::size_t index = static_cast<std::size_t>(target - all.data());
     // Moves the job to the end of another printer's jobs.
     auto toPrinter = [&](const std::string& printer) {
         if (!JobStore::printerExists(objects, printer)) {
             reply.error = "5010-002 Printer " + printer + " not found.\n";
             return;
         }
-        target->container = printer;
-        target->setValue(JOB_PRINTER, printer);
-        moveTo(index, all.size());
+        objects.setContainer(*target, printer);
+        objects.edit(*target).setValue(JOB_PRINTER, printer);
+        objects.moveToEnd(*target);
     };
 
     switch (code) {
     case XnObject::XN_DELETE:
-        target->setValue(JOB_STATE, JobStore::CANCELLED);
+        objects.edit(*target).setValue(JOB_STATE, JobStore::CANCELLED);
         break;
     case XnObject::XN_SET: {
         std::vector<AttributeText> attributes;
@@ -341,20 +325,21 @@ bool JobDesk::control(const Request& request, Reply& reply)
             if (key == 'x' && !lineAttributes(value, attributes, reply))
                 return true;
         }
-        applyAll(*target, attributes);
-        const std::string hold = target->firstValue(JOB_HOLD);
-        if (target->firstValue(JOB_STATE) != JobStore::CANCELLED &&
+        ServerObject& changed = objects.edit(*target);
+        applyAll(changed, attributes);
+        const std::string hold = changed.firstValue(JOB_HOLD);
+        if (changed.firstValue(JOB_STATE) != JobStore::CANCELLED &&
             valueOf(attributes, JOB_HOLD) == hold) {
             if (hold == TRUE_VALUE)
-                target->setValue(JOB_STATE, JobStore::HELD);
+                changed.setValue(JOB_STATE, JobStore::HELD);
             else if (hold == FALSE_VALUE)
-                target->setValue(JOB_STATE, JobStore::PENDING);
+                changed.setValue(JOB_STATE, JobStore::PENDING);
         }
         break;
     }
     case XnObject::XN_CLOSE:
         if (target->firstValue(JOB_STATE) == JobStore::OPEN)
-            target->setValue(JOB_STATE, JobStore::PENDING);
+            objects.edit(*target).setValue(JOB_STATE, JobStore::PENDING);
         break;
     case XnObject::XN_RESUBMIT:
         toPrinter(named.size() >= 2 ? named.front() : std::string());
@@ -372,13 +357,15 @@ bool JobDesk::control(const Request& request, Reply& reply)
             toPrinter(other);
             break;
         }
-        ServerObject* pivot = (position == 'a' || position == 'b') ? job(other) : nullptr;
+        const ServerObject* pivot = (position == 'a' || position == 'b') ? job(other) : nullptr;
         if (!pivot || pivot == target) {
             reply.error = "5010-013 Cannot reorder job " + jobLine + " against " + other + ".\n";
             return true;
         }
-        const std::size_t at = static_cast<std::size_t>(pivot - all.data());
-        moveTo(index, position == 'a' ? at + 1 : at);
+        if (position == 'a')
+            objects.moveAfter(*target, *pivot);
+        else
+            objects.moveBefore(*target, *pivot);
         break;
     }
     }

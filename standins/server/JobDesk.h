@@ -32,7 +32,7 @@ private:
     // Controls answered from the set alone; false when the request is not about a job.
     bool control(const xnsim::Request& request, xnsim::Reply& reply);
 
-    xnsim::ServerObject* job(const std::string& objectLine);
+    const xnsim::ServerObject* job(const std::string& objectLine) const;
 
     xnsim::ServerObjects& objects;
     std::mutex& lock;

@@ -1,8 +1,5 @@
 #include "JobStore.h"
 
-#include <algorithm>
-#include <cstdlib>
-
 #include "SimIdentifiers.h"
 
 using xnsim::AttributeText;
@@ -19,16 +16,6 @@ std::string jobClass()
     return ServerObjects::classOid("id-oc-job");
 }
 
-std::string nextJobName(ServerObjects& objects)
-{
-    long highest = 0;
-    for (const ServerObject& o : objects.objects()) {
-        if (o.cls == jobClass())
-            highest = std::max(highest, std::strtol(o.name.c_str(), nullptr, 10));
-    }
-    return std::to_string(highest + 1);
-}
-
 } // namespace
 
 const char* const JobStore::OPEN = "pre-processing";
@@ -36,15 +23,15 @@ const char* const JobStore::PENDING = "pending";
 const char* const JobStore::HELD = "held";
 const char* const JobStore::CANCELLED = "cancelled";
 
-ServerObject& JobStore::add(ServerObjects& objects, const std::string& printer,
-                            const std::string& originator,
-                            const std::vector<AttributeText>& attributes,
-                            const std::vector<Document>& documents, const char* state)
+const ServerObject& JobStore::add(ServerObjects& objects, const std::string& printer,
+                                  const std::string& originator,
+                                  const std::vector<AttributeText>& attributes,
+                                  const std::vector<Document>& documents, const char* state)
 {
     ServerObject job;
     job.cls = jobClass();
     job.container = printer;
-    job.name = nextJobName(objects);
+    job.name = std::to_string(objects.highestJobNumber() + 1);
     job.setValue(JOB_ID, job.name);
     if (!documents.empty()) {
         const std::string& first = documents.front().file;
@@ -60,8 +47,7 @@ ServerObject& JobStore::add(ServerObjects& objects, const std::string& printer,
     job.setValue(JOB_STATE, held ? HELD : state);
     for (const Document& document : documents)
         addDocument(job, document);
-    objects.objects().push_back(std::move(job));
-    return objects.objects().back();
+    return objects.add(std::move(job));
 }
 
 ServerObject& JobStore::addDocument(ServerObject& job, const Document& document)
@@ -89,35 +75,24 @@ std::string JobStore::listing(const ServerObject& job, const std::vector<std::st
     return out;
 }
 
-ServerObject* JobStore::findJob(ServerObjects& objects, const std::string& container,
-                                const std::string& name)
+const ServerObject* JobStore::findJob(const ServerObjects& objects, const std::string& container,
+                                      const std::string& name)
 {
-    for (ServerObject& o : objects.objects()) {
-        if (o.cls == jobClass() && o.name == name &&
-            (container.empty() || o.container == container))
-            return &o;
-    }
-    return nullptr;
+    return objects.lookup(jobClass(), container, name);
 }
 
-std::string JobStore::refusal(ServerObjects& objects, const std::string& printer)
+std::string JobStore::refusal(const ServerObjects& objects, const std::string& printer)
 {
-    const std::string printerClass = ServerObjects::classOid("id-oc-printer");
-    for (const ServerObject& o : objects.objects()) {
-        if (o.cls == printerClass && o.name == printer)
-            return o.firstValue(ENABLED) == "false"
-                       ? "5010-613 Printer " + printer + " is not accepting jobs.\n"
-                       : std::string();
-    }
-    return "5010-002 Printer " + printer + " not found.\n";
+    const ServerObject* found =
+        objects.lookup(ServerObjects::classOid("id-oc-printer"), "", printer);
+    if (!found)
+        return "5010-002 Printer " + printer + " not found.\n";
+    return found->firstValue(ENABLED) == "false"
+               ? "5010-613 Printer " + printer + " is not accepting jobs.\n"
+               : std::string();
 }
 
-bool JobStore::printerExists(ServerObjects& objects, const std::string& name)
+bool JobStore::printerExists(const ServerObjects& objects, const std::string& name)
 {
-    const std::string printer = ServerObjects::classOid("id-oc-printer");
-    for (const ServerObject& o : objects.objects()) {
-        if (o.cls == printer && o.name == name)
-            return true;
-    }
-    return false;
+    return objects.lookup(ServerObjects::classOid("id-oc-printer"), "", name) != nullptr;
 }

@@ -26,11 +26,13 @@ public:
     // A new job on printer with the given attributes and documents; its identifier, printer,
     // originator and owner (unless given), name (the first file's, unless given) and state (held
     // instead of pending when hold is set) are set here.
-    static xnsim::ServerObject& add(xnsim::ServerObjects& objects, const std::string& printer,
-                                    const std::string& originator,
-                                    const std::vector<xnsim::AttributeText>& attributes,
-                                    const std::vector<Document>& documents, const char* state);
-    // Appends one document to a job; the document's number follows the job's last one.
+    static const xnsim::ServerObject& add(xnsim::ServerObjects& objects, const std::string& printer,
+                                          const std::string& originator,
+                                          const std::vector<xnsim::AttributeText>& attributes,
+                                          const std::vector<Document>& documents,
+                                          const char* state);
+    // Appends one document to a job (as the object set hands it out for a change); the
+    // document's number follows the job's last one.
     static xnsim::ServerObject& addDocument(xnsim::ServerObject& job, const Document& document);
 
     // A job as a list reply shows it: a name line of printer, ":" and number, its attribute
@@ -38,10 +40,11 @@ public:
     static std::string listing(const xnsim::ServerObject& job,
                                const std::vector<std::string>& requested);
 
-    static xnsim::ServerObject* findJob(xnsim::ServerObjects& objects, const std::string& container,
-                                        const std::string& name);
+    static const xnsim::ServerObject* findJob(const xnsim::ServerObjects& objects,
+                                              const std::string& container,
+                                              const std::string& name);
     // Why printer takes no new job ("5010-002" there is none, "5010-613" it is disabled: not
     // "5010-612", which clients read as missing DCE credentials); empty when it takes one.
-    static std::string refusal(xnsim::ServerObjects& objects, const std::string& printer);
-    static bool printerExists(xnsim::ServerObjects& objects, const std::string& name);
+    static std::string refusal(const xnsim::ServerObjects& objects, const std::string& printer);
+    static bool printerExists(const xnsim::ServerObjects& objects, const std::string& name);
 };

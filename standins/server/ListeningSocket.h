@@ -5,5 +5,6 @@
 
 class TCPSocket;
 
-// Bound and listening, owned by the caller (close, then delete); null when the port is taken.
-TCPSocket* ListenOn(const std::string& address, int port);
+// Bound and listening, owned by the caller (close, then delete); null when it cannot be, with
+// the system's reason in reason.
+TCPSocket* ListenOn(const std::string& address, int port, std::string& reason);

@@ -1,6 +1,7 @@
 #include "ObjectObserver.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 
 namespace xnsim
@@ -25,103 +26,178 @@ bool sameDocuments(const ServerObject& a, const ServerObject& b)
                       });
 }
 
-// The topmost name of the object's chain of containers: jobs belong to a printer, which
-// belongs to a server. The chain is followed only as far as the set holds it.
-std::string serverOf(const ServerObject& object, const std::vector<ServerObject>& set)
+bool earlier(const ServerObject* a, const ServerObject* b)
 {
-    std::string name = object.name;
-    std::string container = object.container;
-    for (std::size_t steps = 0; !container.empty() && steps <= set.size(); ++steps) {
-        name = container;
-        auto it = std::find_if(set.begin(), set.end(), [&](const ServerObject& o) {
-            return o.name == container && o.cls != object.cls;
-        });
-        container = it == set.end() ? std::string() : it->container;
-    }
-    return name;
+    return a->order < b->order;
 }
 
+// The set before and after one request, seen from its journal: the objects it did not touch
+// are the same in both, so only those it touched are looked at.
+class Sides
+{
+public:
+    Sides(const ServerObjects& set, const ChangeJournal& journal) : set(set), journal(journal)
+    {
+        for (const auto& [object, was] : journal.before)
+            former.emplace(was.name, &was);
+        for (const ServerObject& was : journal.destroyed)
+            former.emplace(was.name, &was);
+    }
+
+    using Test = std::function<bool(const ServerObject&)>;
+
+    // The first object, in the order of the set after the request, of that name that passes.
+    const ServerObject* firstAfter(const std::string& name, const Test& test) const
+    {
+        const ServerObject* found = nullptr;
+        for (const ServerObject* o : set.withName(name))
+            if (test(*o) && (!found || earlier(o, found)))
+                found = o;
+        return found;
+    }
+
+    // The same in the set before it: untouched objects as they are, touched ones as they were.
+    const ServerObject* firstBefore(const std::string& name, const Test& test) const
+    {
+        const ServerObject* found = nullptr;
+        for (const ServerObject* o : set.withName(name))
+            if (!touched(o) && test(*o) && (!found || earlier(o, found)))
+                found = o;
+        auto [from, to] = former.equal_range(name);
+        for (auto it = from; it != to; ++it)
+            if (test(*it->second) && (!found || earlier(it->second, found)))
+                found = it->second;
+        return found;
+    }
+
+    bool touched(const ServerObject* o) const
+    {
+        return journal.before.count(o) != 0 || journal.created.count(o) != 0;
+    }
+
+    std::size_t sizeBefore() const
+    {
+        return set.size() - journal.created.size() + journal.destroyed.size();
+    }
+
+    // The topmost name of the object's chain of containers in the set before or after: jobs
+    // belong to a printer, which belongs to a server. The chain is followed only as far as the
+    // set holds it, one step per object at most; a chain that comes round again is not walked
+    // round, its last name is told from its period.
+    std::string serverOf(const ServerObject& object, bool before) const
+    {
+        const std::size_t limit = before ? sizeBefore() : set.size();
+        const Test holder = [&](const ServerObject& o) { return o.cls != object.cls; };
+        std::string name = object.name;
+        std::string container = object.container;
+        std::vector<std::string> chain;
+        std::unordered_map<std::string, std::size_t> seen;
+        for (std::size_t steps = 0; !container.empty() && steps <= limit; ++steps) {
+            name = container;
+            auto [at, fresh] = seen.emplace(container, steps);
+            if (!fresh) {
+                const std::size_t period = steps - at->second;
+                return chain[at->second + (limit - at->second) % period];
+            }
+            chain.push_back(container);
+            const ServerObject* next =
+                before ? firstBefore(container, holder) : firstAfter(container, holder);
+            container = next ? next->container : std::string();
+        }
+        return name;
+    }
+
+private:
+    const ServerObjects& set;
+    const ChangeJournal& journal;
+    // The touched objects as they were, by name.
+    std::unordered_multimap<std::string, const ServerObject*> former;
+};
+
 ObjectChange changeOf(ObjectChange::Kind kind, int code, const ServerObject& object,
-                      const std::vector<ServerObject>& set)
+                      const std::string& server)
 {
     ObjectChange change;
     change.kind = kind;
     change.code = code;
     change.object = object;
-    change.server = serverOf(object, set);
+    change.server = server;
     return change;
 }
 
 } // namespace
 
-ObservedChanges::ObservedChanges(ServerObjects& set, int code)
-    : set(set), code(code), watching(set.observer() != nullptr && !readOnly(code))
+ObservedChanges::ObservedChanges(ServerObjects& set, int code) : set(set), code(code)
 {
+    const ObjectObserver* observer = set.observer();
+    watching = observer != nullptr && set.journal() == nullptr && observer->listening();
     if (watching)
-        before = set.objects();
-}
-
-bool ObservedChanges::readOnly(int code)
-{
-    // Listings (xnls, the job and object queries) change nothing: no copy, no comparison.
-    return code == 7 || code == 12;
+        set.setJournal(&journal);
 }
 
 ObservedChanges::~ObservedChanges()
 {
-    ObjectObserver* observer = set.observer();
-    if (!observer || !watching)
+    if (!watching)
         return;
+    set.setJournal(nullptr);
+    ObjectObserver* observer = set.observer();
     try {
-        for (const ObjectChange& change : changesBetween(before, set.objects(), code))
+        for (const ObjectChange& change : changes())
             observer->objectChanged(change);
     } catch (const std::exception&) {
         // An observer that cannot be told loses the event; the request stands.
     }
 }
 
-std::vector<ObjectChange> changesBetween(const std::vector<ServerObject>& before,
-                                         const std::vector<ServerObject>& after, int code)
+std::vector<ObjectChange> ObservedChanges::changes() const
 {
     std::vector<ObjectChange> out;
-    // Objects found by class, container and name through an index, so that a set of many jobs
-    // costs one pass rather than one search per object.
-    auto key = [](const ServerObject& o) { return o.cls + '\n' + o.container + '\n' + o.name; };
-    std::unordered_map<std::string, const ServerObject*> earlier, later;
-    earlier.reserve(before.size());
-    later.reserve(after.size());
-    for (const ServerObject& o : before)
-        earlier.emplace(key(o), &o);
-    for (const ServerObject& o : after)
-        later.emplace(key(o), &o);
-    for (const ServerObject& now : after) {
-        auto found = earlier.find(key(now));
-        const ServerObject* was = found == earlier.end() ? nullptr : found->second;
+    const Sides sides(set, journal);
+    const auto sameKey = [](const ServerObject& a) {
+        return [&a](const ServerObject& o) { return o.cls == a.cls && o.container == a.container; };
+    };
+
+    std::vector<const ServerObject*> now(journal.created.begin(), journal.created.end());
+    for (const auto& [object, was] : journal.before)
+        now.push_back(object);
+    std::sort(now.begin(), now.end(), earlier);
+    for (const ServerObject* object : now) {
+        const ServerObject* was = sides.firstBefore(object->name, sameKey(*object));
         if (!was) {
-            ObjectChange change = changeOf(ObjectChange::Created, code, now, after);
-            for (const AttributeText& a : now.attributes)
+            ObjectChange change =
+                changeOf(ObjectChange::Created, code, *object, sides.serverOf(*object, false));
+            for (const AttributeText& a : object->attributes)
                 change.changed.push_back(a.name);
             out.push_back(change);
             continue;
         }
-        if (sameAttributes(was->attributes, now.attributes) && sameDocuments(*was, now))
+        if (sameAttributes(was->attributes, object->attributes) && sameDocuments(*was, *object))
             continue;
-        ObjectChange change = changeOf(ObjectChange::Changed, code, now, after);
+        ObjectChange change =
+            changeOf(ObjectChange::Changed, code, *object, sides.serverOf(*object, false));
         change.before = *was;
-        for (const AttributeText& a : now.attributes) {
+        for (const AttributeText& a : object->attributes) {
             const AttributeText* old = was->find(a.name);
             if (!old || old->values != a.values)
                 change.changed.push_back(a.name);
         }
         for (const AttributeText& a : was->attributes) {
-            if (!now.find(a.name))
+            if (!object->find(a.name))
                 change.removed.push_back(a.name);
         }
         out.push_back(change);
     }
-    for (const ServerObject& old : before) {
-        if (later.find(key(old)) == later.end())
-            out.push_back(changeOf(ObjectChange::Destroyed, code, old, before));
+
+    std::vector<const ServerObject*> then;
+    for (const auto& [object, was] : journal.before)
+        then.push_back(&was);
+    for (const ServerObject& was : journal.destroyed)
+        then.push_back(&was);
+    std::sort(then.begin(), then.end(), earlier);
+    for (const ServerObject* was : then) {
+        if (!sides.firstAfter(was->name, sameKey(*was)))
+            out.push_back(
+                changeOf(ObjectChange::Destroyed, code, *was, sides.serverOf(*was, true)));
     }
     return out;
 }

@@ -1,5 +1,5 @@
 // Changes of the simulator's object set as others learn of them: what one request created,
-// destroyed or changed, found by comparing the set before and after it.
+// destroyed or changed, taken from the request's journal of the objects it touched.
 #pragma once
 
 #include <string>
@@ -28,11 +28,19 @@ class ObjectObserver
 public:
     virtual ~ObjectObserver() = default;
     virtual void objectChanged(const ObjectChange& change) = 0;
+    // Whether anyone hears of changes now; when nobody does, requests keep no journal.
+    virtual bool listening() const { return true; }
 };
 
 // Tells the set's observer, when it ends, what changed in the set while it lived. Whoever
 // changes the set on behalf of a request makes one after taking the set's lock, so that it ends
-// before the lock is released and before the reply goes out.
+// before the lock is released and before the reply goes out. While it lives the set keeps the
+// request's journal, when the observer listens.
+//
+// The changes are those of the set before and after, objects matched by class, container and
+// name: created and changed ones in the order of the set after, then destroyed ones in the
+// order of the set before. A job whose documents changed counts as changed; an object that
+// moved to another container is destroyed under its old name and created under its new.
 class ObservedChanges
 {
 public:
@@ -41,19 +49,13 @@ public:
     ObservedChanges(const ObservedChanges&) = delete;
     ObservedChanges& operator=(const ObservedChanges&) = delete;
 
-private:
-    static bool readOnly(int code);
+    std::vector<ObjectChange> changes() const;
 
+private:
     ServerObjects& set;
     int code;
     bool watching;
-    std::vector<ServerObject> before;
+    ChangeJournal journal;
 };
-
-// The changes from before to after, objects matched by class, container and name: created and
-// changed ones in the order of after, then destroyed ones in the order of before. A job whose
-// documents changed counts as changed.
-std::vector<ObjectChange> changesBetween(const std::vector<ServerObject>& before,
-                                         const std::vector<ServerObject>& after, int code);
 
 } // namespace xnsim

@@ -1,6 +1,8 @@
 #include "ServerObjects.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
@@ -74,12 +76,12 @@ std::string columns(const ServerObject& object)
 void setState(ServerObjects& set, const Request& request, Reply& reply, const char* attribute,
               const char* value)
 {
-    ServerObject* object = set.target(request);
+    const ServerObject* object = set.target(request);
     if (!object) {
         reply.error = ServerObjects::notFound(request);
         return;
     }
-    object->setValue(attribute, value);
+    set.edit(*object).setValue(attribute, value);
 }
 
 void create(ServerObjects& set, const Request& request, Reply& reply)
@@ -104,25 +106,26 @@ void create(ServerObjects& set, const Request& request, Reply& reply)
         if (!ServerObjects::isRequestAttribute(a.name))
             object.apply(a);
     }
-    set.objects().push_back(object);
+    set.add(std::move(object));
 }
 
 void modify(ServerObjects& set, const Request& request, Reply& reply)
 {
-    ServerObject* object = set.target(request);
+    const ServerObject* object = set.target(request);
     if (!object) {
         reply.error = ServerObjects::notFound(request);
         return;
     }
+    ServerObject& changed = set.edit(*object);
     for (const AttributeText& a : request.attributes()) {
         if (!ServerObjects::isRequestAttribute(a.name))
-            object->apply(a);
+            changed.apply(a);
     }
 }
 
 void destroy(ServerObjects& set, const Request& request, Reply& reply)
 {
-    ServerObject* object = set.target(request);
+    const ServerObject* object = set.target(request);
     if (!object) {
         reply.error = ServerObjects::notFound(request);
         return;
@@ -132,34 +135,27 @@ void destroy(ServerObjects& set, const Request& request, Reply& reply)
 
 void clean(ServerObjects& set, const Request& request, Reply& reply)
 {
-    ServerObject* object = set.target(request);
+    const ServerObject* object = set.target(request);
     if (!object) {
         reply.error = ServerObjects::notFound(request);
         return;
     }
-    const std::string owner = object->name;
-    auto& all = set.objects();
-    all.erase(
-        std::remove_if(all.begin(), all.end(),
-                       [&](const ServerObject& o) { return o.cls == JOB && o.container == owner; }),
-        all.end());
+    for (const ServerObject* job : set.select(JOB, object->name, ""))
+        set.remove(job);
 }
 
 void promote(ServerObjects& set, const Request& request, Reply& reply)
 {
-    ServerObject* object = set.target(request);
+    const ServerObject* object = set.target(request);
     if (!object) {
         reply.error = ServerObjects::notFound(request);
         return;
     }
-    // The job moves in front of every other job.
-    auto& all = set.objects();
-    auto it = all.begin() + (object - all.data());
-    ServerObject moved = *it;
-    all.erase(it);
-    auto first =
-        std::find_if(all.begin(), all.end(), [](const ServerObject& o) { return o.cls == JOB; });
-    all.insert(first, moved);
+    // The job moves in front of every other job (after all objects when there is none).
+    if (const ServerObject* first = set.first(JOB, object))
+        set.moveBefore(*object, *first);
+    else
+        set.moveToEnd(*object);
 }
 
 void list(ServerObjects& set, const Request& request, Reply& reply)
@@ -170,19 +166,18 @@ void list(ServerObjects& set, const Request& request, Reply& reply)
     const bool isFind =
         request.attribute(FIND, find) && !find.values.empty() && find.values[0] == TRUE_VALUE;
 
-    std::vector<ServerObject*> found;
     if (isFind || !request.has('O')) {
         std::string container, name;
         ServerObjects::splitObjectName(request.value('O'), container, name);
         if (container == "*")
             container.clear();
         std::string pattern = request.value('f');
-        found = set.select(request.value('c'), container, pattern.empty() ? name : pattern);
-        for (ServerObject* o : found)
+        for (const ServerObject* o :
+             set.select(request.value('c'), container, pattern.empty() ? name : pattern))
             reply.out += showColumns ? columns(*o) : ServerObjects::listEntry(*o, requested);
         return;
     }
-    ServerObject* object = set.target(request);
+    const ServerObject* object = set.target(request);
     if (!object) {
         reply.error = ServerObjects::notFound(request);
         return;
@@ -192,20 +187,20 @@ void list(ServerObjects& set, const Request& request, Reply& reply)
 
 void control(ServerObjects& set, const Request& request, Reply& reply)
 {
-    ServerObject* object = set.target(request);
+    const ServerObject* object = set.target(request);
     if (!object) {
         reply.error = ServerObjects::notFound(request);
         return;
     }
     if (request.has('o'))
-        object->setValue("control-operation", request.value('o'));
+        set.edit(*object).setValue("control-operation", request.value('o'));
     if (request.has('m'))
-        object->setValue("control-text", request.value('m'));
+        set.edit(*object).setValue("control-text", request.value('m'));
 }
 
 void distill(ServerObjects& set, const Request& request, Reply& reply)
 {
-    ServerObject* object = set.target(request);
+    const ServerObject* object = set.target(request);
     if (!object) {
         reply.error = ServerObjects::notFound(request);
         return;
@@ -219,10 +214,7 @@ void distill(ServerObjects& set, const Request& request, Reply& reply)
 
 void account(ServerObjects& set, const Request& request, Reply& reply)
 {
-    int jobs = 0;
-    for (const ServerObject& o : set.objects())
-        jobs += o.cls == JOB;
-    reply.out = "user " + request.value('I') + " jobs " + std::to_string(jobs) + "\n";
+    reply.out = "user " + request.value('I') + " jobs " + std::to_string(set.count(JOB)) + "\n";
 }
 
 } // namespace
@@ -386,6 +378,8 @@ ServerObjects::ServerObjects()
     addOperation(27, account);
 }
 
+ServerObjects::~ServerObjects() = default;
+
 void ServerObjects::addOperation(int code, Operation operation)
 {
     operations[code] = std::move(operation);
@@ -438,52 +432,297 @@ std::string ServerObjects::notFound(const Request& request)
     return "5010-002 Object " + request.value('O') + " not found.\n";
 }
 
-ServerObject* ServerObjects::target(const Request& request)
+const ServerObject* ServerObjects::target(const Request& request) const
 {
     if (!request.has('O'))
         return nullptr;
     std::string container, name;
     splitObjectName(request.value('O'), container, name);
-    const std::string cls = request.value('c');
-    for (ServerObject& o : all) {
-        if (o.name == name && (cls.empty() || o.cls == cls) &&
-            (container.empty() || o.container == container))
-            return &o;
+    return lookup(request.value('c'), container, name);
+}
+
+const std::vector<const ServerObject*>& ServerObjects::withName(const std::string& name) const
+{
+    static const std::vector<const ServerObject*> none;
+    auto it = byName.find(name);
+    return it == byName.end() ? none : it->second;
+}
+
+const ServerObject* ServerObjects::lookup(const std::string& cls, const std::string& container,
+                                          const std::string& name) const
+{
+    const ServerObject* found = nullptr;
+    for (const ServerObject* o : withName(name)) {
+        if ((cls.empty() || o->cls == cls) && (container.empty() || o->container == container) &&
+            (!found || o->order < found->order))
+            found = o;
     }
+    return found;
+}
+
+const ServerObject* ServerObjects::first(const std::string& cls, const ServerObject* other) const
+{
+    auto it = byClass.find(cls);
+    if (it == byClass.end())
+        return nullptr;
+    for (const ServerObject* o : it->second)
+        if (o != other)
+            return o;
     return nullptr;
 }
 
-std::vector<ServerObject*> ServerObjects::select(const std::string& cls,
-                                                 const std::string& container,
-                                                 const std::string& pattern)
+std::vector<const ServerObject*> ServerObjects::select(const std::string& cls,
+                                                       const std::string& container,
+                                                       const std::string& pattern) const
 {
-    std::vector<ServerObject*> out;
-    for (ServerObject& o : all) {
-        if ((cls.empty() || o.cls == cls) && (container.empty() || o.container == container) &&
-            (pattern.empty() || SimFilter::glob(o.name, pattern)))
-            out.push_back(&o);
+    std::vector<const ServerObject*> out;
+    const auto matches = [&](const ServerObject* o) {
+        return (cls.empty() || o->cls == cls) && (container.empty() || o->container == container) &&
+               (pattern.empty() || SimFilter::glob(o->name, pattern));
+    };
+    // A pattern without "*" is a name: its objects, put in order.
+    if (!pattern.empty() && pattern.find('*') == std::string::npos) {
+        for (const ServerObject* o : withName(pattern))
+            if (matches(o))
+                out.push_back(o);
+        std::sort(out.begin(), out.end(), ByOrder());
+        return out;
+    }
+    const auto fromIndex = [&](const std::unordered_map<std::string, Ordered>& index,
+                               const std::string& key) {
+        auto it = index.find(key);
+        if (it != index.end())
+            for (const ServerObject* o : it->second)
+                if (matches(o))
+                    out.push_back(o);
+    };
+    if (!container.empty()) {
+        fromIndex(byContainer, container);
+    } else if (!cls.empty()) {
+        fromIndex(byClass, cls);
+    } else {
+        for (const auto& [order, o] : ordered)
+            if (matches(o.get()))
+                out.push_back(o.get());
     }
     return out;
 }
 
-bool ServerObjects::remove(const ServerObject* object)
+std::size_t ServerObjects::count(const std::string& cls) const
 {
-    for (auto it = all.begin(); it != all.end(); ++it) {
-        if (&*it == object) {
-            // A printer's jobs go with it.
-            const bool printer = it->cls == classOid("id-oc-printer");
-            const std::string name = it->name;
-            all.erase(it);
-            if (printer)
-                all.erase(std::remove_if(all.begin(), all.end(),
-                                         [&](const ServerObject& o) {
-                                             return o.cls == JOB && o.container == name;
-                                         }),
-                          all.end());
-            return true;
+    auto it = byClass.find(cls);
+    return it == byClass.end() ? 0 : it->second.size();
+}
+
+long ServerObjects::highestJobNumber() const
+{
+    return jobNumbers.empty() ? 0 : std::max(0L, jobNumbers.rbegin()->first);
+}
+
+namespace
+{
+
+// Orders are this far apart when given out, so that a move finds room between two neighbours
+// many times over before they must be spread out again.
+const std::uint64_t ORDER_GAP = std::uint64_t(1) << 32;
+
+long jobNumber(const ServerObject& job)
+{
+    return std::strtol(job.name.c_str(), nullptr, 10);
+}
+
+} // namespace
+
+void ServerObjects::index(const ServerObject* object)
+{
+    byName[object->name].push_back(object);
+    byContainer[object->container].insert(object);
+    byClass[object->cls].insert(object);
+    if (object->cls == JOB)
+        ++jobNumbers[jobNumber(*object)];
+}
+
+void ServerObjects::unindex(const ServerObject* object)
+{
+    auto named = byName.find(object->name);
+    if (named != byName.end()) {
+        std::erase(named->second, object);
+        if (named->second.empty())
+            byName.erase(named);
+    }
+    for (auto* table : {&byContainer, &byClass}) {
+        auto it = table->find(table == &byContainer ? object->container : object->cls);
+        if (it == table->end())
+            continue;
+        it->second.erase(object);
+        if (it->second.empty())
+            table->erase(it);
+    }
+    if (object->cls == JOB) {
+        auto it = jobNumbers.find(jobNumber(*object));
+        if (it != jobNumbers.end() && --it->second == 0)
+            jobNumbers.erase(it);
+    }
+}
+
+std::uint64_t ServerObjects::nextOrder()
+{
+    if (lastOrder > UINT64_MAX - ORDER_GAP)
+        renumber();
+    lastOrder += ORDER_GAP;
+    return lastOrder;
+}
+
+const ServerObject& ServerObjects::add(ServerObject object)
+{
+    object.order = nextOrder();
+    auto made = std::make_unique<ServerObject>(std::move(object));
+    const ServerObject* added = made.get();
+    ordered.emplace_hint(ordered.end(), added->order, std::move(made));
+    index(added);
+    if (journal_)
+        journal_->created.insert(added);
+    return *added;
+}
+
+ServerObject& ServerObjects::edit(const ServerObject& object)
+{
+    if (journal_ && journal_->created.count(&object) == 0)
+        journal_->before.try_emplace(&object, object);
+    return const_cast<ServerObject&>(object);
+}
+
+void ServerObjects::setContainer(const ServerObject& object, const std::string& container)
+{
+    ServerObject& changed = edit(object);
+    auto it = byContainer.find(object.container);
+    if (it != byContainer.end()) {
+        it->second.erase(&object);
+        if (it->second.empty())
+            byContainer.erase(it);
+    }
+    changed.container = container;
+    byContainer[container].insert(&object);
+}
+
+void ServerObjects::place(const ServerObject* object, std::uint64_t order)
+{
+    unindex(object);
+    auto node = ordered.extract(object->order);
+    const_cast<ServerObject*>(object)->order = order;
+    node.key() = order;
+    ordered.insert(std::move(node));
+    index(object);
+}
+
+void ServerObjects::moveToEnd(const ServerObject& object)
+{
+    edit(object);
+    place(&object, nextOrder());
+}
+
+void ServerObjects::moveBefore(const ServerObject& object, const ServerObject& pivot)
+{
+    edit(object);
+    for (;;) {
+        auto at = ordered.find(pivot.order);
+        if (at == ordered.end() || &object == &pivot)
+            return;
+        const std::uint64_t previous = at == ordered.begin() ? 0 : std::prev(at)->first;
+        if (at != ordered.begin() && std::prev(at)->second.get() == &object)
+            return;
+        if (pivot.order - previous >= 2) {
+            place(&object, previous + (pivot.order - previous) / 2);
+            return;
+        }
+        renumber();
+    }
+}
+
+void ServerObjects::moveAfter(const ServerObject& object, const ServerObject& pivot)
+{
+    auto at = ordered.find(pivot.order);
+    if (at == ordered.end() || &object == &pivot)
+        return;
+    auto next = std::next(at);
+    if (next != ordered.end() && next->second.get() == &object) {
+        edit(object);
+        return;
+    }
+    if (next == ordered.end())
+        moveToEnd(object);
+    else
+        moveBefore(object, *next->second);
+}
+
+// Rare: a place was halved about thirty times over. The orders a request's journal holds for
+// objects as they were go through the same change, so that they keep their place among the
+// others.
+void ServerObjects::renumber()
+{
+    std::vector<std::uint64_t> orders;
+    orders.reserve(ordered.size());
+    for (const auto& [order, object] : ordered)
+        orders.push_back(order);
+    if (journal_) {
+        for (const auto& [object, was] : journal_->before)
+            orders.push_back(was.order);
+        for (const ServerObject& was : journal_->destroyed)
+            orders.push_back(was.order);
+        std::sort(orders.begin(), orders.end());
+        orders.erase(std::unique(orders.begin(), orders.end()), orders.end());
+    }
+    const auto renamed = [&](std::uint64_t order) {
+        return static_cast<std::uint64_t>(std::lower_bound(orders.begin(), orders.end(), order) -
+                                          orders.begin() + 1) *
+               ORDER_GAP;
+    };
+    // The ordered indexes stay valid: every object keeps its place among the others.
+    std::map<std::uint64_t, std::unique_ptr<ServerObject>> spread;
+    for (auto& [order, object] : ordered) {
+        object->order = renamed(order);
+        spread.emplace_hint(spread.end(), object->order, std::move(object));
+    }
+    ordered.swap(spread);
+    if (journal_) {
+        for (auto& [object, was] : journal_->before)
+            was.order = renamed(was.order);
+        for (ServerObject& was : journal_->destroyed)
+            was.order = renamed(was.order);
+    }
+    lastOrder = orders.size() * ORDER_GAP;
+}
+
+void ServerObjects::removeOne(const ServerObject* object)
+{
+    if (journal_) {
+        if (journal_->created.erase(object) == 0) {
+            auto was = journal_->before.find(object);
+            if (was == journal_->before.end()) {
+                journal_->destroyed.push_back(*object);
+            } else {
+                journal_->destroyed.push_back(std::move(was->second));
+                journal_->before.erase(was);
+            }
         }
     }
-    return false;
+    unindex(object);
+    ordered.erase(object->order);
+}
+
+bool ServerObjects::remove(const ServerObject* object)
+{
+    auto it = object ? ordered.find(object->order) : ordered.end();
+    if (it == ordered.end() || it->second.get() != object)
+        return false;
+    // A printer's jobs go with it.
+    const bool printer = object->cls == classOid("id-oc-printer");
+    const std::string name = object->name;
+    removeOne(object);
+    if (printer)
+        for (const ServerObject* job : select(JOB, name, ""))
+            removeOne(job);
+    return true;
 }
 
 std::string ServerObjects::attributeLines(const ServerObject& object,
@@ -567,7 +806,7 @@ bool ServerObjects::loadText(const std::string& text, std::string& error)
     ServerObject* object = nullptr;
     ServerObject* document = nullptr;
     std::size_t documentIndent = 0;
-    // Each finished before its vector grows: a push may move the objects it points into.
+    // The document's finished before its job's documents grow: a push may move the documents.
     AttributeLoader objectAttributes, documentAttributes;
     while (std::getline(in, line)) {
         ++number;
@@ -596,8 +835,7 @@ bool ServerObjects::loadText(const std::string& text, std::string& error)
             }
             documentAttributes.finish();
             objectAttributes.finish();
-            all.push_back(std::move(o));
-            object = &all.back();
+            object = &edit(add(std::move(o)));
             objectAttributes.reset(object);
             document = nullptr;
             continue;

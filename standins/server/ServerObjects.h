@@ -2,11 +2,21 @@
 // media, transforms, initial-value objects ...) and its answers to the object operations of the
 // request text. Operations are looked up by request code in a table, so further codes can be
 // taught with addOperation.
+//
+// Objects are found through indexes (by name, by container, by class, job numbers), so that a
+// request that touches a few objects costs the same however many the set holds. Lookups hand
+// out const objects: whatever changes one goes through edit() or the set's own operations, so
+// that a request's journal (ObjectObserver.h) learns of every change where it is made.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "RequestText.h"
@@ -22,6 +32,8 @@ struct ServerObject {
     std::string container; // the server object it belongs to (a job's printer); may be empty
     std::vector<AttributeText> attributes;
     std::vector<ServerObject> documents; // jobs only
+    // Its place in the set: objects are listed in the order of these; kept by ServerObjects.
+    std::uint64_t order = 0;
 
     const AttributeText* find(const std::string& attribute) const;
     // Applies one attribute of a request: "=" replaces, "+=" adds values, "-=" removes them,
@@ -37,16 +49,28 @@ struct Reply {
     std::string error;
 };
 
+// What one request did to the set, kept while it runs: the objects it changed in place (as
+// they were before, place included), those it made, and those it removed (as they were).
+struct ChangeJournal {
+    std::unordered_map<const ServerObject*, ServerObject> before;
+    std::unordered_set<const ServerObject*> created;
+    std::vector<ServerObject> destroyed;
+};
+
 class ServerObjects
 {
 public:
     using Operation = std::function<void(ServerObjects&, const Request&, Reply&)>;
 
     ServerObjects();
+    ~ServerObjects();
+    ServerObjects(const ServerObjects&) = delete;
+    ServerObjects& operator=(const ServerObjects&) = delete;
 
     // Seed data: blocks of "object <class> <name> [<container>]" (a name with blanks in double
-    // quotes, escaped as std::quoted writes it) followed by indented attribute lines; "document <name>" inside a job starts a document whose attributes are indented
-    // further. "#" starts a comment line.
+    // quotes, escaped as std::quoted writes it) followed by indented attribute lines; "document
+    // <name>" inside a job starts a document whose attributes are indented further. "#" starts
+    // a comment line.
     bool loadFile(const std::string& path, std::string& error);
     bool loadText(const std::string& text, std::string& error);
 
@@ -61,20 +85,45 @@ public:
     // nobody.
     void setObserver(ObjectObserver* observer) { observer_ = observer; }
     ObjectObserver* observer() const { return observer_; }
+    // The journal of the request under way, while one is kept (ObservedChanges); null: changes
+    // are not kept.
+    void setJournal(ChangeJournal* journal) { journal_ = journal; }
+    ChangeJournal* journal() const { return journal_; }
 
     // The class identifier of a class name or identifier; empty when neither is known.
     static std::string classOid(const std::string& nameOrOid);
 
     // The object a request names ("zc" class when present, "zO" container and name); null when
     // there is none.
-    ServerObject* target(const Request& request);
+    const ServerObject* target(const Request& request) const;
+    // The first object, in the set's order, of that name (exactly) of a class (empty: any) in a
+    // container (empty: any); null when there is none.
+    const ServerObject* lookup(const std::string& cls, const std::string& container,
+                               const std::string& name) const;
+    // The first object of a class, other than `other` when that is given; null when there is
+    // none.
+    const ServerObject* first(const std::string& cls, const ServerObject* other = nullptr) const;
+    // Every object of that name (exactly), in no particular order.
+    const std::vector<const ServerObject*>& withName(const std::string& name) const;
     // Objects of a class (empty: any) in a container (empty: any) whose name matches a
-    // "*" pattern (empty: all).
-    std::vector<ServerObject*> select(const std::string& cls, const std::string& container,
-                                      const std::string& pattern);
-    bool remove(const ServerObject* object);
+    // "*" pattern (empty: all), in the set's order.
+    std::vector<const ServerObject*> select(const std::string& cls, const std::string& container,
+                                            const std::string& pattern) const;
+    std::size_t count(const std::string& cls) const;
+    std::size_t size() const { return ordered.size(); }
+    // The highest number among the jobs' names (0 when there is none or none is above 0).
+    long highestJobNumber() const;
 
-    std::vector<ServerObject>& objects() { return all; }
+    // Adds an object after all others.
+    const ServerObject& add(ServerObject object);
+    // The object, to be changed in place (not its class, name or container: setContainer).
+    ServerObject& edit(const ServerObject& object);
+    void setContainer(const ServerObject& object, const std::string& container);
+    void moveToEnd(const ServerObject& object);
+    void moveBefore(const ServerObject& object, const ServerObject& pivot);
+    void moveAfter(const ServerObject& object, const ServerObject& pivot);
+    // Removes an object; a printer's jobs go with it. False when the set does not hold it.
+    bool remove(const ServerObject* object);
 
     // Attribute lines of a reply, restricted to the requested names when there are any.
     static std::string attributeLines(const ServerObject& object,
@@ -90,9 +139,33 @@ public:
     static std::string notFound(const Request& request);
 
 private:
-    std::vector<ServerObject> all;
+    struct ByOrder {
+        bool operator()(const ServerObject* a, const ServerObject* b) const
+        {
+            return a->order < b->order;
+        }
+    };
+    using Ordered = std::set<const ServerObject*, ByOrder>;
+
+    void index(const ServerObject* object);
+    void unindex(const ServerObject* object);
+    // Gives an object a new place: out of the ordered indexes, the new order, back in.
+    void place(const ServerObject* object, std::uint64_t order);
+    void removeOne(const ServerObject* object);
+    // Spreads the orders out again when no room is left between two neighbours.
+    void renumber();
+    std::uint64_t nextOrder();
+
+    std::map<std::uint64_t, std::unique_ptr<ServerObject>> ordered;
+    std::unordered_map<std::string, std::vector<const ServerObject*>> byName;
+    std::unordered_map<std::string, Ordered> byContainer;
+    std::unordered_map<std::string, Ordered> byClass;
+    std::map<long, std::size_t> jobNumbers;
+    std::uint64_t lastOrder = 0;
+
     std::map<int, Operation> operations;
     ObjectObserver* observer_ = nullptr;
+    ChangeJournal* journal_ = nullptr;
 };
 
 } // namespace xnsim

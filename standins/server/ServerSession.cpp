@@ -1,5 +1,6 @@
 #include "ServerSession.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -120,16 +121,52 @@ bool ServerSession::receiveRequest(SimRequest& request, ConnectFault fault)
     return true;
 }
 
+bool ServerSession::sendText(int type, const std::string& text)
+{
+    const std::size_t limit = LPDProtocol::maxDataLength;
+    std::size_t at = 0;
+    do {
+        std::size_t length = std::min(limit, text.size() - at);
+        if (at + length < text.size()) {
+            const std::size_t lineFeed = text.rfind('\n', at + length - 1);
+            if (lineFeed != std::string::npos && lineFeed >= at)
+                length = lineFeed + 1 - at;
+        }
+        const char* data = text.data() + at;
+        const long size = static_cast<long>(length);
+        recorder.log((type == WRITE_OUT ? "out " : "err ") + std::to_string(number) +
+                     " length=" + std::to_string(length));
+        if (!(type == WRITE_OUT ? check(protocol.sendWriteOut(size, data), "output")
+                                : check(protocol.sendWriteError(size, data), "error")))
+            return false;
+        at += length;
+    } while (at < text.size());
+    return true;
+}
+
 bool ServerSession::sendOutput(const std::string& text)
 {
-    recorder.log("out " + std::to_string(number) + " length=" + std::to_string(text.size()));
-    return check(protocol.sendWriteOut(static_cast<long>(text.size()), text.data()), "output");
+    return sendText(WRITE_OUT, text);
 }
 
 bool ServerSession::sendError(const std::string& text)
 {
-    recorder.log("err " + std::to_string(number) + " length=" + std::to_string(text.size()));
-    return check(protocol.sendWriteError(static_cast<long>(text.size()), text.data()), "error");
+    return sendText(WRITE_ERROR, text);
+}
+
+bool ServerSession::sendEntries(std::vector<std::string>::const_iterator from,
+                                std::vector<std::string>::const_iterator to)
+{
+    std::string message;
+    for (auto entry = from; entry != to; ++entry) {
+        if (!message.empty() && message.size() + entry->size() > LPDProtocol::maxDataLength) {
+            if (!sendOutput(message))
+                return false;
+            message.clear();
+        }
+        message += *entry;
+    }
+    return message.empty() || sendOutput(message);
 }
 
 bool ServerSession::sendCommand(const std::string& text)
@@ -197,6 +234,27 @@ bool ServerSession::receiveUpload()
                  (header[0] == 3 ? " kind=file" : " kind=blocks") + " name=" + nameText +
                  " length=" + std::to_string(length) + " file=" + record + blocks);
     return true;
+}
+
+void ServerSession::sendListing(const std::vector<std::string>& entries, std::size_t pageSize,
+                                const std::string& announcement)
+{
+    if (pageSize == 0) {
+        if (sendEntries(entries.begin(), entries.end()))
+            sendEnd();
+        return;
+    }
+    if (!sendOutput(announcement))
+        return;
+    for (auto page = entries.begin(); page != entries.end();) {
+        const auto end =
+            page +
+            static_cast<long>(std::min(pageSize, static_cast<std::size_t>(entries.end() - page)));
+        if (!sendEntries(page, end))
+            return;
+        page = end;
+    }
+    sendEnd();
 }
 
 bool ServerSession::sendEnd(bool answered)

@@ -31,8 +31,19 @@ public:
     // The receive-job frame, the control file and the client's closing 0x00.
     bool receiveRequest(SimRequest& request, ConnectFault fault);
 
+    // A text longer than one message may be goes as several, each cut after a line feed where
+    // there is one, so that a listing of any size arrives whole.
     bool sendOutput(const std::string& text);
     bool sendError(const std::string& text);
+    // The entries of a listing (objects, each whole) as output messages, as many entries in each
+    // as it takes; an entry longer than a message is cut as sendOutput cuts. Nothing for none.
+    bool sendEntries(std::vector<std::string>::const_iterator from,
+                     std::vector<std::string>::const_iterator to);
+    // A whole listing and the end message. Paged (a page size above 0): the announcement
+    // first, then each page of entries (as sendEntries sends it), so that a client reading one
+    // message per call reads one page, or part of one that is too long for a message.
+    void sendListing(const std::vector<std::string>& entries, std::size_t pageSize,
+                     const std::string& announcement);
     bool sendCommand(const std::string& text);
     // Asks for a file (type 3, 4 or 5) and, when an answer is expected, receives the upload.
     bool requestFile(int type, const std::string& name, bool expectUpload);
@@ -57,6 +68,7 @@ public:
 
 private:
     bool check(int rc, const char* step);
+    bool sendText(int type, const std::string& text);
     bool peek(unsigned char* bytes, int count);
     bool refuseFrame(const char* fault);
     bool receiveUpload();

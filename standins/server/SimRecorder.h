@@ -11,6 +11,8 @@ public:
     // An empty directory records nothing.
     explicit SimRecorder(std::string directory);
 
+    // Whether anything is recorded.
+    bool records() const { return !directory.empty(); }
     // Numbers connections from 1 in the order they were accepted.
     int nextConnection();
     void log(const std::string& line);

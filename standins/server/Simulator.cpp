@@ -33,15 +33,10 @@ void Simulator::addHandler(std::unique_ptr<RequestHandler> handler)
     handlers.push_back(std::move(handler));
 }
 
-bool Simulator::bindTo(const std::string& address, int port)
+int Simulator::listen(const std::string& address, int port, std::string& reason)
 {
-    listener = ListenOn(address, port);
-    return listener != nullptr;
-}
-
-int Simulator::listen(const std::string& address, int port)
-{
-    if (!bindTo(address, port))
+    listener = ListenOn(address, port, reason);
+    if (!listener)
         return -1;
     if (port != 0)
         return port;
@@ -49,8 +44,10 @@ int Simulator::listen(const std::string& address, int port)
     sockaddr_in bound{};
     int size = sizeof bound;
     if (winsock::getsockname(listener->getDescriptor(), reinterpret_cast<sockaddr*>(&bound),
-                             &size) != 0)
+                             &size) != 0) {
+        reason = "the port picked cannot be told";
         return -1;
+    }
     return ntohs(bound.sin_port);
 }
 

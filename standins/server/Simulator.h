@@ -24,15 +24,15 @@ public:
 
     // Handlers after the script, tried in the order added.
     void addHandler(std::unique_ptr<RequestHandler> handler);
-    // Binds and listens; port 0 picks a free port. The port listened on, or -1.
-    int listen(const std::string& address, int port);
+    // Binds and listens; port 0 picks a free port. The port listened on, or -1 with the
+    // system's reason.
+    int listen(const std::string& address, int port, std::string& reason);
     // Stops listening (before serving), so that another port can be tried.
     void close();
     // Serves connections until the process ends.
     void serve();
 
 private:
-    bool bindTo(const std::string& address, int port);
     void serveConnection(TCPSocket* peer, int connection);
 
     SimRecorder& recorder;

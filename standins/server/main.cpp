@@ -3,9 +3,15 @@
 // It keeps the server objects of a file in memory (the bundled sample unless --objects names
 // one), answers the object operations from them and has its event daemon, on the port above its
 // own (EventDaemon.h), tell registered clients of every object that changes.
+#include <arpa/inet.h>
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -27,10 +33,12 @@
 namespace
 {
 
-const char* const USAGE =
+const char* const SYNOPSIS =
     "usage: xnsim [--port N] [--address A] [--objects FILE] [--records DIR] [--script FILE]\n"
     "             [--locale N] [--dce-binding TEXT] [--interface-version N] [--events on|off]\n"
-    "             [--timeout MS]\n"
+    "             [--timeout MS]\n";
+
+const char* const DESCRIPTION =
     "\n"
     "A print server simulator. Listens on A (127.0.0.1) port N (6874; 0 picks a free port whose\n"
     "port above is free too), prints \"listening PORT\" once it accepts connections and serves\n"
@@ -46,6 +54,28 @@ const char* const USAGE =
     "  --events off          leave the event daemon out\n"
     "  --timeout MS          how long a message from a client may take (100 s by default)\n"
     "  --help                this text\n";
+
+// What is not understood is refused, with the usage.
+int usageError(const std::string& problem)
+{
+    std::fprintf(stderr, "xnsim: %s\n%s", problem.c_str(), SYNOPSIS);
+    return 2;
+}
+
+// A whole decimal number (a sign allowed) from least to most; false for anything else.
+template <typename Number>
+bool readNumber(const std::string& text, long least, long most, Number& out)
+{
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value < least || value > most)
+        return false;
+    out = static_cast<Number>(value);
+    return true;
+}
 
 // The bundled sample, beside the program: share/xnsim/objects.txt above its bin folder, in the
 // build tree and in an installed tree alike.
@@ -70,42 +100,60 @@ int main(int argc, char** argv)
     bool withEvents = true;
     int port = ThinBinding::DEFAULT_PORT;
     ProbeAnswers answers;
+    long timeout = 0;
+    // Each option with a value: whether the value is understood (a refused one ends the
+    // program, so what it set is never used).
+    using Take = std::function<bool(const std::string&)>;
+    const auto text = [](std::string& into) {
+        return Take([&into](const std::string& value) {
+            into = value;
+            return true;
+        });
+    };
+    const std::map<std::string, Take> options = {
+        {"--port", [&](const std::string& v) { return readNumber(v, 0, 65535, port); }},
+        {"--address",
+         [&](const std::string& v) {
+             in_addr parsed{};
+             address = v;
+             return inet_aton(v.c_str(), &parsed) != 0;
+         }},
+        {"--objects", text(objects)},
+        {"--records", text(records)},
+        {"--script", text(script)},
+        {"--locale",
+         [&](const std::string& v) { return readNumber(v, INT_MIN, INT_MAX, answers.locale); }},
+        {"--dce-binding", text(answers.dceBinding)},
+        {"--interface-version",
+         [&](const std::string& v) {
+             return readNumber(v, INT_MIN, INT_MAX, answers.interfaceVersion);
+         }},
+        {"--events",
+         [&](const std::string& v) {
+             withEvents = v == "on";
+             return v == "on" || v == "off";
+         }},
+        {"--timeout", [&](const std::string& v) { return readNumber(v, 1, INT_MAX, timeout); }},
+    };
     for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
+        const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
-            std::fputs(USAGE, stdout);
+            std::fputs(SYNOPSIS, stdout);
+            std::fputs(DESCRIPTION, stdout);
             return 0;
         }
-        if (i + 1 == argc) {
-            std::fprintf(stderr, "xnsim: %s needs a value\n", option.c_str());
-            return 2;
-        }
-        const char* value = argv[++i];
-        if (option == "--port")
-            port = std::atoi(value);
-        else if (option == "--address")
-            address = value;
-        else if (option == "--records")
-            records = value;
-        else if (option == "--script")
-            script = value;
-        else if (option == "--locale")
-            answers.locale = std::atoi(value);
-        else if (option == "--dce-binding")
-            answers.dceBinding = value;
-        else if (option == "--interface-version")
-            answers.interfaceVersion = std::atoi(value);
-        else if (option == "--objects")
-            objects = value;
-        else if (option == "--events")
-            withEvents = std::string(value) != "off";
-        else if (option == "--timeout")
-            Socket::setSelectTimeout(std::atol(value));
-        else {
-            std::fprintf(stderr, "xnsim: unknown option %s\n%s", option.c_str(), USAGE);
-            return 2;
-        }
+        auto known = options.find(option);
+        if (known == options.end())
+            return usageError(
+                (option.rfind('-', 0) == 0 ? "unknown option " : "unexpected argument ") + option);
+        if (i + 1 == argc)
+            return usageError(option + " needs a value");
+        const std::string value = argv[++i];
+        if (!known->second(value))
+            return usageError("bad value for " + option + ": " + value);
     }
+    if (timeout > 0)
+        Socket::setSelectTimeout(timeout);
     if (objects.empty()) {
         objects = sampleObjects();
         std::fprintf(stderr,
@@ -139,23 +187,26 @@ int main(int argc, char** argv)
     // A port the system picks is one of a free pair: the event daemon takes the port above.
     int listening = -1;
     bool eventsListen = false;
+    std::string reason, eventsReason;
     for (int attempt = 0; attempt < 50; ++attempt) {
-        listening = simulator.listen(address, port);
+        listening = simulator.listen(address, port, reason);
         if (listening < 0)
             break;
-        eventsListen = withEvents && events.listen(address, listening + 1);
+        eventsListen = withEvents && events.listen(address, listening + 1, eventsReason);
         if (eventsListen || !withEvents || port != 0)
             break;
         simulator.close();
     }
     if (listening < 0) {
-        std::fprintf(stderr, "xnsim: cannot listen on %s port %d\n", address.c_str(), port);
+        std::fprintf(stderr, "xnsim: cannot listen on %s port %d: %s\n", address.c_str(), port,
+                     reason.c_str());
         return 1;
     }
     if (eventsListen)
         events.start();
     else if (withEvents)
-        std::fprintf(stderr, "xnsim: no event daemon on port %d\n", listening + 1);
+        std::fprintf(stderr, "xnsim: no event daemon on port %d: %s\n", listening + 1,
+                     eventsReason.c_str());
     std::printf("listening %d\n", listening);
     std::fflush(stdout);
     simulator.serve();

@@ -118,13 +118,31 @@ protected:
         return seen;
     }
 
+    // A command-line program run against the simulator; its exit code must be 0.
+    void run(const std::string& program, std::vector<std::string> args)
+    {
+        ProgramRun r;
+        r.path = std::string(XN_BINARY_DIR) + "/" + program;
+        r.args = std::move(args);
+        r.environment = {{"XNHOST", "127.0.0.1"},
+                         {"XN_SOCKET", sim->portText()},
+                         {"XN_REGISTRY", work.path("registry")},
+                         {"XNPRINTER", std::nullopt},
+                         {"XNPATH", std::nullopt}};
+        r.directory = work.dir();
+        ProgramResult result = r.run();
+        EXPECT_EQ(result.exitCode, 0) << program << ": " << result.err;
+    }
+
     // Sends every event connection a frame that marks the end of what a test waits for: a
     // consumer whose next event is the mark was told of nothing before it.
     void mark() { ASSERT_GE(EventFrames::send(*sim, EventFrames::frame({"mark", "mark"})), 1); }
     static Seen markSeen() { return {"mark", "mark", {}, {}}; }
 
     std::unique_ptr<JobSimulator> jobs;
+    std::unique_ptr<SimulatorProcess> unrecorded;
     SimulatorProcess* sim = nullptr;
+    TempWorkspace work;
 };
 
 void name(XnObject& object, const char* name, const char* server = nullptr)
@@ -190,21 +208,7 @@ TEST_F(ObjectEvents, AJobsLifeReachesTheClientOfItsServer)
 TEST_F(ObjectEvents, TheCommandLineProgramsChangesAreEvents)
 {
     auto client = consumer({"s1"});
-    TempWorkspace work;
     work.write("a.txt", "first document\n");
-    auto run = [&](const std::string& program, std::vector<std::string> args) {
-        ProgramRun r;
-        r.path = std::string(XN_BINARY_DIR) + "/" + program;
-        r.args = std::move(args);
-        r.environment = {{"XNHOST", "127.0.0.1"},
-                         {"XN_SOCKET", sim->portText()},
-                         {"XN_REGISTRY", work.path("registry")},
-                         {"XNPRINTER", std::nullopt},
-                         {"XNPATH", std::nullopt}};
-        r.directory = work.dir();
-        ProgramResult result = r.run();
-        EXPECT_EQ(result.exitCode, 0) << program << ": " << result.err;
-    };
     run("xnpr", {"-P", "p2", "a.txt"});
     Seen created = next(*client);
     EXPECT_EQ(created.message, "Job p2:3 created.") << created;
@@ -309,6 +313,90 @@ TEST_F(ObjectEvents, EventsGoToTheNamesRegistered)
     EXPECT_EQ(next(*first).message, "Job p1:2 released.");
     EXPECT_EQ(next(*later), markSeen()) << "unregistered";
     EXPECT_NE(sim->waitForLog("event p1:2 released to 1"), "");
+}
+
+// Jobs that leave, move to another printer or gain a document are events too; the objects one
+// request changes are told of in the order the server holds them (removed ones in the order it
+// held them), and a removed job still belongs to the server of the printer it was on.
+TEST_F(ObjectEvents, RemovalsMovesAndDocumentsAreEventsInTheServersOrder)
+{
+    auto client = consumer({"s1"});
+    work.write("a.txt", "first document\n");
+    const std::string b = jobs->clientFile("b.txt", "added");
+    const std::string deleted = "1.0.10175.1.5.2 ";
+    const std::string created = "1.0.10175.1.5.1 ";
+    Str message;
+    auto ok = [&](int rc) { EXPECT_EQ(rc, 0) << message.ptr(); };
+    XnJob open;
+    open.createAttribute(Str("1.0.10175.1.3.1.43 = p1"));
+    XnDocument first;
+    first.setObjectName(Str(jobs->clientFile("c.txt", "created").c_str()));
+    open.appendDocument(first);
+    XnJob third;
+    name(third, "3");
+    XnDocument added;
+    added.setObjectName(Str(b.c_str()));
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::string> events; // identifier, a blank and the message
+    };
+    const Step steps[] = {
+        {"print",
+         [&] {
+             run("xnpr", {"-P", "p2", "a.txt"});
+         },
+         {created + "Job p2:3 created."}},
+        {"resubmit",
+         [&] {
+             run("xnresubmit", {"-P", "p1", "3"});
+         },
+         {created + "Job p1:3 created.", deleted + "Job p2:3 cancelled."}},
+        {"remove two",
+         [&] {
+             run("xnrm", {"3", "1"});
+         },
+         {deleted + "Job p1:1 cancelled.", deleted + "Job p1:3 cancelled."}},
+        {"create open", [&] { ok(open.create(message)); }, {created + "Job p1:3 created."}},
+        {"add a document",
+         [&] { ok(third.addDocument(added, message)); },
+         {"1.0.10175.1.5.4 Job p1:3 modified."}},
+        {"close",
+         [&] { ok(third.close(message)); },
+         {std::string(STATE_CHANGED) + " Job p1:3 closed."}},
+        {"delete the printer",
+         [&] { run("xndelete", {"p1"}); },
+         {deleted + "Printer p1 deleted.", deleted + "Job p1:2 cancelled.",
+          deleted + "Job p1:3 cancelled."}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        for (const std::string& expected : step.events) {
+            const Seen seen = next(*client);
+            EXPECT_EQ(seen.oid + " " + seen.message, expected) << seen;
+        }
+    }
+    mark();
+    EXPECT_EQ(next(*client), markSeen());
+}
+
+// A simulator that records nothing still tells those registered.
+TEST_F(ObjectEvents, WithoutRecordsTheRegisteredAreStillTold)
+{
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        // The later --records wins: nothing is recorded.
+        unrecorded = std::make_unique<SimulatorProcess>(std::vector<std::string>{
+            "--objects", XN_SOURCE_DIR "/standins/server/data/objects.txt", "--records", ""});
+        started = unrecorded->start() && EventFrames::send(*unrecorded, "") == 0;
+    }
+    ASSERT_TRUE(started);
+    sim = unrecorded.get();
+    auto client = consumer({"s1"});
+    run("xndisable", {"p2"});
+    EXPECT_EQ(next(*client).message, "Printer p2 disabled.");
+    EXPECT_EQ(sim->log(), std::vector<std::string>{});
 }
 
 } // namespace

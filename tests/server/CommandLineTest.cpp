@@ -1,0 +1,83 @@
+// The command lines of the simulator (xnsim) and of its benchmark (xnbench): --help is the
+// usage on standard output and exit 0, starting nothing; what is not understood is refused with
+// the usage on standard error and exit 2; a port the simulator cannot have is said with the
+// system's reason.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ProgramRun.h"
+#include "SimulatorProcess.h"
+
+namespace
+{
+
+ProgramResult run(const std::string& program, std::vector<std::string> args)
+{
+    ProgramRun r;
+    r.path = std::string(XN_BINARY_DIR) + "/" + program;
+    r.args = std::move(args);
+    return r.run();
+}
+
+TEST(CommandLine, HelpIsTheUsageAndWhatIsNotUnderstoodIsRefused)
+{
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string problem; // the first line on standard error; empty for --help
+    } cases[] = {
+        {"xnsim", {"--help"}, 0, ""},
+        {"xnsim", {"--port", "0", "-h"}, 0, ""},
+        {"xnsim", {"--port", "abc"}, 2, "bad value for --port: abc"},
+        {"xnsim", {"--port", "65536"}, 2, "bad value for --port: 65536"},
+        {"xnsim", {"--port", "-1"}, 2, "bad value for --port: -1"},
+        {"xnsim", {"--bogus"}, 2, "unknown option --bogus"},
+        {"xnsim", {"--port"}, 2, "--port needs a value"},
+        {"xnsim", {"--port", "0", "stray"}, 2, "unexpected argument stray"},
+        {"xnsim", {"--events", "of"}, 2, "bad value for --events: of"},
+        {"xnsim", {"--timeout", "0"}, 2, "bad value for --timeout: 0"},
+        {"xnsim", {"--locale", "2x"}, 2, "bad value for --locale: 2x"},
+        {"xnsim", {"--address", "nowhere"}, 2, "bad value for --address: nowhere"},
+        {"xnbench", {"--help"}, 0, ""},
+        {"xnbench", {"--bogus"}, 2, "unknown option --bogus"},
+        {"xnbench", {"--rounds"}, 2, "--rounds needs a value"},
+        {"xnbench", {"--jobs", "10,x"}, 2, "bad value for --jobs: 10,x"},
+        {"xnbench", {"--held", "1"}, 2, "bad value for --held: 1"},
+        {"xnbench", {"--file-mib", "0"}, 2, "bad value for --file-mib: 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + (c.args.empty() ? "" : c.args.back()));
+        const ProgramResult result = run(c.program, c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        const std::string usage = "usage: " + std::string(c.program) + " ";
+        if (c.problem.empty()) {
+            EXPECT_EQ(result.out.rfind(usage, 0), 0u) << result.out;
+            EXPECT_EQ(result.err, "");
+        } else {
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err.rfind(c.program + std::string(": ") + c.problem + "\n" + usage, 0),
+                      0u)
+                << result.err;
+        }
+    }
+}
+
+TEST(CommandLine, APortInUseIsSaidWithTheSystemsReason)
+{
+    SimulatorProcess first({"--events", "off"});
+    ASSERT_TRUE(first.start());
+    const ProgramResult second = run("xnsim", {"--port", first.portText(), "--events", "off"});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(second.out, "");
+    EXPECT_NE(second.err.find("xnsim: cannot listen on 127.0.0.1 port " + first.portText() + ": " +
+                              std::strerror(EADDRINUSE) + "\n"),
+              std::string::npos)
+        << second.err;
+}
+
+} // namespace
