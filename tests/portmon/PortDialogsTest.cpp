@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -142,6 +144,30 @@ TEST_P(PortDialogsTest, AddingAPortChecksItsName)
     EXPECT_EQ(std::count(keyed.begin(), keyed.end(),
                          "help html 0 0 " + UiQuote(ws.dir() + "/luselhlp.chm::/dlg_port_name.htm")),
               1);
+}
+
+// The sample store installed beside the programs, its comments and blank lines a user's notes:
+// adding a port appends its section and changes nothing else; deleting one takes its section
+// and the comment above it.
+TEST_P(PortDialogsTest, PortsAddedAndDeletedKeepTheSampleStoresComments)
+{
+    std::ifstream in(std::string(XN_SOURCE_DIR) + "/portmon/registry.sample", std::ios::binary);
+    std::string sample{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_NE(sample.find("; a port, LV1:"), std::string::npos) << "the sample carries comments";
+    for (size_t at; (at = sample.find("$HOME")) != std::string::npos;)
+        sample.replace(at, 5, ws.dir());
+    ws.write("registry", sample);
+
+    run({"add-port"}, "dialog 101: set 1010 \"LV2:\"; click 1\n");
+    const std::string added = "\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Print\\"
+                              "Monitors\\Lumaset Vuzedi\\Ports\\LV2:]\n"
+                              "\"Host\"=\"\"\n\"Port\"=\"\"\n\"Printer\"=\"\"\n\"Server\"=\"\"\n";
+    EXPECT_EQ(ws.read("registry"), sample + added);
+
+    run({"delete-port", "LV1:"}, "");
+    // LV1's section goes with the blank line that set LV2's apart.
+    EXPECT_EQ(ws.read("registry"),
+              sample.substr(0, sample.find("; a port, LV1:")) + added.substr(1));
 }
 
 // A store that a new port would make larger than its readers take refuses it, with the reason
