@@ -8,6 +8,7 @@
 #include "MonitorWorkspace.h"
 #include "SimulatorProcess.h"
 #include "StoreFile.h"
+#include "UnacceptedPort.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -363,6 +364,33 @@ TEST_P(PortDialogsTest, ServersThatCannotBeSearched)
                               "printer queue in the Printer Name field\""));
     EXPECT_EQ(values("LV1:")["Printer"], "lp0");
     EXPECT_EQ(values("LV1:")["Server"], "Network Printer");
+}
+
+// A daemon or server that never takes the connection ends the search after "SELECTTIMEOUT",
+// and the message says whose connection it was and how long it was waited for.
+TEST_P(PortDialogsTest, ASearchThatRunsOutOfTimeSaysWhoAndHowLong)
+{
+    const UnacceptedPort silent;
+    ASSERT_NE(silent.port(), 0);
+    const std::string port = std::to_string(silent.port());
+    ws.setEnv("SELECTTIMEOUT", "2");
+    ws.addPort("LV1:",
+               {{"Host", "127.0.0.1"}, {"Port", port}, {"Server", "Veskor Print Server"}});
+    std::vector<std::string> log =
+        run({"configure-port", "LV1:"}, "dialog 102: click 1002; click 2\nmsgbox 328: answer 1\n");
+    EXPECT_THAT(log, Contains("msgbox 328 0x41010 \"Lumaset Vuzedi\" \"Unable to establish "
+                              "connection with print server running on host 127.0.0.1, port " +
+                              port + ". The line-printer daemon at 127.0.0.1:" + port +
+                              " did not accept the connection within 2 s: no queues are "
+                              "listed.\" answer 1"));
+
+    if (GetParam() != "nt")
+        return; // only the Windows NT build asks a print server whether it answers
+    ws.addPort("LV1:", {{"Server", "Lumaset Manager"}});
+    log = run({"configure-port", "LV1:"}, "dialog 102: click 1002; click 2\nmsgbox 217: answer 1\n");
+    EXPECT_THAT(log, Contains("msgbox 217 0x41010 \"Lumaset Vuzedi\" \"Cannot connect to or send "
+                              "to 127.0.0.1:" +
+                              port + ". It did not answer within 2 seconds.\" answer 1"));
 }
 
 TEST_P(PortDialogsTest, VeskorServerListsItsQueues)
