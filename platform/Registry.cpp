@@ -16,7 +16,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,11 +33,17 @@ struct Value {
     std::string name;
     DWORD type;
     std::string data; // REG_SZ without its terminator
+    size_t line = 0;  // its line in the store's text
 };
 
+// A key's section. Its block, the lines a deletion takes, runs from the comment lines directly
+// above its header (no blank line between) to where the next section's block begins.
 struct Section {
     std::string path;
     std::vector<Value> values;
+    size_t first = 0;  // the block's first line
+    size_t header = 0; // the "[...]" line
+    size_t end = 0;    // one past the block's last line
 };
 
 using Store = std::vector<Section>;
@@ -282,14 +287,109 @@ void warnStoreProblem(const std::string& path, const struct stat* seen)
                  storeProblem.c_str());
 }
 
+// The store's text as a writer changes it. A change replaces only the bytes of the lines it
+// concerns, so comments, blank lines, indentation and the order of keys and values stay as
+// written; the changes are applied in one pass over the text.
+class StoreText
+{
+public:
+    std::string content;
+    // Where each line begins (with its line break, the last one's maybe missing), and
+    // content.size() after the last.
+    std::vector<size_t> starts{0};
+
+    size_t lineCount() const { return starts.size() - 1; }
+
+    // Puts text in place of the line, keeping its indentation and its line break.
+    void replaceLine(size_t line, const std::string& text)
+    {
+        size_t from = starts[line];
+        while (from < starts[line + 1] && (content[from] == ' ' || content[from] == '\t'))
+            ++from;
+        edits.push_back({from, bodyEnd(line), text});
+    }
+
+    // Puts lines before the line `before` (lineCount(): after the last line).
+    void insertLines(size_t before, const std::vector<std::string>& lines)
+    {
+        const std::string lineBreak = this->lineBreak();
+        std::string text = before == lineCount() && endsOpen() ? lineBreak : "";
+        for (const std::string& line : lines)
+            text += line + lineBreak;
+        edits.push_back({starts[before], starts[before], text});
+    }
+
+    // A new key's section at the end, set off from what comes before by a blank line.
+    void appendSection(const std::string& path, const std::vector<std::string>& values)
+    {
+        std::vector<std::string> lines;
+        if (lineCount() > 0 && !trim(lineText(lineCount() - 1)).empty())
+            lines.push_back("");
+        lines.push_back("[" + path + "]");
+        lines.insert(lines.end(), values.begin(), values.end());
+        insertLines(lineCount(), lines);
+    }
+
+    void eraseLines(size_t first, size_t end) { edits.push_back({starts[first], starts[end], {}}); }
+
+    // The text with the changes made.
+    std::string changed()
+    {
+        std::stable_sort(edits.begin(), edits.end(),
+                         [](const Edit& a, const Edit& b) { return a.from < b.from; });
+        std::string out;
+        size_t done = 0;
+        for (const Edit& edit : edits) {
+            out.append(content, done, edit.from - done);
+            out += edit.text;
+            done = edit.to;
+        }
+        out.append(content, done, std::string::npos);
+        return out;
+    }
+
+private:
+    // A change of the text: the bytes [from, to) replaced by text.
+    struct Edit {
+        size_t from;
+        size_t to;
+        std::string text;
+    };
+    std::vector<Edit> edits;
+
+    // Where the line's text ends: before its line break.
+    size_t bodyEnd(size_t line) const
+    {
+        size_t end = starts[line + 1];
+        if (end > starts[line] && content[end - 1] == '\n')
+            --end;
+        if (end > starts[line] && content[end - 1] == '\r')
+            --end;
+        return end;
+    }
+    std::string lineText(size_t line) const
+    {
+        return content.substr(starts[line], bodyEnd(line) - starts[line]);
+    }
+    bool endsOpen() const { return !content.empty() && content.back() != '\n'; }
+    // New lines end as the store's first line does.
+    std::string lineBreak() const
+    {
+        const size_t end = content.find('\n');
+        return end != std::string::npos && end > 0 && content[end - 1] == '\r' ? "\r\n" : "\n";
+    }
+};
+
 // Reads and parses the store. With `identity`, the status of the file when one was read whole
-// (good or malformed), else nullopt.
+// (good or malformed), else nullopt; with `text`, the text for a change of it.
 LONG loadStore(const std::string& path, Store& store,
-               std::optional<struct stat>* identity = nullptr)
+               std::optional<struct stat>* identity = nullptr, StoreText* text = nullptr)
 {
     store.clear();
     if (identity)
         identity->reset();
+    if (text)
+        *text = StoreText();
     storeProblem.clear();
     std::string content;
     struct stat seen {
@@ -310,54 +410,69 @@ LONG loadStore(const std::string& path, Store& store,
     }
     if (identity)
         *identity = seen;
-    std::istringstream in(content);
-    std::string raw;
-    int lineNo = 0;
-    while (std::getline(in, raw)) {
-        ++lineNo;
-        std::string line = trim(raw);
-        if (line.empty() || line[0] == ';' || line[0] == '#')
+    // The first of the comment lines just passed (npos when the last line was none).
+    size_t comments = std::string::npos;
+    size_t index = 0;
+    for (size_t start = 0; start < content.size(); ++index) {
+        const size_t lineBreak = content.find('\n', start);
+        const size_t end = lineBreak == std::string::npos ? content.size() : lineBreak;
+        const size_t next = lineBreak == std::string::npos ? end : end + 1;
+        const std::string line = trim(content.substr(start, end - start));
+        start = next;
+        if (text)
+            text->starts.push_back(next);
+        if (line.empty() || line[0] == ';' || line[0] == '#') {
+            if (line.empty())
+                comments = std::string::npos;
+            else if (comments == std::string::npos)
+                comments = index;
             continue;
+        }
         bool ok = false;
         if (line.front() == '[' && line.back() == ']') {
             // A NUL would end the name as a key path is used: such a name cannot be kept whole.
             std::string name = joinPath("", line.substr(1, line.size() - 2).c_str());
             ok = !name.empty() && line.find('\0') == std::string::npos;
-            if (ok)
-                store.push_back(Section{name, {}});
+            if (ok) {
+                const size_t first = comments != std::string::npos ? comments : index;
+                if (!store.empty())
+                    store.back().end = first;
+                store.push_back(Section{name, {}, first, index, 0});
+            }
         } else if (!store.empty()) {
             Value value;
             size_t pos = 0;
             ok = readQuoted(line, pos, value.name) && pos < line.size() && line[pos] == '=' &&
                  parseValue(line.substr(pos + 1), value);
+            value.line = index;
             if (ok)
                 store.back().values.push_back(value);
         }
+        comments = std::string::npos;
         if (!ok) {
-            storeProblem = "line " + std::to_string(lineNo) + " is malformed";
+            storeProblem = "line " + std::to_string(index + 1) + " is malformed";
             warnStoreProblem(path, &seen);
             store.clear();
+            if (text)
+                *text = StoreText();
             return ERROR_BADDB;
         }
     }
+    if (!store.empty())
+        store.back().end = index;
+    if (text)
+        text->content = std::move(content);
     return ERROR_SUCCESS;
 }
 
-LONG saveStore(const std::string& path, const Store& store)
+LONG saveStore(const std::string& path, StoreText& text)
 {
     if (LONG rc = PlatformFault("registry.write")) {
         storeProblem =
             std::string("it cannot be replaced: ") + SystemErrorText(static_cast<DWORD>(rc));
         return rc;
     }
-    std::string text;
-    for (const Section& section : store) {
-        text += "[" + section.path + "]\n";
-        for (const Value& value : section.values)
-            text += formatValue(value) + "\n";
-        text += "\n";
-    }
-    if (int err = replaceStoreFile(path, text)) {
+    if (int err = replaceStoreFile(path, text.changed())) {
         storeProblem = err == EFBIG ? "the change would make it larger than a registry can be (" +
                                           std::to_string(StoreFileLimit) + " bytes)"
                                     : std::string("it cannot be replaced: ") + std::strerror(err);
@@ -366,7 +481,8 @@ LONG saveStore(const std::string& path, const Store& store)
     return ERROR_SUCCESS;
 }
 
-// Runs one change of the store under its lock; change returns an error number.
+// Runs one change of the store under its lock; change, given the parsed store and its text to
+// change, returns an error number.
 template <class Change> LONG updateStore(Change change)
 {
     std::string path = storePath();
@@ -377,16 +493,17 @@ template <class Change> LONG updateStore(Change change)
         return static_cast<LONG>(ErrorFromErrno(lock.error));
     }
     Store store;
+    StoreText text;
     LONG rc = readFault();
     if (!rc)
-        rc = loadStore(path, store);
+        rc = loadStore(path, store, nullptr, &text);
     if (rc)
         return rc;
     bool dirty = false;
-    rc = change(store, dirty);
+    rc = change(store, text, dirty);
     if (rc || !dirty)
         return rc;
-    return saveStore(path, store);
+    return saveStore(path, text);
 }
 
 bool keyExists(const Store& store, const std::string& path)
@@ -400,20 +517,21 @@ bool keyExists(const Store& store, const std::string& path)
     return false;
 }
 
-Section* findSection(Store& store, const std::string& path)
+// Of a key named in several sections, the first holds its values.
+const Section* findSection(const Store& store, const std::string& path)
 {
-    for (Section& section : store) {
+    for (const Section& section : store) {
         if (sameText(section.path, path))
             return &section;
     }
     return nullptr;
 }
 
-Value* findValue(Section* section, const char* name)
+const Value* findValue(const Section* section, const char* name)
 {
     if (!section)
         return nullptr;
-    for (Value& value : section->values) {
+    for (const Value& value : section->values) {
         if (sameText(value.name, name ? name : ""))
             return &value;
     }
@@ -567,9 +685,9 @@ LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access,
         return ERROR_INVALID_PARAMETER;
     std::string path = joinPath(parent, subKey);
     DWORD how = REG_OPENED_EXISTING_KEY;
-    LONG rc = updateStore([&](Store& store, bool& dirty) {
+    LONG rc = updateStore([&](const Store& store, StoreText& text, bool& dirty) {
         if (!keyExists(store, path)) {
-            store.push_back(Section{path, {}});
+            text.appendSection(path, {});
             dirty = true;
             how = REG_CREATED_NEW_KEY;
         }
@@ -638,16 +756,20 @@ LONG RegSetValueEx(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, D
     } else {
         return ERROR_INVALID_PARAMETER;
     }
-    return updateStore([&](Store& store, bool& dirty) {
-        Section* section = findSection(store, path);
-        if (!section) {
-            store.push_back(Section{path, {}});
-            section = &store.back();
-        }
-        if (Value* old = findValue(section, name))
-            *old = fresh;
+    return updateStore([&](const Store& store, StoreText& text, bool& dirty) {
+        const Section* section = findSection(store, path);
+        const Value* old = findValue(section, name);
+        // A value set again keeps the spelling of its name.
+        const std::string line =
+            formatValue(old ? Value{old->name, fresh.type, fresh.data} : fresh);
+        if (!section)
+            text.appendSection(path, {line});
+        else if (old)
+            text.replaceLine(old->line, line);
         else
-            section->values.push_back(fresh);
+            text.insertLines(
+                (section->values.empty() ? section->header : section->values.back().line) + 1,
+                {line});
         dirty = true;
         return ERROR_SUCCESS;
     });
@@ -659,12 +781,11 @@ LONG RegDeleteValue(HKEY key, LPCSTR name)
     REGSAM access;
     if (!keyPath(key, path, access))
         return ERROR_INVALID_HANDLE;
-    return updateStore([&](Store& store, bool& dirty) -> LONG {
-        Section* section = findSection(store, path);
-        Value* value = findValue(section, name);
+    return updateStore([&](const Store& store, StoreText& text, bool& dirty) -> LONG {
+        const Value* value = findValue(findSection(store, path), name);
         if (!value)
             return ERROR_FILE_NOT_FOUND;
-        section->values.erase(section->values.begin() + (value - section->values.data()));
+        text.eraseLines(value->line, value->line + 1);
         dirty = true;
         return ERROR_SUCCESS;
     });
@@ -679,15 +800,18 @@ LONG RegDeleteKey(HKEY key, LPCSTR subKey)
     std::string path = joinPath(parent, subKey);
     if (path == parent)
         return ERROR_INVALID_PARAMETER;
-    return updateStore([&](Store& store, bool& dirty) -> LONG {
+    return updateStore([&](const Store& store, StoreText& text, bool& dirty) -> LONG {
         if (!keyExists(store, path))
             return ERROR_FILE_NOT_FOUND;
         for (const Section& section : store) {
             if (isBelow(section.path, path))
                 return ERROR_ACCESS_DENIED; // a key with sub-keys stays, as on Windows NT
         }
-        if (Section* section = findSection(store, path))
-            store.erase(store.begin() + (section - store.data()));
+        // Every section that names the key goes, so that no later one brings it back.
+        for (const Section& section : store) {
+            if (sameText(section.path, path))
+                text.eraseLines(section.first, section.end);
+        }
         dirty = true;
         return ERROR_SUCCESS;
     });

@@ -4,9 +4,12 @@
 // Readers see other processes' writes: every call looks at the file, and reads and parses it
 // again when it is another file or changed since the last read (a parsed store is reused only
 // while the file stays the same, so enumerating n keys costs O(n) in all). A write takes a
-// lock file beside the store, rewrites the whole store into a new file, syncs it and renames
-// it over the old one, so concurrent writers never lose each other's values. A store that
-// does not parse is reported (ERROR_BADDB and a line on standard error) and never rewritten.
+// lock file beside the store, writes the store into a new file, syncs it and renames it over
+// the old one, so concurrent writers never lose each other's values. The new file differs only
+// in the lines of the change: a value's line (a new one after the key's last value), a new
+// key's section (at the end), or a deleted key's sections, each with the comment lines directly
+// above its header; every other line (comments, blank lines, order) stays byte for byte. A store
+// that does not parse is reported (ERROR_BADDB and a line on standard error) and never rewritten.
 // Key paths and value names compare without regard to ASCII letter case, as on Windows. The
 // store must be a regular file of at most StoreFileLimit bytes, else it is reported as a store
 // that does not parse, as is a key line that a write could not keep whole (a NUL in the name);

@@ -37,6 +37,16 @@ std::string LinePrinterClient::withinTimeOut()
                                     : "within " + std::to_string(milliseconds) + " ms";
 }
 
+std::string LinePrinterClient::daemonAt(const std::string& host, const std::string& port)
+{
+    return "The line-printer daemon at " + host + ":" + port;
+}
+
+std::string LinePrinterClient::notAcceptedInTime(const std::string& host, const std::string& port)
+{
+    return daemonAt(host, port) + " did not accept the connection " + withinTimeOut();
+}
+
 LinePrinterClient::LinePrinterClient() = default;
 
 LinePrinterClient::~LinePrinterClient()

@@ -33,6 +33,11 @@ public:
     static long timeoutMilliseconds();
     // The time-out as a message says it: "within 2 s".
     static std::string withinTimeOut();
+    // The daemon as a message names it: "The line-printer daemon at HOST:PORT".
+    static std::string daemonAt(const std::string& host, const std::string& port);
+    // A connect that the time-out ended, as a message says it: "The line-printer daemon at
+    // HOST:PORT did not accept the connection within 2 s".
+    static std::string notAcceptedInTime(const std::string& host, const std::string& port);
 
     LinePrinterClient();
     LinePrinterClient(const LinePrinterClient&) = delete;

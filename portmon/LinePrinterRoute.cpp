@@ -59,17 +59,17 @@ LinePrinterOutcome sendToLinePrinter(const LinePrinterJob& job)
         return LPD_NOT_TAKEN;
     }
 
-    const std::string daemon = "The line-printer daemon at " + job.host + ":" + job.port;
+    const std::string daemon = LinePrinterClient::daemonAt(job.host, job.port);
     LinePrinterClient client;
     int port = 0;
     if (ServerAddress::portNumber(Str(job.port.c_str()), port))
         client.connect(job.host, port);
     if (!client.isConnected()) {
         DisplaySubmissionMessage(328, job.host.c_str(), job.port.c_str(),
-                                 client.timedOut() ? daemon + " did not accept the connection " +
-                                                         LinePrinterClient::withinTimeOut() +
-                                                         ": nothing of the job was sent."
-                                                   : std::string());
+                                 client.timedOut()
+                                     ? LinePrinterClient::notAcceptedInTime(job.host, job.port) +
+                                           ": nothing of the job was sent."
+                                     : std::string());
         SetLastError(client.timedOut() ? ERROR_TIMEOUT : ERROR_BAD_NETPATH);
         return LPD_NOT_TAKEN;
     }

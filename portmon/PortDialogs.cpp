@@ -349,7 +349,7 @@ private:
             const auto insert = [&](size_t i) {
                 return i < failure.inserts.size() ? failure.inserts[i].c_str() : nullptr;
             };
-            DisplaySubmissionMessage(failure.message, insert(0), insert(1));
+            DisplaySubmissionMessage(failure.message, insert(0), insert(1), failure.cause);
         }
         CListCtrl* list = printers();
         m_filling = true;

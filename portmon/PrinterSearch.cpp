@@ -61,8 +61,9 @@ bool searchServer(const PrinterSearchRequest& request, std::vector<PrinterRow>& 
                   SearchFailure& failure)
 {
     CTrace trace("PrinterSearch", "LUMN");
-    if (request.checkServerFirst && !checkServer(request.host, request.port)) {
-        failure = {217, {request.host + ":" + request.port}};
+    std::string why;
+    if (request.checkServerFirst && !checkServer(request.host, request.port, why)) {
+        failure = {217, {request.host + ":" + request.port}, why};
         return false;
     }
     XnObject::setRemoteHostAddress(Str(request.host.c_str()), Str(request.port.c_str()));
@@ -94,7 +95,7 @@ bool searchServer(const PrinterSearchRequest& request, std::vector<PrinterRow>& 
     found.clean();
     if (rc != 0) {
         trace.writeError(message.ptr());
-        failure = {335, {}};
+        failure = {335, {}, {}};
         return false;
     }
     return true;
@@ -112,7 +113,12 @@ bool searchVeskor(const PrinterSearchRequest& request, std::vector<PrinterRow>& 
     const bool connected = client.isConnected();
     const int rc = connected ? client.queueState("", "", reply) : -1;
     if (rc != 0 && !(connected && client.timedOut())) {
-        failure = {328, {request.host, request.port}};
+        failure = {328,
+                   {request.host, request.port},
+                   !connected && client.timedOut()
+                       ? LinePrinterClient::notAcceptedInTime(request.host, request.port) +
+                             ": no queues are listed."
+                       : std::string()};
         return false;
     }
     client.disconnect();
@@ -122,7 +128,8 @@ bool searchVeskor(const PrinterSearchRequest& request, std::vector<PrinterRow>& 
         failure = {309,
                    {"The list of queues from host " + request.host + ", port " + request.port +
                     " did not come " + LinePrinterClient::withinTimeOut() +
-                    " (SELECTTIMEOUT); only the printers that came are listed."}};
+                    " (SELECTTIMEOUT); only the printers that came are listed."},
+                   {}};
     if (trace.logs(CTrace::LOG_VARIABLES)) {
         for (const PrinterRow& row : rows)
             trace.writeValue("printer:", row.name.c_str());
@@ -154,7 +161,7 @@ bool searchPrinters(const PrinterSearchRequest& request, std::vector<PrinterRow>
         return searchServer(request, rows, failure);
     if (request.serverType == "Lumaset Web") {
         // A web server lists no printers; it is refused as a submission to it is.
-        failure = {329, {"Lumaset Web"}};
+        failure = {329, {"Lumaset Web"}, {}};
         return false;
     }
     if (request.serverType == "Veskor Print Server")

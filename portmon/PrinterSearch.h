@@ -27,10 +27,12 @@ struct PrinterSearchRequest {
     bool checkServerFirst = false; // the Windows NT build asks whether the server answers
 };
 
-// The message a failed search shows (submission style), with its inserts.
+// The message a failed search shows (submission style), with its inserts and the cause that
+// follows it (a wait that ran out, said in words), if any.
 struct SearchFailure {
     unsigned message = 0;
     std::vector<std::string> inserts;
+    std::string cause;
 };
 
 // The rows found; false with the failure's message when the search could not run.

@@ -291,6 +291,126 @@ TEST_F(RegistryTest, ReadersSeeChangesMadeBetweenTheirCalls)
     }
 }
 
+// A write changes only the lines of what it changes: a value's line (its indentation kept), a
+// new value after its key's last one, a new key's section at the end, a deleted key's sections
+// with the comment lines directly above each header. Comments, blank lines and the order of the
+// rest stay byte for byte.
+TEST_F(RegistryTest, WritesChangeOnlyTheirOwnLines)
+{
+    const std::string annotated = "; kept by hand\n"
+                                  "# and by xnspool\n"
+                                  "\n"
+                                  "[HKEY_LOCAL_MACHINE\\A]\n"
+                                  "; the host\n"
+                                  "\"Host\"=\"h1\"\n"
+                                  "  \"Port\"=\"515\"\n"
+                                  "\n"
+                                  "; the key B\n"
+                                  "[HKEY_LOCAL_MACHINE\\B]\n"
+                                  "\"x\"=dword:2a\n"
+                                  "; a note at B's end\n"
+                                  "\n"
+                                  "[HKEY_LOCAL_MACHINE\\C]\n"
+                                  "\"y\"=\"1\"\n";
+    // The annotated store with one piece of it replaced.
+    const auto with = [&](const std::string& from, const std::string& to) {
+        std::string out = annotated;
+        const size_t at = out.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? out : out.replace(at, from.size(), to);
+    };
+    const auto open = [](const char* path) {
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS)
+            << path;
+        return key;
+    };
+    const auto set = [&](const char* path, const char* name, const std::string& value) {
+        HKEY key = open(path);
+        const LONG rc = setText(key, name, value);
+        RegCloseKey(key);
+        return rc;
+    };
+    const auto createKey = [](const char* path) {
+        HKEY key = nullptr;
+        const LONG rc = RegCreateKeyEx(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                       nullptr, &key, nullptr);
+        RegCloseKey(key);
+        return rc;
+    };
+    const auto deleteValue = [&](const char* path, const char* name) {
+        HKEY key = open(path);
+        const LONG rc = RegDeleteValue(key, name);
+        RegCloseKey(key);
+        return rc;
+    };
+    const auto deleteKey = [](const char* path) { return RegDeleteKey(HKEY_LOCAL_MACHINE, path); };
+    const struct {
+        const char* write;
+        std::string before;
+        std::function<LONG()> change;
+        std::string after;
+    } rows[] = {
+        {"set a value", annotated, [&] { return set("A", "host", "h2"); },
+         with("\"Host\"=\"h1\"", "\"Host\"=\"h2\"")},
+        {"set an indented value", annotated, [&] { return set("A", "Port", "6874"); },
+         with("  \"Port\"=\"515\"", "  \"Port\"=\"6874\"")},
+        {"set a number", annotated,
+         [&] {
+             HKEY key = open("B");
+             const DWORD n = 43;
+             const LONG rc =
+                 RegSetValueEx(key, "x", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), sizeof n);
+             RegCloseKey(key);
+             return rc;
+         },
+         with("dword:2a", "dword:0000002b")},
+        {"add a value", annotated, [&] { return set("A", "Printer", "p1"); },
+         with("\"Port\"=\"515\"\n", "\"Port\"=\"515\"\n\"Printer\"=\"p1\"\n")},
+        {"add a value before a key's closing note", annotated, [&] { return set("B", "z", ""); },
+         with("dword:2a\n", "dword:2a\n\"z\"=\"\"\n")},
+        {"add a value to a key of no values", "; one key\n[HKEY_LOCAL_MACHINE\\A]\n; empty\n",
+         [&] { return set("A", "v", "1"); },
+         "; one key\n[HKEY_LOCAL_MACHINE\\A]\n\"v\"=\"1\"\n; empty\n"},
+        {"add a key", annotated, [&] { return createKey("D"); },
+         annotated + "\n[HKEY_LOCAL_MACHINE\\D]\n"},
+        {"add a key after a blank line", annotated + "\n", [&] { return createKey("D"); },
+         annotated + "\n[HKEY_LOCAL_MACHINE\\D]\n"},
+        {"add a key to an empty store", "", [&] { return createKey("D"); },
+         "[HKEY_LOCAL_MACHINE\\D]\n"},
+        {"open a key there is", annotated, [&] { return createKey("A"); }, annotated},
+        {"add a value to a key that is only a path", annotated + "[HKEY_LOCAL_MACHINE\\E\\F]\n",
+         [&] { return set("E", "v", "1"); },
+         annotated + "[HKEY_LOCAL_MACHINE\\E\\F]\n\n[HKEY_LOCAL_MACHINE\\E]\n\"v\"=\"1\"\n"},
+        {"delete a value", annotated, [&] { return deleteValue("A", "Host"); },
+         with("\"Host\"=\"h1\"\n", "")},
+        {"delete a key with the comment above it", annotated, [&] { return deleteKey("B"); },
+         with("; the key B\n[HKEY_LOCAL_MACHINE\\B]\n\"x\"=dword:2a\n; a note at B's end\n\n", "")},
+        {"delete the first key", annotated, [&] { return deleteKey("a"); },
+         with("[HKEY_LOCAL_MACHINE\\A]\n; the host\n\"Host\"=\"h1\"\n  \"Port\"=\"515\"\n\n", "")},
+        {"delete the last key", annotated, [&] { return deleteKey("C"); },
+         with("[HKEY_LOCAL_MACHINE\\C]\n\"y\"=\"1\"\n", "")},
+        {"delete a key named twice",
+         "[HKEY_LOCAL_MACHINE\\A]\n\"v\"=\"1\"\n# B\n[HKEY_LOCAL_MACHINE\\B]\n"
+         "[hkey_local_machine\\a]\n\"v\"=\"2\"\n",
+         [&] { return deleteKey("A"); }, "# B\n[HKEY_LOCAL_MACHINE\\B]\n"},
+        {"add a value to a store of CRLF lines without a last line break",
+         "[HKEY_LOCAL_MACHINE\\A]\r\n\"v\"=\"1\"", [&] { return set("A", "w", "2"); },
+         "[HKEY_LOCAL_MACHINE\\A]\r\n\"v\"=\"1\"\r\n\"w\"=\"2\"\r\n"},
+        {"set the last value of a store without a last line break",
+         "[HKEY_LOCAL_MACHINE\\A]\n\"v\"=\"1\"", [&] { return set("A", "v", "2"); },
+         "[HKEY_LOCAL_MACHINE\\A]\n\"v\"=\"2\""},
+        {"add a key to a store without a last line break", "[HKEY_LOCAL_MACHINE\\A]",
+         [&] { return createKey("B"); }, "[HKEY_LOCAL_MACHINE\\A]\n\n[HKEY_LOCAL_MACHINE\\B]\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.write);
+        ws.write("registry", row.before);
+        EXPECT_EQ(row.change(), ERROR_SUCCESS) << RegLastStoreProblem();
+        EXPECT_EQ(ws.read("registry"), row.after);
+    }
+}
+
 // Two processes write into one key at once, each through its own name of the store; every
 // value of both must survive.
 void writeInTwoProcesses(const std::string& first, const std::string& second)

@@ -8,12 +8,15 @@
 #include "MonitorWorkspace.h"
 #include "SimulatorProcess.h"
 #include "StoreFile.h"
+#include "UnacceptedPort.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -142,6 +145,30 @@ TEST_P(PortDialogsTest, AddingAPortChecksItsName)
     EXPECT_EQ(std::count(keyed.begin(), keyed.end(),
                          "help html 0 0 " + UiQuote(ws.dir() + "/luselhlp.chm::/dlg_port_name.htm")),
               1);
+}
+
+// The sample store installed beside the programs, its comments and blank lines a user's notes:
+// adding a port appends its section and changes nothing else; deleting one takes its section
+// and the comment above it.
+TEST_P(PortDialogsTest, PortsAddedAndDeletedKeepTheSampleStoresComments)
+{
+    std::ifstream in(std::string(XN_SOURCE_DIR) + "/portmon/registry.sample", std::ios::binary);
+    std::string sample{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_NE(sample.find("; a port, LV1:"), std::string::npos) << "the sample carries comments";
+    for (size_t at; (at = sample.find("$HOME")) != std::string::npos;)
+        sample.replace(at, 5, ws.dir());
+    ws.write("registry", sample);
+
+    run({"add-port"}, "dialog 101: set 1010 \"LV2:\"; click 1\n");
+    const std::string added = "\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Print\\"
+                              "Monitors\\Lumaset Vuzedi\\Ports\\LV2:]\n"
+                              "\"Host\"=\"\"\n\"Port\"=\"\"\n\"Printer\"=\"\"\n\"Server\"=\"\"\n";
+    EXPECT_EQ(ws.read("registry"), sample + added);
+
+    run({"delete-port", "LV1:"}, "");
+    // LV1's section goes with the blank line that set LV2's apart.
+    EXPECT_EQ(ws.read("registry"),
+              sample.substr(0, sample.find("; a port, LV1:")) + added.substr(1));
 }
 
 // A store that a new port would make larger than its readers take refuses it, with the reason
@@ -337,6 +364,33 @@ TEST_P(PortDialogsTest, ServersThatCannotBeSearched)
                               "printer queue in the Printer Name field\""));
     EXPECT_EQ(values("LV1:")["Printer"], "lp0");
     EXPECT_EQ(values("LV1:")["Server"], "Network Printer");
+}
+
+// A daemon or server that never takes the connection ends the search after "SELECTTIMEOUT",
+// and the message says whose connection it was and how long it was waited for.
+TEST_P(PortDialogsTest, ASearchThatRunsOutOfTimeSaysWhoAndHowLong)
+{
+    const UnacceptedPort silent;
+    ASSERT_NE(silent.port(), 0);
+    const std::string port = std::to_string(silent.port());
+    ws.setEnv("SELECTTIMEOUT", "2");
+    ws.addPort("LV1:",
+               {{"Host", "127.0.0.1"}, {"Port", port}, {"Server", "Veskor Print Server"}});
+    std::vector<std::string> log =
+        run({"configure-port", "LV1:"}, "dialog 102: click 1002; click 2\nmsgbox 328: answer 1\n");
+    EXPECT_THAT(log, Contains("msgbox 328 0x41010 \"Lumaset Vuzedi\" \"Unable to establish "
+                              "connection with print server running on host 127.0.0.1, port " +
+                              port + ". The line-printer daemon at 127.0.0.1:" + port +
+                              " did not accept the connection within 2 s: no queues are "
+                              "listed.\" answer 1"));
+
+    if (GetParam() != "nt")
+        return; // only the Windows NT build asks a print server whether it answers
+    ws.addPort("LV1:", {{"Server", "Lumaset Manager"}});
+    log = run({"configure-port", "LV1:"}, "dialog 102: click 1002; click 2\nmsgbox 217: answer 1\n");
+    EXPECT_THAT(log, Contains("msgbox 217 0x41010 \"Lumaset Vuzedi\" \"Cannot connect to or send "
+                              "to 127.0.0.1:" +
+                              port + ". It did not answer within 2 seconds.\" answer 1"));
 }
 
 TEST_P(PortDialogsTest, VeskorServerListsItsQueues)
