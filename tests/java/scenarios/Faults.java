@@ -88,6 +88,9 @@ public class Faults {
         case "full heap":
             fullHeap(comm, args);
             break;
+        case "memory":
+            memory(comm, args[3]);
+            break;
         default:
             System.out.println("unknown scenario " + args[0]);
             System.exit(2);
@@ -257,6 +260,53 @@ public class Faults {
                 System.out.println(labels[i] + (full ? " full: " : " free: ") + line);
                 System.out.flush();
             }
+        }
+    }
+
+    // memory HOST PORT STEP: one step of the natives that allocate, run while the test has a
+    // native allocation fail (XN_FAIL_AT): the printers or the jobs of pa (a page each with
+    // CHUNKSIZE 1), jobs by name, attributes sent, and document-attribute identifiers saved
+    // twice (the second time may fail) before the jobs of pa show which were kept.
+    static void memory(OCommObject comm, String step) {
+        StringBuffer errors = new StringBuffer();
+        OAttribute[] printerWanted = {new OAttribute("1.0.10175.1.3.2.0"),
+            new OAttribute(Scenarios.DESCRIPTION)};
+        OAttribute[] jobWanted = {new OAttribute(Scenarios.JOB_NAME),
+            new OAttribute("1.0.10175.1.3.15.0")};
+        Scenarios.Step jobs = () -> Scenarios.showFound(comm.findObjects("", null, "pa",
+                Scenarios.JOB_CLASS, jobWanted, "", errors)) + " errors=" + Scenarios.text(
+                        errors.toString());
+        switch (step) {
+        case "printers":
+            Scenarios.step(step, () -> Scenarios.showFound(comm.findObjects("s1", null, "",
+                    Scenarios.PRINTER_CLASS, printerWanted, "", errors)) + " errors="
+                    + Scenarios.text(errors.toString()));
+            break;
+        case "jobs":
+            Scenarios.step(step, jobs);
+            break;
+        case "named jobs":
+            Scenarios.step(step, () -> Scenarios.showFound(comm.findObjects("", new String[] {
+                "1", "2"}, "", Scenarios.JOB_CLASS, NONE, "", errors)) + " errors="
+                    + Scenarios.text(errors.toString()));
+            break;
+        case "send":
+            Scenarios.step(step, () -> {
+                new OCommDestination("pa", "").sendAttributesToServer("", "pa", new OAttribute[] {
+                    Scenarios.attribute(Scenarios.DESCRIPTION, "sent")});
+                return null;
+            });
+            break;
+        case "save":
+            comm.saveNativeDocAttrs(new String[] {"1.0.10175.1.3.15.0"});
+            Scenarios.step("save", () -> {
+                comm.saveNativeDocAttrs(new String[] {Scenarios.JOB_NAME});
+                return null;
+            });
+            Scenarios.step("jobs", jobs);
+            break;
+        default:
+            System.out.println("unknown step " + step);
         }
     }
 
