@@ -381,8 +381,11 @@ bool textFromJavaTable(int result)
 jstring javaTableText(JNIEnv* env, jclass serverException, int result)
 {
     jclass global = findJavaClass(env, "com/norvel/luc/utilities/UGlobal", serverException);
-    if (global == nullptr)
+    if (global == nullptr) {
+        // The exception of the lookup gives way to the library's text.
+        clearPending(env);
         return nullptr;
+    }
     jstring answer = nullptr;
     jmethodID getText =
         env->GetStaticMethodID(global, "getText", "(Ljava/lang/String;)Ljava/lang/String;");

@@ -88,8 +88,14 @@ public class Faults {
         case "full heap":
             fullHeap(comm, args);
             break;
+        case "full heap create":
+            fullHeapCreate();
+            break;
         case "memory":
             memory(comm, args[3]);
+            break;
+        case "hidden":
+            hidden(args[3]);
             break;
         default:
             System.out.println("unknown scenario " + args[0]);
@@ -307,6 +313,52 @@ public class Faults {
             break;
         default:
             System.out.println("unknown step " + step);
+        }
+    }
+
+    // hidden HOST PORT STEP: run through Hidden, with a class of the client missing: a document
+    // that cannot be opened (the server's script breaks off), a print, a job made in steps.
+    static void hidden(String step) {
+        OCommDestination pa = new OCommDestination("pa", "");
+        OAttribute[] onPa = {Scenarios.attribute(PRINTER, "pa")};
+        switch (step) {
+        case "add":
+            OCommJob known = new OCommJob();
+            known._localJobID = "1";
+            Scenarios.step(step, () -> known.addDocument(new ByteArrayInputStream(new byte[] {
+                'x'}), NONE, NONE, "late.txt"));
+            break;
+        case "print":
+            Scenarios.step(step, () -> pa.printJob(onPa, new ByteArrayInputStream(new byte[] {
+                'x'}), "x.txt", null) == null);
+            break;
+        case "create":
+            OCommJob job = new OCommJob();
+            Scenarios.step(step, () -> job.createJobOnServer(onPa, null) + " " + job._localJobID);
+            break;
+        default:
+            System.out.println("unknown step " + step);
+        }
+    }
+
+    // full heap create HOST PORT: a job made in one step with the heap free, then with the
+    // heap full, where the identifier the server gives it cannot be made a Java string.
+    static void fullHeapCreate() {
+        for (boolean full : new boolean[] {false, true}) {
+            OCommJob job = new OCommJob();
+            Object answer = null;
+            Throwable raised = null;
+            Object[] ballast = full ? fill() : null;
+            try {
+                answer = job.createJobOnServer(NONE, null);
+            } catch (Throwable e) {
+                raised = e;
+            }
+            ballast = null;
+            String line = raised != null ? "raised " + Scenarios.raised(raised)
+                    : "answered " + answer + " " + job._localJobID;
+            System.out.println("create " + (full ? "full: " : "free: ") + line);
+            System.out.flush();
         }
     }
 
