@@ -681,12 +681,12 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
             // Each job is handed on at once: read from the page's text, not made a library
             // job first.
             qm.readJobsAsRecords();
-            // A printer that lacks the requested attributes or the filter would be asked for
-            // something else than the caller wants.
-            if (qm.setPrinterName(destinationText) != 0 ||
-                qm.setUniqueAttribute(requestedAttribute) != 0 ||
-                (filterAttribute.getNumValues() > 0 && qm.setUniqueAttribute(filterAttribute) != 0))
-                return raise(env, trace, "exception 10 - the query ran out of memory");
+            // What fails here for want of memory the engine tells after the query, which it
+            // then does not send.
+            qm.setPrinterName(destinationText);
+            qm.setUniqueAttribute(requestedAttribute);
+            if (filterAttribute.getNumValues() > 0)
+                qm.setUniqueAttribute(filterAttribute);
             if (trace.logs(CTrace::LOG_VARIABLES))
                 trace.writeValue("before qm.queryJobsAndDocuments on", destinationText.ptr());
             debugPrint("before qm.queryJobsAndDocuments on %s\n", destinationText.ptr());

@@ -195,6 +195,9 @@ int QueryManager::queryJobsAndDocuments(Str& message)
         }
         return 1;
     }
+    // The printer may lack an attribute that could not be set on it: nothing is asked of it.
+    if (memoryFailed)
+        return 1;
     previous = total;
     const int pageNumber = pageToAsk();
     queried = true;
@@ -212,10 +215,8 @@ int QueryManager::queryJobsAndDocuments(Str& message)
         recordsRead = true;
         recordIndex = 1;
         documentIndex = 1;
-        if (memoryFailed) {
-            writeResult(trace, "rc=", 1);
+        if (memoryFailed)
             return 1;
-        }
         const int rc = printer->queryJobPages([this](const Str& text) { return readRecords(text); },
                                               pageNumber, total, pageSize, continuation, message);
         endAfterFailure(rc);

@@ -32,8 +32,8 @@ public:
     // On the printer when there is one, else on the current object; 1 with neither.
     int setUniqueAttribute(const AttributeString& attribute);
 
-    // One page each: the query's result (the job query 1 without setPrinterName, the finds 2
-    // when out of memory).
+    // One page each: the query's result (the job query 1, sending nothing, without
+    // setPrinterName or once memory ran out; the finds 2 when out of memory).
     int queryJobsAndDocuments(Str& message);
     int findObjects(const Str& classOid, const Str& binding,
                     const SimpleList<AttributeString>& more, const AttributeString& requested,
