@@ -204,19 +204,22 @@ int QueryManager::queryJobsAndDocuments(Str& message)
     if (asRecords) {
         AttributeString requested;
         printer->getAttribute(Str(REQUESTED), requested);
+        bool named = true;
         try {
             page.setRequested(requested);
         } catch (const std::bad_alloc&) {
-            memoryFailed = true;
+            named = false;
         } catch (const std::length_error&) {
-            memoryFailed = true;
+            named = false;
         }
         page.clear();
         recordsRead = true;
         recordIndex = 1;
         documentIndex = 1;
-        if (memoryFailed)
+        if (!named) {
+            memoryFailed = true;
             return 1;
+        }
         const int rc = printer->queryJobPages([this](const Str& text) { return readRecords(text); },
                                               pageNumber, total, pageSize, continuation, message);
         endAfterFailure(rc);
