@@ -21,6 +21,8 @@ int count(const std::vector<std::pair<int, std::string>>& requests, std::size_t 
 }
 
 const int FIND = 7;
+const int LIST = 7;
+const int PAUSE = 9;
 const int JOB_QUERY = 12;
 const int SET = 16;
 
@@ -50,8 +52,11 @@ TEST(NativeMemory, EveryAllocationThatFailsRaisesAndSendsNothingIncomplete)
         {"memory.allocate#4:QueryManager", "named jobs", 0},
         // A standard container of the search that throws: no C++ exception leaves the native.
         {"memory.allocate:IdentifierStrings", "printers", 0},
-        // An attribute the printer cannot keep: nothing is set without it.
+        // An attribute the printer cannot keep: nothing is set, paused or listed without it
+        // (the listing without its requested attributes, the pause without its message).
         {"memory.allocate:attribute", "send", SET},
+        {"memory.allocate:attribute", "list", LIST},
+        {"memory.allocate#2:attribute", "pause", PAUSE},
     };
     for (const auto& c : cases) {
         const std::string label = std::string(c.fail) + " " + c.step;

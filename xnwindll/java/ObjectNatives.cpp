@@ -20,6 +20,11 @@ using namespace JniBridge;
 namespace JniBridge
 {
 
+bool storeAttribute(XnObject& object, const AttributeString& attribute)
+{
+    return !allocationFails("attribute") && object.setUniqueAttribute(attribute) == 0;
+}
+
 bool setAttributes(JNIEnv* env, XnObject& object, jobjectArray attributes)
 {
     JniTraceGuard guard("setAttributes");
@@ -29,7 +34,7 @@ bool setAttributes(JNIEnv* env, XnObject& object, jobjectArray attributes)
     list.reset();
     while (const AttributeString* attribute = list.getNext()) {
         // An attribute the object could not keep would be missing from what is sent.
-        if (allocationFails("attribute") || object.setUniqueAttribute(*attribute) != 0) {
+        if (!storeAttribute(object, *attribute)) {
             putNoMemoryException(env);
             return false;
         }
@@ -85,7 +90,7 @@ jobjectArray listAttributes(JNIEnv* env, XnObject& object, jobjectArray requeste
         return nullptr;
     }
 
-    if (object.setUniqueAttribute(request) != 0) {
+    if (!storeAttribute(object, request)) {
         c.release(env);
         putNoMemoryException(env);
         return nullptr;
@@ -239,8 +244,7 @@ bool setAttributePairs(JNIEnv* env, XnObject& object, std::initializer_list<jstr
     }
     for (size_t i = 0; i + 1 < values.size(); i += 2) {
         AttributeString attribute(values[i]);
-        if (attribute.replaceValue(values[i + 1]) != 0 ||
-            object.setUniqueAttribute(attribute) != 0) {
+        if (attribute.replaceValue(values[i + 1]) != 0 || !storeAttribute(object, attribute)) {
             putNoMemoryException(env);
             return false;
         }

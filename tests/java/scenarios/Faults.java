@@ -271,8 +271,9 @@ public class Faults {
 
     // memory HOST PORT STEP: one step of the natives that allocate, run while the test has a
     // native allocation fail (XN_FAIL_AT): the printers or the jobs of pa (a page each with
-    // CHUNKSIZE 1), jobs by name, attributes sent, and document-attribute identifiers saved
-    // twice (the second time may fail) before the jobs of pa show which were kept.
+    // CHUNKSIZE 1), jobs by name, attributes sent, a pause with its message, a listing, and
+    // document-attribute identifiers saved twice (the second time may fail) before the jobs of
+    // pa show which were kept.
     static void memory(OCommObject comm, String step) {
         StringBuffer errors = new StringBuffer();
         OAttribute[] printerWanted = {new OAttribute("1.0.10175.1.3.2.0"),
@@ -302,6 +303,17 @@ public class Faults {
                     Scenarios.attribute(Scenarios.DESCRIPTION, "sent")});
                 return null;
             });
+            break;
+        case "pause":
+            Scenarios.step(step, () -> {
+                new OCommDestination("pa", "").pause("", "pa", Scenarios.MESSAGE, "lunch",
+                        "1.0.10175.1.3.2.3", "now");
+                return null;
+            });
+            break;
+        case "list":
+            Scenarios.step(step, () -> new OCommDestination("pa", "").listAttributes("", "pa",
+                    printerWanted, Scenarios.REQUESTED));
             break;
         case "save":
             comm.saveNativeDocAttrs(new String[] {"1.0.10175.1.3.15.0"});
