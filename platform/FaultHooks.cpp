@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,28 +21,79 @@ struct FaultEntry {
     int times;
     std::string subject;
     int fired;
+    int skip; // uses about the subject that pass before the first that fails
 };
 
 FaultEntry table[] = {
-    {"winsock.startup", 0, 0, {}, 0},   {"winsock.socket", 0, 0, {}, 0},
-    {"winsock.connect", 0, 0, {}, 0},   {"winsock.bind", 0, 0, {}, 0},
-    {"winsock.send", 0, 0, {}, 0},      {"winsock.recv", 0, 0, {}, 0},
-    {"winsock.lookup", 0, 0, {}, 0},    {"library.load", 0, 0, {}, 0},
-    {"identity.user", 0, 0, {}, 0},     {"identity.computer", 0, 0, {}, 0},
-    {"registry.read", 0, 0, {}, 0},     {"registry.write", 0, 0, {}, 0},
-    {"spooler.open", 0, 0, {}, 0},      {"spooler.getjob", 0, 0, {}, 0},
-    {"spooler.setjob", 0, 0, {}, 0},    {"threads.create", 0, 0, {}, 0},
-    {"threads.resume", 0, 0, {}, 0},
+    {"winsock.startup", 0, 0, {}, 0, 0}, {"winsock.socket", 0, 0, {}, 0, 0},
+    {"winsock.connect", 0, 0, {}, 0, 0}, {"winsock.bind", 0, 0, {}, 0, 0},
+    {"winsock.send", 0, 0, {}, 0, 0},    {"winsock.recv", 0, 0, {}, 0, 0},
+    {"winsock.lookup", 0, 0, {}, 0, 0},  {"library.load", 0, 0, {}, 0, 0},
+    {"identity.user", 0, 0, {}, 0, 0},   {"identity.computer", 0, 0, {}, 0, 0},
+    {"registry.read", 0, 0, {}, 0, 0},   {"registry.write", 0, 0, {}, 0, 0},
+    {"spooler.open", 0, 0, {}, 0, 0},    {"spooler.getjob", 0, 0, {}, 0, 0},
+    {"spooler.setjob", 0, 0, {}, 0, 0},  {"threads.create", 0, 0, {}, 0, 0},
+    {"threads.resume", 0, 0, {}, 0, 0},  {"memory.allocate", 0, 0, {}, 0, 0},
 };
 
 std::mutex tableMutex;
 
-FaultEntry& entry(const char* name)
+FaultEntry* find(const std::string& name)
 {
     for (FaultEntry& e : table) {
-        if (std::strcmp(e.name, name) == 0)
-            return e;
+        if (name == e.name)
+            return &e;
     }
+    return nullptr;
+}
+
+// The entries that "XN_FAIL_AT" arms, once per process, under the table's lock.
+void armFromEnvironment()
+{
+    static bool read = false;
+    if (read)
+        return;
+    read = true;
+    const char* setting = std::getenv("XN_FAIL_AT");
+    if (!setting)
+        return;
+    std::string text = setting;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string item = text.substr(start, end - start);
+        start = end + 1;
+        if (item.empty())
+            continue;
+        std::string subject;
+        if (const size_t colon = item.find(':'); colon != std::string::npos) {
+            subject = item.substr(colon + 1);
+            item.resize(colon);
+        }
+        int time = 1;
+        if (const size_t hash = item.find('#'); hash != std::string::npos) {
+            time = std::atoi(item.c_str() + hash + 1);
+            item.resize(hash);
+        }
+        FaultEntry* e = find(item);
+        if (!e || time < 1) {
+            std::fprintf(stderr, "XN_FAIL_AT: no failure hook \"%s\"\n", item.c_str());
+            std::abort();
+        }
+        e->error = ENOMEM;
+        e->times = 1;
+        e->subject = subject;
+        e->fired = 0;
+        e->skip = time - 1;
+    }
+}
+
+FaultEntry& entry(const char* name)
+{
+    armFromEnvironment();
+    if (FaultEntry* e = find(name))
+        return *e;
     std::fprintf(stderr, "no failure hook named \"%s\"\n", name);
     std::abort();
 }
@@ -56,15 +108,18 @@ void PlatformFailNext(const char* name, int error, int times, const char* subjec
     e.times = times;
     e.subject = subject ? subject : "";
     e.fired = 0;
+    e.skip = 0;
 }
 
 void PlatformClearFailures()
 {
     std::lock_guard<std::mutex> guard(tableMutex);
+    armFromEnvironment();
     for (FaultEntry& e : table) {
         e.times = 0;
         e.subject.clear();
         e.fired = 0;
+        e.skip = 0;
     }
 }
 
@@ -82,6 +137,10 @@ int PlatformFault(const char* name, const char* subject)
         return 0;
     if (!e.subject.empty() && (subject == nullptr || e.subject != subject))
         return 0;
+    if (e.skip > 0) {
+        --e.skip;
+        return 0;
+    }
     if (e.times > 0)
         --e.times;
     ++e.fired;

@@ -9,7 +9,14 @@
 // Entries: winsock.startup, winsock.socket, winsock.connect, winsock.bind, winsock.send,
 // winsock.recv, winsock.lookup (host look-ups by name and by address), library.load,
 // identity.user, identity.computer, registry.read, registry.write, spooler.open,
-// spooler.getjob, spooler.setjob, threads.create, threads.resume.
+// spooler.getjob, spooler.setjob, threads.create, threads.resume, memory.allocate (an
+// allocation of the client library's Java bridge; the subject names the site: "QueryManager",
+// "QueryManager.attribute", "JobPage", "IdentifierStrings", "attribute", "documentAttributes").
+//
+// A process that cannot call in, a Java VM above all, is armed from its environment: the
+// variable "XN_FAIL_AT" holds entries "NAME[#N][:SUBJECT]" separated by commas, each making
+// the N-th use of the step (the first without "#N"), about that subject when one is given,
+// fail once with ENOMEM. It is read at the first use of the table.
 
 // The next `times` uses of the step `name` fail with `error`; a negative `times` keeps failing
 // until cleared. With a `subject` only uses about that subject fail (library.load: the file

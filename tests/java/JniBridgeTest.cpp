@@ -73,3 +73,36 @@ TEST(JniBridge, FullHeapRaisesThroughEveryNative)
                      line.find(" command=16 ") != std::string::npos)
             << line;
 }
+
+// A failure whose text the Java side's table gives (314: the third socket of the process, after
+// the connect's probe and event channel, cannot be made) carries that text; with the table's
+// class missing it carries the library's own, and the missing class leaves nothing pending
+// behind it.
+TEST(JniBridge, AMissingTextTableLeavesTheLibrarysText)
+{
+    JobSimulator sim;
+    ASSERT_TRUE(sim.start());
+    const std::vector<std::string> scenario = {"Faults", "hidden", "127.0.0.1", sim.portText(),
+                                               "add"};
+    const struct {
+        const char* hidden;
+        const char* expected;
+    } cases[] = {
+        {"none", "OServerException(No socket could be created.)"},
+        {"com.norvel.luc.utilities.UGlobal",
+         "OServerException(No socket could be created (%PORT%).)"},
+    };
+    for (const auto& c : cases) {
+        JavaProgram java{{c.hidden}, {}, {{"XN_FAIL_AT", "winsock.socket#3"}}};
+        java.args.insert(java.args.end(), scenario.begin(), scenario.end());
+        java.mainClass = "Hidden";
+        const ProgramResult run = java.run();
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_FALSE(hasJniWarning(run)) << c.hidden << run.out << run.err;
+        std::string expected = c.expected;
+        if (const std::size_t at = expected.find("%PORT%"); at != std::string::npos)
+            expected.replace(at, 6, sim.portText());
+        const std::string line = lineAfter(run.out, "add: ");
+        EXPECT_EQ(line.substr(0, line.find(" suppressing ")), expected) << c.hidden;
+    }
+}

@@ -58,7 +58,7 @@ TEST(ObjectNatives, OperationsReachTheServerAndFailuresRaiseByTheRules)
 
     const struct {
         const char* step;
-        const char* expected;
+        std::string expected;
     } steps[] = {
         {"connect", "ok"},
         {"printer create", "ok"},
@@ -86,8 +86,13 @@ TEST(ObjectNatives, OperationsReachTheServerAndFailuresRaiseByTheRules)
         {"create null name", "OServerException(kein Speicher)"},
         {"connect victim", "ok"},
         // An object operation answers 1 for a server it cannot reach: the library's text; a
-        // document that cannot be opened answers 452: the Java side's text for it.
-        {"add unreachable", "OServerException(The print server cannot be reached.)"},
+        // document that cannot be opened answers 452: the Java side's text for it, and the job
+        // that the unreachable server cannot delete is told beside it.
+        {"add unreachable",
+         "OServerException(The print server cannot be reached.) suppressing OServerException(The "
+         "job 1 could not be deleted on the server: Cannot connect to the server "
+         "127.0.0.1:" +
+             victimPort + ". The connection was refused.)"},
         {"asked", "[Error_452]"},
     };
     for (const auto& s : steps)

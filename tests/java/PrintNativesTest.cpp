@@ -139,3 +139,90 @@ TEST(PrintNatives, EndlessEmptyReadsAndNamelessDocumentsDeleteTheirJob)
     }
     EXPECT_EQ(count(sim, 3), 4) << "every job that failed was deleted";
 }
+
+// A server that refuses to delete: a job that fails after it was made cannot be deleted, and
+// the exception Java sees says so, naming the job, beside the failure itself.
+TEST(PrintNatives, ARefusedDeleteIsToldInTheExceptionOfTheFailure)
+{
+    JobSimulator sim;
+    ASSERT_TRUE(sim.start());
+    sim.sim.setScript("rule contains noid\n"
+                      "out 1.0.10175.1.3.1.2 = alice\\n\n"
+                      "rule command 3\n"
+                      "err 5010-777 The job is held.\\n\n");
+    JavaProgram java{{"print", "127.0.0.1", sim.portText()}};
+    const ProgramResult run = java.run();
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.err;
+    const struct {
+        const char* step;
+        const char* raised;
+    } steps[] = {
+        {"read 6000", "OServerException("},
+        {"read -2", "OServerException("},
+        {"read fails", "IOException(disk gone)"},
+    };
+    std::vector<std::string> named;
+    for (const auto& s : steps) {
+        const std::string line = lineAfter(run.out, std::string(s.step) + ": ");
+        EXPECT_EQ(line.rfind(s.raised, 0), 0u) << s.step << ": " << line;
+        const std::string told = " suppressing OServerException(The job ";
+        const std::size_t at = line.find(told);
+        ASSERT_NE(at, std::string::npos) << s.step << ": " << line;
+        const std::size_t idEnd = line.find(' ', at + told.size());
+        ASSERT_NE(idEnd, std::string::npos) << line;
+        named.push_back(line.substr(at + told.size(), idEnd - at - told.size()));
+        EXPECT_EQ(line.substr(idEnd),
+                  " could not be deleted on the server: 5010-777 The job is held.\\u000a)")
+            << s.step;
+    }
+    // Each names the job it made, the one the refused delete named.
+    for (const std::string& id : named) {
+        bool asked = false;
+        for (const auto& [code, text] : sim.requests())
+            asked |= code == 3 && text.find("zO" + id + "\n") != std::string::npos;
+        EXPECT_TRUE(asked) << "job " << id;
+    }
+    // Nothing else pending: the refusal is the exception itself.
+    EXPECT_EQ(lineAfter(run.out, "create noid: "),
+              "OServerException(5010-777 The job is held.\\u000a)");
+}
+
+// A job made in one step whose identifier cannot reach Java, because the heap is full or the
+// class of the bridge's exception is missing, is deleted again, and Java sees why.
+TEST(PrintNatives, AJobWhoseIdentifierCannotBeHandedOnIsDeleted)
+{
+    SimulatorProcess sim;
+    sim.setScript("rule command 18\n"
+                  "out 1.0.10175.1.3.1.7 = 77\\n\n"
+                  "rule command 3\n");
+    ASSERT_TRUE(sim.start());
+    auto deletes = [&] {
+        int n = 0;
+        for (const auto& [code, text] : sim.requests())
+            n += code == 3 && text.find("zO77\n") != std::string::npos;
+        return n;
+    };
+
+    JavaProgram full{{"full heap create", "127.0.0.1", sim.portText()}, {"-Xmx16m"}};
+    full.mainClass = "Faults";
+    ProgramResult run = full.run();
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.out << run.err;
+    EXPECT_EQ(lineAfter(run.out, "create free: "), "answered true 77");
+    const std::string raised = lineAfter(run.out, "create full: ");
+    EXPECT_TRUE(raised == "raised OServerException(out of memory)" ||
+                raised.rfind("raised OutOfMemoryError(", 0) == 0)
+        << raised;
+    EXPECT_EQ(deletes(), 1) << "the job made with the heap full, and only that one";
+
+    JavaProgram hidden{{"com.norvel.luc.communication.OServerException", "Faults", "hidden",
+                        "127.0.0.1", sim.portText(), "create"}};
+    hidden.mainClass = "Hidden";
+    run = hidden.run();
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_FALSE(hasJniWarning(run)) << run.out << run.err;
+    EXPECT_EQ(lineAfter(run.out, "create: "),
+              "URuntimeException(com/norvel/luc/communication/OServerException)");
+    EXPECT_EQ(deletes(), 2);
+}

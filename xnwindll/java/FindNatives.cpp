@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -66,7 +67,6 @@ const ClassRow* rowOf(const char* oid)
             return &row;
     return nullptr;
 }
-
 
 // The Java strings of the attribute identifiers that one search meets, each made once and
 // shared by every OAttribute of its name (the found objects carry the few requested names over
@@ -152,6 +152,9 @@ private:
         }
         if (count >= KEPT)
             return nullptr;
+        // The test seam of the search's containers, which throw when memory runs out.
+        if (allocationFails("IdentifierStrings"))
+            throw std::bad_alloc();
         entries.push_back(Entry{std::string(p, n)});
         next = count + 1;
         return &entries.back();
@@ -631,8 +634,7 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
         bool ok = false;
         {
             JavaText text(env, id);
-            if (text.ok()) {
-                requestedAttribute.appendNonUniqueValue(text.str());
+            if (text.ok() && requestedAttribute.appendNonUniqueValue(text.str()) == 0) {
                 serverRequested |= std::strcmp(text.c_str(), row->serverAttribute) == 0;
                 nameRequested |= std::strcmp(text.c_str(), row->nameAttribute) == 0;
                 ok = true;
@@ -653,9 +655,8 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
     filterAttribute.setName(Str(FILTER_ATTRIBUTE));
     if (filter != nullptr && env->GetStringLength(filter) > 0) {
         JavaText text(env, filter);
-        if (!text.ok())
+        if (!text.ok() || filterAttribute.appendNonUniqueValue(text.str()) != 0)
             return raise(env, trace, "exception 9 - cannot get filter string");
-        filterAttribute.appendNonUniqueValue(text.str());
     }
 
     RoadString serverIdentifier(env, row->serverAttribute);
@@ -680,6 +681,8 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
             // Each job is handed on at once: read from the page's text, not made a library
             // job first.
             qm.readJobsAsRecords();
+            // What fails here for want of memory the engine tells after the query, which it
+            // then does not send.
             qm.setPrinterName(destinationText);
             qm.setUniqueAttribute(requestedAttribute);
             if (filterAttribute.getNumValues() > 0)
@@ -726,6 +729,10 @@ jobjectArray commonFindObjects(JNIEnv* env, jstring server, jobjectArray names, 
             trace.writeValue("error code=", qmrc);
         if (qmrc != 0)
             debugPrint("error code:%d\n", qmrc);
+        // The engine's own want of memory is no answer of the server: what it holds is not all
+        // there is, and an array of it would pass for the whole.
+        if (qm.outOfMemory())
+            return raise(env, trace, "exception 10 - the query ran out of memory");
 
         // The array grows as objects arrive (below); the count announced only caps a growth,
         // and sizes nothing ahead of them.
@@ -861,10 +868,12 @@ JNIEXPORT jobjectArray JNICALL Java_com_norvel_luc_communication_OCommObject_fin
     JNIEnv* env, jobject, jstring server, jobjectArray names, jstring destination,
     jstring objectClass, jobjectArray requested, jstring filter, jobject errorText)
 {
-    CTrace trace("OCommObject_findObjects()", "GCFO");
-    JniTraceGuard guard("OCommObject_findObjects");
-    return commonFindObjects(env, server, names, destination, objectClass, requested, nullptr,
-                             filter, errorText);
+    return shielded(env, jobjectArray{}, [&] {
+        CTrace trace("OCommObject_findObjects()", "GCFO");
+        JniTraceGuard guard("OCommObject_findObjects");
+        return commonFindObjects(env, server, names, destination, objectClass, requested, nullptr,
+                                 filter, errorText);
+    });
 }
 
 JNIEXPORT jobjectArray JNICALL Java_com_norvel_luc_communication_OCommObject_findObjects2(
@@ -872,10 +881,12 @@ JNIEXPORT jobjectArray JNICALL Java_com_norvel_luc_communication_OCommObject_fin
     jstring objectClass, jobjectArray requested, jobjectArray selection, jstring filter,
     jobject errorText)
 {
-    CTrace trace("OCommObject_findObjects2()", "GCFO");
-    JniTraceGuard guard("OCommObject_findObjects2");
-    return commonFindObjects(env, server, names, destination, objectClass, requested, selection,
-                             filter, errorText);
+    return shielded(env, jobjectArray{}, [&] {
+        CTrace trace("OCommObject_findObjects2()", "GCFO");
+        JniTraceGuard guard("OCommObject_findObjects2");
+        return commonFindObjects(env, server, names, destination, objectClass, requested, selection,
+                                 filter, errorText);
+    });
 }
 
 } // extern "C"

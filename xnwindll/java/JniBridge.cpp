@@ -7,11 +7,13 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "AttributeString.h"
 #include "CTrace.h"
 #include "EventConsumer.h"
+#include "FaultHooks.h"
 #include "ThinBinding.h"
 #include "XnObject.h"
 
@@ -379,8 +381,11 @@ bool textFromJavaTable(int result)
 jstring javaTableText(JNIEnv* env, jclass serverException, int result)
 {
     jclass global = findJavaClass(env, "com/norvel/luc/utilities/UGlobal", serverException);
-    if (global == nullptr)
+    if (global == nullptr) {
+        // The exception of the lookup gives way to the library's text.
+        clearPending(env);
         return nullptr;
+    }
     jstring answer = nullptr;
     jmethodID getText =
         env->GetStaticMethodID(global, "getText", "(Ljava/lang/String;)Ljava/lang/String;");
@@ -501,6 +506,36 @@ jclass runtimeExceptionClass(JNIEnv* env, bool alwaysPrint)
             debugPrint("cannot get URuntimeException\n");
     }
     return cls;
+}
+
+void raiseNativeFailure(JNIEnv* env, std::exception_ptr failure) noexcept
+{
+    bool memory = false;
+    const char* text = "unexpected failure in the client library";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        memory = true;
+    } catch (const std::length_error&) {
+        memory = true;
+    } catch (const std::exception& e) {
+        text = e.what();
+    } catch (...) {
+    }
+    if (memory) {
+        putNoMemoryException(env);
+        return;
+    }
+    if (env->ExceptionCheck())
+        return;
+    putOServerExceptionOnJavaStack(env, Str(text), 0);
+    if (!env->ExceptionCheck())
+        raiseByPath(env, RUNTIME_EXCEPTION_CLASS, Str(text));
+}
+
+bool allocationFails(const char* site)
+{
+    return PlatformFault("memory.allocate", site) != 0;
 }
 
 int setNameAndServer(JNIEnv* env, XnObject& object, jstring server, jstring name)
@@ -641,8 +676,7 @@ int readJavaAttribute(JNIEnv* env, jobject element, jmethodID getID, jmethodID g
         JavaText name(env, id);
         if (name.ok()) {
             debugPrint("attr:%s ", name.c_str());
-            attribute.setName(name.str());
-            named = true;
+            named = attribute.setName(name.str()) == 0;
         }
     }
     if (id != nullptr)
@@ -706,8 +740,12 @@ int readJavaAttribute(JNIEnv* env, jobject element, jmethodID getID, jmethodID g
             break;
         }
         debugPrint("val:%s ", buffer);
-        attribute.appendNonUniqueValue(Str(buffer));
+        const int appended = attribute.appendNonUniqueValue(Str(buffer));
         delete[] buffer;
+        if (appended != 0) {
+            putNoMemoryException(env);
+            return 0;
+        }
     }
     return 1;
 }

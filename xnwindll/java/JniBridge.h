@@ -11,6 +11,7 @@
 
 #include <jni.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -152,6 +153,37 @@ jmethodID findJavaMethod(JNIEnv* env, jclass cls, const char* name, const char* 
 // standard error (always, or only under the debug switch) and none is answered. A lookup that
 // fails for want of heap answers none with OutOfMemoryError pending.
 jclass runtimeExceptionClass(JNIEnv* env, bool alwaysPrint);
+
+// What a native's body let out as a C++ exception, raised for Java instead: for want of memory
+// (std::bad_alloc, std::length_error) OServerException with the no-memory text (or
+// OutOfMemoryError), for anything else OServerException with the exception's text unless a
+// Java exception is pending already.
+void raiseNativeFailure(JNIEnv* env, std::exception_ptr failure) noexcept;
+
+// Runs the body of a native so that no C++ exception leaves it into the Java VM: one that
+// escapes the body is raised for Java (raiseNativeFailure) and the native answers failed.
+template <class R, class Body> R shielded(JNIEnv* env, R failed, Body&& body) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+        raiseNativeFailure(env, std::current_exception());
+    }
+    return failed;
+}
+
+template <class Body> void shielded(JNIEnv* env, Body&& body) noexcept
+{
+    try {
+        body();
+    } catch (...) {
+        raiseNativeFailure(env, std::current_exception());
+    }
+}
+
+// The test seam of the bridge's own allocations: true when the allocation at site is to fail
+// now as if memory had run out (the platform's failure hook "memory.allocate" about site).
+bool allocationFails(const char* site);
 
 // Binding name and object name of a server object from the server and name strings: 1, or 0
 // after OServerException with the no-memory text.

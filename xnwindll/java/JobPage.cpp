@@ -1,7 +1,9 @@
 #include "JobPage.h"
 
 #include <cstring>
+#include <new>
 
+#include "FaultHooks.h"
 #include "XnPrinter.h"
 
 namespace
@@ -124,6 +126,9 @@ int JobPage::read(const Str& text)
         slot.nameLength = name.size();
         requestedSlots.push_back(slot);
     }
+    // The test seam of the page's containers, which throw when memory runs out.
+    if (PlatformFault("memory.allocate", "JobPage") != 0)
+        throw std::bad_alloc();
     enum { NONE, IN_JOB, IN_DOCUMENT } current = NONE;
     bool haveJob = false, walking = true, failed = false;
     Job job;

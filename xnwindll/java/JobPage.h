@@ -34,7 +34,8 @@ public:
     void setRequested(const AttributeString& requested);
     // Reads one page's text in place of the page before; answers the number of jobs read. A
     // text that does not split lists nothing; a line that cannot be read ends the page, and
-    // the job it stands in is lost with it, as the library's reader has it.
+    // the job it stands in is lost with it, as the library's reader has it. Throws
+    // std::bad_alloc when memory runs out (the page is then to be cleared).
     int read(const Str& text);
     // Forgets the page.
     void clear();

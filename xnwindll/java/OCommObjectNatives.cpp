@@ -172,167 +172,196 @@ JNIEXPORT void JNICALL Java_com_norvel_luc_communication_OCommObject_connectToSe
                                                                                      jstring host,
                                                                                      jstring port)
 {
-    JniTraceGuard guard("OCommObject_connectToServer");
-    Str message;
-    std::shared_ptr<ThinBinding> binding;
-    {
-        JavaText hostText(env, host);
-        JavaText portText(env, port);
-        if (!hostText.ok() || !portText.ok()) {
+    shielded(env, [&] {
+        JniTraceGuard guard("OCommObject_connectToServer");
+        Str message;
+        std::shared_ptr<ThinBinding> binding;
+        {
+            JavaText hostText(env, host);
+            JavaText portText(env, port);
+            if (!hostText.ok() || !portText.ok()) {
+                putNoMemoryException(env);
+                return;
+            }
+            binding = std::shared_ptr<ThinBinding>(
+                new (std::nothrow) ThinBinding(hostText.str(), portText.str(), 1));
+            if (!binding) {
+                putNoMemoryException(env);
+                return;
+            }
+            debugPrint("created a ThinBinding\n");
+        }
+        jclass connectException = plainFindClass(env, CONNECT_EXCEPTION_CLASS);
+        if (connectException == nullptr) {
             putNoMemoryException(env);
             return;
         }
-        binding = std::shared_ptr<ThinBinding>(new (std::nothrow)
-                                                   ThinBinding(hostText.str(), portText.str(), 1));
-        if (!binding) {
-            putNoMemoryException(env);
-            return;
-        }
-        debugPrint("created a ThinBinding\n");
-    }
-    jclass connectException = plainFindClass(env, CONNECT_EXCEPTION_CLASS);
-    if (connectException == nullptr) {
-        putNoMemoryException(env);
-        return;
-    }
-    if (binding->isActive(1) == 0) {
-        debugPrint("newBinding->isActive() failed\n");
-        putExceptionOnJavaStack(env, connectException, message);
-        env->DeleteLocalRef(connectException);
-        return;
-    }
-    const std::shared_ptr<ThinBinding> previous = currentBinding();
-    XnObject::setRemoteHostAddress(*binding);
-    int rc = 0;
-    int descriptor = -1;
-    std::shared_ptr<EventConsumer> consumer(
-        new (std::nothrow) EventConsumer(rc, descriptor, message, binding.get()));
-    if (!consumer || rc != 0) {
-        // The object model goes back to the server it used before.
-        if (previous)
-            XnObject::setRemoteHostAddress(*previous);
-        if (!consumer)
-            putNoMemoryException(env);
-        else
+        if (binding->isActive(1) == 0) {
+            debugPrint("newBinding->isActive() failed\n");
             putExceptionOnJavaStack(env, connectException, message);
+            env->DeleteLocalRef(connectException);
+            return;
+        }
+        const std::shared_ptr<ThinBinding> previous = currentBinding();
+        XnObject::setRemoteHostAddress(*binding);
+        // Until the new pair is current, every way out puts the object model back on the server
+        // it used before.
+        struct Restore {
+            const std::shared_ptr<ThinBinding>& previous;
+            bool kept = false;
+            ~Restore()
+            {
+                if (!kept && previous)
+                    XnObject::setRemoteHostAddress(*previous);
+            }
+        } restore{previous};
+        int rc = 0;
+        int descriptor = -1;
+        std::shared_ptr<EventConsumer> consumer(
+            new (std::nothrow) EventConsumer(rc, descriptor, message, binding.get()));
+        if (!consumer || rc != 0) {
+            if (!consumer)
+                putNoMemoryException(env);
+            else
+                putExceptionOnJavaStack(env, connectException, message);
+            env->DeleteLocalRef(connectException);
+            return;
+        }
         env->DeleteLocalRef(connectException);
-        return;
-    }
-    env->DeleteLocalRef(connectException);
-    installConnection(binding, consumer);
-    chooseStringRoad(env, *binding);
+        installConnection(binding, consumer);
+        restore.kept = true;
+        chooseStringRoad(env, *binding);
+    });
 }
 
 JNIEXPORT jint JNICALL
 Java_com_norvel_luc_communication_OCommObject_getClientInterfaceVersion(JNIEnv* env, jobject)
 {
-    JniTraceGuard guard("OCommObject_getClientInterfaceVersion");
-    std::shared_ptr<ThinBinding> binding = currentBinding();
-    if (!binding) {
-        raiseConnectFailure(env, Str(NOT_CONNECTED));
-        return 0;
-    }
-    return binding->getInterfaceVersion();
+    return shielded(env, jint{}, [&]() -> jint {
+        JniTraceGuard guard("OCommObject_getClientInterfaceVersion");
+        std::shared_ptr<ThinBinding> binding = currentBinding();
+        if (!binding) {
+            raiseConnectFailure(env, Str(NOT_CONNECTED));
+            return 0;
+        }
+        return binding->getInterfaceVersion();
+    });
 }
 
 JNIEXPORT jobject JNICALL Java_com_norvel_luc_communication_OCommObject_getEvent(JNIEnv* env,
                                                                                  jobject)
 {
-    JniTraceGuard guard("OCommObject_getEvent");
-    XnEvent event;
-    jclass runtime = runtimeExceptionClass(env, false);
-    if (runtime == nullptr)
-        return nullptr;
-    EventClasses classes;
-    jobject made = nullptr;
-    if (classes.lookUp(env, runtime)) {
-        // Held for the whole wait: a reconnect meanwhile does not free it under us.
-        std::shared_ptr<EventConsumer> consumer = currentConsumer();
-        int rc = -1;
-        if (consumer) {
-            while ((rc = consumer->receiveEvent(event)) > 0)
+    return shielded(env, jobject{}, [&]() -> jobject {
+        JniTraceGuard guard("OCommObject_getEvent");
+        XnEvent event;
+        jclass runtime = runtimeExceptionClass(env, false);
+        if (runtime == nullptr)
+            return nullptr;
+        EventClasses classes;
+        jobject made = nullptr;
+        if (classes.lookUp(env, runtime)) {
+            // Held for the whole wait: a reconnect meanwhile does not free it under us.
+            std::shared_ptr<EventConsumer> consumer = currentConsumer();
+            int rc = -1;
+            if (consumer) {
+                while ((rc = consumer->receiveEvent(event)) > 0)
+                    debugPrint("receiveEvent error code returned %d\n", rc);
+            }
+            if (!consumer) {
+                raiseConnectFailure(env, Str(NOT_CONNECTED));
+            } else if (rc < 0) {
+                raiseConnectFailure(env, Str("EventConsumer.receiveEvent failure"));
                 debugPrint("receiveEvent error code returned %d\n", rc);
+            } else {
+                made = makeEvent(env, classes, event);
+            }
         }
-        if (!consumer) {
-            raiseConnectFailure(env, Str(NOT_CONNECTED));
-        } else if (rc < 0) {
-            raiseConnectFailure(env, Str("EventConsumer.receiveEvent failure"));
-            debugPrint("receiveEvent error code returned %d\n", rc);
-        } else {
-            made = makeEvent(env, classes, event);
-        }
-    }
-    classes.release(env);
-    env->DeleteLocalRef(runtime);
-    return made;
+        classes.release(env);
+        env->DeleteLocalRef(runtime);
+        return made;
+    });
 }
 
 JNIEXPORT void JNICALL Java_com_norvel_luc_communication_OCommObject_registerForEvents(
     JNIEnv* env, jobject, jobjectArray names, jboolean on)
 {
-    JniTraceGuard guard("OCommObject_registerForEvents");
-    const jsize n = names ? env->GetArrayLength(names) : 0;
-    if (n == 0)
-        return;
-    std::shared_ptr<EventConsumer> consumer = currentConsumer();
-    if (!consumer) {
-        raiseConnectFailure(env, Str(NOT_CONNECTED));
-        return;
-    }
-    for (jsize i = 0; i < n; ++i) {
-        auto element = static_cast<jstring>(env->GetObjectArrayElement(names, i));
-        if (clearPending(env))
-            element = nullptr;
-        bool read = false;
-        {
-            JavaText name(env, element);
-            read = name.ok();
-            // A server that refuses a name is not reported.
-            if (read && on)
-                consumer->registerServer(name.str(), 1);
-            else if (read)
-                consumer->unregisterServer(name.str());
-        }
-        if (element != nullptr)
-            env->DeleteLocalRef(element);
-        if (!read) {
-            putNoMemoryException(env);
+    shielded(env, [&] {
+        JniTraceGuard guard("OCommObject_registerForEvents");
+        const jsize n = names ? env->GetArrayLength(names) : 0;
+        if (n == 0)
+            return;
+        std::shared_ptr<EventConsumer> consumer = currentConsumer();
+        if (!consumer) {
+            raiseConnectFailure(env, Str(NOT_CONNECTED));
             return;
         }
-    }
+        for (jsize i = 0; i < n; ++i) {
+            auto element = static_cast<jstring>(env->GetObjectArrayElement(names, i));
+            if (clearPending(env))
+                element = nullptr;
+            bool read = false;
+            {
+                JavaText name(env, element);
+                read = name.ok();
+                // A server that refuses a name is not reported.
+                if (read && on)
+                    consumer->registerServer(name.str(), 1);
+                else if (read)
+                    consumer->unregisterServer(name.str());
+            }
+            if (element != nullptr)
+                env->DeleteLocalRef(element);
+            if (!read) {
+                putNoMemoryException(env);
+                return;
+            }
+        }
+    });
 }
 
 JNIEXPORT void JNICALL Java_com_norvel_luc_communication_OCommObject_saveNativeDocAttrs(
     JNIEnv* env, jobject, jobjectArray identifiers)
 {
-    JniTraceGuard guard("OCommObject.saveNativeDocAttrs");
-    SimpleList<Str> list;
-    const jsize n = identifiers ? env->GetArrayLength(identifiers) : 0;
-    for (jsize i = 0; i < n; ++i) {
-        auto element = static_cast<jstring>(env->GetObjectArrayElement(identifiers, i));
-        if (clearPending(env))
-            break;
-        bool ok = false;
-        {
-            JavaText text(env, element);
-            ok = text.ok() && list.insert(text.str()) == 0;
+    shielded(env, [&] {
+        JniTraceGuard guard("OCommObject.saveNativeDocAttrs");
+        SimpleList<Str> list;
+        const jsize n = identifiers ? env->GetArrayLength(identifiers) : 0;
+        for (jsize i = 0; i < n; ++i) {
+            auto element = static_cast<jstring>(env->GetObjectArrayElement(identifiers, i));
+            if (clearPending(env))
+                break;
+            bool read = false, kept = false;
+            {
+                JavaText text(env, element);
+                read = text.ok();
+                kept =
+                    read && !allocationFails("documentAttributes") && list.insert(text.str()) == 0;
+            }
+            if (element != nullptr)
+                env->DeleteLocalRef(element);
+            // An element that cannot be read ends the list there.
+            if (!read)
+                break;
+            // A list cut short for want of memory is not saved: the one before stays.
+            if (!kept) {
+                putNoMemoryException(env);
+                return;
+            }
         }
-        if (element != nullptr)
-            env->DeleteLocalRef(element);
-        if (!ok)
-            break;
-    }
-    saveDocumentAttributes(list);
+        saveDocumentAttributes(list);
+    });
 }
 
 JNIEXPORT void JNICALL Java_com_norvel_luc_communication_OCommObject_saveNoMemoryText(JNIEnv* env,
                                                                                       jobject,
                                                                                       jstring text)
 {
-    JniTraceGuard guard("OCommObject_saveNoMemoryText");
-    JavaText chars(env, text);
-    if (chars.ok())
-        setNoMemoryText(chars.str());
+    shielded(env, [&] {
+        JniTraceGuard guard("OCommObject_saveNoMemoryText");
+        JavaText chars(env, text);
+        if (chars.ok())
+            setNoMemoryText(chars.str());
+    });
 }
 
 JNIEXPORT void JNICALL

@@ -20,6 +20,11 @@ using namespace JniBridge;
 namespace JniBridge
 {
 
+bool storeAttribute(XnObject& object, const AttributeString& attribute)
+{
+    return !allocationFails("attribute") && object.setUniqueAttribute(attribute) == 0;
+}
+
 bool setAttributes(JNIEnv* env, XnObject& object, jobjectArray attributes)
 {
     JniTraceGuard guard("setAttributes");
@@ -27,8 +32,13 @@ bool setAttributes(JNIEnv* env, XnObject& object, jobjectArray attributes)
     if (convertJavaAttributes(env, attributes, list) == 0)
         return false;
     list.reset();
-    while (const AttributeString* attribute = list.getNext())
-        object.setUniqueAttribute(*attribute);
+    while (const AttributeString* attribute = list.getNext()) {
+        // An attribute the object could not keep would be missing from what is sent.
+        if (!storeAttribute(object, *attribute)) {
+            putNoMemoryException(env);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -52,9 +62,7 @@ jobjectArray listAttributes(JNIEnv* env, XnObject& object, jobjectArray requeste
     bool ok = true;
     {
         JavaText name(env, requestName);
-        ok = name.ok();
-        if (ok)
-            request.setName(name.str());
+        ok = name.ok() && request.setName(name.str()) == 0;
     }
     const jsize n = (ok && requested) ? env->GetArrayLength(requested) : 0;
     for (jsize i = 0; ok && i < n; ++i) {
@@ -71,9 +79,7 @@ jobjectArray listAttributes(JNIEnv* env, XnObject& object, jobjectArray requeste
         }
         {
             JavaText text(env, id);
-            ok = text.ok();
-            if (ok)
-                request.appendNonUniqueValue(text.str());
+            ok = text.ok() && request.appendNonUniqueValue(text.str()) == 0;
         }
         if (id != nullptr)
             env->DeleteLocalRef(id);
@@ -84,7 +90,11 @@ jobjectArray listAttributes(JNIEnv* env, XnObject& object, jobjectArray requeste
         return nullptr;
     }
 
-    object.setUniqueAttribute(request);
+    if (!storeAttribute(object, request)) {
+        c.release(env);
+        putNoMemoryException(env);
+        return nullptr;
+    }
     Str message;
     int outCount = 0;
     char* out = nullptr;
@@ -154,16 +164,18 @@ namespace
 template <class T, class Op>
 void runOperation(JNIEnv* env, const char* traceName, jstring server, jstring name, Op op)
 {
-    JniTraceGuard guard(traceName);
-    T object;
-    if (!setNameAndServer(env, object, server, name))
-        return;
-    Str message;
-    int rc = 0;
-    if (!op(object, message, rc))
-        return;
-    if (rc != 0)
-        putOServerExceptionOnJavaStack(env, message, rc);
+    shielded(env, [&] {
+        JniTraceGuard guard(traceName);
+        T object;
+        if (!setNameAndServer(env, object, server, name))
+            return;
+        Str message;
+        int rc = 0;
+        if (!op(object, message, rc))
+            return;
+        if (rc != 0)
+            putOServerExceptionOnJavaStack(env, message, rc);
+    });
 }
 
 // Common body of sendAttributesToServer: the attributes, then set.
@@ -198,11 +210,13 @@ template <class T>
 jobjectArray listAttributesOf(JNIEnv* env, const char* traceName, jstring server, jstring name,
                               jobjectArray requested, jstring requestName, bool withDocuments)
 {
-    JniTraceGuard guard(traceName);
-    T object;
-    if (!setNameAndServer(env, object, server, name))
-        return nullptr;
-    return listAttributes(env, object, requested, requestName, withDocuments);
+    return shielded(env, jobjectArray{}, [&]() -> jobjectArray {
+        JniTraceGuard guard(traceName);
+        T object;
+        if (!setNameAndServer(env, object, server, name))
+            return nullptr;
+        return listAttributes(env, object, requested, requestName, withDocuments);
+    });
 }
 
 // An operation without arguments beyond server and name.
@@ -230,8 +244,10 @@ bool setAttributePairs(JNIEnv* env, XnObject& object, std::initializer_list<jstr
     }
     for (size_t i = 0; i + 1 < values.size(); i += 2) {
         AttributeString attribute(values[i]);
-        attribute.replaceValue(values[i + 1]);
-        object.setUniqueAttribute(attribute);
+        if (attribute.replaceValue(values[i + 1]) != 0 || !storeAttribute(object, attribute)) {
+            putNoMemoryException(env);
+            return false;
+        }
     }
     return true;
 }

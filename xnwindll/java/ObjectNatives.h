@@ -6,6 +6,10 @@
 namespace JniBridge
 {
 
+// The attribute onto the object as its only one of the name; false when the object could not
+// keep it (for want of memory), which nothing may be sent without.
+bool storeAttribute(XnObject& object, const AttributeString& attribute);
+
 // The Java attributes onto the object (setUniqueAttribute each); false when they could not be
 // converted: an exception was raised where one was due, and nothing must be sent.
 bool setAttributes(JNIEnv* env, XnObject& object, jobjectArray attributes);

@@ -20,14 +20,52 @@ const jsize TRANSFER_SIZE = 5000;
 // non-empty array blocks until it has a byte, so a stream that keeps answering 0 never ends.
 const int EMPTY_READ_LIMIT = 100;
 
-// Deletes the job on the server after a failure; a failing delete raises (when nothing is
-// pending yet).
+// Gives the pending exception a suppressed one: an OServerException that says the job could
+// not be deleted, naming it, and why. The pending exception stays whatever happens.
+void noteUndeletedJob(JNIEnv* env, const XnJob& job, const Str& why)
+{
+    jthrowable pending = env->ExceptionOccurred();
+    env->ExceptionClear();
+    Str text("The job ");
+    text += job.getObjectName();
+    text += " could not be deleted on the server: ";
+    text += why;
+    putOServerExceptionOnJavaStack(env, text, 0);
+    jthrowable undeleted = env->ExceptionOccurred();
+    env->ExceptionClear();
+    if (undeleted != nullptr) {
+        if (jclass throwable = plainFindClass(env, "java/lang/Throwable")) {
+            if (jmethodID add =
+                    plainGetMethod(env, throwable, "addSuppressed", "(Ljava/lang/Throwable;)V")) {
+                env->CallVoidMethod(pending, add, undeleted);
+                clearPending(env);
+            }
+            env->DeleteLocalRef(throwable);
+        }
+        env->DeleteLocalRef(undeleted);
+    }
+    env->Throw(pending);
+    env->DeleteLocalRef(pending);
+}
+
+// Deletes the job on the server after a failure. A failing delete raises OServerException with
+// its message, or, when an exception is pending already, is told in that one.
 void destroyJob(JNIEnv* env, XnJob& job)
 {
+    // The delete's own JNI calls need a clear stack; what was pending comes back after it.
+    jthrowable pending = env->ExceptionOccurred();
+    if (pending != nullptr)
+        env->ExceptionClear();
     Str message;
     const int rc = job.destroy(message);
-    if (rc != 0 && !env->ExceptionCheck())
+    if (pending != nullptr) {
+        env->Throw(pending);
+        env->DeleteLocalRef(pending);
+        if (rc != 0)
+            noteUndeletedJob(env, job, message);
+    } else if (rc != 0) {
         putOServerExceptionOnJavaStack(env, message, rc);
+    }
 }
 
 // Text that a Java String can be made of by NewStringUTF: modified UTF-8 has no NUL byte and
@@ -121,8 +159,10 @@ int copyJavaStreamToDocument(JNIEnv* env, jobject stream, XnJob& job, XnDocument
                              jstring documentName)
 {
     jclass runtime = runtimeExceptionClass(env, true);
-    if (runtime == nullptr)
+    if (runtime == nullptr) {
+        destroyJob(env, job);
         return -1;
+    }
     if (documentName == nullptr) {
         env->DeleteLocalRef(runtime);
         raiseByPath(env, "java/lang/NullPointerException", Str("The document name is null."));
@@ -202,13 +242,8 @@ int copyJavaStreamToDocument(JNIEnv* env, jobject stream, XnJob& job, XnDocument
     }
     env->DeleteLocalRef(buffer);
     if (readFailed) {
-        // The stream's own exception stays pending; the delete must not run into it.
-        jthrowable pending = env->ExceptionOccurred();
-        env->ExceptionClear();
+        // The stream's own exception stays pending.
         destroyJob(env, job);
-        clearPending(env);
-        env->Throw(pending);
-        env->DeleteLocalRef(pending);
         return -1;
     }
     rc = job.closeDocument(message);
@@ -220,8 +255,11 @@ int copyJavaStreamToDocument(JNIEnv* env, jobject stream, XnJob& job, XnDocument
 jobjectArray closeJobAndListAttributes(JNIEnv* env, XnJob& job)
 {
     jclass runtime = runtimeExceptionClass(env, true);
-    if (runtime == nullptr)
+    if (runtime == nullptr) {
+        // A job that is not closed would stay on the server, never printed.
+        destroyJob(env, job);
         return nullptr;
+    }
     Str message;
     int rc = job.close(message);
     if (rc != 0) {
@@ -280,69 +318,89 @@ extern "C" {
 JNIEXPORT jboolean JNICALL Java_com_norvel_luc_communication_OCommJob_createJobOnServer(
     JNIEnv* env, jobject receiver, jobjectArray attributes, jobject)
 {
-    JniTraceGuard guard("OCommDestination_createJobOnServer");
-    XnJob job;
-    const Str id = createJobWithAttributes(env, job, attributes);
-    if (id.isEmpty())
-        return JNI_FALSE;
-    jclass serverException = plainFindClass(env, SERVER_EXCEPTION_CLASS);
-    if (serverException == nullptr) {
-        debugPrint("cannot find OServerException\n");
-        return JNI_FALSE;
-    }
-    env->DeleteLocalRef(serverException);
-    jstring text = env->NewStringUTF(id.ptr());
-    if (text == nullptr || env->ExceptionCheck())
-        return JNI_FALSE;
-    jclass cls = env->GetObjectClass(receiver);
-    jfieldID field = env->GetFieldID(cls, "_localJobID", "Ljava/lang/String;");
-    env->DeleteLocalRef(cls);
-    if (field == nullptr || env->ExceptionCheck()) {
+    return shielded(env, jboolean{JNI_FALSE}, [&]() -> jboolean {
+        JniTraceGuard guard("OCommDestination_createJobOnServer");
+        XnJob job;
+        const Str id = createJobWithAttributes(env, job, attributes);
+        if (id.isEmpty())
+            return JNI_FALSE;
+        // The job is on the server now: a way out that does not hand its identifier to Java
+        // deletes it again, after raising why.
+        const HeapWatch watch(env);
+        jclass serverException = plainFindClass(env, SERVER_EXCEPTION_CLASS);
+        if (serverException == nullptr) {
+            debugPrint("cannot find OServerException\n");
+            if (watch.failed())
+                raiseHeapFailure(env);
+            else
+                raiseByPath(env, RUNTIME_EXCEPTION_CLASS, Str(SERVER_EXCEPTION_CLASS));
+            destroyJob(env, job);
+            return JNI_FALSE;
+        }
+        env->DeleteLocalRef(serverException);
+        jstring text = env->NewStringUTF(id.ptr());
+        if (text == nullptr || env->ExceptionCheck()) {
+            putNoMemoryException(env);
+            destroyJob(env, job);
+            return JNI_FALSE;
+        }
+        jclass cls = env->GetObjectClass(receiver);
+        jfieldID field = env->GetFieldID(cls, "_localJobID", "Ljava/lang/String;");
+        env->DeleteLocalRef(cls);
+        if (field == nullptr || env->ExceptionCheck()) {
+            env->DeleteLocalRef(text);
+            destroyJob(env, job);
+            return JNI_FALSE;
+        }
+        env->SetObjectField(receiver, field, text);
         env->DeleteLocalRef(text);
-        return JNI_FALSE;
-    }
-    env->SetObjectField(receiver, field, text);
-    env->DeleteLocalRef(text);
-    return JNI_TRUE;
+        return JNI_TRUE;
+    });
 }
 
 JNIEXPORT jboolean JNICALL Java_com_norvel_luc_communication_OCommJob_addDocument(
     JNIEnv* env, jobject receiver, jobject stream, jobjectArray documentAttributes,
     jobjectArray jobAttributes, jstring documentName)
 {
-    XnJob job;
-    XnDocument document;
-    if (getLocalJobID(env, receiver, job) == 0)
-        return JNI_FALSE;
-    if (!setAttributes(env, document, documentAttributes) ||
-        !setAttributes(env, job, jobAttributes))
-        return JNI_FALSE;
-    return copyJavaStreamToDocument(env, stream, job, document, documentName) == 0 ? JNI_TRUE
-                                                                                   : JNI_FALSE;
+    return shielded(env, jboolean{JNI_FALSE}, [&]() -> jboolean {
+        XnJob job;
+        XnDocument document;
+        if (getLocalJobID(env, receiver, job) == 0)
+            return JNI_FALSE;
+        if (!setAttributes(env, document, documentAttributes) ||
+            !setAttributes(env, job, jobAttributes))
+            return JNI_FALSE;
+        return copyJavaStreamToDocument(env, stream, job, document, documentName) == 0 ? JNI_TRUE
+                                                                                       : JNI_FALSE;
+    });
 }
 
 JNIEXPORT jobjectArray JNICALL Java_com_norvel_luc_communication_OCommJob_printJob(
     JNIEnv* env, jobject receiver, jobjectArray jobAttributes)
 {
-    XnJob job;
-    if (getLocalJobID(env, receiver, job) == 0)
-        return nullptr;
-    if (!setAttributes(env, job, jobAttributes))
-        return nullptr;
-    return closeJobAndListAttributes(env, job);
+    return shielded(env, jobjectArray{}, [&]() -> jobjectArray {
+        XnJob job;
+        if (getLocalJobID(env, receiver, job) == 0)
+            return nullptr;
+        if (!setAttributes(env, job, jobAttributes))
+            return nullptr;
+        return closeJobAndListAttributes(env, job);
+    });
 }
 
 JNIEXPORT jobjectArray JNICALL Java_com_norvel_luc_communication_OCommDestination_printJob(
     JNIEnv* env, jobject, jobjectArray jobAttributes, jobject stream, jstring documentName, jobject)
 {
-    JniTraceGuard guard("OCommDestination_printJob");
-    XnJob job;
-    XnDocument document;
-    if (createJobWithAttributes(env, job, jobAttributes).isEmpty())
-        return nullptr;
-    if (copyJavaStreamToDocument(env, stream, job, document, documentName) != 0)
-        return nullptr;
-    return closeJobAndListAttributes(env, job);
+    return shielded(env, jobjectArray{}, [&]() -> jobjectArray {
+        JniTraceGuard guard("OCommDestination_printJob");
+        XnJob job;
+        XnDocument document;
+        if (createJobWithAttributes(env, job, jobAttributes).isEmpty())
+            return nullptr;
+        if (copyJavaStreamToDocument(env, stream, job, document, documentName) != 0)
+            return nullptr;
+        return closeJobAndListAttributes(env, job);
+    });
 }
 
 } // extern "C"

@@ -3,17 +3,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 
 #include "CTrace.h"
+#include "FaultHooks.h"
 #include "RequestAttributes.h"
 #include "XnClient.h"
 #include "XnDocument.h"
 #include "XnJob.h"
 #include "XnObject.h"
 #include "XnPrinter.h"
+#include "XnResult.h"
 
 namespace
 {
+
+// The test seam of the manager's allocations: true when this one is to fail.
+bool allocationFails(const char* site = "QueryManager")
+{
+    return PlatformFault("memory.allocate", site) != 0;
+}
 
 template <class T> void writeResult(CTrace& trace, const char* name, T value)
 {
@@ -97,10 +106,12 @@ QueryManager::~QueryManager()
 
 bool QueryManager::makeJobParts()
 {
-    if (jobs == nullptr)
+    if (jobs == nullptr && !allocationFails())
         jobs = new (std::nothrow) SimpleStorage<XnJob*>(10, 10);
-    if (document == nullptr)
+    if (document == nullptr && !allocationFails())
         document = new XnDocument();
+    if (jobs == nullptr || document == nullptr)
+        memoryFailed = true;
     return jobs != nullptr && document != nullptr;
 }
 
@@ -120,8 +131,9 @@ int QueryManager::setPrinterName(const Str& name)
     CTrace trace("QueryManager::setPrinterName()", "QMSP");
     trace.entry();
     if (printer == nullptr) {
-        printer = new XnPrinter();
+        printer = allocationFails() ? nullptr : new XnPrinter();
         if (printer == nullptr || !makeJobParts()) {
+            memoryFailed = true;
             trace.comment("Out of memory!");
             dropJobParts();
             writeResult(trace, "result=", 1);
@@ -138,10 +150,14 @@ int QueryManager::setUniqueAttribute(const AttributeString& attribute)
     CTrace trace("QueryManager::setUniqueAttribute()", "QMSA");
     trace.entry();
     int rc = 1;
-    if (printer != nullptr)
-        rc = printer->setUniqueAttribute(attribute);
-    else if (currentObject != nullptr)
-        rc = currentObject->setUniqueAttribute(attribute);
+    XnObject* target = printer != nullptr ? static_cast<XnObject*>(printer) : currentObject;
+    if (target != nullptr) {
+        rc = allocationFails("QueryManager.attribute") ? XN_ATTRIBUTE_STORAGE_FAILED
+                                                       : target->setUniqueAttribute(attribute);
+        // The object holds an attribute only when it could store it.
+        if (rc != 0)
+            memoryFailed = true;
+    }
     writeResult(trace, "result=", rc);
     return rc;
 }
@@ -179,18 +195,32 @@ int QueryManager::queryJobsAndDocuments(Str& message)
         }
         return 1;
     }
+    // The printer may lack an attribute that could not be set on it: nothing is asked of it.
+    if (memoryFailed)
+        return 1;
     previous = total;
     const int pageNumber = pageToAsk();
     queried = true;
     if (asRecords) {
         AttributeString requested;
         printer->getAttribute(Str(REQUESTED), requested);
-        page.setRequested(requested);
+        bool named = true;
+        try {
+            page.setRequested(requested);
+        } catch (const std::bad_alloc&) {
+            named = false;
+        } catch (const std::length_error&) {
+            named = false;
+        }
         page.clear();
         recordsRead = true;
         recordIndex = 1;
         documentIndex = 1;
-        const int rc = printer->queryJobPages([this](const Str& text) { return page.read(text); },
+        if (!named) {
+            memoryFailed = true;
+            return 1;
+        }
+        const int rc = printer->queryJobPages([this](const Str& text) { return readRecords(text); },
                                               pageNumber, total, pageSize, continuation, message);
         endAfterFailure(rc);
         writeResult(trace, "rc=", rc);
@@ -207,15 +237,30 @@ int QueryManager::queryJobsAndDocuments(Str& message)
     return rc;
 }
 
+int QueryManager::readRecords(const Str& text)
+{
+    // The reader's containers throw when memory runs out; the library's query above does not
+    // expect that.
+    try {
+        return page.read(text);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    page.clear();
+    memoryFailed = true;
+    return 0;
+}
+
 int QueryManager::findPage(const Str& classOid, Str& message, const char* function, const char* tag,
                            const PageFinder& find)
 {
     CTrace trace(function, tag);
     trace.entry();
-    if (objects == nullptr)
+    if (objects == nullptr && !allocationFails())
         objects = new (std::nothrow) SimpleStorage<XnObject*>(10, 10);
     if (objects == nullptr) {
         trace.comment("Out of Memory ! !");
+        memoryFailed = true;
         return 2;
     }
     previous = total;
@@ -277,7 +322,25 @@ int QueryManager::postFindObjects(const Str& classOid)
         XnObject* object = nullptr;
         objects->getNthElem(i, object);
         // A find of the job class makes jobs only.
-        jobs->add(static_cast<XnJob*>(object));
+        if (allocationFails() || jobs->add(static_cast<XnJob*>(object)) != 0) {
+            trace.comment("Out of memory!");
+            memoryFailed = true;
+            // The jobs before it are the job storage's now; this one and the rest go here.
+            for (int rest = i; rest <= objects->getNumElems(); ++rest) {
+                XnObject* left = nullptr;
+                if (objects->getNthElem(rest, left) == 0)
+                    delete left;
+            }
+            delete objects;
+            objects = nullptr;
+            currentObject = nullptr;
+            currentJob = nullptr;
+            jobs->getNthElem(1, currentJob);
+            documentIndex = 1;
+            refillDocument();
+            writeResult(trace, "result=", 1);
+            return 1;
+        }
     }
     currentJob = nullptr;
     jobs->getNthElem(1, currentJob);

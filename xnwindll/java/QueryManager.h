@@ -32,8 +32,8 @@ public:
     // On the printer when there is one, else on the current object; 1 with neither.
     int setUniqueAttribute(const AttributeString& attribute);
 
-    // One page each: the query's result (the job query 1 without setPrinterName, the finds 2
-    // when out of memory).
+    // One page each: the query's result (the job query 1, sending nothing, without
+    // setPrinterName or once memory ran out; the finds 2 when out of memory).
     int queryJobsAndDocuments(Str& message);
     int findObjects(const Str& classOid, const Str& binding,
                     const SimpleList<AttributeString>& more, const AttributeString& requested,
@@ -65,6 +65,10 @@ public:
     // Moves on to the current job's next document.
     void deleteDocument();
 
+    // True once memory ran out for the manager (its results say 1 or 2, or a page of records
+    // could not be read whole): what it hands out is not all the server sent.
+    bool outOfMemory() const { return memoryFailed; }
+
     // The process-wide page size ("CHUNKSIZE", else 100), read by the first manager.
     static unsigned int pageSizeSetting();
 
@@ -91,6 +95,8 @@ private:
     // After a failed query no page may follow: its connection goes.
     void endAfterFailure(int rc);
     void refillDocument();
+    // One page's text into the records; 0 jobs, and outOfMemory, when memory ran out.
+    int readRecords(const Str& text);
     bool makeJobParts();
     void dropJobParts();
     static Str firstValueOf(const XnObject* object, int n);
@@ -110,6 +116,7 @@ private:
     int documentIndex;
     bool queried;
     bool asRecords = false;
+    bool memoryFailed = false;
     bool recordsRead = false; // the current page is the record road's
     JobPage page;
     int recordIndex = 1; // 1-based within the page: the current job's record

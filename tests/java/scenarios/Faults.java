@@ -88,6 +88,15 @@ public class Faults {
         case "full heap":
             fullHeap(comm, args);
             break;
+        case "full heap create":
+            fullHeapCreate();
+            break;
+        case "memory":
+            memory(comm, args[3]);
+            break;
+        case "hidden":
+            hidden(args[3]);
+            break;
         default:
             System.out.println("unknown scenario " + args[0]);
             System.exit(2);
@@ -257,6 +266,111 @@ public class Faults {
                 System.out.println(labels[i] + (full ? " full: " : " free: ") + line);
                 System.out.flush();
             }
+        }
+    }
+
+    // memory HOST PORT STEP: one step of the natives that allocate, run while the test has a
+    // native allocation fail (XN_FAIL_AT): the printers or the jobs of pa (a page each with
+    // CHUNKSIZE 1), jobs by name, attributes sent, a pause with its message, a listing, and
+    // document-attribute identifiers saved twice (the second time may fail) before the jobs of
+    // pa show which were kept.
+    static void memory(OCommObject comm, String step) {
+        StringBuffer errors = new StringBuffer();
+        OAttribute[] printerWanted = {new OAttribute("1.0.10175.1.3.2.0"),
+            new OAttribute(Scenarios.DESCRIPTION)};
+        OAttribute[] jobWanted = {new OAttribute(Scenarios.JOB_NAME),
+            new OAttribute("1.0.10175.1.3.15.0")};
+        Scenarios.Step jobs = () -> Scenarios.showFound(comm.findObjects("", null, "pa",
+                Scenarios.JOB_CLASS, jobWanted, "", errors)) + " errors=" + Scenarios.text(
+                        errors.toString());
+        switch (step) {
+        case "printers":
+            Scenarios.step(step, () -> Scenarios.showFound(comm.findObjects("s1", null, "",
+                    Scenarios.PRINTER_CLASS, printerWanted, "", errors)) + " errors="
+                    + Scenarios.text(errors.toString()));
+            break;
+        case "jobs":
+            Scenarios.step(step, jobs);
+            break;
+        case "named jobs":
+            Scenarios.step(step, () -> Scenarios.showFound(comm.findObjects("", new String[] {
+                "1", "2"}, "", Scenarios.JOB_CLASS, NONE, "", errors)) + " errors="
+                    + Scenarios.text(errors.toString()));
+            break;
+        case "send":
+            Scenarios.step(step, () -> {
+                new OCommDestination("pa", "").sendAttributesToServer("", "pa", new OAttribute[] {
+                    Scenarios.attribute(Scenarios.DESCRIPTION, "sent")});
+                return null;
+            });
+            break;
+        case "pause":
+            Scenarios.step(step, () -> {
+                new OCommDestination("pa", "").pause("", "pa", Scenarios.MESSAGE, "lunch",
+                        "1.0.10175.1.3.2.3", "now");
+                return null;
+            });
+            break;
+        case "list":
+            Scenarios.step(step, () -> new OCommDestination("pa", "").listAttributes("", "pa",
+                    printerWanted, Scenarios.REQUESTED));
+            break;
+        case "save":
+            comm.saveNativeDocAttrs(new String[] {"1.0.10175.1.3.15.0"});
+            Scenarios.step("save", () -> {
+                comm.saveNativeDocAttrs(new String[] {Scenarios.JOB_NAME});
+                return null;
+            });
+            Scenarios.step("jobs", jobs);
+            break;
+        default:
+            System.out.println("unknown step " + step);
+        }
+    }
+
+    // hidden HOST PORT STEP: run through Hidden, with a class of the client missing: a document
+    // that cannot be opened (the server's script breaks off), a print, a job made in steps.
+    static void hidden(String step) {
+        OCommDestination pa = new OCommDestination("pa", "");
+        OAttribute[] onPa = {Scenarios.attribute(PRINTER, "pa")};
+        switch (step) {
+        case "add":
+            OCommJob known = new OCommJob();
+            known._localJobID = "1";
+            Scenarios.step(step, () -> known.addDocument(new ByteArrayInputStream(new byte[] {
+                'x'}), NONE, NONE, "late.txt"));
+            break;
+        case "print":
+            Scenarios.step(step, () -> pa.printJob(onPa, new ByteArrayInputStream(new byte[] {
+                'x'}), "x.txt", null) == null);
+            break;
+        case "create":
+            OCommJob job = new OCommJob();
+            Scenarios.step(step, () -> job.createJobOnServer(onPa, null) + " " + job._localJobID);
+            break;
+        default:
+            System.out.println("unknown step " + step);
+        }
+    }
+
+    // full heap create HOST PORT: a job made in one step with the heap free, then with the
+    // heap full, where the identifier the server gives it cannot be made a Java string.
+    static void fullHeapCreate() {
+        for (boolean full : new boolean[] {false, true}) {
+            OCommJob job = new OCommJob();
+            Object answer = null;
+            Throwable raised = null;
+            Object[] ballast = full ? fill() : null;
+            try {
+                answer = job.createJobOnServer(NONE, null);
+            } catch (Throwable e) {
+                raised = e;
+            }
+            ballast = null;
+            String line = raised != null ? "raised " + Scenarios.raised(raised)
+                    : "answered " + answer + " " + job._localJobID;
+            System.out.println("create " + (full ? "full: " : "free: ") + line);
+            System.out.flush();
         }
     }
 

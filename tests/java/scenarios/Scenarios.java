@@ -40,10 +40,21 @@ public class Scenarios {
             Object result = step.run();
             line = "ok" + (result == null ? "" : " " + show(result));
         } catch (Exception e) {
-            line = e.getClass().getSimpleName() + "(" + text(e.getMessage()) + ")";
+            line = raised(e);
         }
         System.out.println(label + ": " + line);
         System.out.flush();
+    }
+
+    // "Class(message)", and " suppressing Class(message)" for each exception it carries as
+    // suppressed.
+    static String raised(Throwable e) {
+        StringBuilder b = new StringBuilder(e.getClass().getSimpleName() + "(" + text(
+                e.getMessage()) + ")");
+        for (Throwable s : e.getSuppressed())
+            b.append(" suppressing ").append(s.getClass().getSimpleName()).append('(').append(
+                    text(s.getMessage())).append(')');
+        return b.toString();
     }
 
     static String text(String s) {
