@@ -3,6 +3,7 @@
 #include "AttributeString.h"
 #include "ClosedPort.h"
 #include "EventFrames.h"
+#include "FaultHooks.h"
 #include "ScopedEnv.h"
 #include "SimpleList.h"
 #include "SimulatorProcess.h"
@@ -234,6 +235,13 @@ TEST_F(EventConsumerTest, ConnectFailureNamesThePort)
 
     consumer = connect("FSTA256.1.1.1:6874", rc, message);
     EXPECT_EQ(rc, 450);
+
+    // A socket that cannot be made names the daemon's port too, its text whole.
+    PlatformFailNext("winsock.socket", WSAEMFILE);
+    consumer = connect("FSTA127.0.0.1:" + std::to_string(port - 1), rc, message);
+    PlatformClearFailures();
+    EXPECT_EQ(std::string(message.ptr()),
+              "No socket could be created (" + std::to_string(port) + ").");
 }
 
 } // namespace

@@ -104,13 +104,15 @@ int EventConsumer::initSocket(TCPSocket*& out, Str& message)
     out = new (std::nothrow) TCPSocket(rc, port, addressBytes, static_cast<int>(addressLength));
     if (out == nullptr)
         return fail(XN_OUT_OF_MEMORY, message);
+    // Both texts name the daemon's port.
+    Str insert;
+    insert.append(port);
     if (rc < 0) {
         trace.writeError("TCPSocket not created in EventConsumer::initSocket(), rc=", rc);
-        rc = fail(XN_SOCKET_NOT_CREATED, message);
+        getClientMessageText(XN_SOCKET_NOT_CREATED, insert, message);
+        rc = XN_SOCKET_NOT_CREATED;
     } else if ((rc = out->connectWithin(Socket::getSelectTimeout())) != 0) {
         trace.writeError("inp_socket->connect() in EventConsumer::initSocket() failed, rc=", rc);
-        Str insert;
-        insert.append(port);
         getClientMessageText(XN_CANNOT_CONNECT, insert, message);
         rc = XN_CANNOT_CONNECT;
     }
