@@ -13,5 +13,10 @@ pid_t forkChild()
 
 void endChild(int code)
 {
+#ifdef XN_SANITIZED
+    // The leak check at exit would take what the parent's other threads hold for lost.
+    _exit(code);
+#else
     std::exit(code);
+#endif
 }
