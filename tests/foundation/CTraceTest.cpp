@@ -1,5 +1,6 @@
 #include "CTrace.h"
 
+#include "ForkedChild.h"
 #include "HoldPoint.h"
 #include "TempWorkspace.h"
 
@@ -65,15 +66,15 @@ protected:
     bool writeTwoErrorsInAProcess()
     {
         ws.write("errors", "");
-        const pid_t child = fork();
+        const pid_t child = forkChild();
         if (child == 0) {
             const int fd = ::open(ws.path("errors").c_str(), O_WRONLY | O_APPEND);
             if (fd < 0 || dup2(fd, 2) < 0)
-                _exit(2);
+                endChild(2);
             CTrace process;
             CTrace("f", "TEST").writeError("one");
             CTrace("f", "TEST").writeError("two");
-            _exit(0);
+            endChild(0);
         }
         int status = 0;
         return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
@@ -345,15 +346,15 @@ TEST_F(CTraceTest, LogsInTheStateFolderAreBounded)
 struct ErrorWriter {
     ErrorWriter(const std::string& text, const std::string& errors, HoldPoint* hold)
     {
-        pid = fork();
+        pid = forkChild();
         if (pid == 0) {
             const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
             if (fd < 0 || dup2(fd, 2) < 0)
-                _exit(2);
+                endChild(2);
             if (hold)
                 setenv("XN_HOLD_AT", hold->setting().c_str(), 1);
             CTrace("f", "TEST").writeError(text.c_str());
-            _exit(0);
+            endChild(0);
         }
         reaper = std::thread([this, hold] {
             waitpid(pid, &status, 0);

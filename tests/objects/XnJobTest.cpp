@@ -536,6 +536,100 @@ TEST_F(XnJobTest, ReorderPromoteAndResubmitMoveTheJob)
     EXPECT_EQ(stateOf(second, "p2"), "<not listed>");
 }
 
+// The jobs of a printer, in its queue's order.
+std::vector<std::string> queueOf(const char* printerName)
+{
+    XnPrinter printer;
+    printer.setObjectName(Str(printerName));
+    SimpleStorage<XnJob*> jobs;
+    Str message;
+    EXPECT_EQ(printer.queryJobs(jobs, message), 0) << message.ptr();
+    std::vector<std::string> ids;
+    for (int i = 1; i <= jobs.getNumElems(); ++i) {
+        XnJob* job = nullptr;
+        jobs.getNthElem(i, job);
+        ids.push_back(firstValue(*job, JOB_ID));
+        delete job;
+    }
+    return ids;
+}
+
+// Jobs moved into the same place again and again (each move halves the room there, until the
+// server spreads its order out again) keep exactly the order the moves asked for.
+TEST_F(XnJobTest, JobsMovedIntoOnePlaceAgainAndAgainKeepTheirOrder)
+{
+    const std::string file = sim.clientFile("a.txt", "x");
+    std::vector<std::string> ids;
+    for (int i = 0; i < 4; ++i)
+        ids.push_back(printOn("p2", {document(file)}));
+    std::vector<std::string> queue = queueOf("p2");
+    ASSERT_EQ(std::vector<std::string>(queue.end() - 4, queue.end()), ids);
+    const struct {
+        XnObject::ScheduleJob_t position;
+        std::string pivot;
+        std::vector<std::string> moved; // in turn, again and again
+    } phases[] = {
+        {XnObject::SCHEDULE_BEFORE, ids[3], {ids[0], ids[1], ids[2]}},
+        {XnObject::SCHEDULE_AFTER, ids[0], {ids[1], ids[2], ids[3]}},
+    };
+    for (const auto& phase : phases) {
+        for (int move = 0; move < 80; ++move) {
+            const std::string& moved = phase.moved[move % phase.moved.size()];
+            SCOPED_TRACE("move " + std::to_string(move) + ": job " + moved);
+            std::unique_ptr<XnJob> job(namedJob(moved));
+            Str message;
+            ASSERT_EQ(job->reorder(Str(phase.pivot.c_str()), phase.position, message), 0)
+                << message.ptr();
+            queue.erase(std::find(queue.begin(), queue.end(), moved));
+            auto at = std::find(queue.begin(), queue.end(), phase.pivot);
+            queue.insert(phase.position == XnObject::SCHEDULE_AFTER ? at + 1 : at, moved);
+            ASSERT_EQ(queueOf("p2"), queue);
+        }
+    }
+    // A job printed after the moves comes last.
+    queue.push_back(printOn("p2", {document(file)}));
+    EXPECT_EQ(queueOf("p2"), queue);
+}
+
+// A move the server cannot make (against no job, against the job itself, to no printer, of no
+// job) is refused with the server's reason, and the queues stay as they were.
+TEST_F(XnJobTest, MovesTheServerCannotMakeAreRefusedAndMoveNothing)
+{
+    const std::string file = sim.clientFile("a.txt", "x");
+    const std::string first = printOn("p2", {document(file)});
+    const std::string second = printOn("p2", {document(file)});
+    const std::vector<std::string> p1 = queueOf("p1"), p2 = queueOf("p2");
+    const struct {
+        std::string job;
+        XnObject::ScheduleJob_t position;
+        std::string target; // empty: a resubmission to nosuch
+        std::string reason;
+    } rows[] = {
+        {second, XnObject::SCHEDULE_BEFORE, "999",
+         "5010-013 Cannot reorder job " + second + " against 999."},
+        {second, XnObject::SCHEDULE_AFTER, second,
+         "5010-013 Cannot reorder job " + second + " against " + second + "."},
+        {second, XnObject::SCHEDULE_KEY_S, first,
+         "5010-013 Cannot reorder job " + second + " against " + first + "."},
+        {second, XnObject::SCHEDULE_ON_PRINTER, "nosuch", "5010-002 Printer nosuch not found."},
+        {"999", XnObject::SCHEDULE_BEFORE, first, "5010-002 Job 999 not found."},
+        {second, XnObject::SCHEDULE_AFTER, "", "5010-002 Printer nosuch not found."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reason);
+        std::unique_ptr<XnJob> job(namedJob(row.job));
+        Str message;
+        const int rc = row.target.empty()
+                           ? job->resubmit(Str("nosuch"), message)
+                           : job->reorder(Str(row.target.c_str()), row.position, message);
+        EXPECT_NE(rc, 0);
+        EXPECT_NE(std::string(message.ptr()).find(row.reason), std::string::npos)
+            << message.ptr();
+        EXPECT_EQ(queueOf("p1"), p1);
+        EXPECT_EQ(queueOf("p2"), p2);
+    }
+}
+
 TEST_F(XnJobTest, DocumentListKeepsCopiesInOrder)
 {
     XnJob job;

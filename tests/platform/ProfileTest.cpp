@@ -1,5 +1,6 @@
 #include "Profile.h"
 
+#include "ForkedChild.h"
 #include "TempWorkspace.h"
 
 #include <gtest/gtest.h>
@@ -66,14 +67,14 @@ TEST(ProfileTest, UnreadableFileIsLeftAsItWas)
     ASSERT_EQ(::chmod(ini.c_str(), 0), 0);
     ASSERT_EQ(::chmod(ws.dir().c_str(), 0777), 0);
     // Permissions bind no superuser, so the writer runs as an ordinary user.
-    pid_t child = ::fork();
+    pid_t child = forkChild();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(3);
+            endChild(3);
         SetLastError(0);
         BOOL ok = WritePrivateProfileString("Submission Window", "Suppress", "1", ini.c_str());
-        ::_exit(ok ? 0 : GetLastError() == static_cast<DWORD>(ERROR_ACCESS_DENIED) ? 1 : 2);
+        endChild(ok ? 0 : GetLastError() == static_cast<DWORD>(ERROR_ACCESS_DENIED) ? 1 : 2);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -92,7 +93,7 @@ TEST(ProfileTest, ConcurrentWritersLoseNothing)
     const int writers = 4, perWriter = 25;
     pid_t children[writers];
     for (int w = 0; w < writers; ++w) {
-        children[w] = ::fork();
+        children[w] = forkChild();
         ASSERT_GE(children[w], 0);
         if (children[w] == 0) {
             int failures = 0;
@@ -101,7 +102,7 @@ TEST(ProfileTest, ConcurrentWritersLoseNothing)
                 failures += !WritePrivateProfileString("LUM Queue", key.c_str(), key.c_str(),
                                                        ini.c_str());
             }
-            ::_exit(failures == 0 ? 0 : 1);
+            endChild(failures == 0 ? 0 : 1);
         }
     }
     for (pid_t child : children) {

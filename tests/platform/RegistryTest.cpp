@@ -1,6 +1,7 @@
 #include "Registry.h"
 
 #include "FaultHooks.h"
+#include "ForkedChild.h"
 #include "StoreFile.h"
 #include "TempWorkspace.h"
 
@@ -105,6 +106,105 @@ TEST_F(RegistryTest, ValuesRoundTripThroughTheStore)
               ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(none, nullptr);
     EXPECT_EQ(RegCloseKey(read), ERROR_INVALID_HANDLE);
+}
+
+// A call without what it needs (a place for its result, a size for its data, a key that is
+// open) or with a value of a type or size the store cannot keep is refused with its own error,
+// and the store stays as it was.
+TEST_F(RegistryTest, CallsTheStoreCannotAnswerAreRefused)
+{
+    HKEY key = create(configKey);
+    ASSERT_NE(key, nullptr);
+    ASSERT_EQ(setText(key, "Kept", "value"), ERROR_SUCCESS);
+    HKEY closed = create("SOFTWARE\\Closed");
+    ASSERT_EQ(RegCloseKey(closed), ERROR_SUCCESS);
+    const std::string before = ws.read("registry");
+    const BYTE three[3] = {1, 2, 3};
+    char name[64] = {};
+    DWORD size = sizeof name;
+    const struct {
+        const char* call;
+        std::function<LONG()> make;
+        LONG error;
+    } rows[] = {
+        {"open without a result",
+         [&] { return RegOpenKeyEx(HKEY_LOCAL_MACHINE, configKey, 0, KEY_READ, nullptr); },
+         ERROR_INVALID_PARAMETER},
+        {"create without a result",
+         [&] {
+             return RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\New", 0, nullptr, 0,
+                                   KEY_ALL_ACCESS, nullptr, nullptr, nullptr);
+         },
+         ERROR_INVALID_PARAMETER},
+        {"open below a closed key",
+         [&] {
+             HKEY sub = nullptr;
+             return RegOpenKeyEx(closed, "x", 0, KEY_READ, &sub);
+         },
+         ERROR_INVALID_HANDLE},
+        {"create below a closed key",
+         [&] {
+             HKEY sub = nullptr;
+             return RegCreateKeyEx(closed, "x", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub,
+                                   nullptr);
+         },
+         ERROR_INVALID_HANDLE},
+        {"query a closed key",
+         [&] { return RegQueryValueEx(closed, "Kept", nullptr, nullptr, nullptr, nullptr); },
+         ERROR_INVALID_HANDLE},
+        {"query data without its size",
+         [&] {
+             return RegQueryValueEx(key, "Kept", nullptr, nullptr, reinterpret_cast<BYTE*>(name),
+                                    nullptr);
+         },
+         ERROR_INVALID_PARAMETER},
+        {"set in a closed key",
+         [&] { return setText(closed, "Kept", "other"); }, ERROR_INVALID_HANDLE},
+        {"set a number of three bytes",
+         [&] { return RegSetValueEx(key, "Kept", 0, REG_DWORD, three, 3); },
+         ERROR_INVALID_PARAMETER},
+        {"set a number without its bytes",
+         [&] { return RegSetValueEx(key, "Kept", 0, REG_DWORD, nullptr, 4); },
+         ERROR_INVALID_PARAMETER},
+        {"set bytes that are not there",
+         [&] { return RegSetValueEx(key, "Kept", 0, REG_BINARY, nullptr, 3); },
+         ERROR_INVALID_PARAMETER},
+        {"set a type the store does not keep",
+         [&] { return RegSetValueEx(key, "Kept", 0, REG_NONE, three, 3); },
+         ERROR_INVALID_PARAMETER},
+        {"delete a value of a closed key",
+         [&] { return RegDeleteValue(closed, "Kept"); }, ERROR_INVALID_HANDLE},
+        {"delete below a closed key", [&] { return RegDeleteKey(closed, "x"); },
+         ERROR_INVALID_HANDLE},
+        {"list a closed key",
+         [&] { return RegEnumKeyEx(closed, 0, name, &size, nullptr, nullptr, nullptr, nullptr); },
+         ERROR_INVALID_HANDLE},
+        {"list without a place for the name",
+         [&] { return RegEnumKeyEx(key, 0, nullptr, &size, nullptr, nullptr, nullptr, nullptr); },
+         ERROR_INVALID_PARAMETER},
+        {"list without the name's size",
+         [&] { return RegEnumKeyEx(key, 0, name, nullptr, nullptr, nullptr, nullptr, nullptr); },
+         ERROR_INVALID_PARAMETER},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.call);
+        EXPECT_EQ(row.make(), row.error);
+        EXPECT_EQ(ws.read("registry"), before);
+    }
+    EXPECT_EQ(text(key, "Kept"), "value");
+    // Asked for its size alone, a value says it and gives nothing.
+    DWORD type = REG_NONE, needed = 1;
+    EXPECT_EQ(RegQueryValueEx(key, "Kept", nullptr, &type, nullptr, &needed), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(needed, 6u);
+    // Bytes of none are an empty value, kept as such.
+    EXPECT_EQ(RegSetValueEx(key, "Empty", 0, REG_BINARY, nullptr, 0), ERROR_SUCCESS);
+    BYTE got[4] = {};
+    needed = sizeof got;
+    EXPECT_EQ(RegQueryValueEx(key, "Empty", nullptr, &type, got, &needed), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_BINARY);
+    EXPECT_EQ(needed, 0u);
+    RegCloseKey(key);
 }
 
 TEST_F(RegistryTest, ReadersSeeLaterWrites)
@@ -252,7 +352,7 @@ TEST_F(RegistryTest, ReadersSeeChangesMadeBetweenTheirCalls)
                                    nullptr, nullptr, nullptr),
                       ERROR_NO_MORE_ITEMS);
             const std::string added = "added" + std::to_string(round);
-            const pid_t child = fork();
+            const pid_t child = forkChild();
             ASSERT_GE(child, 0);
             if (child == 0) {
                 HKEY made = nullptr;
@@ -260,7 +360,7 @@ TEST_F(RegistryTest, ReadersSeeChangesMadeBetweenTheirCalls)
                                          KEY_ALL_ACCESS, nullptr, &made, nullptr);
                 if (!rc)
                     rc = setText(made, "Host", added);
-                _exit(rc == ERROR_SUCCESS ? 0 : 1);
+                endChild(rc == ERROR_SUCCESS ? 0 : 1);
             }
             int status = 0;
             ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -418,7 +518,7 @@ void writeInTwoProcesses(const std::string& first, const std::string& second)
     const int perWriter = 40;
     pid_t children[2];
     for (int w = 0; w < 2; ++w) {
-        children[w] = fork();
+        children[w] = forkChild();
         ASSERT_GE(children[w], 0);
         if (children[w] == 0) {
             setenv("XN_REGISTRY", (w == 0 ? first : second).c_str(), 1);
@@ -430,7 +530,7 @@ void writeInTwoProcesses(const std::string& first, const std::string& second)
                                           reinterpret_cast<const BYTE*>(name.c_str()),
                                           static_cast<DWORD>(name.size() + 1)) != ERROR_SUCCESS;
             }
-            _exit(failures == 0 ? 0 : 1);
+            endChild(failures == 0 ? 0 : 1);
         }
     }
     for (pid_t child : children) {
@@ -553,6 +653,13 @@ TEST_F(RegistryTest, MalformedStoreIsReportedAndKept)
         {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"A\"=dword:1\n\"N\"=dword:123456789\n",
          "line 3 is malformed"},
         {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:0g\n", "line 2 is malformed"},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:01,0\n", "line 2 is malformed"},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:01;02\n", "line 2 is malformed"},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:01,\n\"C\"=dword:\n", "line 3 is malformed"},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"C\"=dword:12x4\n", "line 2 is malformed"},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"D\"=text\n", "line 2 is malformed"},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"E\"\n", "line 2 is malformed"},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"E\\", "line 2 is malformed"},
         {"[]\n", "line 1 is malformed"},
         // A key name that a NUL would cut at the next write.
         {std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE]\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Configura") +
@@ -636,15 +743,15 @@ TEST_F(RegistryTest, AFaultIsSaidOncePerStateOfTheStore)
     };
     ws.write("large", "");
     const std::string errors = ws.path("errors");
-    const pid_t child = fork();
+    const pid_t child = forkChild();
     ASSERT_GE(child, 0);
     if (child == 0) {
         const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd < 0 || dup2(fd, 2) < 0)
-            _exit(2);
+            endChild(2);
         for (const auto& state : states) {
             if (!state.make())
-                _exit(3);
+                endChild(3);
             for (int i = 0; i < 3; ++i) {
                 HKEY key = nullptr;
                 RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &key);
@@ -652,7 +759,7 @@ TEST_F(RegistryTest, AFaultIsSaidOncePerStateOfTheStore)
                                nullptr, &key, nullptr);
             }
         }
-        _exit(0);
+        endChild(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -68,4 +68,34 @@ TEST(PrintHostCommandLine, UsageErrorsSendNothing)
     EXPECT_TRUE(server.requests().empty());
 }
 
+// A library that cannot be loaded, by path or by a name found neither on the search path nor
+// beside the program, or one without the entry point, is said in the loader's words, with exit
+// 1; nothing is called.
+TEST(PrintHostCommandLine, ALibraryThatCannotServeIsSaid)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string said; // the start of the line on standard error
+    } rows[] = {
+        {{"-l", "/nonexistent/libluzeph.so", "dummy"},
+         "xnprinthost: /nonexistent/libluzeph.so: cannot open shared object file"},
+        {{"-l", "libnosuch-xn.so", "dummy"},
+         "xnprinthost: libnosuch-xn.so: cannot open shared object file"},
+        {{"-l", "libc.so.6", "dummy"}, "xnprinthost: "},
+        {{"-l", "libc.so.6", "-n", "enum", "127.0.0.1", "1", "1"}, "xnprinthost: "},
+        {{"-l", "libc.so.6", "print", "127.0.0.1", "1", "p1", "0", "/dev/null"}, "xnprinthost: "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args[1] + " " + row.args.back());
+        const PrintHostResult failed = runPrintHost(row.args);
+        EXPECT_EQ(failed.exitCode, 1);
+        EXPECT_EQ(failed.out, "");
+        EXPECT_EQ(failed.err.rfind(row.said, 0), 0u) << failed.err;
+        EXPECT_EQ(failed.err.find('\n'), failed.err.size() - 1) << "one line: " << failed.err;
+    }
+    // The entry points it lacks are named.
+    EXPECT_NE(runPrintHost({"-l", "libc.so.6", "dummy"}).err.find("DummyFunction"),
+              std::string::npos);
+}
+
 } // namespace

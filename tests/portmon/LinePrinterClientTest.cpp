@@ -325,6 +325,14 @@ TEST_P(LinePrinterClientTest, DaemonThatFallsSilentIsSaidInWords)
          },
          "while the job's data file was sent to queue lp: the job's control file was not sent, "
          "so the daemon has no job to print."},
+        {"says why and stops reading the file",
+         [&](LpdTestPeer& p, int) {
+             header(p);
+             p.send(std::string("disk\x01 full"));
+             p.stall();
+         },
+         "while the job's data file was sent to queue lp: the job's control file was not sent, "
+         "so the daemon has no job to print. It said: disk? full"},
         {"silent after the whole file",
          [&](LpdTestPeer& p, int) {
              header(p);

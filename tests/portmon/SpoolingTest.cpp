@@ -4,12 +4,15 @@
 #include "Library.h"
 #include "MonitorWorkspace.h"
 #include "PortMonitor.h"
+#include "Registry.h"
 #include "SimulatorProcess.h"
 #include "Spooler.h"
 #include "UiTest.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 
@@ -259,6 +262,67 @@ TEST_P(SpoolingTest, DocumentThatCannotStartLeavesNoSpoolFile)
         EXPECT_FALSE(write("text")) << "no document to write to";
         EXPECT_TRUE(ws.spoolFiles().empty());
         EXPECT_TRUE(UiLogLines().empty()) << "no window";
+        table.pfnClosePort(port);
+        port = nullptr;
+        SpoolerRemoveJob(job);
+    }
+}
+
+// A spool folder the registry store does not give: the document is refused at its start, with
+// ERROR_PATH_NOT_FOUND (ERROR_BADDB for a store that cannot be read), one box names the store
+// and why, and nothing is spooled.
+TEST_P(SpoolingTest, ASpoolFolderTheStoreDoesNotGiveIsSaid)
+{
+    const std::string store = ws.path("registry");
+    std::string spoiledLine;
+    const struct {
+        const char* name;
+        std::function<void()> make;  // before the port is opened
+        std::function<void()> spoil; // after
+        DWORD error;
+        std::string why;
+    } cases[] = {
+        {"no value", [&] { ws.setConfiguration("InstallPath", ws.path("install")); },
+         [] {}, ERROR_PATH_NOT_FOUND,
+         "it has no value \"SpoolDir\" under HKEY_LOCAL_MACHINE\\Software\\Norvel\\Lumaset "
+         "Vuzedi\\Configuration"},
+        {"empty value", [&] { ws.setConfiguration("SpoolDir", ""); }, [] {},
+         ERROR_PATH_NOT_FOUND, "its value \"SpoolDir\" is empty"},
+        {"store spoiled after the port was opened", [&] { ws.setConfiguration("SpoolDir", ""); },
+         [&] {
+             const std::string kept = ws.read("registry");
+             ws.write("registry", kept + "not a line of a store\n");
+             spoiledLine = std::to_string(std::count(kept.begin(), kept.end(), '\n') + 1);
+         },
+         ERROR_BADDB, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ws.write("registry", "");
+        ws.addPort("LV1:", {{"Host", "127.0.0.1"},
+                            {"Port", "1"},
+                            {"Printer", "p1"},
+                            {"Server", "Lumaset Manager"}});
+        c.make();
+        openPort();
+        c.spoil();
+        UiScriptReset();
+        UiScriptAdd("msgbox 0", UiAnswer().answer(IDOK));
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(startDoc());
+        EXPECT_EQ(GetLastError(), c.error);
+        const std::string why = c.why.empty() ? "line " + spoiledLine + " is malformed" : c.why;
+        // The log quotes the box's text, a backslash before each quote and backslash.
+        std::string text = "No document can be spooled: the spool folder is not set. The "
+                           "registry store " +
+                           store + ": " + why + ".";
+        std::string quoted;
+        for (const char ch : text)
+            quoted += std::string(ch == '"' || ch == '\\' ? "\\" : "") + ch;
+        EXPECT_THAT(logged("msgbox"),
+                    ::testing::ElementsAre(::testing::HasSubstr("\"" + quoted + "\"")));
+        EXPECT_FALSE(write("text")) << "no document to write to";
+        EXPECT_TRUE(ws.spoolFiles().empty());
         table.pfnClosePort(port);
         port = nullptr;
         SpoolerRemoveJob(job);

@@ -82,6 +82,8 @@ TEST_F(CommandHandlerTest, CommandsChangeJobsAndPrinters)
     } steps[] = {
         {"xnpause", {"2"}, "Job 2 paused.\n"},
         {"xnresume", {"2"}, "Job 2 resumed.\n"},
+        {"xnpause", {"p1"}, "p1 paused.\n"},
+        {"xnresume", {"p1"}, "p1 resumed.\n"},
         {"xnpromote", {"2"}, "Job 2 promoted to the head of its queue.\n"},
         {"xnresubmit", {"-P", "p2", "2"}, "Job 2 resubmitted to printer p2.\n"},
         {"xndisable", {"p2"}, "p2 disabled.\n"},
@@ -91,6 +93,7 @@ TEST_F(CommandHandlerTest, CommandsChangeJobsAndPrinters)
         {"xndelete", {"p9"}, "p9 deleted.\n"},
         {"xnclean", {"p1"}, "Printer p1: 1 jobs removed.\n"},
         {"xnrm", {"2"}, "Job 2 removed.\n"},
+        {"xnclean", {"-P", "p2"}, "Printer p2: 0 jobs removed.\n"},
         {"xnls", {}, "No jobs.\n"},
         {"xnspace", {}, "Spool space: 1024 MB free (request accepted).\n"},
     };
@@ -118,6 +121,26 @@ TEST_F(CommandHandlerTest, FailuresAreServerErrorText)
         // An unknown printer is an error whether it is named by -P or as an operand.
         {"xnls", {"-P", "nosuch"}, "xnls: there is no printer nosuch\n"},
         {"xnls", {"nosuch"}, "xnls: there is no job or printer nosuch\n"},
+        // A pattern names no job or printer: each command acts on what is named exactly.
+        {"xnls", {"p*"}, "xnls: there is no job or printer p*\n"},
+        {"xnrm", {}, "xnrm: name the jobs to act on\n"},
+        {"xnpromote", {"*"}, "xnpromote: there is no job *\n"},
+        {"xnpause", {}, "xnpause: name the jobs or printers to act on\n"},
+        {"xnpause", {"nosuch"}, "xnpause: there is no job or printer nosuch\n"},
+        {"xnresume", {"p*"}, "xnresume: there is no job or printer p*\n"},
+        {"xnenable", {}, "xnenable: name the printers to act on\n"},
+        {"xndisable", {"nosuch"}, "xndisable: there is no printer nosuch\n"},
+        {"xnset", {"-x", "state=busy"}, "xnset: name the objects to act on\n"},
+        {"xnset", {"-x", "state=busy", "nosuch"}, "xnset: there is no object nosuch\n"},
+        {"xnset", {"-x", "state=busy", ""}, "xnset: there is no object \n"},
+        {"xncreate", {}, "xncreate: name the printers to act on\n"},
+        {"xncreate", {"p1"}, "xncreate: p1 exists already\n"},
+        {"xndelete", {}, "xndelete: name the objects to act on\n"},
+        {"xndelete", {"nosuch"}, "xndelete: there is no object nosuch\n"},
+        {"xnclean", {}, "xnclean: name the printer to clean\n"},
+        {"xnclean", {"nosuch"}, "xnclean: there is no printer nosuch\n"},
+        {"xnclean", {"1"}, "xnclean: there is no printer 1\n"},
+        {"xnresubmit", {"-P", "1", "2"}, "xnresubmit: name an existing target printer with -P\n"},
     };
     for (const Step& step : steps) {
         ProgramResult result = run(step.name, step.args);

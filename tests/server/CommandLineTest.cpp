@@ -6,11 +6,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ProgramRun.h"
 #include "SimulatorProcess.h"
+#include "TempWorkspace.h"
 
 namespace
 {
@@ -78,6 +80,42 @@ TEST(CommandLine, APortInUseIsSaidWithTheSystemsReason)
                               std::strerror(EADDRINUSE) + "\n"),
               std::string::npos)
         << second.err;
+}
+
+// An objects file the simulator cannot read whole starts no server: it is named with the line
+// and what is wrong there, and the exit code is 2.
+TEST(CommandLine, AnObjectsFileItCannotReadIsNamedWithItsLine)
+{
+    TempWorkspace ws;
+    const struct {
+        const char* text; // null: no such file
+        std::string problem;
+    } cases[] = {
+        {"printer p1\n", "line 1: expected an object line"},
+        {"# sample\n\nobject id-oc-printer p1\n  a = 1\nprinter p2\n",
+         "line 5: expected an object line"},
+        {"object id-oc-nothing p1\n", "line 1: object needs a known class and a name"},
+        {"object id-oc-printer\n", "line 1: object needs a known class and a name"},
+        {"object id-oc-printer \"\"\n", "line 1: object needs a known class and a name"},
+        {"# no object yet\n    a = 1\n", "line 2: attribute outside an object"},
+        {"object id-oc-printer p1\n    a = 1\n    = 2\n", "line 3: operator without a name"},
+        {"object id-oc-printer p1\n    lonely\n",
+         "line 2: attribute name without an operator: lonely"},
+        {"object id-oc-job 7 p1\n    document 1\n        n\n",
+         "line 3: attribute name without an operator: n"},
+        {nullptr, "cannot open " + ws.path("objects.txt")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        std::filesystem::remove(ws.path("objects.txt"));
+        if (c.text)
+            ws.write("objects.txt", c.text);
+        const ProgramResult result =
+            run("xnsim", {"--port", "0", "--events", "off", "--objects", ws.path("objects.txt")});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "xnsim: " + ws.path("objects.txt") + ": " + c.problem + "\n");
+    }
 }
 
 } // namespace

@@ -93,6 +93,13 @@ TEST_F(ServerObjects, BadRequestsGetErrorText)
         {req(2, "zcno-class\nzOx\n"), "5010-004"},
         {req(2, "zc1.0.10175.1.3.2\n"), "5010-005"},
         {req(26, "zc1.0.10175.1.3.2\nzOp1\n"), "5010-006"},
+        // Each operation on an object the set does not hold is refused the same way.
+        {req(1, "zc1.0.10175.1.3.2\nzOnosuch\n"), "5010-002 Object nosuch not found.\n"},
+        {req(3, "zc1.0.10175.1.3.2\nzOnosuch\n"), "5010-002 Object nosuch not found.\n"},
+        {req(7, "zc1.0.10175.1.3.2\nzOnosuch\n"), "5010-002 Object nosuch not found.\n"},
+        {req(11, "zc1.0.10175.1.3.2\nzOnosuch\n"), "5010-002 Object nosuch not found.\n"},
+        {req(23, "zc1.0.10175.1.3.2\nzOnosuch\n"), "5010-002 Object nosuch not found.\n"},
+        {req(26, "zc1.0.10175.1.3.2\nzOnosuch\nzfa.ps\n"), "5010-002 Object nosuch not found.\n"},
     };
     for (const auto& row : rows) {
         Answer a = raw(row.text);
@@ -232,6 +239,71 @@ TEST(SimulatorObjectFile, AttributeLinesApplyInOrder)
     }
 }
 
+// The printer names (their attribute 1.0.10175.1.3.2.0) a find of the query returns, joined
+// by "|", in the order of the reply; rc: the find's.
+std::string foundNames(XnPrinter& query, int& rc)
+{
+    SimpleStorage<XnObject*> found;
+    Str message;
+    rc = query.findObjects(found, message, 0, 0);
+    std::string names;
+    for (int i = 1; i <= found.getNumElems(); ++i) {
+        XnObject* object = nullptr;
+        found.getNthElem(i, object);
+        if (!object)
+            continue;
+        AttributeString name;
+        Str value;
+        object->getAttribute(Str("1.0.10175.1.3.2.0"), name);
+        name.getNthValue(1, value);
+        names += (names.empty() ? "" : "|") + std::string(value.ptr());
+        delete object;
+    }
+    found.clean();
+    return names;
+}
+
+// A find by name takes that name exactly (a longer one that starts with it is another object),
+// on the server named or on every server ("*"), in the set's order; a pattern takes every name
+// it matches.
+TEST(SimulatorFind, ANameFindsThatNameExactlyOnTheServersNamed)
+{
+    TempWorkspace ws;
+    ws.write("objects.txt", "object id-oc-server s1\n"
+                            "object id-oc-server s2\n"
+                            "object id-oc-printer p2 s2\n    1.0.10175.1.3.2.0 = p2-on-s2\n"
+                            "object id-oc-printer p20 s1\n    1.0.10175.1.3.2.0 = p20\n"
+                            "object id-oc-printer p2 s1\n    1.0.10175.1.3.2.0 = p2-on-s1\n"
+                            "object id-oc-printer p1 s2\n    1.0.10175.1.3.2.0 = p1\n");
+    SimulatorProcess sim{{"--objects", ws.path("objects.txt")}};
+    ASSERT_TRUE(sim.start());
+    XnObject::setRemoteHostAddress(Str("127.0.0.1"), sim.port());
+    const struct {
+        const char* name;
+        const char* server;
+        const char* found;
+    } cases[] = {
+        {"p2", "*", "p2-on-s2|p2-on-s1"},
+        {"p2", "s1", "p2-on-s1"},
+        {"p2", "s2", "p2-on-s2"},
+        {"p20", "*", "p20"},
+        {"p", "*", ""},
+        {"p2*", "*", "p2-on-s2|p20|p2-on-s1"},
+        {"p1", "s1", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.server) + ":" + c.name);
+        XnPrinter query;
+        query.setUserName(Str("u@h"));
+        query.createAttribute(Str("1.3.57.0.4.3.3.999.7 = 1.0.10175.1.3.2.0"));
+        query.setObjectName(Str(c.name));
+        query.setBindingName(Str(c.server));
+        int rc = 1;
+        EXPECT_EQ(foundNames(query, rc), c.found);
+        EXPECT_EQ(rc, 0);
+    }
+}
+
 // A find filter's values stand in apostrophes, as the clients quote them: a backslash escapes
 // an apostrophe or a backslash, any other backslash is itself, and a double quote quotes
 // nothing.
@@ -273,25 +345,9 @@ TEST(SimulatorFilter, ValuesAreReadAsTheClientsQuoteThem)
         filter.push(Str(c.filter));
         query.setUniqueAttribute(filter);
         query.setBindingName(Str("*"));
-        SimpleStorage<XnObject*> found;
-        Str message;
-        const int rc = query.findObjects(found, message, 0, 0);
-        EXPECT_EQ(rc != 0, c.rc != 0) << message.ptr();
-        std::string names;
-        for (int i = 1; i <= found.getNumElems(); ++i) {
-            XnObject* object = nullptr;
-            found.getNthElem(i, object);
-            if (!object)
-                continue;
-            AttributeString name;
-            Str value;
-            object->getAttribute(Str("1.0.10175.1.3.2.0"), name);
-            name.getNthValue(1, value);
-            names += (names.empty() ? "" : "|") + std::string(value.ptr());
-            delete object;
-        }
-        found.clean();
-        EXPECT_EQ(names, c.found);
+        int rc = 0;
+        EXPECT_EQ(foundNames(query, rc), c.found);
+        EXPECT_EQ(rc != 0, c.rc != 0);
     }
 }
 
