@@ -2,8 +2,10 @@
 // replies show them; malformed and unknown requests get error text and the simulator goes on.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
+#include "FindFixture.h"
 #include "ObjectItems.h"
 #include "SimpleStorage.h"
 #include "SimulatorProcess.h"
@@ -239,27 +241,21 @@ TEST(SimulatorObjectFile, AttributeLinesApplyInOrder)
     }
 }
 
-// The printer names (their attribute 1.0.10175.1.3.2.0) a find of the query returns, joined
-// by "|", in the order of the reply; rc: the find's.
-std::string foundNames(XnPrinter& query, int& rc)
+// The printer names (their attribute 1.0.10175.1.3.2.0) a find returns, joined by "|", in the
+// order of the reply; aim says what the find looks for; rc: the find's.
+std::string foundNames(const std::function<void(XnPrinter&)>& aim, int& rc)
 {
+    XnPrinter query;
+    query.setUserName(Str("u@h"));
+    query.createAttribute(Str("1.3.57.0.4.3.3.999.7 = 1.0.10175.1.3.2.0"));
+    aim(query);
     SimpleStorage<XnObject*> found;
     Str message;
     rc = query.findObjects(found, message, 0, 0);
     std::string names;
-    for (int i = 1; i <= found.getNumElems(); ++i) {
-        XnObject* object = nullptr;
-        found.getNthElem(i, object);
-        if (!object)
-            continue;
-        AttributeString name;
-        Str value;
-        object->getAttribute(Str("1.0.10175.1.3.2.0"), name);
-        name.getNthValue(1, value);
-        names += (names.empty() ? "" : "|") + std::string(value.ptr());
-        delete object;
-    }
-    found.clean();
+    for (const std::string& name : FindFixture::values(found, "1.0.10175.1.3.2.0"))
+        names += (names.empty() ? "" : "|") + name;
+    FindFixture::release(found);
     return names;
 }
 
@@ -293,13 +289,14 @@ TEST(SimulatorFind, ANameFindsThatNameExactlyOnTheServersNamed)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.server) + ":" + c.name);
-        XnPrinter query;
-        query.setUserName(Str("u@h"));
-        query.createAttribute(Str("1.3.57.0.4.3.3.999.7 = 1.0.10175.1.3.2.0"));
-        query.setObjectName(Str(c.name));
-        query.setBindingName(Str(c.server));
         int rc = 1;
-        EXPECT_EQ(foundNames(query, rc), c.found);
+        EXPECT_EQ(foundNames(
+                      [&](XnPrinter& query) {
+                          query.setObjectName(Str(c.name));
+                          query.setBindingName(Str(c.server));
+                      },
+                      rc),
+                  c.found);
         EXPECT_EQ(rc, 0);
     }
 }
@@ -337,16 +334,17 @@ TEST(SimulatorFilter, ValuesAreReadAsTheClientsQuoteThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filter);
-        XnPrinter query;
-        query.setUserName(Str("u@h"));
-        query.createAttribute(Str("1.3.57.0.4.3.3.999.7 = 1.0.10175.1.3.2.0"));
-        AttributeString filter;
-        filter.setName(Str("1.3.57.0.4.3.3.999.5"));
-        filter.push(Str(c.filter));
-        query.setUniqueAttribute(filter);
-        query.setBindingName(Str("*"));
         int rc = 0;
-        EXPECT_EQ(foundNames(query, rc), c.found);
+        EXPECT_EQ(foundNames(
+                      [&](XnPrinter& query) {
+                          AttributeString filter;
+                          filter.setName(Str("1.3.57.0.4.3.3.999.5"));
+                          filter.push(Str(c.filter));
+                          query.setUniqueAttribute(filter);
+                          query.setBindingName(Str("*"));
+                      },
+                      rc),
+                  c.found);
         EXPECT_EQ(rc != 0, c.rc != 0);
     }
 }
