@@ -85,11 +85,12 @@ std::string readLine(const std::string& line, std::map<unsigned, Answer>& answer
         if (eq == std::string::npos || eq > end)
             return "\"" + line.substr(at, end - at) + "\" is no KEY=VALUE word";
         const std::string key = line.substr(at, eq - at);
-        std::string known;
-        for (const std::string& k : keys->second)
-            known += (known.empty() ? "" : ", ") + k;
-        if (std::find(keys->second.begin(), keys->second.end(), key) == keys->second.end())
+        if (std::find(keys->second.begin(), keys->second.end(), key) == keys->second.end()) {
+            std::string known;
+            for (const std::string& k : keys->second)
+                known += (known.empty() ? "" : ", ") + k;
             return first + " reads no " + key + " (only " + known + ")";
+        }
         if (key == "text" || key == "password") {
             answer[key] = line.substr(eq + 1);
             return "";

@@ -52,16 +52,11 @@ const size_t maxNotedBytes = 64UL << 20;
 const long stdinBlockSize = 4L << 20;
 const long stdinWireBlock = 4096;
 
-// What an upload's header takes on the wire, counted into the reply: a data file's (command,
-// length, blank, name, line feed) and a blocks upload's (command, name, line feed).
+// What a data file's header (command, length, blank, name, line feed) takes on the wire,
+// counted into the reply.
 std::uint64_t fileHeaderBytes(const Str& name)
 {
     return 7 + static_cast<std::uint64_t>(name.numBytes());
-}
-
-std::uint64_t blocksHeaderBytes(const Str& name)
-{
-    return 2 + static_cast<std::uint64_t>(name.numBytes());
 }
 
 // Standard input read one step ahead of the upload, on a thread of its own: the next step is
@@ -780,13 +775,8 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
         noteRequest(name, name);
     if (fileTransferType == BLOCK && type == 4) {
         // The blocks are the caller's to send, once; only the header answers the request.
-        if (!withinReplyBound(trace, blocksHeaderBytes(name), error))
+        if (!sendBlocksHeader(trace, name, error))
             return -1;
-        if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
-            trace.writeError("protocol->sendReceiveDataBlocks() rc:", rc);
-            failureText(XN_FILE_TRANSFER_FAILED, name, error);
-            return -1;
-        }
         return type;
     }
     if (fileTransferType == STDIN && type == 4)
@@ -836,6 +826,19 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
     return type;
 }
 
+bool XnClient::sendBlocksHeader(CTrace& trace, const Str& name, Str& error)
+{
+    // Its command, name and line feed count into the reply.
+    if (!withinReplyBound(trace, 2 + static_cast<std::uint64_t>(name.numBytes()), error))
+        return false;
+    if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
+        trace.writeError("protocol->sendReceiveDataBlocks() rc:", rc);
+        failureText(XN_FILE_TRANSFER_FAILED, name, error);
+        return false;
+    }
+    return true;
+}
+
 std::uint64_t XnClient::repeatedContent(const Str& path, long length)
 {
     if (uploadedPaths.insert(std::string(path.ptr(), static_cast<size_t>(path.numBytes()))).second)
@@ -852,13 +855,8 @@ int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
     // Standard input is the request's document the first time; any later upload of it counts.
     const bool counted = stdinUploaded;
     stdinUploaded = true;
-    if (!withinReplyBound(trace, blocksHeaderBytes(name), error))
+    if (!sendBlocksHeader(trace, name, error))
         return -1;
-    if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
-        trace.writeError("protocol->sendReceiveDataBlocks() rc:", rc);
-        failureText(XN_FILE_TRANSFER_FAILED, name, error);
-        return -1;
-    }
     StdinReadAhead input;
     if (!input.start()) {
         failureText(XN_OUT_OF_MEMORY, Str(), error);
@@ -913,13 +911,8 @@ int XnClient::serveFileName(CTrace& trace, const Str& name, Str& error)
     if (fileTransferType != WHOLE_FILES)
         noteRequest(name, name);
     if (fileTransferType == BLOCK) {
-        if (!withinReplyBound(trace, blocksHeaderBytes(name), error))
+        if (!sendBlocksHeader(trace, name, error))
             return -1;
-        if (int rc = protocol->sendReceiveDataBlocks(name.ptr())) {
-            trace.writeError("protocol->sendReceiveDataBlocks() rc:", rc);
-            failureText(XN_FILE_TRANSFER_FAILED, name, error);
-            return -1;
-        }
         return 5;
     }
     if (fileTransferType == STDIN)

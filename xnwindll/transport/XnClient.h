@@ -117,6 +117,9 @@ private:
     // What the content of an upload counts into the reply: nothing the first time a path goes
     // up (the request's own document, however large), its length each time it goes again.
     std::uint64_t repeatedContent(const Str& path, long length);
+    // Sends the header of a blocks upload of name, counted into the reply; false, with the
+    // failure in error, when it is past the bound or did not go.
+    bool sendBlocksHeader(CTrace& trace, const Str& name, Str& error);
 
     TCPSocket* socket = nullptr;
     LPDProtocol* protocol = nullptr;
