@@ -964,6 +964,44 @@ TEST(XnClientReply, RepeatedUploadsEndAtTheBound)
     }
 }
 
+// Standard input asked for again and again ends at the bound too: each ask counts its request,
+// the blocks header and the end block (the input, empty here, adds nothing).
+TEST(XnClientReply, RepeatedStandardInputEndsAtTheBound)
+{
+    PeerWorkspace scratch;
+    const long each = (10 + 1) + (2 + 1) + 5;
+    const int most = 10;
+    scratch.setEnv("XN_REPLY_LIMIT", std::to_string(most * each + each / 2).c_str());
+    int uploads = 0;
+    LpdTestPeer peer([&](LpdTestPeer& p, int) {
+        if (!p.receiveRequest())
+            return;
+        for (int i = 0; i < 5 * most; ++i) {
+            if (p.protocol().sendReadFile("-", READ_FILE_AS_IS) != 0)
+                return;
+            char* name = nullptr;
+            char* data = nullptr;
+            long length = 0;
+            const int rc = p.protocol().receiveDataFile(scratch.path("received").c_str(), name,
+                                                        data, length);
+            delete[] name;
+            delete[] data;
+            if (rc != 0)
+                return;
+            ++uploads;
+        }
+        p.send(LpdTestPeer::hex("00 00 00 00"));
+        p.expect(LpdTestPeer::hex("00"), "ack of end");
+    });
+    ScopedStdin input(openForReading(put(scratch, "stdin", "")));
+    PeerRequest request(peer);
+    Str out, error;
+    EXPECT_EQ(request.client.getResponse(out, error), 1);
+    EXPECT_NE(std::string(error.ptr()).find("(XN_REPLY_LIMIT)."), std::string::npos) << error.ptr();
+    peer.finish();
+    EXPECT_EQ(uploads, most);
+}
+
 // The request's own document goes up whole however far it is past the bound: a file, and
 // standard input sent in blocks, the first time each is asked for.
 TEST(XnClientReply, TheFirstUploadOfADocumentPassesTheBound)
