@@ -17,23 +17,19 @@ namespace
 
 struct FaultEntry {
     const char* name;
-    int error;
-    int times;
-    std::string subject;
-    int fired;
-    int skip; // uses about the subject that pass before the first that fails
+    int error = 0;
+    int times = 0;
+    std::string subject = {};
+    int fired = 0;
+    int skip = 0; // uses about the subject that pass before the first that fails
 };
 
 FaultEntry table[] = {
-    {"winsock.startup", 0, 0, {}, 0, 0}, {"winsock.socket", 0, 0, {}, 0, 0},
-    {"winsock.connect", 0, 0, {}, 0, 0}, {"winsock.bind", 0, 0, {}, 0, 0},
-    {"winsock.send", 0, 0, {}, 0, 0},    {"winsock.recv", 0, 0, {}, 0, 0},
-    {"winsock.lookup", 0, 0, {}, 0, 0},  {"library.load", 0, 0, {}, 0, 0},
-    {"identity.user", 0, 0, {}, 0, 0},   {"identity.computer", 0, 0, {}, 0, 0},
-    {"registry.read", 0, 0, {}, 0, 0},   {"registry.write", 0, 0, {}, 0, 0},
-    {"spooler.open", 0, 0, {}, 0, 0},    {"spooler.getjob", 0, 0, {}, 0, 0},
-    {"spooler.setjob", 0, 0, {}, 0, 0},  {"threads.create", 0, 0, {}, 0, 0},
-    {"threads.resume", 0, 0, {}, 0, 0},  {"memory.allocate", 0, 0, {}, 0, 0},
+    {"winsock.startup"}, {"winsock.socket"},    {"winsock.connect"}, {"winsock.bind"},
+    {"winsock.send"},    {"winsock.recv"},      {"winsock.lookup"},  {"library.load"},
+    {"identity.user"},   {"identity.computer"}, {"registry.read"},   {"registry.write"},
+    {"spooler.open"},    {"spooler.getjob"},    {"spooler.setjob"},  {"threads.create"},
+    {"threads.resume"},  {"memory.allocate"},
 };
 
 std::mutex tableMutex;
@@ -45,6 +41,17 @@ FaultEntry* find(const std::string& name)
             return &e;
     }
     return nullptr;
+}
+
+// The N of a name "NAME#N", cut off the name; 1 without "#N".
+int takeTime(std::string& name)
+{
+    const size_t hash = name.find('#');
+    if (hash == std::string::npos)
+        return 1;
+    const int time = std::atoi(name.c_str() + hash + 1);
+    name.resize(hash);
+    return time;
 }
 
 // The entries that "XN_FAIL_AT" arms, once per process, under the table's lock.
@@ -71,11 +78,7 @@ void armFromEnvironment()
             subject = item.substr(colon + 1);
             item.resize(colon);
         }
-        int time = 1;
-        if (const size_t hash = item.find('#'); hash != std::string::npos) {
-            time = std::atoi(item.c_str() + hash + 1);
-            item.resize(hash);
-        }
+        const int time = takeTime(item);
         FaultEntry* e = find(item);
         if (!e || time < 1) {
             std::fprintf(stderr, "XN_FAIL_AT: no failure hook \"%s\"\n", item.c_str());
@@ -167,11 +170,7 @@ void PlatformHoldPoint(const char* name)
     if (colon == std::string::npos)
         return;
     std::string point = text.substr(0, colon);
-    int time = 1;
-    if (const size_t hash = point.find('#'); hash != std::string::npos) {
-        time = std::atoi(point.c_str() + hash + 1);
-        point.resize(hash);
-    }
+    const int time = takeTime(point);
     if (point != name)
         return;
     std::lock_guard<std::mutex> guard(holdMutex);

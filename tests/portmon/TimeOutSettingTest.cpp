@@ -75,10 +75,8 @@ TEST_F(TimeOutSettingTest, TheLinePrinterClientSaysWhatItCannotTake)
         // Each of the job's frames is taken whole and acknowledged.
         p.expect("\x02lp\n", "receive-job");
         p.send(LpdTestPeer::hex("00"));
-        for (int frame = 0; frame < 4; ++frame) {
-            std::string got;
-            while (got.empty() || (frame % 2 == 0 ? got.back() != '\n' : got.back() != '\0'))
-                got += p.receive(1);
+        for (int file = 0; file < 2; ++file) {
+            p.receiveFile();
             p.send(LpdTestPeer::hex("00"));
         }
     });

@@ -40,17 +40,6 @@ template <class F> bool eventually(F done)
     return done();
 }
 
-// The daemon's side of a file the client sends: header, acknowledgement, the bytes and the end
-// byte. The bytes.
-std::string takeFile(LpdTestPeer& p)
-{
-    const std::string header = p.receiveLine();
-    p.send(LpdTestPeer::hex("00"));
-    const long size = header.size() > 1 ? std::stol(header.substr(1)) : 0;
-    const std::string body = p.receive(static_cast<int>(size) + 1);
-    return body.substr(0, static_cast<size_t>(size));
-}
-
 class XnspoolSignalTest : public ::testing::TestWithParam<std::string>
 {
 protected:
@@ -163,7 +152,7 @@ TEST_P(XnspoolSignalTest, SignalsWhileAJobIsSentToADaemon)
             [&](LpdTestPeer& p, int connection) {
                 p.expect("\x02lp\n", "receive-job");
                 p.send(LpdTestPeer::hex("00"));
-                received.push_back(takeFile(p));
+                received.push_back(p.receiveFile());
                 if (connection == 1) {
                     holding = true;
                     p.stall();
@@ -171,7 +160,7 @@ TEST_P(XnspoolSignalTest, SignalsWhileAJobIsSentToADaemon)
                         return;
                 }
                 p.send(LpdTestPeer::hex("00"));
-                takeFile(p);
+                p.receiveFile();
                 p.send(LpdTestPeer::hex("00"));
             },
             3);

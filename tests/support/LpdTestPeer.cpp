@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -134,6 +135,15 @@ std::string LpdTestPeer::receiveLine()
             break;
     }
     return line;
+}
+
+std::string LpdTestPeer::receiveFile()
+{
+    const std::string header = receiveLine();
+    send(hex("00"));
+    const long size = header.size() > 1 ? std::strtol(header.c_str() + 1, nullptr, 10) : 0;
+    const std::string body = receive(static_cast<int>(size) + 1);
+    return body.substr(0, static_cast<size_t>(size));
 }
 
 void LpdTestPeer::send(const std::string& bytes)

@@ -46,6 +46,9 @@ public:
     std::string receive(int count);
     // One line of the client's, up to and with its line feed (less when the client stops).
     std::string receiveLine();
+    // A data or control file of a job: its header line, the acknowledgement, then the bytes
+    // the header counts and the end byte. The bytes (fewer when the client stops).
+    std::string receiveFile();
     void send(const std::string& bytes);
     // Waits until the test calls release (or the peer is destroyed).
     void stall();

@@ -20,12 +20,10 @@ const jsize TRANSFER_SIZE = 5000;
 // non-empty array blocks until it has a byte, so a stream that keeps answering 0 never ends.
 const int EMPTY_READ_LIMIT = 100;
 
-// Gives the pending exception a suppressed one: an OServerException that says the job could
-// not be deleted, naming it, and why. The pending exception stays whatever happens.
-void noteUndeletedJob(JNIEnv* env, const XnJob& job, const Str& why)
+// Gives the exception pending (taken off the stack, which is clear) a suppressed one: an
+// OServerException that says the job could not be deleted, naming it, and why.
+void noteUndeletedJob(JNIEnv* env, jthrowable pending, const XnJob& job, const Str& why)
 {
-    jthrowable pending = env->ExceptionOccurred();
-    env->ExceptionClear();
     Str text("The job ");
     text += job.getObjectName();
     text += " could not be deleted on the server: ";
@@ -33,19 +31,17 @@ void noteUndeletedJob(JNIEnv* env, const XnJob& job, const Str& why)
     putOServerExceptionOnJavaStack(env, text, 0);
     jthrowable undeleted = env->ExceptionOccurred();
     env->ExceptionClear();
-    if (undeleted != nullptr) {
-        if (jclass throwable = plainFindClass(env, "java/lang/Throwable")) {
-            if (jmethodID add =
-                    plainGetMethod(env, throwable, "addSuppressed", "(Ljava/lang/Throwable;)V")) {
-                env->CallVoidMethod(pending, add, undeleted);
-                clearPending(env);
-            }
-            env->DeleteLocalRef(throwable);
+    if (undeleted == nullptr)
+        return;
+    if (jclass throwable = plainFindClass(env, "java/lang/Throwable")) {
+        if (jmethodID add =
+                plainGetMethod(env, throwable, "addSuppressed", "(Ljava/lang/Throwable;)V")) {
+            env->CallVoidMethod(pending, add, undeleted);
+            clearPending(env);
         }
-        env->DeleteLocalRef(undeleted);
+        env->DeleteLocalRef(throwable);
     }
-    env->Throw(pending);
-    env->DeleteLocalRef(pending);
+    env->DeleteLocalRef(undeleted);
 }
 
 // Deletes the job on the server after a failure. A failing delete raises OServerException with
@@ -58,14 +54,15 @@ void destroyJob(JNIEnv* env, XnJob& job)
         env->ExceptionClear();
     Str message;
     const int rc = job.destroy(message);
-    if (pending != nullptr) {
-        env->Throw(pending);
-        env->DeleteLocalRef(pending);
+    if (pending == nullptr) {
         if (rc != 0)
-            noteUndeletedJob(env, job, message);
-    } else if (rc != 0) {
-        putOServerExceptionOnJavaStack(env, message, rc);
+            putOServerExceptionOnJavaStack(env, message, rc);
+        return;
     }
+    if (rc != 0)
+        noteUndeletedJob(env, pending, job, message);
+    env->Throw(pending);
+    env->DeleteLocalRef(pending);
 }
 
 // Text that a Java String can be made of by NewStringUTF: modified UTF-8 has no NUL byte and

@@ -318,6 +318,7 @@ int QueryManager::postFindObjects(const Str& classOid)
         writeResult(trace, "result=", 1);
         return 1;
     }
+    int rc = 0;
     for (int i = 1; i <= objects->getNumElems(); ++i) {
         XnObject* object = nullptr;
         objects->getNthElem(i, object);
@@ -331,15 +332,8 @@ int QueryManager::postFindObjects(const Str& classOid)
                 if (objects->getNthElem(rest, left) == 0)
                     delete left;
             }
-            delete objects;
-            objects = nullptr;
-            currentObject = nullptr;
-            currentJob = nullptr;
-            jobs->getNthElem(1, currentJob);
-            documentIndex = 1;
-            refillDocument();
-            writeResult(trace, "result=", 1);
-            return 1;
+            rc = 1;
+            break;
         }
     }
     currentJob = nullptr;
@@ -349,8 +343,8 @@ int QueryManager::postFindObjects(const Str& classOid)
     delete objects;
     objects = nullptr;
     currentObject = nullptr;
-    writeResult(trace, "result=", 0);
-    return 0;
+    writeResult(trace, "result=", rc);
+    return rc;
 }
 
 unsigned char QueryManager::firstQuery() const
