@@ -78,6 +78,7 @@
 #include "FilterValue.h"
 #include "Identity.h"
 #include "LprngDaemon.h"
+#include "ProcessStart.h"
 #include "SimpleStorage.h"
 #include "Str.h"
 #include "XnDocument.h"
@@ -1473,6 +1474,7 @@ bool readCounts(const std::string& text, long long least, std::vector<int>& out)
 
 int main(int argc, char** argv)
 {
+    startProcess();
     self = argv[0];
     if (argc == 3 && std::strcmp(argv[1], "--child-query") == 0)
         return childQuery(std::atoi(argv[2]), false);

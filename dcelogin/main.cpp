@@ -1,9 +1,11 @@
 // dcelogin: logs the user in to DCE and starts the DCE helper program.
 #include "CDceLoginApp.h"
 #include "ProgramUsage.h"
+#include "ProcessStart.h"
 
 int main(int argc, char** argv)
 {
+    startProcess();
     // The program asks for everything in its window: an argument is a mistake, said before any
     // window opens.
     const int refused =

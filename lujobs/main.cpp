@@ -2,6 +2,7 @@
 #include "CLujobsApp.h"
 #include "JobListSettings.h"
 #include "ProgramUsage.h"
+#include "ProcessStart.h"
 
 #include <cstdio>
 #include <string>
@@ -15,6 +16,7 @@ const char* const USAGE = "usage: lujobs HOST PORT PRINTER\n";
 
 int main(int argc, char** argv)
 {
+    startProcess();
     if (HelpAsked(argc, argv))
         return ShowHelp("lujobs: the jobs of PRINTER on the print server at HOST:PORT\n", USAGE);
     // The process's command line, as one text: the program's path, then its arguments.

@@ -1,9 +1,11 @@
 // LUNOTIF: shows the print server's notification mails, received on TCP port 25.
 #include "CNotifyApp.h"
 #include "ProgramUsage.h"
+#include "ProcessStart.h"
 
 int main(int argc, char** argv)
 {
+    startProcess();
     // An argument is a mistake, said before the port is taken or any window opens.
     const int refused = CheckNoArguments(argc, argv, "lunotif",
                                          "lunotif: receives the print server's notification "

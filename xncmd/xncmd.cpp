@@ -31,6 +31,7 @@
 #include "XnClient.h"
 #include "XnObject.h"
 #include "XnResult.h"
+#include "ProcessStart.h"
 
 namespace
 {
@@ -608,6 +609,7 @@ int answerOwnName(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    startProcess();
     initLocale();
     commandName = getCommandName(argc > 0 ? argv[0] : "");
     if (commandName == "xncmd")

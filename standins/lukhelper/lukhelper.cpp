@@ -3,12 +3,14 @@
 // command it was started with (XN_SHOW_COMMAND, set by the desktop layer's ShellExecute). Any
 // arguments are recorded as given; only "--help" (or "-h") alone asks for its usage instead.
 #include "ProgramUsage.h"
+#include "ProcessStart.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv)
 {
+    startProcess();
     if (HelpAsked(argc, argv))
         return ShowHelp("lukhelper: stand-in for the DCE helper program: records that it ran, "
                         "with its arguments and show command, in the file named by "

@@ -22,6 +22,7 @@
 
 #include "LastError.h"
 #include "ProgramUsage.h"
+#include "ProcessStart.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -246,6 +247,7 @@ void* openLibrary(const std::string& name)
 
 int main(int argc, char** argv)
 {
+    startProcess();
     if (HelpAsked(argc, argv))
         return ShowHelp(About, Usage);
     std::setlocale(LC_CTYPE, "C.UTF-8");

@@ -29,6 +29,7 @@
 #include "Simulator.h"
 #include "Socket.h"
 #include "ThinBinding.h"
+#include "ProcessStart.h"
 
 namespace
 {
@@ -95,6 +96,7 @@ std::string sampleObjects()
 
 int main(int argc, char** argv)
 {
+    startProcess();
     endCleanlyOnStop();
     std::string address = "127.0.0.1", records, script, objects;
     bool withEvents = true;

@@ -30,6 +30,7 @@
 #include "Registry.h"
 #include "SizedBuffer.h"
 #include "Spooler.h"
+#include "ProcessStart.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -1019,6 +1020,7 @@ int showPort(const std::string& name)
 
 int main(int argc, char** argv)
 {
+    startProcess();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string build = "nt";
     if (args.size() >= 2 && args[0] == "--build") {
