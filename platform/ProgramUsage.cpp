@@ -35,3 +35,8 @@ int CheckNoArguments(int argc, char* const* argv, const char* name, const char* 
     const std::string why = std::string(name) + ": takes no arguments (given: " + argv[1] + ")\n";
     return RefuseCommandLine(why.c_str(), usage.c_str());
 }
+
+std::string Quoted(const std::string& name)
+{
+    return "\"" + name + "\"";
+}

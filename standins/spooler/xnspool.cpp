@@ -26,11 +26,13 @@
 #include "LastError.h"
 #include "Library.h"
 #include "MessageBox.h"
+#include "UiScript.h"
 #include "PortMonitor.h"
 #include "Registry.h"
 #include "SizedBuffer.h"
 #include "Spooler.h"
 #include "ProcessStart.h"
+#include "ProgramUsage.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -61,10 +63,12 @@ const size_t CHUNK = 16384;
 // The longest port name the monitor takes.
 const DWORD PORT_NAME_CHARACTERS = 260;
 
-// The usage: asked for (--help), on standard output and 0; after a wrong argument, on
-// standard error and 2.
-int usage(bool asked = false)
+// The usage: asked for (--help), on standard output and 0; after a wrong argument, what was
+// wrong and the usage on standard error, and 2.
+int usage(bool asked = false, const std::string& wrong = "")
 {
+    if (!wrong.empty())
+        std::fprintf(stderr, "xnspool: %s\n", wrong.c_str());
     std::fprintf(asked ? stdout : stderr,
                  "usage: xnspool [--build nt|95] ports\n"
                  "       xnspool [--build nt|95] add-port\n"
@@ -86,6 +90,20 @@ const char* const NOBODY_TO_ANSWER =
     "No one can answer the monitor's window here: give xnspool a display (DISPLAY) for a person "
     "to answer it, or a script of answers named by XN_UI_SCRIPT (the README shows its lines).";
 
+// Why a window could not end, when a script's answer left it up: what the last box it
+// answered said, or that its steps did not end it; empty when no script left a window up.
+std::string leftUpByScript()
+{
+    std::string key, box;
+    if (!UiTakeLeftUp(key, box))
+        return "";
+    if (box.empty())
+        return "The steps of the answer script (XN_UI_SCRIPT) for " + key + " did not end it.";
+    return box + (box.back() == '.' ? "" : ".") +
+           " The answer script (XN_UI_SCRIPT) answered that message, and its steps did not end " +
+           key + ".";
+}
+
 // The text of error; for a registry store that cannot be read, or that a change would make too
 // large, the store and what is wrong follow, unless the text says so already; for a window
 // nobody could answer, what would answer it.
@@ -99,8 +117,11 @@ std::string errorText(DWORD error)
             text.pop_back();
         text += ": the registry store " + RegStorePath() + ": " + problem + ".";
     }
-    if (error == ERROR_REQUIRES_INTERACTIVE_WINDOWSTATION)
+    if (error == ERROR_REQUIRES_INTERACTIVE_WINDOWSTATION) {
+        if (const std::string leftUp = leftUpByScript(); !leftUp.empty())
+            return leftUp;
         text += std::string(text.empty() ? "" : " ") + NOBODY_TO_ANSWER;
+    }
     return text;
 }
 
@@ -720,7 +741,7 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request, size_
     const std::string& file = request.files[index];
     const int input = file == "-" ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (input < 0) {
-        std::fprintf(stderr, "xnspool: %s cannot be opened: %s\n", file.c_str(),
+        std::fprintf(stderr, "xnspool: %s cannot be opened: %s\n", Quoted(file).c_str(),
                      std::strerror(errno));
         return false;
     }
@@ -812,9 +833,12 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request, size_
         std::string why = readFailure;
         if (why.empty() && !failedCall.empty()) {
             why = failedCall + ": " + (status.reason.empty() ? callText : status.reason);
-            if (callError == ERROR_REQUIRES_INTERACTIVE_WINDOWSTATION &&
+            // The call's text says what would answer the window, or what the script left up.
+            if (callError == ERROR_REQUIRES_INTERACTIVE_WINDOWSTATION && !status.reason.empty() &&
                 why.find(NOBODY_TO_ANSWER) == std::string::npos)
-                why += std::string(why.back() == '.' ? " " : ". ") + NOBODY_TO_ANSWER;
+                why += std::string(why.back() == '.' ? " " : ". ") +
+                       (callText.find(NOBODY_TO_ANSWER) != std::string::npos ? NOBODY_TO_ANSWER
+                                                                               : callText);
         } else if (why.empty()) {
             why = status.reason;
         }
@@ -857,7 +881,8 @@ void sayNoPort(const std::string& name, const std::vector<std::string>& ports)
                         "port yet";
         why += " (xnspool add-port adds one)";
     }
-    std::fprintf(stderr, "xnspool: there is no port %s; %s\n", name.c_str(), why.c_str());
+    std::fprintf(stderr, "xnspool: there is no port %s; %s\n", Quoted(name).c_str(),
+                 why.c_str());
 }
 
 // As a spooler does, xnspool uses only a port the monitor lists: a name typed wrong is refused
@@ -925,6 +950,52 @@ int print(Monitor& monitor, PrintRequest request)
     return rc;
 }
 
+// The print command's options and files; empty, or what is wrong with them.
+std::string printRequest(const std::vector<std::string>& args, PrintRequest& request)
+{
+    size_t i = 1;
+    for (; i < args.size() && args[i].rfind("--", 0) == 0; i += 2) {
+        const std::string& option = args[i];
+        std::string* field = option == "--port"       ? &request.port
+                             : option == "--printer"  ? &request.printer
+                             : option == "--user"     ? &request.user
+                             : option == "--document" ? &request.document
+                                                      : nullptr;
+        if (!field)
+            return "unknown option " + option;
+        if (i + 1 == args.size())
+            return option + " needs a value";
+        *field = args[i + 1];
+    }
+    request.files.assign(args.begin() + static_cast<long>(i), args.end());
+    if (request.port.empty())
+        return "print needs --port NAME";
+    if (request.files.empty())
+        return "print needs a file to print, or - for standard input";
+    return "";
+}
+
+// What is wrong with a command line (without its --build), before anything is loaded; empty
+// when it can run.
+std::string commandLineFault(const std::vector<std::string>& args)
+{
+    if (args.empty())
+        return "no command given";
+    const std::string& command = args[0];
+    const size_t operands = args.size() - 1;
+    if (command == "ports" || command == "add-port")
+        return operands == 0 ? "" : command + " takes no argument, not " + Quoted(args[1]);
+    if (command == "configure-port" || command == "delete-port" || command == "show-port")
+        return operands == 1   ? ""
+               : operands == 0 ? command + " needs the name of a port"
+                               : command + " takes one port name, not also " + Quoted(args[2]);
+    if (command == "print") {
+        PrintRequest request;
+        return printRequest(args, request);
+    }
+    return "unknown command " + Quoted(command);
+}
+
 int run(Monitor& monitor, const std::vector<std::string>& args)
 {
     const std::string& command = args[0];
@@ -942,25 +1013,8 @@ int run(Monitor& monitor, const std::vector<std::string>& args)
             return 1;
         return monitor.deletePort(args[1]) ? 0 : (failed("DeletePort"), 1);
     }
-    if (command != "print")
-        return usage();
     PrintRequest request;
-    size_t i = 1;
-    for (; i + 1 < args.size() && args[i].rfind("--", 0) == 0; i += 2) {
-        const std::string& option = args[i];
-        std::string* field = option == "--port"       ? &request.port
-                             : option == "--printer"  ? &request.printer
-                             : option == "--user"     ? &request.user
-                             : option == "--document" ? &request.document
-                                                      : nullptr;
-        if (!field)
-            return usage();
-        *field = args[i + 1];
-    }
-    request.files.assign(args.begin() + static_cast<long>(i), args.end());
-    if (request.port.empty() || request.files.empty())
-        return usage();
-    return print(monitor, request);
+    return printRequest(args, request).empty() ? print(monitor, request) : usage();
 }
 
 // The port keys of the registry, as the monitor lists them: a key too long for a port name is
@@ -1000,7 +1054,7 @@ int showPort(const std::string& name)
             sayNoPort(name, registryPorts());
         else
             std::fprintf(stderr, "xnspool: the port %s cannot be read (error %ld): %s\n",
-                         name.c_str(), static_cast<long>(rc),
+                         Quoted(name).c_str(), static_cast<long>(rc),
                          errorText(static_cast<DWORD>(rc)).c_str());
         return 1;
     }
@@ -1022,15 +1076,20 @@ int main(int argc, char** argv)
 {
     startProcess();
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (std::find(args.begin(), args.end(), "--help") != args.end() ||
+        std::find(args.begin(), args.end(), "-h") != args.end())
+        return usage(true);
     std::string build = "nt";
-    if (args.size() >= 2 && args[0] == "--build") {
+    if (!args.empty() && args[0] == "--build") {
+        if (args.size() < 2)
+            return usage(false, "--build needs nt or 95");
         build = args[1];
         args.erase(args.begin(), args.begin() + 2);
+        if (build != "nt" && build != "95")
+            return usage(false, "--build takes nt or 95, not " + Quoted(build));
     }
-    if (std::find(args.begin(), args.end(), "--help") != args.end())
-        return usage(true);
-    if (args.empty() || (build != "nt" && build != "95"))
-        return usage();
+    if (const std::string fault = commandLineFault(args); !fault.empty())
+        return usage(false, fault);
     if (args.size() == 2 && args[0] == "show-port")
         return showPort(args[1]);
     // A stop signal of a print is taken by a thread of its own (StopSignals): from here on no

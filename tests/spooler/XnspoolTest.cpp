@@ -83,9 +83,9 @@ TEST(Xnspool, ShowPortPrintsAPortsSettings)
          ""},
         {"lv2:", 0, "Host=\nPort=\nPrinter=\nServer=\n", ""},
         // A port that is not there is refused naming the ports there are, as print does.
-        {"LV9:", 1, "", "xnspool: there is no port LV9:; the ports are: LV1:, LV2:\n"},
-        {"LV1:\\..", 1, "", "xnspool: there is no port LV1:\\..; the ports are: LV1:, LV2:\n"},
-        {"", 1, "", "xnspool: there is no port ; the ports are: LV1:, LV2:\n"},
+        {"LV9:", 1, "", "xnspool: there is no port \"LV9:\"; the ports are: LV1:, LV2:\n"},
+        {"LV1:\\..", 1, "", "xnspool: there is no port \"LV1:\\..\"; the ports are: LV1:, LV2:\n"},
+        {"", 1, "", "xnspool: there is no port \"\"; the ports are: LV1:, LV2:\n"},
     };
     for (const Case& c : cases) {
         ProgramResult shown = ws.xnspool("nt", {"show-port", c.name});
@@ -183,18 +183,42 @@ TEST_P(XnspoolTest, FailuresEndWithAnErrorAndLoseNothing)
     EXPECT_EQ(noFile.exitCode, 1);
     EXPECT_NE(noFile.err.find("cannot be opened"), std::string::npos) << noFile.err;
 
-    // A wrong argument: the usage on standard error, nothing on standard output, exit 2.
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{},
-          {"print", ws.path("doc")},
-          {"print", "--port", "LV1:"},
-          {"configure-port"},
-          {"frobnicate"},
-          {"print", "--colour", "red", "--port", "x", "f"}}) {
-        const ProgramResult wrong = ws.xnspool(GetParam(), args);
-        EXPECT_EQ(wrong.exitCode, 2) << (args.empty() ? "" : args[0]);
-        EXPECT_EQ(wrong.out, "") << (args.empty() ? "" : args[0]);
-        EXPECT_THAT(wrong.err, ::testing::StartsWith("usage: xnspool ")) << wrong.err;
+    // A wrong argument: what was wrong, then the usage, on standard error; nothing on standard
+    // output, exit 2.
+    const struct {
+        std::vector<std::string> args;
+        std::string wrong;
+    } wrongLines[] = {
+        {{}, "no command given"},
+        {{"print", ws.path("doc")}, "print needs --port NAME"},
+        {{"print", "--port", "LV1:"}, "print needs a file to print, or - for standard input"},
+        {{"print", "--port"}, "--port needs a value"},
+        {{"print", "--prot", "LV1:", ws.path("doc")}, "unknown option --prot"},
+        {{"print", "--colour", "red", "--port", "x", "f"}, "unknown option --colour"},
+        {{"configure-port"}, "configure-port needs the name of a port"},
+        {{"show-port", "LV1:", "LV2:"}, "show-port takes one port name, not also \"LV2:\""},
+        {{"ports", "all"}, "ports takes no argument, not \"all\""},
+        {{"frobnicate"}, "unknown command \"frobnicate\""},
+    };
+    for (const auto& line : wrongLines) {
+        const ProgramResult wrong = ws.xnspool(GetParam(), line.args);
+        EXPECT_EQ(wrong.exitCode, 2) << line.wrong;
+        EXPECT_EQ(wrong.out, "") << line.wrong;
+        EXPECT_THAT(wrong.err, ::testing::StartsWith("xnspool: " + line.wrong + "\nusage: xnspool "))
+            << wrong.err;
+    }
+    // A --build it does not know is said before the rest is looked at.
+    for (const auto& [args, wrongLine] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--build", "96", "ports"}, "xnspool: --build takes nt or 95, not \"96\"\n"},
+             {{"--build"}, "xnspool: --build needs nt or 95\n"}}) {
+        ProgramRun run;
+        run.path = XN_BINARY_DIR "/xnspool";
+        run.args = args;
+        run.environment["XN_REGISTRY"] = ws.path("registry");
+        const ProgramResult wrong = run.run();
+        EXPECT_EQ(wrong.exitCode, 2) << wrongLine;
+        EXPECT_THAT(wrong.err, ::testing::StartsWith(wrongLine + "usage: xnspool ")) << wrong.err;
     }
 }
 
@@ -208,7 +232,9 @@ TEST_P(XnspoolTest, HelpPrintsTheUsageAndStartsNothing)
     ws.write("registry", ws.read("registry") + "not a value\n");
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--help"},
+          {"-h"},
           {"print", "--port", "LV1:", "--help", ws.path("doc")},
+          {"configure-port", "-h"},
           {"add-port", "--help"},
           {"show-port", "--help"}}) {
         SCOPED_TRACE(args[0]);
@@ -291,7 +317,7 @@ TEST_P(XnspoolTest, NoSpoolFolderNoSpoolFile)
          },
          storeFault + "not a regular file.\n"},
         {"missing", [&] { fs::remove_all(ws.path("registry")); },
-         "xnspool: there is no port LV1:; the registry store " + ws.path("registry") +
+         "xnspool: there is no port \"LV1:\"; the registry store " + ws.path("registry") +
              " does not exist (XN_REGISTRY names the store), so the monitor has no port yet "
              "(xnspool add-port adds one)\n"},
         {"without the value",
@@ -381,7 +407,7 @@ TEST_P(XnspoolTest, PrintsOnlyToAPortTheMonitorLists)
     ws.write("doc", "text");
     ProgramResult none = ws.xnspool(GetParam(), {"print", "--port", "LV1:", ws.path("doc")});
     EXPECT_EQ(none.exitCode, 1);
-    EXPECT_EQ(none.err, "xnspool: there is no port LV1:; the registry store " +
+    EXPECT_EQ(none.err, "xnspool: there is no port \"LV1:\"; the registry store " +
                             ws.path("registry") +
                             " holds no port yet (xnspool add-port adds one)\n");
 
@@ -395,8 +421,8 @@ TEST_P(XnspoolTest, PrintsOnlyToAPortTheMonitorLists)
               {"delete-port", typed}}) {
             ProgramResult refused = ws.xnspool(GetParam(), args);
             EXPECT_EQ(refused.exitCode, 1) << typed << " " << args[0];
-            EXPECT_EQ(refused.err, std::string("xnspool: there is no port ") + typed +
-                                       "; the ports are: LV1:, LV2:\n");
+            EXPECT_EQ(refused.err, std::string("xnspool: there is no port \"") + typed +
+                                       "\"; the ports are: LV1:, LV2:\n");
         }
     }
     EXPECT_THAT(ws.spoolFiles(), ::testing::IsEmpty()) << "nothing spooled for a wrong name";
@@ -434,7 +460,7 @@ TEST_P(XnspoolTest, RegistryFaultsAreNamedOnce)
     ProgramResult shown = ws.xnspool(GetParam(), {"show-port", "LV1:"});
     EXPECT_EQ(shown.exitCode, 1);
     EXPECT_THAT(shown.err, ::testing::HasSubstr(
-                               "xnspool: the port LV1: cannot be read (error 1009): The "
+                               "xnspool: the port \"LV1:\" cannot be read (error 1009): The "
                                "configuration registry database is corrupt: the registry store " +
                                ws.path("registry") + ": line 2 is malformed.\n"));
     EXPECT_THAT(shown.err, ::testing::Not(::testing::HasSubstr("there is no port")));
