@@ -3,6 +3,7 @@
 // one request text, the server's output and error texts are copied to the console, and the
 // commands the server asks for are run locally.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,7 +110,7 @@ void writeFailure(const Str& text)
         std::fputs("\n", stderr);
 }
 
-void writeMessage(int number, const char* insert)
+void writeMessage(int number, const char* insert, const char* reason = "")
 {
     static DynamicLinkLibrary resources(Str("xnresrc.dll"), 1);
     Str text;
@@ -118,7 +119,7 @@ void writeMessage(int number, const char* insert)
     } else {
         Str format = resources.getStringResource(MessageStringBase + number);
         if (!format.isEmpty())
-            Str::Format(text, format.ptr(), insert);
+            Str::Format(text, format.ptr(), insert, reason);
     }
     if (text.isEmpty()) {
         text = "message ";
@@ -206,8 +207,9 @@ void addLine(Str& text, const char* key, const char* value)
 bool readArgumentFile(const Str& fileName, SimpleList<Str>& entries, CTrace& trace)
 {
     std::ifstream file(fileName.ptr(), std::ios::binary);
+    const std::string shown = Quoted(fileName.ptr());
     if (!file) {
-        writeMessage(167, fileName.ptr());
+        writeMessage(167, shown.c_str(), std::strerror(errno));
         return true;
     }
     Str line;
@@ -250,7 +252,7 @@ bool readArgumentFile(const Str& fileName, SimpleList<Str>& entries, CTrace& tra
     }
     // A directory opens for reading here, but its first read fails.
     if (file.bad()) {
-        writeMessage(167, fileName.ptr());
+        writeMessage(167, shown.c_str(), std::strerror(errno));
         return true;
     }
     return false;

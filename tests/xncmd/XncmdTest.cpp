@@ -500,6 +500,29 @@ TEST_F(XncmdTest, MissingHostSaysWhereItWasLookedFor)
     EXPECT_TRUE(requests().empty());
 }
 
+// An argument file that cannot be read is named, quoted, with the system's reason; nothing is
+// sent.
+TEST_F(XncmdTest, UnreadableArgumentFileSaysWhy)
+{
+    const std::filesystem::path folder = scratch.path("folder");
+    std::filesystem::create_directory(folder);
+    const struct {
+        std::string file, said;
+    } cases[] = {
+        {scratch.path("nosuch"), "xnls: The argument file \"" + scratch.path("nosuch") +
+                                     "\" cannot be opened: No such file or directory.\n"},
+        {"", "xnls: The argument file \"\" cannot be opened: No such file or directory.\n"},
+        {folder.string(), "xnls: The argument file \"" + folder.string() +
+                              "\" cannot be opened: Is a directory.\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramResult result = program("xnls", {"-Z", c.file}).run();
+        EXPECT_EQ(result.exitCode, 1) << c.said;
+        EXPECT_EQ(result.err, c.said);
+    }
+    EXPECT_TRUE(requests().empty());
+}
+
 TEST_F(XncmdTest, ArgumentFilesGiveEntries)
 {
     std::string list = scratch.path("args");
