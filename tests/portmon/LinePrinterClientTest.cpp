@@ -368,7 +368,7 @@ TEST_P(LinePrinterClientTest, DaemonThatFallsSilentIsSaidInWords)
         EXPECT_THAT(boxes(), ElementsAre(HasSubstr(
                                  "msgbox 0 0x41010 \"Lumaset Vuzedi\" \"The line-printer daemon "
                                  "at 127.0.0.1:" +
-                                 std::to_string(peer.port()) + " did not answer within 200 ms " +
+                                 std::to_string(peer.port()) + " did not answer within 0.2 seconds " +
                                  c.words + "\" answer 1")));
     }
 }
@@ -472,7 +472,7 @@ TEST_P(LinePrinterClientTest, QueueListingThatKeepsComingArrivesWholeButADripEnd
     EXPECT_EQ(failure.message, 309u);
     EXPECT_THAT(failure.inserts,
                 ElementsAre(HasSubstr("port " + request.port +
-                                      " did not come within 1 s (SELECTTIMEOUT)")));
+                                      " did not come within 1 second (SELECTTIMEOUT)")));
     ASSERT_EQ(rows.size(), 1u) << "what came is listed";
     EXPECT_EQ(rows[0].name, "queue1");
 }
