@@ -1,5 +1,6 @@
 #include "ProcessStart.h"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -41,4 +42,9 @@ void startProcess()
 bool standardStreamWasClosed(int fd)
 {
     return fd >= 0 && fd <= 2 && wasClosed[fd];
+}
+
+const char* ProgramName()
+{
+    return program_invocation_short_name;
 }

@@ -493,7 +493,8 @@ TEST_F(CTraceTest, AMissingWorkspaceFolderIsSaidAndLosesNothing)
         row.configure();
         EXPECT_TRUE(writeTwoErrorsInAProcess());
         EXPECT_EQ(ws.lines("errors"),
-                  std::vector<std::string>{row.said + ": error.log and trace.log are kept in " +
+                  std::vector<std::string>{"foundation_CTraceTest: " + row.said +
+                                           ": error.log and trace.log are kept in " +
                                            ws.path("state/lumaset/") + " instead"});
         const std::vector<std::string> kept = ws.lines("state/lumaset/error.log");
         ASSERT_EQ(kept.size(), 2u);

@@ -15,7 +15,7 @@ const std::string replyInstead = "; used instead: 1073741824 bytes.\n";
 
 std::string replyStatement(const std::string& value)
 {
-    return "The setting XN_REPLY_LIMIT=\"" + value +
+    return "transport_EnvironmentSettingTest: The setting XN_REPLY_LIMIT=\"" + value +
            "\" is not understood (a whole number of bytes from 1 to 1099511627776)" +
            replyInstead;
 }
@@ -93,7 +93,9 @@ TEST(EnvironmentSetting, SelectTimeOutsNotUnderstoodAreSaidAndKeepTheReadersTime
         testing::internal::CaptureStderr();
         EXPECT_EQ(EnvironmentSetting::selectTimeout(row.fallback), row.milliseconds);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  row.instead ? std::string("The setting SELECTTIMEOUT=\"") + row.value +
+                  row.instead ? std::string("transport_EnvironmentSettingTest: The setting "
+                                                "SELECTTIMEOUT=\"") +
+                                    row.value +
                                     "\" is not understood (a whole number of seconds from 1 to "
                                     "86400); used instead: " +
                                     row.instead + ".\n"

@@ -1,6 +1,7 @@
 #include "CTrace.h"
 
 #include "LogFile.h"
+#include "ProcessStart.h"
 #include "Registry.h"
 
 #include <pwd.h>
@@ -386,7 +387,7 @@ void CTrace::write(const char* path, const char* text) const
 void CTrace::append(const char* path, const std::string& text)
 {
     if (folderNotice && !folderNoticeGiven.exchange(true))
-        std::fprintf(stderr, "%s\n", folderNotice);
+        std::fprintf(stderr, "%s: %s\n", ProgramName(), folderNotice);
     if (!path) {
         std::fwrite(text.data(), 1, text.size(), stderr);
         return;
