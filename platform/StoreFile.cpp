@@ -113,8 +113,7 @@ int replaceStoreFile(const StoreFileLock& lock, const std::string& storePath,
     const std::string copy = path + ".tmp";
     if (::unlink(copy.c_str()) != 0 && errno != ENOENT)
         return errno;
-    const int fd =
-        ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return errno;
     int err = 0;

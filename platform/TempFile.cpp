@@ -33,8 +33,7 @@ BOOL CreateTempFileIn(const std::string& directory, LPCSTR prefix, LPCSTR suffix
 
 std::FILE* CreateOwnerOnlyFile(const std::string& path)
 {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return nullptr;
     std::FILE* file = ::fdopen(fd, "wb");

@@ -66,11 +66,9 @@ bool readSuppressed(const std::string& owner)
     if (!std::filesystem::exists(file, error)) {
         std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
         // Made whole, so that another job of the owner never reads it without "Suppress".
-        CreatePrivateProfile(file.c_str(), {{.section = SUBMISSION_SECTION, .key = SUPPRESS,
-                                             .value = "1"},
-                                            {.section = "LUM Queue",
-                                             .key = "ShowAllUsersJobs",
-                                             .value = "0"}});
+        CreatePrivateProfile(file.c_str(),
+                             {{.section = SUBMISSION_SECTION, .key = SUPPRESS, .value = "1"},
+                              {.section = "LUM Queue", .key = "ShowAllUsersJobs", .value = "0"}});
         return true;
     }
     char value[16] = {};

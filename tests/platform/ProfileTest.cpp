@@ -160,7 +160,8 @@ TEST(ProfileTest, ANewFileAppearsWithItsValuesOrNotAtAll)
     const std::vector<ProfileValue> first = {
         {.section = "Submission Window", .key = "Suppress", .value = "1"},
         {.section = "LUM Queue", .key = "ShowAllUsersJobs", .value = "0"}};
-    const std::string whole = "\n[Submission Window]\nSuppress=1\n[LUM Queue]\nShowAllUsersJobs=0\n";
+    const std::string whole =
+        "\n[Submission Window]\nSuppress=1\n[LUM Queue]\nShowAllUsersJobs=0\n";
     HoldPoint hold("store.written");
     const pid_t creator = forkChild();
     ASSERT_GE(creator, 0);
