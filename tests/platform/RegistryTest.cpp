@@ -900,7 +900,7 @@ TEST_F(RegistryTest, ANewStoreFollowsTheUmaskAndARewriteKeepsItsMode)
     const struct {
         mode_t umask;
         mode_t made;
-    } rows[] = {{077, 0600}, {022, 0644}, {027, 0640}};
+    } rows[] = {{077, 0600}, {022, 0644}, {027, 0640}, {002, 0664}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.umask);
         std::filesystem::remove(ws.path("registry"));
