@@ -136,6 +136,21 @@ TEST(ProfileTest, NewFileOfAWriteIsItsOwn)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+// What stands at the name of the file's temporary copy was left by a writer that died: the next
+// write removes it, and a link there is not written through.
+TEST(ProfileTest, WhatStandsAtTheCopysNameIsRemovedNotWrittenThrough)
+{
+    TempWorkspace ws;
+    ws.write("victim", "untouched\n");
+    const std::string ini = ws.path("Vuzedi.ini");
+    ASSERT_EQ(::symlink(ws.path("victim").c_str(), (ini + ".tmp").c_str()), 0);
+    EXPECT_TRUE(WritePrivateProfileString("LUM Queue", "ShowAllUsersJobs", "1", ini.c_str()));
+    EXPECT_EQ(ws.read("victim"), "untouched\n");
+    EXPECT_EQ(ws.read("Vuzedi.ini"), "[LUM Queue]\nShowAllUsersJobs=1\n");
+    struct stat st {};
+    EXPECT_NE(::lstat((ini + ".tmp").c_str(), &st), 0);
+}
+
 TEST(ProfileTest, LineBreaksInNamesAndValuesAreRefused)
 {
     TempWorkspace ws;
