@@ -47,5 +47,6 @@ bool PlatformFaulted(const char* name, const char* subject = nullptr);
 // Points: "enumports.sized" (the monitor has answered an enumeration with the size it needs),
 // "addport.named" (the port-name dialog has ended with a name, the port is not made yet),
 // "log.measured" (a bounded log was found full, before its lock is asked for), "log.rotating"
-// (the log is about to be renamed to its older copy, under its lock).
+// (the log is about to be renamed to its older copy, under its lock), "store.written" (a
+// registry or profile file's temporary copy is written whole and synced, not yet renamed).
 void PlatformHoldPoint(const char* name);

@@ -465,17 +465,20 @@ LONG loadStore(const std::string& path, Store& store,
     return ERROR_SUCCESS;
 }
 
-LONG saveStore(const std::string& path, StoreText& text)
+LONG saveStore(const StoreFileLock& lock, const std::string& path, StoreText& text)
 {
     if (LONG rc = PlatformFault("registry.write")) {
         storeProblem =
             std::string("it cannot be replaced: ") + SystemErrorText(static_cast<DWORD>(rc));
         return rc;
     }
-    if (int err = replaceStoreFile(path, text.changed())) {
-        storeProblem = err == EFBIG ? "the change would make it larger than a registry can be (" +
-                                          std::to_string(StoreFileLimit) + " bytes)"
-                                    : std::string("it cannot be replaced: ") + std::strerror(err);
+    const std::string changed = text.changed();
+    if (int err = replaceStoreFile(lock, path, changed)) {
+        // EFBIG is also a file that cannot grow (the process's file-size limit).
+        storeProblem = err == EFBIG && changed.size() > StoreFileLimit
+                           ? "the change would make it larger than a registry can be (" +
+                                 std::to_string(StoreFileLimit) + " bytes)"
+                           : std::string("it cannot be replaced: ") + std::strerror(err);
         return static_cast<LONG>(ErrorFromErrno(err));
     }
     return ERROR_SUCCESS;
@@ -503,7 +506,7 @@ template <class Change> LONG updateStore(Change change)
     rc = change(store, text, dirty);
     if (rc || !dirty)
         return rc;
-    return saveStore(path, text);
+    return saveStore(lock, path, text);
 }
 
 bool keyExists(const Store& store, const std::string& path)

@@ -2,13 +2,19 @@
 
 #include "FaultHooks.h"
 #include "ForkedChild.h"
+#include "HoldPoint.h"
+#include "ProcessStart.h"
 #include "StoreFile.h"
 #include "TempWorkspace.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -839,6 +845,153 @@ TEST_F(RegistryTest, KeyNamesWithLineBreaksAreRefused)
     }
     EXPECT_EQ(setText(key, "two\nlines", "a\nb\r"), ERROR_SUCCESS);
     EXPECT_EQ(text(key, "two\nlines"), "a\nb\r");
+    EXPECT_EQ(text(key, "Kept"), "1");
+    RegCloseKey(key);
+}
+
+// The exit code of body run in a child process of its own; -1 when it did not end normally.
+int inChild(const std::function<int()>& body)
+{
+    const pid_t child = forkChild();
+    if (child == 0)
+        endChild(body());
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// A writer killed after its temporary copy is written whole, before the rename: the store stays
+// as it was and is read so; the copy is never taken for it, and the next write removes it.
+TEST_F(RegistryTest, ACopyLeftByAKilledWriterIsNeverReadAndGoesWithTheNextWrite)
+{
+    HKEY key = create(configKey);
+    ASSERT_EQ(setText(key, "Host", "old"), ERROR_SUCCESS);
+    const std::string before = ws.read("registry");
+    HoldPoint hold("store.written");
+    const pid_t writer = forkChild();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::setenv("XN_HOLD_AT", hold.setting().c_str(), 1);
+        const LONG rc = setText(key, "Host", "new");
+        hold.ended();
+        endChild(rc == ERROR_SUCCESS ? 0 : 1);
+    }
+    const std::string reached = hold.reached();
+    ::kill(writer, SIGKILL);
+    ASSERT_EQ(::waitpid(writer, nullptr, 0), writer);
+    ASSERT_EQ(reached, "store.written");
+    EXPECT_EQ(ws.read("registry.tmp"), std::string(before).replace(before.find("old"), 3, "new"))
+        << "a whole copy is left";
+    EXPECT_EQ(ws.read("registry"), before);
+    EXPECT_EQ(text(key, "Host"), "old");
+
+    ASSERT_EQ(setText(key, "Port", "6874"), ERROR_SUCCESS);
+    EXPECT_FALSE(ws.exists("registry.tmp"));
+    EXPECT_EQ(text(key, "Host"), "old");
+    EXPECT_EQ(text(key, "Port"), "6874");
+    RegCloseKey(key);
+}
+
+// A store that a first write makes follows the umask, as any new file does; a rewrite keeps the
+// mode the store had, whatever the writer's umask.
+TEST_F(RegistryTest, ANewStoreFollowsTheUmaskAndARewriteKeepsItsMode)
+{
+    const struct {
+        mode_t umask;
+        mode_t made;
+    } rows[] = {{077, 0600}, {022, 0644}, {027, 0640}, {002, 0664}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.umask);
+        std::filesystem::remove(ws.path("registry"));
+        const mode_t was = ::umask(row.umask);
+        RegCloseKey(create(configKey));
+        ::umask(was);
+        struct stat st {
+        };
+        ASSERT_EQ(::stat(ws.path("registry").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, row.made);
+
+        ASSERT_EQ(::chmod(ws.path("registry").c_str(), 0604), 0);
+        const mode_t again = ::umask(row.umask);
+        HKEY key = create(configKey);
+        const LONG rc = setText(key, "Host", "h");
+        ::umask(again);
+        RegCloseKey(key);
+        ASSERT_EQ(rc, ERROR_SUCCESS);
+        ASSERT_EQ(::stat(ws.path("registry").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0604u);
+    }
+}
+
+// A store shared by a group (root:staff 0640) that one member rewrites keeps its group and mode,
+// so that the other members still read it. The members are users of their own that the test,
+// as root, becomes in children.
+TEST_F(RegistryTest, AMembersRewriteOfASharedStoreKeepsItsGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "becoming the group's members needs root";
+    const gid_t staff = 4242;
+    const uid_t member = 65534, otherMember = 65533;
+    ASSERT_EQ(::chmod(ws.dir().c_str(), 0711), 0);
+    // The group's folder, as an administrator sets one up for a shared store.
+    ASSERT_EQ(::mkdir(ws.path("shared").c_str(), 0), 0);
+    ASSERT_EQ(::chown(ws.path("shared").c_str(), 0, staff), 0);
+    ASSERT_EQ(::chmod(ws.path("shared").c_str(), 0770), 0);
+    const std::string store = ws.path("shared/registry");
+    ws.setEnv("XN_REGISTRY", store.c_str());
+    HKEY key = create(configKey);
+    ASSERT_EQ(setText(key, "Host", "root's"), ERROR_SUCCESS);
+    ASSERT_EQ(::chown(store.c_str(), 0, staff), 0);
+    ASSERT_EQ(::chmod(store.c_str(), 0640), 0);
+    ASSERT_EQ(::chown((store + ".lock").c_str(), 0, staff), 0);
+    ASSERT_EQ(::chmod((store + ".lock").c_str(), 0660), 0);
+    // A member with a primary group of its own, as a login gives it.
+    const auto becomeMember = [&](uid_t user) {
+        return ::setgroups(1, &staff) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0;
+    };
+    EXPECT_EQ(inChild([&] {
+                  if (!becomeMember(member))
+                      return 3;
+                  return setText(key, "Host", "member's") == ERROR_SUCCESS ? 0 : 1;
+              }),
+              0);
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(store.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, member);
+    EXPECT_EQ(st.st_gid, staff);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(inChild([&] {
+                  if (!becomeMember(otherMember))
+                      return 3;
+                  return text(key, "Host") == "member's" ? 0 : 1;
+              }),
+              0)
+        << "the other member reads the store";
+    RegCloseKey(key);
+}
+
+// A store that cannot grow (the process's file-size limit) is not replaced: the write fails with
+// the system's reason, not as a store past its bound, and leaves no copy behind.
+TEST_F(RegistryTest, AStoreThatCannotGrowStaysAsItWas)
+{
+    HKEY key = create(configKey);
+    ASSERT_EQ(setText(key, "Kept", "1"), ERROR_SUCCESS);
+    ASSERT_EQ(setText(key, "Pad", std::string(8192, 'x')), ERROR_SUCCESS);
+    const std::string before = ws.read("registry");
+    EXPECT_EQ(inChild([&] {
+                  startProcess();
+                  const rlimit limit{.rlim_cur = 4096, .rlim_max = 4096};
+                  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                      return 3;
+                  if (setText(key, "Host", "h") != ERROR_FILE_TOO_LARGE)
+                      return 1;
+                  return RegLastStoreProblem() == "it cannot be replaced: File too large" ? 0 : 2;
+              }),
+              0);
+    EXPECT_TRUE(ws.read("registry") == before);
+    EXPECT_FALSE(ws.exists("registry.tmp"));
     EXPECT_EQ(text(key, "Kept"), "1");
     RegCloseKey(key);
 }

@@ -101,18 +101,20 @@ bool isFolder(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Whether this is the first time that the log's trouble of this kind is to be said.
+bool firstTrouble(const char* path, const char* kind)
+{
+    static std::mutex saidMutex;
+    static std::set<std::string> said;
+    std::lock_guard<std::mutex> hold(saidMutex);
+    return said.insert(std::string(kind) + '\n' + path).second;
+}
+
 // A log named by a symbolic link is not followed; its lines go to standard error, and the
 // first of them says why, once per log.
 void writeAroundLink(const char* path, const std::string& text)
 {
-    static std::mutex saidMutex;
-    static std::set<std::string> said;
-    bool first = false;
-    {
-        std::lock_guard<std::mutex> hold(saidMutex);
-        first = said.insert(path).second;
-    }
-    if (first)
+    if (firstTrouble(path, "link"))
         std::fprintf(stderr,
                      "%s is a symbolic link, which is not followed: its lines go to "
                      "standard error instead\n",
@@ -401,6 +403,9 @@ void CTrace::append(const char* path, const std::string& text)
         err = AppendToLog(path, text, bound);
     if (err == ELOOP)
         writeAroundLink(path, text);
+    else if (err && firstTrouble(path, "lost"))
+        std::fprintf(stderr, "%s cannot be written (%s): lines meant for it are lost\n", path,
+                     std::strerror(err));
 }
 
 void CTrace::loadConfigFile()
