@@ -31,6 +31,7 @@
 #include "SizedBuffer.h"
 #include "Spooler.h"
 #include "ProcessStart.h"
+#include "ProgramOutput.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -423,7 +424,7 @@ int listPorts(Monitor& monitor)
         same = sameNames();
     }
     for (const PortLine& line : lines)
-        std::printf("%s\t%s\t%s\n", line.name.c_str(), line.monitor.c_str(),
+        printOutput("%s\t%s\t%s\n", line.name.c_str(), line.monitor.c_str(),
                     line.description.c_str());
     if (!same) {
         std::fprintf(stderr, "xnspool: the port list changed while it was read\n");
@@ -960,6 +961,13 @@ int run(Monitor& monitor, const std::vector<std::string>& args)
     request.files.assign(args.begin() + static_cast<long>(i), args.end());
     if (request.port.empty() || request.files.empty())
         return usage();
+    // Said before any job is made: a closed input holds no document.
+    if (standardStreamWasClosed(STDIN_FILENO) &&
+        std::find(request.files.begin(), request.files.end(), "-") != request.files.end()) {
+        std::fprintf(stderr, "xnspool: - cannot be read: standard input is closed; nothing was "
+                             "printed\n");
+        return 1;
+    }
     return print(monitor, request);
 }
 
@@ -1010,17 +1018,14 @@ int showPort(const std::string& name)
         if (RegQueryValueEx(key, value, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) ==
                 ERROR_SUCCESS &&
             type == REG_SZ)
-            std::printf("%s=%s\n", value, text);
+            printOutput("%s=%s\n", value, text);
     }
     RegCloseKey(key);
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int runSpooler(int argc, char** argv)
 {
-    startProcess();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string build = "nt";
     if (args.size() >= 2 && args[0] == "--build") {
@@ -1062,4 +1067,12 @@ int main(int argc, char** argv)
     }
     FreeLibrary(module);
     return rc;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    startProcess();
+    return endProgram("xnspool", runSpooler(argc, argv));
 }
