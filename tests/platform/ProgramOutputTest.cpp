@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -229,6 +230,75 @@ TEST_F(ProgramOutputTest, ReasonOfAWriteInTheMiddle)
     EXPECT_EQ(listing.err, "xnls: the output could not be written: No space left on device\n");
 }
 
+// How a forked child that ran body and ended with its result ended: its exit status and its
+// standard error. Its standard output goes to output.
+struct ChildEnd {
+    int status = -1;
+    std::string err;
+};
+
+ChildEnd endOfChild(const char* output, const std::function<int()>& body)
+{
+    ChildEnd end;
+    int err[2];
+    if (pipe(err) != 0)
+        return end;
+    const pid_t child = forkChild();
+    if (child == 0) {
+        const int out = open(output, O_WRONLY);
+        if (out < 0 || dup2(out, 1) < 0 || dup2(err[1], 2) < 0)
+            endChild(99);
+        endChild(body());
+    }
+    close(err[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
+        end.err.append(buffer, static_cast<size_t>(n));
+    close(err[0]);
+    int status = -1;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+        end.status = WEXITSTATUS(status);
+    return end;
+}
+
+// The reason said is that of the first write that failed, wherever it failed: in the middle
+// of a long text, where nothing is left to fail again at the end, or at the end's flush; the
+// line is said once, however often the program asks, with what was done after it.
+TEST(ProgramEndTest, ReasonOfTheFirstFailedWrite)
+{
+    const std::string longText(10000, 'x');
+    const std::string lost = "test: the output could not be written: No space left on device";
+    struct Row {
+        const char* what;
+        std::function<int()> body;
+        int status;
+        std::string err;
+    } rows[] = {
+        {"written whole", [&] { return writeOutput(longText.data(), longText.size()), 0; }, 1,
+         lost + "\n"},
+        {"printed whole", [&] { return printOutput("%s", longText.c_str()), 3; }, 3, lost + "\n"},
+        {"flushed at the end", [] { return printOutput("short\n"), 0; }, 1, lost + "\n"},
+        {"ended twice",
+         [] {
+             writeOutput("short\n", 6);
+             return endProgram("test", 0, "job 7 was printed") + 10;
+         },
+         11, lost + "; job 7 was printed\n"},
+    };
+    for (const Row& row : rows) {
+        const ChildEnd end =
+            endOfChild("/dev/full", [&] { return endProgram("test", row.body()); });
+        EXPECT_EQ(end.status, row.status) << row.what;
+        EXPECT_EQ(end.err, row.err) << row.what;
+    }
+    const ChildEnd written = endOfChild("/dev/null", [] {
+        printOutput("%s", std::string(10000, 'y').c_str());
+        return endProgram("test", 0, "job 7 was printed");
+    });
+    EXPECT_EQ(written.status, 0);
+    EXPECT_EQ(written.err, "");
+}
+
 // A program whose output was written ends as it meant to, unless its standard error lost a
 // line: then nothing could say so, and only the exit status tells.
 TEST(ProgramEndTest, StandardErrorThatLostALineIsNoSuccess)
@@ -239,19 +309,15 @@ TEST(ProgramEndTest, StandardErrorThatLostALineIsNoSuccess)
         int status;
     } rows[] = {{"", 0, 0}, {"", 3, 3}, {"warning\n", 0, 1}, {"warning\n", 2, 2}};
     for (const Row& row : rows) {
-        const pid_t child = forkChild();
-        if (child == 0) {
-            const int out = open("/dev/null", O_WRONLY), err = open("/dev/full", O_WRONLY);
-            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
-                endChild(99);
+        const ChildEnd end = endOfChild("/dev/null", [&] {
+            const int full = open("/dev/full", O_WRONLY);
+            if (full < 0 || dup2(full, 2) < 0)
+                return 99;
             writeOutput("written\n", 8);
             std::fputs(row.warning, stderr);
-            endChild(endProgram("test", row.exitCode));
-        }
-        int status = -1;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), row.status) << row.warning << row.exitCode;
+            return endProgram("test", row.exitCode);
+        });
+        EXPECT_EQ(end.status, row.status) << row.warning << row.exitCode;
     }
 }
 
