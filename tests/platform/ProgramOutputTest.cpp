@@ -220,6 +220,16 @@ TEST_F(ProgramOutputTest, OtherProgramsOutputThatCannotBeWritten)
     EXPECT_FALSE(ws.exists("print.txt")) << "the plug-in's job went to the server";
 }
 
+// A command the server has run inherits a closed stream as the program holds it: taken, so
+// that no file the command opens becomes its output.
+TEST_F(ProgramOutputTest, CommandsRunForTheServerFindTheStreamTaken)
+{
+    // The shell's own output, looked at before the shell sends the answer to the file.
+    sim.setScript("rule any\n  cmd echo $(readlink /proc/$$/fd/1) >" + ws.path("fd1") + ";\n");
+    expectRun({"xnls", {"-P", "p1"}, {{1, Closed}}, 0, ""});
+    EXPECT_EQ(ws.read("fd1"), "/dev/null\n");
+}
+
 // A listing longer than the output's buffer is lost in a write of the middle: its reason is
 // the one said.
 TEST_F(ProgramOutputTest, ReasonOfAWriteInTheMiddle)
