@@ -230,6 +230,21 @@ TEST_F(ProgramOutputTest, CommandsRunForTheServerFindTheStreamTaken)
     EXPECT_EQ(ws.read("fd1"), "/dev/null\n");
 }
 
+// A server that asks for standard input the program was started without learns nothing of
+// it: the program says the input is closed and ends the exchange.
+TEST_F(ProgramOutputTest, StandardInputAskedForButClosed)
+{
+    sim.setScript("rule any\n  file 4 -\n  out done\\n\n");
+    expectRun(
+        {"xnls",
+         {"-P", "p1"},
+         {{0, Closed}},
+         1,
+         "xnls: Standard input could not be sent to the server. Standard input is closed.\n"});
+    for (const std::string& line : sim.log())
+        EXPECT_NE(line.rfind("upload ", 0), 0u) << line;
+}
+
 // A listing longer than the output's buffer is lost in a write of the middle: its reason is
 // the one said.
 TEST_F(ProgramOutputTest, ReasonOfAWriteInTheMiddle)
