@@ -23,6 +23,20 @@ bool keepCause(int cause)
     return false;
 }
 
+// Finishes standard output; the system's reason some of it was lost, or empty when all of it
+// was written.
+std::string outputFailure()
+{
+    flushOutput();
+    const int duplicate = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (duplicate >= 0 && close(duplicate) != 0 && errno != EINTR)
+        keepCause(errno);
+    if (const int cause = firstCause.load())
+        return std::strerror(cause);
+    // A write of the C library's own (a flush when its buffer filled) failed unseen.
+    return std::ferror(stdout) ? "an earlier write failed" : "";
+}
+
 } // namespace
 
 bool writeOutput(const char* data, std::size_t size)
@@ -45,18 +59,6 @@ bool flushOutput()
 {
     errno = 0;
     return std::fflush(stdout) == 0 || keepCause(errno);
-}
-
-std::string outputFailure()
-{
-    flushOutput();
-    const int duplicate = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (duplicate >= 0 && close(duplicate) != 0 && errno != EINTR)
-        keepCause(errno);
-    if (const int cause = firstCause.load())
-        return std::strerror(cause);
-    // A write of the C library's own (a flush when its buffer filled) failed unseen.
-    return std::ferror(stdout) ? "an earlier write failed" : "";
 }
 
 int endProgram(const char* name, int exitCode, const std::string& done)

@@ -15,10 +15,6 @@ bool writeOutput(const char* data, std::size_t size);
 bool printOutput(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool flushOutput();
 
-// Finishes standard output; the system's reason some of it was lost, or empty when all of it
-// was written.
-std::string outputFailure();
-
 // The exit code of program name that ends with exitCode, at least 1 when output was lost. The
 // line about lost output ("NAME: the output could not be written: REASON") is said once; done,
 // when not empty, follows it after "; " and tells what was done although nobody read of it.
