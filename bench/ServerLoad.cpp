@@ -79,6 +79,7 @@
 #include "Identity.h"
 #include "LprngDaemon.h"
 #include "ProcessStart.h"
+#include "ProgramOutput.h"
 #include "SimpleStorage.h"
 #include "Str.h"
 #include "XnDocument.h"
@@ -1470,11 +1471,8 @@ bool readCounts(const std::string& text, long long least, std::vector<int>& out)
     return text.empty() || text.back() != ',';
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int runBench(int argc, char** argv)
 {
-    startProcess();
     self = argv[0];
     if (argc == 3 && std::strcmp(argv[1], "--child-query") == 0)
         return childQuery(std::atoi(argv[2]), false);
@@ -1488,7 +1486,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
-            std::fputs(USAGE, stdout);
+            writeOutput(USAGE, std::strlen(USAGE));
             return 0;
         }
         const bool known = option == "--jobs" || option == "--held" || option == "--file-mib" ||
@@ -1527,4 +1525,12 @@ int main(int argc, char** argv)
     ok = ok && printRows(fileMiB, stdinMiB, static_cast<int>(rounds), directory);
     std::system((std::string("rm -rf ") + directory).c_str());
     return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    startProcess();
+    return endProgram("xnbench", runBench(argc, argv));
 }

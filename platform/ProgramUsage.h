@@ -8,8 +8,9 @@
 // Whether the arguments are "--help" or "-h" alone.
 bool HelpAsked(int argc, char* const* argv);
 
-// Writes about and usage (each ending with its line feed) to standard output; 0, the exit code.
-int ShowHelp(const char* about, const char* usage);
+// Writes about and usage (each ending with its line feed) to standard output; the exit code of
+// program name: 0, or as endProgram says when the help could not be written.
+int ShowHelp(const char* name, const char* about, const char* usage);
 
 // Writes why (a line, or nothing when null) and usage to standard error; 2, the exit code.
 int RefuseCommandLine(const char* why, const char* usage);

@@ -30,6 +30,7 @@
 #include "Socket.h"
 #include "ThinBinding.h"
 #include "ProcessStart.h"
+#include "ProgramOutput.h"
 
 namespace
 {
@@ -140,9 +141,9 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
-            std::fputs(SYNOPSIS, stdout);
-            std::fputs(DESCRIPTION, stdout);
-            return 0;
+            writeOutput(SYNOPSIS, std::strlen(SYNOPSIS));
+            writeOutput(DESCRIPTION, std::strlen(DESCRIPTION));
+            return endProgram("xnsim", 0);
         }
         auto known = options.find(option);
         if (known == options.end())
@@ -209,8 +210,10 @@ int main(int argc, char** argv)
     else if (withEvents)
         std::fprintf(stderr, "xnsim: no event daemon on port %d: %s\n", listening + 1,
                      eventsReason.c_str());
-    std::printf("listening %d\n", listening);
-    std::fflush(stdout);
+    // A start that could not be reported is none: whoever started it learns its port here.
+    printOutput("listening %d\n", listening);
+    if (!flushOutput())
+        return endProgram("xnsim", 1);
     simulator.serve();
     return 0;
 }

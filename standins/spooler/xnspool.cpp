@@ -32,6 +32,7 @@
 #include "SizedBuffer.h"
 #include "Spooler.h"
 #include "ProcessStart.h"
+#include "ProgramOutput.h"
 #include "ProgramUsage.h"
 
 #include <fcntl.h>
@@ -444,7 +445,7 @@ int listPorts(Monitor& monitor)
         same = sameNames();
     }
     for (const PortLine& line : lines)
-        std::printf("%s\t%s\t%s\n", line.name.c_str(), line.monitor.c_str(),
+        printOutput("%s\t%s\t%s\n", line.name.c_str(), line.monitor.c_str(),
                     line.description.c_str());
     if (!same) {
         std::fprintf(stderr, "xnspool: the port list changed while it was read\n");
@@ -1014,7 +1015,16 @@ int run(Monitor& monitor, const std::vector<std::string>& args)
         return monitor.deletePort(args[1]) ? 0 : (failed("DeletePort"), 1);
     }
     PrintRequest request;
-    return printRequest(args, request).empty() ? print(monitor, request) : usage();
+    if (!printRequest(args, request).empty())
+        return usage();
+    // Said before any job is made: a closed input holds no document.
+    if (standardStreamWasClosed(STDIN_FILENO) &&
+        std::find(request.files.begin(), request.files.end(), "-") != request.files.end()) {
+        std::fprintf(stderr, "xnspool: - cannot be read: standard input is closed; nothing was "
+                             "printed\n");
+        return 1;
+    }
+    return print(monitor, request);
 }
 
 // The port keys of the registry, as the monitor lists them: a key too long for a port name is
@@ -1064,17 +1074,14 @@ int showPort(const std::string& name)
         if (RegQueryValueEx(key, value, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) ==
                 ERROR_SUCCESS &&
             type == REG_SZ)
-            std::printf("%s=%s\n", value, text);
+            printOutput("%s=%s\n", value, text);
     }
     RegCloseKey(key);
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int runSpooler(int argc, char** argv)
 {
-    startProcess();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (std::find(args.begin(), args.end(), "--help") != args.end() ||
         std::find(args.begin(), args.end(), "-h") != args.end())
@@ -1121,4 +1128,12 @@ int main(int argc, char** argv)
     }
     FreeLibrary(module);
     return rc;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    startProcess();
+    return endProgram("xnspool", runSpooler(argc, argv));
 }

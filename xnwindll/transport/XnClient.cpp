@@ -24,6 +24,7 @@
 #include "HostAddress.h"
 #include "LastError.h"
 #include "MessageText.h"
+#include "ProcessStart.h"
 #include "RegistryValue.h"
 #include "ReplyLimit.h"
 #include "ServerAddress.h"
@@ -900,7 +901,7 @@ int XnClient::stdinFailed(CTrace& trace, const Str& name, int cause, Str& error)
     failureText(XN_FILE_TRANSFER_FAILED, name, error);
     if (cause != 0) {
         error += " ";
-        error += std::strerror(cause);
+        error += standardStreamWasClosed(0) ? "Standard input is closed." : std::strerror(cause);
     }
     endConnection();
     return -1;
