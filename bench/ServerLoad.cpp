@@ -61,8 +61,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -155,8 +155,9 @@ bool writeFile(const std::string& path, long long size)
     return std::fclose(f) == 0;
 }
 
-// The simulator's objects: its bundled set plus `jobs` jobs of one document each on p1.
-bool writeObjects(const std::string& path, int jobs)
+// The simulator's objects: its bundled set plus `jobs` jobs of one document each, the last
+// `onP2` of them on p2 and the others on p1.
+bool writeObjects(const std::string& path, int jobs, int onP2 = 0)
 {
     std::ifstream bundled(XN_SOURCE_DIR "/standins/server/data/objects.txt");
     std::ofstream out(path);
@@ -170,11 +171,12 @@ bool writeObjects(const std::string& path, int jobs)
             out << line << '\n';
     }
     for (int i = 1; i <= jobs; ++i) {
-        out << "object id-oc-job " << i << " p1\n"
+        const char* printer = i > jobs - onP2 ? "p2" : "p1";
+        out << "object id-oc-job " << i << " " << printer << "\n"
             << "    1.0.10175.1.3.1.0 = " << i << "\n"
             << "    1.0.10175.1.3.1.1 = \"report " << i << " of the quarter\"\n"
             << "    1.0.10175.1.3.1.2 = user" << i % 97 << "@ws" << i % 13 << "\n"
-            << "    1.0.10175.1.3.1.43 = p1\n"
+            << "    1.0.10175.1.3.1.43 = " << printer << "\n"
             << "    1.0.10175.1.3.1.200 = pending\n"
             << "    1.0.10175.1.3.1.31 = " << 10 + i % 90 << "\n"
             << "    document 1\n"
@@ -182,6 +184,14 @@ bool writeObjects(const std::string& path, int jobs)
             << "        1.0.10175.1.3.1.107 = " << 1 + i % 40 << "\n";
     }
     return static_cast<bool>(out.flush());
+}
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 struct Simulator {
@@ -222,6 +232,21 @@ struct Simulator {
     }
 
     long peakKiB() const { return statusKiB(pid, "VmHWM:"); }
+
+    // The processor time the simulator took so far, all its threads, in whole clock ticks.
+    double cpuSeconds() const
+    {
+        const std::string stat = readText("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t name = stat.rfind(')');
+        std::istringstream fields(name == std::string::npos ? "" : stat.substr(name + 2));
+        std::string field;
+        // After the name: state, then 10 fields before user and system time.
+        for (int i = 0; i < 11 && fields >> field;)
+            ++i;
+        double user = -1, system = -1;
+        fields >> user >> system;
+        return user < 0 || system < 0 ? -1 : (user + system) / sysconf(_SC_CLK_TCK);
+    }
 
     void stop()
     {
@@ -605,8 +630,9 @@ int childQuery(int port, bool jobListRequest)
             delete job;
         }
     }
-    std::printf("%f %lld %ld %lld %lld %lld\n", elapsed, jobs, statusKiB(getpid(), "VmHWM:") - before,
-                held.documents, held.attributes, held.values);
+    std::printf("%f %lld %ld %lld %lld %lld\n", elapsed, jobs,
+                statusKiB(getpid(), "VmHWM:") - before, held.documents, held.attributes,
+                held.values);
     return 0;
 }
 
@@ -699,15 +725,6 @@ double floorTime(long long jobs, const Held& held)
     return t;
 }
 
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 bool writeText(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -738,7 +755,8 @@ struct JobListSetup {
                          "[LUM Queue]\nShowAllUsersJobs=1\n[Submission Window]\nSuppress=1\n") &&
                writeText(registry,
                          "[HKEY_LOCAL_MACHINE\\Software\\Norvel\\Lumaset Vuzedi\\Configuration]\n"
-                         "\"InstallPath\"=\"" + install + "\"\n") &&
+                         "\"InstallPath\"=\"" +
+                             install + "\"\n") &&
                writeText(script, "frame 128: click 57665\nmsgbox *: answer 1\n");
     }
 
@@ -773,8 +791,10 @@ struct JobListSetup {
         });
         out = runProgram({programs + "/lujobs", "127.0.0.1", std::to_string(port), printer}, port,
                          "", nullptr,
-                         {{"QT_QPA_PLATFORM", "offscreen"}, {"XN_REGISTRY", registry},
-                          {"XN_UI_SCRIPT", script}, {"XN_UI_LOG", log}});
+                         {{"QT_QPA_PLATFORM", "offscreen"},
+                          {"XN_REGISTRY", registry},
+                          {"XN_UI_SCRIPT", script},
+                          {"XN_UI_LOG", log}});
         ended = true;
         watch.join();
         // Both seen only once the program had ended: no time between them can be told.
@@ -1027,7 +1047,6 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
     return true;
 }
 
-
 // Copies a file into the spool folder in large steps: the spooling that the port road does
 // first, at the speed of a plain copy.
 bool copyInto(const std::string& from, const std::string& to)
@@ -1058,8 +1077,8 @@ bool kernelCopyInto(const std::string& from, const std::string& to)
     for (ssize_t n = 1; ok && n > 0;) {
         if (range) {
             n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
-                          errno == EOPNOTSUPP)) {
+            if (n < 0 &&
+                (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
                 range = false;
                 n = 1;
                 continue;
@@ -1088,8 +1107,7 @@ double kernelSpoolSend(const std::string& file, const std::string& copy, long lo
     const Upload upload{ok ? open(copy.c_str(), O_RDONLY | O_CLOEXEC) : -1, size, piece};
     const int fd = upload.file >= 0 ? connectTo(port) : -1;
     BareReply reply;
-    ok = fd >= 0 &&
-         sendRequest(fd, "zC\x0a\nzx1.0.10175.1.3.1.43 = \"p1\"\nzO" + copy + "\n") &&
+    ok = fd >= 0 && sendRequest(fd, "zC\x0a\nzx1.0.10175.1.3.1.43 = \"p1\"\nzO" + copy + "\n") &&
          receiveReply(fd, reply, upload) && reply.bytes > 0;
     if (fd >= 0)
         close(fd);
@@ -1130,22 +1148,23 @@ struct PortSetup {
         const std::string ports =
             "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Print\\Monitors\\"
             "Lumaset Vuzedi\\Ports\\";
-        return writeText(registry,
-                         "[HKEY_LOCAL_MACHINE\\Software\\Norvel\\Lumaset Vuzedi\\Configuration]\n"
-                         "\"SpoolDir\"=\"" + spool + "\"\n\"InstallPath\"=\"" + directory +
-                             "/install\"\n\n" + ports + "LV1:]\n\"Host\"=\"127.0.0.1\"\n"
-                             "\"Port\"=\"" + std::to_string(simulatorPort) +
-                             "\"\n\"Printer\"=\"p1\"\n\"Server\"=\"Lumaset Manager\"\n\n" + ports +
-                             "LP1:]\n\"Host\"=\"127.0.0.1\"\n\"Port\"=\"" +
-                             std::to_string(lpdPort) +
-                             "\"\n\"Printer\"=\"bench\"\n\"Server\"=\"Network Printer\"\n");
+        return writeText(
+            registry, "[HKEY_LOCAL_MACHINE\\Software\\Norvel\\Lumaset Vuzedi\\Configuration]\n"
+                      "\"SpoolDir\"=\"" +
+                          spool + "\"\n\"InstallPath\"=\"" + directory + "/install\"\n\n" + ports +
+                          "LV1:]\n\"Host\"=\"127.0.0.1\"\n"
+                          "\"Port\"=\"" +
+                          std::to_string(simulatorPort) +
+                          "\"\n\"Printer\"=\"p1\"\n\"Server\"=\"Lumaset Manager\"\n\n" + ports +
+                          "LP1:]\n\"Host\"=\"127.0.0.1\"\n\"Port\"=\"" + std::to_string(lpdPort) +
+                          "\"\n\"Printer\"=\"bench\"\n\"Server\"=\"Network Printer\"\n");
     }
 
     Run print(const std::string& port, const std::string& file) const
     {
-        return runProgram({programs + "/xnspool", "print", "--port", port, file}, 0, "", nullptr,
-                          {{"XN_REGISTRY", registry}, {"XNNOTIFY", "1"},
-                           {"QT_QPA_PLATFORM", "offscreen"}});
+        return runProgram(
+            {programs + "/xnspool", "print", "--port", port, file}, 0, "", nullptr,
+            {{"XN_REGISTRY", registry}, {"XNNOTIFY", "1"}, {"QT_QPA_PLATFORM", "offscreen"}});
     }
 };
 
@@ -1154,8 +1173,8 @@ struct PortSetup {
 Run lprRun(const std::string& conf, const std::string& queue, const std::string& file)
 {
     return runProgram({"/usr/bin/unshare", "-m", "/bin/sh", "-c",
-                       "mount --bind \"$0\" /etc/lprng && exec /usr/bin/lpr -P \"$1\" \"$2\"",
-                       conf, queue, file},
+                       "mount --bind \"$0\" /etc/lprng && exec /usr/bin/lpr -P \"$1\" \"$2\"", conf,
+                       queue, file},
                       0, "");
 }
 
@@ -1243,8 +1262,8 @@ bool portRows(const std::string& big, long long fileMiB, int simulatorPort, size
                   mebibytes(roadPeak).c_str());
     const std::string piece =
         kernelPiece == size ? "1 call" : std::to_string(kernelPiece >> 10) + " KiB";
-    std::snprintf(baseline, sizeof baseline, "kernel spool+send %s (%s)",
-                  secs(kernelFloor).c_str(), piece.c_str());
+    std::snprintf(baseline, sizeof baseline, "kernel spool+send %s (%s)", secs(kernelFloor).c_str(),
+                  piece.c_str());
     row(work, figure, baseline, road / kernelFloor);
     // The floor of a copy through this program's blocks to a thread of its own, for this
     // release only: the next drops it.
@@ -1336,13 +1355,29 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
     return true;
 }
 
-// The simulator's own cost per job while it holds many: printing one job (xnpr, one run per
-// job), removing jobs (one xnrm naming many) and cleaning a printer (xnclean of the rest), each
-// per job, the best of the rounds; every round starts a simulator afresh on the held jobs. A
-// figure whose program failed stays negative.
+// The simulator's own cost per job while it holds many, the same number of operations at every
+// count held: printing one job (xnpr, one run per job), removing jobs (one xnrm naming them),
+// cleaning a printer (xnclean of the jobs of p2, which holds as many at every count) and
+// moving jobs again and again before the first job of p1 (each into the gap the last one
+// left), each per job or move, the best of the rounds; every round starts a simulator afresh
+// on the held jobs. A figure whose program failed stays negative.
 struct PerJob {
-    double print = -1, remove = -1, clean = -1;
-    int removed = 0, cleaned = 0;
+    double print = -1, remove = -1, clean = -1, move = -1;
+};
+
+// How many of each operation a round makes, whatever the count held: as many as the smallest
+// count allows.
+struct Operations {
+    int prints = 20;
+    int removed = 0;
+    int cleaned = 0;
+    int moves = 0;
+
+    explicit Operations(int fewestHeld)
+        : removed(std::min(150, fewestHeld / 4)), cleaned(std::min(1000, fewestHeld / 4)),
+          moves(std::min(500, fewestHeld / 4))
+    {
+    }
 };
 
 void keepBest(double& best, double now)
@@ -1350,47 +1385,81 @@ void keepBest(double& best, double now)
     best = best < 0 ? now : std::min(best, now);
 }
 
-bool serverCosts(int held, int rounds, const std::string& directory, PerJob& best)
+// Moves jobs last, last-1 ... (moves of them) one after the other before the job `target`,
+// each move a request of its own, in a process of its own; prints the seconds of all the moves.
+int childMoves(int port, int last, int moves, int target)
+{
+    XnObject::setRemoteHostAddress(Str("127.0.0.1"), port);
+    const auto start = Clock::now();
+    for (int i = 0; i < moves; ++i) {
+        XnJob job;
+        job.setObjectName(Str(std::to_string(last - i).c_str()));
+        Str message;
+        const Str before(std::to_string(target).c_str());
+        if (const int rc = job.reorder(before, XnObject::SCHEDULE_BEFORE, message)) {
+            std::fprintf(stderr, "moving job %d failed: %d %s\n", last - i, rc, message.ptr());
+            return 1;
+        }
+    }
+    std::printf("%f\n", seconds(start));
+    return 0;
+}
+
+bool serverCosts(int held, const Operations& count, int rounds, const std::string& directory,
+                 PerJob& best)
 {
     const std::string objects = directory + "/objects-held-" + std::to_string(held) + ".txt";
     const std::string file = directory + "/one-page.txt";
-    if (!writeObjects(objects, held) || !writeText(file, "one page\n"))
+    if (!writeObjects(objects, held, count.cleaned) || !writeText(file, "one page\n"))
         return failed("writing the held jobs");
     const std::string bin = XN_BINARY_DIR;
-    const int prints = 20;
-    best.removed = std::min(150, held / 2);
-    best.cleaned = held - best.removed;
     std::vector<std::string> remove{bin + "/xnrm"};
     long long removedBytes = 0;
-    for (int job = 1; job <= best.removed; ++job) {
+    for (int job = 1; job <= count.removed; ++job) {
         remove.push_back(std::to_string(job));
         removedBytes +=
             static_cast<long long>(("Job " + std::to_string(job) + " removed.\n").size());
     }
-    const std::string cleaned = "Printer p1: " + std::to_string(best.cleaned) + " jobs removed.\n";
+    // The jobs printed go to p2 as well.
+    const std::string cleaned =
+        "Printer p2: " + std::to_string(count.cleaned + count.prints) + " jobs removed.\n";
+    // The jobs moved are p1's last, before its first that stays (the removed ones are gone).
+    const int lastOnP1 = held - count.cleaned, firstKept = count.removed + 1;
     bool ok = true;
     for (int round = 0; round < rounds && ok; ++round) {
         Simulator simulator;
         if (!simulator.start(objects, "", programs + "/xnsim"))
             return failed("starting the simulator");
         auto start = Clock::now();
-        for (int i = 0; i < prints && ok; ++i)
+        for (int i = 0; i < count.prints && ok; ++i)
             ok = runProgram({bin + "/xnpr", "-P", "p2", file}, simulator.port, "").status == 0 ||
                  failed("xnpr holding many jobs");
         if (ok)
-            keepBest(best.print, seconds(start) / prints);
+            keepBest(best.print, seconds(start) / count.prints);
         start = Clock::now();
         const Run removing = ok ? runProgram(remove, simulator.port, "") : Run();
         ok = ok && ((removing.status == 0 && removing.outBytes == removedBytes) ||
                     failed("xnrm holding many jobs"));
         if (ok)
-            keepBest(best.remove, seconds(start) / best.removed);
+            keepBest(best.remove, seconds(start) / count.removed);
         start = Clock::now();
-        const Run cleaning = ok ? runProgram({bin + "/xnclean", "p1"}, simulator.port, "") : Run();
+        const Run cleaning = ok ? runProgram({bin + "/xnclean", "p2"}, simulator.port, "") : Run();
         ok = ok && ((cleaning.status == 0 && cleaning.text == cleaned) ||
                     failed("xnclean holding many jobs"));
         if (ok)
-            keepBest(best.clean, seconds(start) / best.cleaned);
+            keepBest(best.clean, seconds(start) / (count.cleaned + count.prints));
+        // The simulator's own time: the client's share of each move is as large again.
+        const double before = simulator.cpuSeconds();
+        double moving = -1;
+        if (ok)
+            std::sscanf(
+                runChild({"--child-moves", std::to_string(simulator.port), std::to_string(lastOnP1),
+                          std::to_string(count.moves), std::to_string(firstKept)})
+                    .c_str(),
+                "%lf", &moving);
+        ok = ok && (moving > 0 || failed("moving jobs holding many"));
+        if (ok)
+            keepBest(best.move, (simulator.cpuSeconds() - before) / count.moves);
         simulator.stop();
     }
     return ok;
@@ -1410,10 +1479,11 @@ std::string millis(double s)
 bool serverRows(std::vector<int> held, int rounds, const std::string& directory)
 {
     std::sort(held.begin(), held.end());
+    const Operations count(held.front());
     std::vector<PerJob> costs(held.size());
     bool ok = true;
     for (std::size_t i = 0; i < held.size() && ok; ++i)
-        ok = serverCosts(held[i], rounds, directory, costs[i]);
+        ok = serverCosts(held[i], count, rounds, directory, costs[i]);
     char baseline[96];
     const auto costRow = [&](const std::string& work, std::size_t i, double PerJob::*figure,
                              const char* program) {
@@ -1425,11 +1495,15 @@ bool serverRows(std::vector<int> held, int rounds, const std::string& directory)
     };
     for (std::size_t i = 1; i < held.size(); ++i) {
         const std::string holding = ", holding " + std::to_string(held[i]);
-        costRow("xnpr of one job" + holding + " jobs", i, &PerJob::print, "xnpr");
-        costRow("xnrm per job (" + std::to_string(costs[i].removed) + " jobs)" + holding, i,
+        costRow("xnpr of one job (" + std::to_string(count.prints) + " runs)" + holding, i,
+                &PerJob::print, "xnpr");
+        costRow("xnrm per job (" + std::to_string(count.removed) + " jobs)" + holding, i,
                 &PerJob::remove, "per job");
-        costRow("xnclean per job (" + std::to_string(costs[i].cleaned) + " jobs)" + holding, i,
-                &PerJob::clean, "per job");
+        costRow("xnclean per job (" + std::to_string(count.cleaned + count.prints) + " jobs)" +
+                    holding,
+                i, &PerJob::clean, "per job");
+        costRow("moves to p1's head (" + std::to_string(count.moves) + ")" + holding, i,
+                &PerJob::move, "xnsim CPU a move");
     }
     return ok;
 }
@@ -1480,6 +1554,9 @@ int main(int argc, char** argv)
         return childQuery(std::atoi(argv[2]), false);
     if (argc == 3 && std::strcmp(argv[1], "--child-list-query") == 0)
         return childQuery(std::atoi(argv[2]), true);
+    if (argc == 6 && std::strcmp(argv[1], "--child-moves") == 0)
+        return childMoves(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
+                          std::atoi(argv[5]));
     if (argc == 6 && std::strcmp(argv[1], "--child-floor") == 0)
         return childFloor(std::atoll(argv[2]), std::atoll(argv[3]), std::atoll(argv[4]),
                           std::atoll(argv[5]));
@@ -1516,15 +1593,30 @@ int main(int argc, char** argv)
             return usageError("bad value for " + option + ": " + value);
     }
     signal(SIGPIPE, SIG_IGN);
-    char directory[] = "/tmp/xnbench.XXXXXX";
-    if (!mkdtemp(directory))
+    // The folder of this run lies where TMPDIR says; the line-printer daemon's own folders are
+    // reachable whatever its mode (LprngDaemon).
+    std::error_code noTemp;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(noTemp);
+    if (noTemp) {
+        std::fprintf(stderr, "xnbench: TMPDIR names no folder: %s\n", std::getenv("TMPDIR"));
         return 1;
+    }
+    std::string pattern = temp / "xnbench.XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "xnbench: no folder can be made as %s: %s\n", pattern.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    const std::string directory = pattern;
+    // The logs of the programs measured, and of the library here, go to this run's folder.
+    setenv("XNBASE", directory.c_str(), 1);
+    setenv("XDG_STATE_HOME", (directory + "/state").c_str(), 1);
     std::printf("%-44s %-34s %-34s %9s\n", "work", "figure", "baseline", "ratio");
     bool ok = true;
     for (int jobs : jobCounts)
         ok = ok && jobListRows(jobs, static_cast<int>(rounds), directory);
     ok = ok && serverRows(heldCounts, static_cast<int>(rounds), directory);
     ok = ok && printRows(fileMiB, stdinMiB, static_cast<int>(rounds), directory);
-    std::system((std::string("rm -rf ") + directory).c_str());
+    std::filesystem::remove_all(directory, noTemp);
     return ok ? 0 : 1;
 }
