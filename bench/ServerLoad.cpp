@@ -357,7 +357,8 @@ bool receiveReply(int fd, BareReply& reply, const Upload& upload = {})
             ok = writeAll(fd, &zero, 1);
             break;
         }
-        if (type == 3) {
+        // A file asked for by a name searched along a path, or by a name used as it stands.
+        if (type == 3 || type == 4) {
             ok = uploadFile(fd, upload);
             continue;
         }
@@ -858,6 +859,30 @@ bool failed(const char* what)
     return false;
 }
 
+// What a simulator recording into `records` received, in order: each request's text (without
+// its terminating NUL) and the length of the file uploaded for it (-1 for none).
+struct Received {
+    std::string request;
+    long long uploaded = -1;
+};
+
+std::vector<Received> received(const std::string& records)
+{
+    std::vector<Received> all;
+    std::istringstream log(readText(records + "/log"));
+    for (std::string line; std::getline(log, line);) {
+        const std::size_t file = line.find(" file="), length = line.find(" length=");
+        if (line.rfind("request ", 0) == 0 && file != std::string::npos) {
+            all.push_back({readText(records + "/" + line.substr(file + 6))});
+            if (!all.back().request.empty() && all.back().request.back() == '\0')
+                all.back().request.pop_back();
+        } else if (line.rfind("upload ", 0) == 0 && length != std::string::npos && !all.empty()) {
+            all.back().uploaded = std::atoll(line.c_str() + length + 8);
+        }
+    }
+    return all;
+}
+
 // Whether the library's query with the job list's request (childQuery) still sends what
 // lujobs sends: both run once against a simulator that records the requests it receives.
 bool sameJobListRequest(const JobListSetup& lujobs, const std::string& directory)
@@ -876,14 +901,10 @@ bool sameJobListRequest(const JobListSetup& lujobs, const std::string& directory
     simulator.stop();
     if (!ran || query.jobs != 1)
         return failed("the job list's request");
-    // The requests in the order they came ("request N ... file=N.request"): the library's last.
+    // The requests in the order they came: the library's last.
     std::vector<std::string> requests;
-    std::istringstream log(readText(records + "/log"));
-    for (std::string line; std::getline(log, line);) {
-        const std::size_t file = line.find(" file=");
-        if (line.rfind("request ", 0) == 0 && file != std::string::npos)
-            requests.push_back(readText(records + "/" + line.substr(file + 6)));
-    }
+    for (const Received& one : received(records))
+        requests.push_back(one.request);
     if (requests.size() < 2 ||
         std::find(requests.begin(), requests.end() - 1, requests.back()) == requests.end() - 1) {
         std::fprintf(stderr, "xnbench: lujobs no longer sends the job list's request that "
@@ -1095,24 +1116,42 @@ bool kernelCopyInto(const std::string& from, const std::string& to)
     return ok;
 }
 
-// The port road's floor to the simulator: the file copied by the kernel into the spool folder,
-// the copy submitted to p1 in the fewest request lines that print it, and sent by the kernel
-// when the simulator asks for it, piece bytes a call; the copy removed. Seconds, or -1 when
-// something failed.
-double kernelSpoolSend(const std::string& file, const std::string& copy, long long size,
-                       long long piece, int port)
+// The size of the kernel's sends of a file of `size` bytes, as a row shows it.
+std::string pieceText(long long piece, long long size)
+{
+    return piece == size ? "1 call" : std::to_string(piece >> 10) + " KiB";
+}
+
+// Sends a file to the simulator as the kernel can: the request (which names the file), and the
+// file sent by the kernel (sendfile) when the simulator asks for it, piece bytes a call.
+// Seconds, or -1 when something failed.
+double kernelSend(const std::string& request, const std::string& file, long long size,
+                  long long piece, int port)
 {
     const auto start = Clock::now();
-    bool ok = kernelCopyInto(file, copy);
-    const Upload upload{ok ? open(copy.c_str(), O_RDONLY | O_CLOEXEC) : -1, size, piece};
+    const Upload upload{open(file.c_str(), O_RDONLY | O_CLOEXEC), size, piece};
     const int fd = upload.file >= 0 ? connectTo(port) : -1;
     BareReply reply;
-    ok = fd >= 0 && sendRequest(fd, "zC\x0a\nzx1.0.10175.1.3.1.43 = \"p1\"\nzO" + copy + "\n") &&
-         receiveReply(fd, reply, upload) && reply.bytes > 0;
+    const bool ok =
+        fd >= 0 && sendRequest(fd, request) && receiveReply(fd, reply, upload) && reply.bytes > 0;
     if (fd >= 0)
         close(fd);
     if (upload.file >= 0)
         close(upload.file);
+    const double elapsed = seconds(start);
+    return ok ? elapsed : -1;
+}
+
+// The port road's floor to the simulator: the file copied by the kernel into the spool folder,
+// the copy submitted to p1 in the fewest request lines that print it and sent by the kernel
+// (kernelSend); the copy removed. Seconds, or -1 when something failed.
+double kernelSpoolSend(const std::string& file, const std::string& copy, long long size,
+                       long long piece, int port)
+{
+    const auto start = Clock::now();
+    const bool ok = kernelCopyInto(file, copy) &&
+                    kernelSend("zC\x0a\nzx1.0.10175.1.3.1.43 = \"p1\"\nzO" + copy + "\n", copy,
+                               size, piece, port) > 0;
     std::remove(copy.c_str());
     const double elapsed = seconds(start);
     return ok ? elapsed : -1;
@@ -1260,8 +1299,7 @@ bool portRows(const std::string& big, long long fileMiB, int simulatorPort, size
     std::snprintf(work, sizeof work, "port LV1: of a %lld MiB file", fileMiB);
     std::snprintf(figure, sizeof figure, "xnspool %s, peak %s", secs(road).c_str(),
                   mebibytes(roadPeak).c_str());
-    const std::string piece =
-        kernelPiece == size ? "1 call" : std::to_string(kernelPiece >> 10) + " KiB";
+    const std::string piece = pieceText(kernelPiece, size);
     std::snprintf(baseline, sizeof baseline, "kernel spool+send %s (%s)", secs(kernelFloor).c_str(),
                   piece.c_str());
     row(work, figure, baseline, road / kernelFloor);
@@ -1280,6 +1318,39 @@ bool portRows(const std::string& big, long long fileMiB, int simulatorPort, size
     return true;
 }
 
+// xnpr's request to print `file`, as a simulator recorded it for `sample` and with the
+// sample's name replaced; false unless a bare client that sends that request for the sample
+// and the file by the kernel (kernelSend) makes the simulator record the same request and the
+// same length of file as xnpr did.
+bool xnprRequest(const std::string& xnpr, const std::string& objects, const std::string& sample,
+                 const std::string& file, const std::string& directory, std::string& request)
+{
+    const std::string records = directory + "/records-xnpr";
+    std::filesystem::remove_all(records);
+    std::filesystem::create_directories(records);
+    Simulator simulator;
+    if (!simulator.start(objects, records))
+        return failed("starting the recording simulator");
+    const long long size = static_cast<long long>(std::filesystem::file_size(sample));
+    const bool printed = runProgram({xnpr, "-P", "p1", sample}, simulator.port, "").status == 0;
+    const std::vector<Received> xnprs = received(records);
+    const bool sent = printed && xnprs.size() == 1 &&
+                      kernelSend(xnprs[0].request, sample, size, size, simulator.port) > 0;
+    const std::vector<Received> both = received(records);
+    simulator.stop();
+    const std::string named = "\nzO" + sample + "\n";
+    const std::size_t at = sent ? both[0].request.find(named) : std::string::npos;
+    if (!sent || both.size() != 2 || both[1].request != both[0].request ||
+        both[0].uploaded != size || both[1].uploaded != size || at == std::string::npos) {
+        std::fprintf(stderr, "xnbench: xnpr's request cannot be sent alike by the kernel's "
+                             "floor, or the two sent different bytes\n");
+        return false;
+    }
+    request = both[0].request;
+    request.replace(at, named.size(), "\nzO" + file + "\n");
+    return true;
+}
+
 bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::string& directory)
 {
     const std::string objects = directory + "/objects-print.txt";
@@ -1288,11 +1359,15 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
     if (!writeObjects(objects, 0) || !writeFile(big, fileMiB << 20) ||
         !writeFile(small, stdinMiB << 20))
         return failed("writing the payloads");
+    const std::string xnpr = XN_BINARY_DIR "/xnpr";
+    std::string request;
+    if (!xnprRequest(xnpr, objects, small, big, directory, request))
+        return false;
     Simulator simulator;
     if (!simulator.start(objects))
         return failed("starting the simulator");
-    const std::string xnpr = XN_BINARY_DIR "/xnpr";
-    double printed = 1e30, plain = 1e30;
+    double printed = 1e30, kernel = 1e30;
+    long long kernelPiece = 0;
     // The runs of the smaller input are short, and so repeated within each round: the file,
     // standard input redirected from the same file, and the same bytes through a pipe.
     const int repeats = 5;
@@ -1300,16 +1375,20 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
     long clientPeak = 0;
     size_t block = 0;
     bool ok = true;
-    // Each round copies the file plainly and prints it, one after the other, so that both
+    // Each round sends the file by the kernel and prints it, one after the other, so that both
     // meet the machine in the same state.
     for (int round = 0; round < rounds && ok; ++round) {
-        size_t roundBlock = 0;
-        const double copied = bestPlainCopy(big, fileMiB << 20, 1, &roundBlock);
-        ok = copied > 0;
-        if (copied < plain) {
-            plain = copied;
-            block = roundBlock;
+        // Which size of the kernel's sends is fastest depends on the machine: the best of a few.
+        for (long long piece : {48LL << 10, 256LL << 10, fileMiB << 20}) {
+            const double t = kernelSend(request, big, fileMiB << 20, piece, simulator.port);
+            ok = ok && (t > 0 || failed("the kernel's send of the file"));
+            if (ok && t < kernel) {
+                kernel = t;
+                kernelPiece = piece;
+            }
         }
+        // The old floor of the port road: a plain copy to a thread of this program.
+        bestPlainCopy(big, fileMiB << 20, 1, &block);
         const Run a = runProgram({xnpr, "-P", "p1", big}, simulator.port, "");
         ok = ok && a.status == 0;
         printed = std::min(printed, a.seconds);
@@ -1337,10 +1416,10 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
         return failed("xnpr");
     char work[96], figure[96], baseline[96];
     std::snprintf(work, sizeof work, "xnpr of a %lld MiB file", fileMiB);
-    std::snprintf(baseline, sizeof baseline, "plain copy %s (%zu KiB sends)", secs(plain).c_str(),
-                  block >> 10);
-    // A rate: the plain copy's time over xnpr's, so that 1 is the wire's speed.
-    row(work, "xnpr " + secs(printed), baseline, plain / printed);
+    const std::string piece = pieceText(kernelPiece, fileMiB << 20);
+    std::snprintf(baseline, sizeof baseline, "request+sendfile %s (%s)", secs(kernel).c_str(),
+                  piece.c_str());
+    row(work, "xnpr " + secs(printed), baseline, printed / kernel);
     std::snprintf(figure, sizeof figure, "xnpr %.1f MiB, xnsim %.1f MiB", clientPeak / 1024.0,
                   simulatorPeak / 1024.0);
     std::snprintf(work, sizeof work, "peak memory printing %lld MiB", fileMiB);
@@ -1478,6 +1557,8 @@ std::string millis(double s)
 // The figures measured are shown even when a later one failed.
 bool serverRows(std::vector<int> held, int rounds, const std::string& directory)
 {
+    if (held.empty())
+        return true;
     std::sort(held.begin(), held.end());
     const Operations count(held.front());
     std::vector<PerJob> costs(held.size());
