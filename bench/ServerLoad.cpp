@@ -69,6 +69,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -637,6 +638,52 @@ int childQuery(int port, bool jobListRequest)
     return 0;
 }
 
+// The library's paged job query with the Java finder's own request (FindBench: the job class's
+// server and name attributes, then its eight, no filter, pages of the finder's size), `calls`
+// times in a process of its own: prints the seconds of the first and the best call and the
+// jobs and documents read.
+int childFindQuery(int port, int calls)
+{
+    XnObject::setRemoteHostAddress(Str("127.0.0.1"), port);
+    double first = -1, best = 1e30;
+    long long jobs = 0, documents = 0;
+    for (int call = 0; call < calls; ++call) {
+        XnPrinter printer;
+        printer.setObjectName(Str("p1"));
+        printer.createAttribute(Str("1.3.57.0.4.3.3.999.7 = 1.0.10175.1.3.1.0 1.0.10175.1.3.1.1 "
+                                    "1.0.10175.1.3.1.0 1.0.10175.1.3.1.1 1.0.10175.1.3.1.2 "
+                                    "1.0.10175.1.3.1.43 1.0.10175.1.3.1.200 1.0.10175.1.3.1.31 "
+                                    "1.0.10175.1.3.15.0 1.0.10175.1.3.1.107"));
+        SimpleStorage<XnJob*> list(10, 10);
+        int total = 0, pageSize = 100;
+        void* context = nullptr;
+        Str message;
+        jobs = documents = 0;
+        const auto start = Clock::now();
+        // Each call after the first reads the next page and drops the page before.
+        for (int page = 1; page == 1 || context; page = 2) {
+            if (const int rc =
+                    printer.queryJobsAndDocuments(list, page, total, pageSize, context, message)) {
+                std::fprintf(stderr, "paged job query failed: %d %s\n", rc, message.ptr());
+                return 1;
+            }
+            jobs += list.getNumElems();
+            for (int i = 1; i <= list.getNumElems(); ++i) {
+                XnJob* job = nullptr;
+                list.getNthElem(i, job);
+                documents += job->getNumDocuments();
+            }
+        }
+        const double elapsed = seconds(start);
+        list.clean();
+        if (first < 0)
+            first = elapsed;
+        best = std::min(best, elapsed);
+    }
+    std::printf("%f %f %lld %lld\n", first, best, jobs, documents);
+    return 0;
+}
+
 // The floor under the library's job list: the objects it must hold, at the sizes their
 // classes have, allocated and written, in a process of its own as the query is; prints seconds.
 int childFloor(long long jobs, long long documents, long long attributes, long long values)
@@ -713,6 +760,20 @@ QueryRun libraryQuery(int port, bool jobListRequest = false)
         runChild({jobListRequest ? "--child-list-query" : "--child-query", std::to_string(port)});
     std::sscanf(text.c_str(), "%lf %lld %ld %lld %lld %lld", &q.seconds, &q.jobs, &q.growthKiB,
                 &q.held.documents, &q.held.attributes, &q.held.values);
+    return q;
+}
+
+struct FindQuery {
+    double first = -1, best = -1;
+    long long jobs = 0, documents = 0;
+};
+
+FindQuery libraryFindQuery(int port, int calls)
+{
+    FindQuery q;
+    const std::string text =
+        runChild({"--child-find-query", std::to_string(port), std::to_string(calls)});
+    std::sscanf(text.c_str(), "%lf %lf %lld %lld", &q.first, &q.best, &q.jobs, &q.documents);
     return q;
 }
 
@@ -883,9 +944,12 @@ std::vector<Received> received(const std::string& records)
     return all;
 }
 
-// Whether the library's query with the job list's request (childQuery) still sends what
-// lujobs sends: both run once against a simulator that records the requests it receives.
-bool sameJobListRequest(const JobListSetup& lujobs, const std::string& directory)
+// Whether two ways of asking for a printer's jobs send the same request: each runs once (true
+// when it found the one job there), one after the other, against a simulator that records the
+// requests it receives; the second's request must be among the first's. `mend` says what to do
+// when they differ.
+bool sameRequest(const std::string& directory, const std::function<bool(int port)>& first,
+                 const std::function<bool(int port)>& second, const char* what, const char* mend)
 {
     const std::string objects = directory + "/objects-request.txt";
     const std::string records = directory + "/records";
@@ -894,21 +958,17 @@ bool sameJobListRequest(const JobListSetup& lujobs, const std::string& directory
     Simulator simulator;
     if (!writeObjects(objects, 1) || !simulator.start(objects, records))
         return failed("starting the recording simulator");
-    Run run;
-    double fromQuery = -1;
-    const bool ran = lujobs.run(simulator.port, "p1", run, fromQuery);
-    const QueryRun query = ran ? libraryQuery(simulator.port, true) : QueryRun();
+    const bool ran = first(simulator.port) && second(simulator.port);
     simulator.stop();
-    if (!ran || query.jobs != 1)
-        return failed("the job list's request");
-    // The requests in the order they came: the library's last.
+    if (!ran)
+        return failed(what);
+    // The requests in the order they came: the second's last.
     std::vector<std::string> requests;
     for (const Received& one : received(records))
         requests.push_back(one.request);
     if (requests.size() < 2 ||
         std::find(requests.begin(), requests.end() - 1, requests.back()) == requests.end() - 1) {
-        std::fprintf(stderr, "xnbench: lujobs no longer sends the job list's request that "
-                             "childQuery makes: make them the same again\n");
+        std::fprintf(stderr, "xnbench: %s\n", mend);
         return false;
     }
     return true;
@@ -940,7 +1000,24 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
     long long listQueryJobs = 0;
     long listPeak = 0, startPeak = 0;
     long long javaObjects = 0;
-    bool ok = lujobs.write(directory) && sameJobListRequest(lujobs, directory);
+    // The library's paged query with the finder's own request, its first and best call.
+    double findFirst = 1e30, findBest = 1e30;
+    long long findJobs = 0;
+    const auto lujobsRan = [&](int port) {
+        Run run;
+        double fromQuery = -1;
+        return lujobs.run(port, "p1", run, fromQuery);
+    };
+    const auto listQueried = [](int port) { return libraryQuery(port, true).jobs == 1; };
+    const auto javaFound = [](int port) { return javaFind(port, 1).objects == 1; };
+    const auto libraryFound = [](int port) { return libraryFindQuery(port, 1).jobs == 1; };
+    bool ok = lujobs.write(directory) &&
+              sameRequest(directory, lujobsRan, listQueried, "the job list's request",
+                          "lujobs no longer sends the job list's request that childQuery makes: "
+                          "make them the same again") &&
+              sameRequest(directory, javaFound, libraryFound, "the Java finder's request",
+                          "the Java finder no longer sends the request that childFindQuery "
+                          "makes: make them the same again");
     for (int round = 0; round < rounds && ok; ++round) {
         BareReply a, b;
         auto start = Clock::now();
@@ -987,6 +1064,13 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
         javaFirst = std::min(javaFirst, found.first);
         javaBest = std::min(javaBest, found.best);
         javaObjects = found.objects;
+        // Right after the finder, with its request, as many calls.
+        const FindQuery own = ok ? libraryFindQuery(simulator.port, 3) : FindQuery();
+        if (ok && own.first < 0)
+            ok = failed("the library's query with the finder's request");
+        findFirst = std::min(findFirst, own.first);
+        findBest = std::min(findBest, own.best);
+        findJobs = own.jobs;
     }
     simulator.stop();
     if (!ok)
@@ -998,9 +1082,11 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
                      jobs, queryReply.jobs, libraryJobs, listQueryJobs);
         return false;
     }
-    if (javaObjects != jobs) {
-        std::fprintf(stderr, "xnbench: %d jobs held, the Java finder found %lld\n", jobs,
-                     javaObjects);
+    if (javaObjects != jobs || findJobs != jobs) {
+        std::fprintf(stderr,
+                     "xnbench: %d jobs held, the Java finder found %lld, the library's query "
+                     "with its request %lld\n",
+                     jobs, javaObjects, findJobs);
         return false;
     }
     if (xnlsBytes != listReply.bytes) {
@@ -1057,10 +1143,10 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
         static_cast<double>(listPeak - startPeak) / static_cast<double>(std::max(growth, 1L)));
     std::snprintf(work, sizeof work, "Java finder, %d jobs", jobs);
     std::snprintf(figure, sizeof figure, "findObjects %s", secs(javaBest).c_str());
-    row(work, figure, "library " + secs(library), javaBest / library);
+    row(work, figure, "its request, paged " + secs(findBest), javaBest / findBest);
     std::snprintf(work, sizeof work, "Java finder first call, %d jobs", jobs);
     std::snprintf(figure, sizeof figure, "findObjects %s", secs(javaFirst).c_str());
-    row(work, figure, "library " + secs(library), javaFirst / library);
+    row(work, figure, "its request, paged " + secs(findFirst), javaFirst / findFirst);
     std::snprintf(work, sizeof work, "simulator answering the query, %d jobs", jobs);
     row(work, "answer " + secs(bareQuery), "plain copy " + secs(plain), bareQuery / plain);
     std::snprintf(work, sizeof work, "simulator answering xnls, %d jobs", jobs);
@@ -1635,6 +1721,8 @@ int main(int argc, char** argv)
         return childQuery(std::atoi(argv[2]), false);
     if (argc == 3 && std::strcmp(argv[1], "--child-list-query") == 0)
         return childQuery(std::atoi(argv[2]), true);
+    if (argc == 4 && std::strcmp(argv[1], "--child-find-query") == 0)
+        return childFindQuery(std::atoi(argv[2]), std::atoi(argv[3]));
     if (argc == 6 && std::strcmp(argv[1], "--child-moves") == 0)
         return childMoves(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
                           std::atoi(argv[5]));
