@@ -57,6 +57,7 @@
 #include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -476,6 +477,7 @@ double bestPlainCopy(const std::string& path, long long size, int rounds, size_t
 struct Run {
     double seconds = -1;
     long peakKiB = -1;
+    double cpuSeconds = -1; // user and system
     int status = -1;
     long long outBytes = 0;
     std::string text; // the start of standard output
@@ -560,6 +562,8 @@ Run runProgram(const std::vector<std::string>& args, int port, const std::string
     wait4(pid, &status, 0, &usage);
     run.seconds = seconds(start);
     run.peakKiB = usage.ru_maxrss;
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
     run.outBytes = bytes;
     return run;
@@ -1265,30 +1269,46 @@ bool awaitOutput(const std::string& path, long long size)
 struct PortSetup {
     std::string registry, spool;
 
-    bool write(const std::string& directory, int simulatorPort, int lpdPort)
+    // A port's section of the store: a server at 127.0.0.1 and its printer.
+    static std::string portSection(const std::string& name, int port, const std::string& printer,
+                                   const std::string& server)
     {
-        registry = directory + "/registry-ports";
+        return "\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Print\\Monitors\\"
+               "Lumaset Vuzedi\\Ports\\" +
+               name + "]\n\"Host\"=\"127.0.0.1\"\n\"Port\"=\"" + std::to_string(port) +
+               "\"\n\"Printer\"=\"" + printer + "\"\n\"Server\"=\"" + server + "\"\n";
+    }
+
+    // The store's configuration and the sections of `ports`, in the file `name` of directory.
+    bool write(const std::string& directory, const std::string& name, const std::string& ports)
+    {
+        registry = directory + "/" + name;
         spool = directory + "/spool";
         std::system(("mkdir -p '" + spool + "'").c_str());
-        const std::string ports =
-            "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Print\\Monitors\\"
-            "Lumaset Vuzedi\\Ports\\";
-        return writeText(
-            registry, "[HKEY_LOCAL_MACHINE\\Software\\Norvel\\Lumaset Vuzedi\\Configuration]\n"
-                      "\"SpoolDir\"=\"" +
-                          spool + "\"\n\"InstallPath\"=\"" + directory + "/install\"\n\n" + ports +
-                          "LV1:]\n\"Host\"=\"127.0.0.1\"\n"
-                          "\"Port\"=\"" +
-                          std::to_string(simulatorPort) +
-                          "\"\n\"Printer\"=\"p1\"\n\"Server\"=\"Lumaset Manager\"\n\n" + ports +
-                          "LP1:]\n\"Host\"=\"127.0.0.1\"\n\"Port\"=\"" + std::to_string(lpdPort) +
-                          "\"\n\"Printer\"=\"bench\"\n\"Server\"=\"Network Printer\"\n");
+        return writeText(registry,
+                         "[HKEY_LOCAL_MACHINE\\Software\\Norvel\\Lumaset Vuzedi\\Configuration]\n"
+                         "\"SpoolDir\"=\"" +
+                             spool + "\"\n\"InstallPath\"=\"" + directory + "/install\"\n" + ports);
+    }
+
+    bool write(const std::string& directory, int simulatorPort, int lpdPort)
+    {
+        return write(directory, "registry-ports",
+                     portSection("LV1:", simulatorPort, "p1", "Lumaset Manager") +
+                         portSection("LP1:", lpdPort, "bench", "Network Printer"));
     }
 
     Run print(const std::string& port, const std::string& file) const
     {
+        return spooler({"print", "--port", port, file});
+    }
+
+    Run spooler(const std::vector<std::string>& args) const
+    {
+        std::vector<std::string> command{programs + "/xnspool"};
+        command.insert(command.end(), args.begin(), args.end());
         return runProgram(
-            {programs + "/xnspool", "print", "--port", port, file}, 0, "", nullptr,
+            command, 0, "", nullptr,
             {{"XN_REGISTRY", registry}, {"XNNOTIFY", "1"}, {"QT_QPA_PLATFORM", "offscreen"}});
     }
 };
@@ -1404,6 +1424,74 @@ bool portRows(const std::string& big, long long fileMiB, int simulatorPort, size
     return true;
 }
 
+// A print through one port of a registry store of `ports` ports (each the simulator's p1),
+// against reading the same store once (xnspool show-port of that port, which reads and indexes
+// it and nothing more): processor time and peak memory, the best of the rounds.
+struct StoreCost {
+    long long bytes = 0;
+    double print = 1e30, read = 1e30;
+    long printPeak = 1L << 40, readPeak = 1L << 40;
+};
+
+bool storeCost(int ports, int simulatorPort, int rounds, const std::string& directory,
+               StoreCost& cost)
+{
+    std::string sections;
+    for (int i = 1; i <= ports; ++i)
+        sections += PortSetup::portSection("LV" + std::to_string(i) + ":", simulatorPort, "p1",
+                                           "Lumaset Manager");
+    PortSetup setup;
+    const std::string file = directory + "/one-page.txt";
+    if (!setup.write(directory, "registry-" + std::to_string(ports), sections) ||
+        !writeText(file, "one page\n"))
+        return failed("writing the registry store");
+    // Last changed long ago, as a store mostly is: a reader may keep it parsed.
+    const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+    if (utimensat(AT_FDCWD, setup.registry.c_str(), times, 0) != 0)
+        return failed("dating the registry store");
+    cost.bytes = static_cast<long long>(std::filesystem::file_size(setup.registry));
+    const std::string port = "LV" + std::to_string(ports) + ":";
+    const std::string values = "Host=127.0.0.1\nPort=" + std::to_string(simulatorPort) +
+                               "\nPrinter=p1\nServer=Lumaset Manager\n";
+    for (int round = 0; round < rounds; ++round) {
+        const Run printed = setup.print(port, file);
+        const Run read = setup.spooler({"show-port", port});
+        if (printed.status != 0 || read.status != 0 || read.text != values)
+            return failed("xnspool through a port of a large registry store");
+        cost.print = std::min(cost.print, printed.cpuSeconds);
+        cost.read = std::min(cost.read, read.cpuSeconds);
+        cost.printPeak = std::min(cost.printPeak, printed.peakKiB);
+        cost.readPeak = std::min(cost.readPeak, read.peakKiB);
+    }
+    return true;
+}
+
+// What a print through a port costs more with 30,000 ports in the store than with one, against
+// what reading that store once costs more: processor time, and peak memory against the store.
+bool registryRows(int simulatorPort, int rounds, const std::string& directory)
+{
+    const int many = 30000;
+    StoreCost one, all;
+    if (!storeCost(1, simulatorPort, rounds, directory, one) ||
+        !storeCost(many, simulatorPort, rounds, directory, all))
+        return false;
+    char work[96], figure[96], baseline[96];
+    std::snprintf(work, sizeof work, "print via 1 of %d ports (%.1f MiB store)", many,
+                  static_cast<double>(all.bytes) / (1 << 20));
+    std::snprintf(figure, sizeof figure, "CPU +%s (1 port %s)", secs(all.print - one.print).c_str(),
+                  secs(one.print).c_str());
+    std::snprintf(baseline, sizeof baseline, "store read once +%s",
+                  secs(all.read - one.read).c_str());
+    row(work, figure, baseline, (all.print - one.print) / std::max(all.read - one.read, 1e-3));
+    std::snprintf(work, sizeof work, "print via 1 of %d ports, memory", many);
+    std::snprintf(figure, sizeof figure, "peak +%s (read once +%s)",
+                  mebibytes(all.printPeak - one.printPeak).c_str(),
+                  mebibytes(all.readPeak - one.readPeak).c_str());
+    row(work, figure, "store " + mebibytes(static_cast<long>(all.bytes >> 10)),
+        static_cast<double>(all.printPeak - one.printPeak) * 1024 / static_cast<double>(all.bytes));
+    return true;
+}
+
 // xnpr's request to print `file`, as a simulator recorded it for `sample` and with the
 // sample's name replaced; false unless a bare client that sends that request for the sample
 // and the file by the kernel (kernelSend) makes the simulator record the same request and the
@@ -1494,7 +1582,8 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
         }
     }
     const long simulatorPeak = simulator.peakKiB();
-    ok = ok && portRows(big, fileMiB, simulator.port, block, rounds, directory);
+    ok = ok && portRows(big, fileMiB, simulator.port, block, rounds, directory) &&
+         registryRows(simulator.port, rounds, directory);
     simulator.stop();
     std::remove(big.c_str());
     std::remove(small.c_str());
