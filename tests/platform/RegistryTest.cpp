@@ -382,6 +382,31 @@ TEST_F(RegistryTest, ManyKeysAreFoundThroughAnIndexOfAFewTimesTheStore)
     RegCloseKey(key);
 }
 
+// Two key paths and two value names of the same length whose hashes in a reader's index are the
+// same stay two keys and two values.
+TEST_F(RegistryTest, KeysAndValuesWhoseHashesMeetStayApart)
+{
+    ws.write("registry",
+             "[HKEY_LOCAL_MACHINE\\P\\kgrtiqmw]\n\"iwuexlpy\"=\"1\"\n\"rgilrfdm\"=\"2\"\n"
+             "[HKEY_LOCAL_MACHINE\\P\\ypbfgctc]\n\"iwuexlpy\"=\"3\"\n");
+    const struct {
+        const char* key;
+        const char* value;
+        std::string text;
+    } rows[] = {{"P\\kgrtiqmw", "iwuexlpy", "1"},
+                {"P\\kgrtiqmw", "RGILRFDM", "2"},
+                {"P\\YPBFGCTC", "iwuexlpy", "3"},
+                {"P\\ypbfgctc", "rgilrfdm", "error 2"}};
+    for (const auto& row : rows) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, row.key, 0, KEY_READ, &key), ERROR_SUCCESS)
+            << row.key;
+        EXPECT_EQ(text(key, row.value), row.text) << row.key << " " << row.value;
+        RegCloseKey(key);
+    }
+    EXPECT_EQ(subKeys(), "kgrtiqmw,ypbfgctc");
+}
+
 // Of a key named twice and of a value named twice in a key, the first counts, whatever the
 // letter case.
 TEST_F(RegistryTest, FirstOfRepeatedKeysAndValuesCounts)
