@@ -8,8 +8,10 @@
 //   - xnls -P p1 against the same bare receive of its reply;
 //   - the simulator answering the job query and xnls against a plain loopback copy of the
 //     reply's bytes;
-//   - xnpr of a large file against the best plain loopback copy of the file, with the peak
-//     memory of xnpr and of the simulator;
+//   - xnpr of a large file against sending the same file with xnpr's own request to the same
+//     simulator by the kernel (sendfile, the best of a few sizes of its sends; a recording
+//     simulator must show the same request and the same length of file from both, or xnbench
+//     fails), with the peak memory of xnpr and of the simulator;
 //   - xnpr -P p1 - reading the same bytes from standard input against xnpr of the file, with
 //     standard input redirected from the file and fed through a pipe (beside the pipe's own
 //     time, drained by dd);
@@ -22,7 +24,8 @@
 //     release only, the old baseline of the library's full query of every attribute and
 //     document;
 //   - the Java finder (OCommObject.findObjects of the printer's jobs, timed inside a JVM)
-//     against the library's full job query;
+//     against the library's paged job query with the finder's own request (checked the same
+//     way), best call against best call and first against first;
 //   - printing a large file through a port of the port monitor (xnspool print --port) to the
 //     simulator, against the floor of spooling first: the file copied by the kernel into the
 //     spool folder, then sent by the kernel (sendfile, the best of a few sizes of its sends)
@@ -32,10 +35,13 @@
 //     against copying the file into the spool folder and sending the copy with LPRng's lpr to
 //     the same daemon.
 //
+//   - a print through one port of a registry store of 30,000 ports against reading that store
+//     once (xnspool show-port), each beyond the same with a store of one port: processor time,
+//     and peak memory against the store's size;
 //   - the simulator's own cost per job while it holds each count of --held jobs (one document
-//     each, on p1) against the same while it holds the smallest count: printing one job
-//     (xnpr, one run each), removing one job (one xnrm naming many) and cleaning (xnclean of
-//     the rest), each per job.
+//     each) against the same while it holds the smallest count, the same number of operations
+//     at every count (serverCosts): printing one job, removing jobs, cleaning p2 and moving
+//     jobs before p1's first, each per job or move.
 //
 //   xnbench [--jobs N[,N...]] [--held N[,N...]] [--file-mib N] [--stdin-mib N] [--rounds N]
 //           [--programs DIR]
