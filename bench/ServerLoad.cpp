@@ -1568,7 +1568,7 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
             }
         }
         // The old floor of the port road: a plain copy to a thread of this program.
-        bestPlainCopy(big, fileMiB << 20, 1, &block);
+        ok = ok && (bestPlainCopy(big, fileMiB << 20, 1, &block) > 0 || failed("the plain copy"));
         const Run a = runProgram({xnpr, "-P", "p1", big}, simulator.port, "");
         ok = ok && a.status == 0;
         printed = std::min(printed, a.seconds);
