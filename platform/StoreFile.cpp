@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -76,19 +77,23 @@ int readStoreFile(const std::string& path, std::string& content, struct stat* id
         err = EFBIG;
     else if (::fcntl(fd, F_SETFL, 0) != 0)
         err = errno;
-    char chunk[4096];
+    // Read straight into the text, which takes the file's size at once: a store read in small
+    // pieces would be copied again with each growth.
+    if (!err)
+        content.reserve(static_cast<size_t>(st.st_size) + 1);
     while (!err) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const size_t had = content.size();
+        content.resize(std::max(content.capacity(), had + 1));
+        const ssize_t n = ::read(fd, content.data() + had, content.size() - had);
+        content.resize(had + static_cast<size_t>(std::max<ssize_t>(n, 0)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             err = errno;
         else if (n == 0)
             break;
-        else if (content.size() + static_cast<size_t>(n) > StoreFileLimit)
+        else if (content.size() > StoreFileLimit)
             err = EFBIG; // grew while being read
-        else
-            content.append(chunk, static_cast<size_t>(n));
     }
     ::close(fd);
     if (err)

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -164,8 +165,8 @@ TEST_F(RegistryTest, CallsTheStoreCannotAnswerAreRefused)
                                     nullptr);
          },
          ERROR_INVALID_PARAMETER},
-        {"set in a closed key",
-         [&] { return setText(closed, "Kept", "other"); }, ERROR_INVALID_HANDLE},
+        {"set in a closed key", [&] { return setText(closed, "Kept", "other"); },
+         ERROR_INVALID_HANDLE},
         {"set a number of three bytes",
          [&] { return RegSetValueEx(key, "Kept", 0, REG_DWORD, three, 3); },
          ERROR_INVALID_PARAMETER},
@@ -178,8 +179,8 @@ TEST_F(RegistryTest, CallsTheStoreCannotAnswerAreRefused)
         {"set a type the store does not keep",
          [&] { return RegSetValueEx(key, "Kept", 0, REG_NONE, three, 3); },
          ERROR_INVALID_PARAMETER},
-        {"delete a value of a closed key",
-         [&] { return RegDeleteValue(closed, "Kept"); }, ERROR_INVALID_HANDLE},
+        {"delete a value of a closed key", [&] { return RegDeleteValue(closed, "Kept"); },
+         ERROR_INVALID_HANDLE},
         {"delete below a closed key", [&] { return RegDeleteKey(closed, "x"); },
          ERROR_INVALID_HANDLE},
         {"list a closed key",
@@ -315,6 +316,101 @@ TEST_F(RegistryTest, SubKeysComeOnceInTheOrderOfTheStore)
         ws.write("registry", row.store);
         EXPECT_EQ(subKeys(), row.listed) << row.store;
     }
+}
+
+// A store of many keys, their sections in the order a program writes them and mixed with keys
+// of other parents, is read whole: every value of every key found in any letter case, every
+// sub-key listed in order; and what a reader keeps of it (the parsed store of a file that
+// stays the same) takes no more than a few times the store's own bytes.
+TEST_F(RegistryTest, ManyKeysAreFoundThroughAnIndexOfAFewTimesTheStore)
+{
+    const int count = 20000;
+    const std::string ports = "HKEY_LOCAL_MACHINE\\P\\Print\\Monitors\\Lumaset Vuzedi\\Ports";
+    std::string store;
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        store += "[" + ports + "\\LV" + n + ":]\n\"Host\"=\"host" + n +
+                 "\"\n\"Port\"=\"6874\"\n\"Printer\"=\"p" + n +
+                 "\"\n\"Server\"=\"Lumaset Manager\"\n";
+        if (i % 1000 == 0)
+            store += "[HKEY_LOCAL_MACHINE\\P\\Other" + n + "\\deep]\n\"Host\"=\"other\"\n";
+    }
+    ws.write("registry", store);
+    // Kept parsed only once its last change lies back further than a clock tick.
+    const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, ws.path("registry").c_str(), times, 0), 0);
+#ifndef XN_SANITIZED
+    // Both the heap and the blocks mapped on their own: a large vector is one of those.
+    auto allocated = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return static_cast<double>(info.uordblks + info.hblkhd);
+    };
+    const double before = allocated();
+#endif
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "p\\PRINT\\Monitors\\Lumaset Vuzedi\\ports", 0,
+                           KEY_READ, &key),
+              ERROR_SUCCESS);
+#ifndef XN_SANITIZED
+    const double kept = allocated() - before;
+    EXPECT_LT(kept, 3.0 * static_cast<double>(store.size()))
+        << kept / count << " bytes a key, the store " << store.size() / count;
+#endif
+    DWORD index = 0;
+    for (;; ++index) {
+        char name[64];
+        DWORD size = sizeof name;
+        const LONG rc = RegEnumKeyEx(key, index, name, &size, nullptr, nullptr, nullptr, nullptr);
+        if (rc != ERROR_SUCCESS) {
+            EXPECT_EQ(rc, ERROR_NO_MORE_ITEMS);
+            break;
+        }
+        if (name != "LV" + std::to_string(index) + ":") {
+            ADD_FAILURE() << "sub-key " << index << " is " << name;
+            break;
+        }
+    }
+    EXPECT_EQ(index, static_cast<DWORD>(count));
+    RegCloseKey(key);
+    for (int i = 0; i < count; i += 997) {
+        const std::string n = std::to_string(i);
+        const std::string path = "p\\print\\MONITORS\\Lumaset Vuzedi\\Ports\\lv" + n + ":";
+        ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS)
+            << path;
+        EXPECT_EQ(text(key, "HOST"), "host" + n);
+        EXPECT_EQ(text(key, "printer"), "p" + n);
+        EXPECT_EQ(text(key, "Device"), "error 2");
+        RegCloseKey(key);
+    }
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "P\\other19000\\Deep", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    EXPECT_EQ(text(key, "Host"), "other");
+    RegCloseKey(key);
+}
+
+// Two key paths and two value names of the same length whose hashes in a reader's index are the
+// same stay two keys and two values.
+TEST_F(RegistryTest, KeysAndValuesWhoseHashesMeetStayApart)
+{
+    ws.write("registry",
+             "[HKEY_LOCAL_MACHINE\\P\\kgrtiqmw]\n\"iwuexlpy\"=\"1\"\n\"rgilrfdm\"=\"2\"\n"
+             "[HKEY_LOCAL_MACHINE\\P\\ypbfgctc]\n\"iwuexlpy\"=\"3\"\n");
+    const struct {
+        const char* key;
+        const char* value;
+        std::string text;
+    } rows[] = {{"P\\kgrtiqmw", "iwuexlpy", "1"},
+                {"P\\kgrtiqmw", "RGILRFDM", "2"},
+                {"P\\YPBFGCTC", "iwuexlpy", "3"},
+                {"P\\ypbfgctc", "rgilrfdm", "error 2"}};
+    for (const auto& row : rows) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, row.key, 0, KEY_READ, &key), ERROR_SUCCESS)
+            << row.key;
+        EXPECT_EQ(text(key, row.value), row.text) << row.key << " " << row.value;
+        RegCloseKey(key);
+    }
+    EXPECT_EQ(subKeys(), "kgrtiqmw,ypbfgctc");
 }
 
 // Of a key named twice and of a value named twice in a key, the first counts, whatever the
@@ -817,13 +913,14 @@ TEST_F(RegistryTest, StoreMustBeABoundedRegularFile)
         HKEY key = nullptr;
         EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &key), ERROR_BADDB)
             << store;
-        EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\New", 0, nullptr, 0,
-                                 KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\New", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                 nullptr, &key, nullptr),
                   ERROR_BADDB)
             << store;
         EXPECT_EQ(key, nullptr);
     }
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(::stat(ws.path("large").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 17 << 20);
 }

@@ -1,6 +1,7 @@
 // The spooler program as a user runs it: it loads a monitor build by name, lists the ports of
 // the registry store and prints files through a port into the spool folder.
 #include "MonitorWorkspace.h"
+#include "SimulatorProcess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -102,8 +103,8 @@ TEST_P(XnspoolTest, SpoolFilesHoldExactlyTheBytesWritten)
     ws.write("big", big);
     ws.write("empty", "");
     ProgramResult printed = ws.xnspool(GetParam(),
-                                       {"print", "--port", "LV1:", "--printer", "Laser",
-                                        "--user", "alice", ws.path("big"), "-", ws.path("empty")},
+                                       {"print", "--port", "LV1:", "--printer", "Laser", "--user",
+                                        "alice", ws.path("big"), "-", ws.path("empty")},
                                        "from standard input\n");
     // The port names no server: every document ends with the refusal of EndDocPort, and the
     // spool files stay, each named with how to print it again. Nobody can see the monitor's
@@ -151,8 +152,7 @@ TEST_P(XnspoolTest, AnotherDocumentsSpoolFileIsNeverTruncated)
         ws.write("spool/" + taken.back(), "another document");
     }
     ws.write("doc", "mine");
-    ProgramResult printed =
-        ws.xnspool(GetParam(), {"print", "--port", "LV2:", ws.path("doc")});
+    ProgramResult printed = ws.xnspool(GetParam(), {"print", "--port", "LV2:", ws.path("doc")});
     EXPECT_EQ(printed.exitCode, 1);
     for (const std::string& name : taken)
         EXPECT_EQ(ws.read("spool/" + name), "another document") << name;
@@ -265,8 +265,7 @@ TEST_P(XnspoolTest, MonitorThatCannotAttachEndsTheRun)
     run.directory = ws.dir(); // the build folder, holding the library, is no search path
     ProgramResult refused = run.run();
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_NE(refused.err.find("cannot be loaded (error 1114)"), std::string::npos)
-        << refused.err;
+    EXPECT_NE(refused.err.find("cannot be loaded (error 1114)"), std::string::npos) << refused.err;
 }
 
 TEST_P(XnspoolTest, PortKeyTooLongForANameIsSkipped)
@@ -291,8 +290,9 @@ TEST_P(XnspoolTest, NoSpoolFolderNoSpoolFile)
 {
     if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0)
         GTEST_SKIP() << "a mount namespace with a read-only root needs root and unshare";
-    ws.addPort("LV1:", {{"Host", "127.0.0.1"}, {"Port", "1"}, {"Printer", "p1"},
-                        {"Server", "Lumaset Manager"}});
+    ws.addPort(
+        "LV1:",
+        {{"Host", "127.0.0.1"}, {"Port", "1"}, {"Printer", "p1"}, {"Server", "Lumaset Manager"}});
     ws.write("doc", "text");
     const std::string store = ws.read("registry");
     const std::string cut = store.substr(0, store.find("\"SpoolDir\"") + 14);
@@ -336,9 +336,19 @@ TEST_P(XnspoolTest, NoSpoolFolderNoSpoolFile)
         c.make();
         ProgramRun run;
         run.path = "/usr/bin/unshare";
-        run.args = {"-m", "--propagation", "private", "/bin/sh", "-c",
-                    "mount -o remount,bind,ro / && exec \"$0\" \"$@\"", XN_BINARY_DIR "/xnspool",
-                    "--build", GetParam(), "print", "--port", "LV1:", ws.path("doc")};
+        run.args = {"-m",
+                    "--propagation",
+                    "private",
+                    "/bin/sh",
+                    "-c",
+                    "mount -o remount,bind,ro / && exec \"$0\" \"$@\"",
+                    XN_BINARY_DIR "/xnspool",
+                    "--build",
+                    GetParam(),
+                    "print",
+                    "--port",
+                    "LV1:",
+                    ws.path("doc")};
         run.environment["XN_REGISTRY"] = ws.path("registry");
         run.directory = ws.dir();
         const ProgramResult printed = run.run();
@@ -478,6 +488,45 @@ TEST_P(XnspoolTest, RegistryFaultsAreNamedOnce)
         const size_t first = run->err.find(platformLine);
         EXPECT_NE(first, std::string::npos) << run->err;
         EXPECT_EQ(first, run->err.rfind(platformLine)) << run->err;
+    }
+}
+
+// Among thousands of ports a print takes its own port's values, named in any letter case: of a
+// port named again further down, and of a value named twice, the first counts.
+TEST_P(XnspoolTest, APrintFindsItsPortAmongThousands)
+{
+    SimulatorProcess sim;
+    ASSERT_TRUE(sim.start());
+    ws.setConfiguration("InstallPath", ws.path("install"));
+    ws.write("doc", "the document");
+    const std::string ports = "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Print\\"
+                              "Monitors\\Lumaset Vuzedi\\Ports\\";
+    auto port = [&](const std::string& name, const std::string& printer) {
+        return ports + name + "]\n\"Host\"=\"127.0.0.1\"\n\"Port\"=\"" + sim.portText() +
+               "\"\n\"Printer\"=\"" + printer + "\"\n\"Server\"=\"Lumaset Manager\"\n";
+    };
+    std::string store = ws.read("registry") + "\n";
+    for (int i = 1; i <= 3000; ++i) {
+        store += port("LV" + std::to_string(i) + ":", "p2");
+        if (i == 1500)
+            store += port("Middle:", "p1") + "\"printer\"=\"p3\"\n";
+    }
+    store += port("middle:", "p3");
+    ws.write("registry", store);
+    const struct {
+        std::string port;
+        std::string printer;
+    } cases[] = {{"MIDDLE:", "p1"}, {"LV3000:", "p2"}, {"lv1:", "p2"}};
+    for (const auto& c : cases) {
+        const ProgramResult printed =
+            ws.xnspool(GetParam(), {"print", "--port", c.port, ws.path("doc")});
+        EXPECT_EQ(printed.exitCode, 0) << c.port << ": " << printed.err;
+        const auto requests = sim.requests();
+        ASSERT_FALSE(requests.empty()) << c.port;
+        EXPECT_THAT(
+            requests.back().second,
+            ::testing::ContainsRegex("1\\.0\\.10175\\.1\\.3\\.1\\.43 = +\"" + c.printer + "\""))
+            << c.port;
     }
 }
 
