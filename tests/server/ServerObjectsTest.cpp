@@ -2,10 +2,16 @@
 // replies show them; malformed and unknown requests get error text and the simulator goes on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <list>
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "FindFixture.h"
+#include "JobSimulator.h"
 #include "ObjectItems.h"
 #include "SimpleStorage.h"
 #include "SimulatorProcess.h"
@@ -347,6 +353,114 @@ TEST(SimulatorFilter, ValuesAreReadAsTheClientsQuoteThem)
                   c.found);
         EXPECT_EQ(rc != 0, c.rc != 0);
     }
+}
+
+// Moves of every kind, at random and in runs into one place (each of which halves the room
+// there until the server spreads its order out), leave the queues in the order that a plain
+// list of the jobs gives; a job moved to another printer and then cancelled is gone from both.
+TEST(SimulatorMoves, AnySequenceOfMovesGivesTheOrderOfAPlainList)
+{
+    const std::vector<std::string> printers = {"p1", "p2"};
+    // The set's order of every job, and each job's printer.
+    std::list<std::string> model;
+    std::map<std::string, std::string> printerOf;
+    std::string objects = "object id-oc-server s1\n";
+    for (const std::string& p : printers)
+        objects += "object id-oc-printer " + p + " s1\n    enabled = true\n";
+    for (int job = 1; job <= 36; ++job) {
+        const std::string id = std::to_string(job), printer = printers[job % 3 == 0];
+        objects += "object id-oc-job " + id + " " + printer + "\n    1.0.10175.1.3.1.0 = " + id +
+                   "\n    1.0.10175.1.3.1.200 = pending\n";
+        model.push_back(id);
+        printerOf[id] = printer;
+    }
+    TempWorkspace ws;
+    ws.write("objects.txt", objects);
+    SimulatorProcess sim{{"--objects", ws.path("objects.txt"), "--events", "off"}};
+    ASSERT_TRUE(sim.start());
+    XnObject::setRemoteHostAddress(Str("127.0.0.1"), sim.port());
+
+    const auto modelQueue = [&](const std::string& printer) {
+        std::vector<std::string> queue;
+        for (const std::string& id : model)
+            if (printerOf[id] == printer)
+                queue.push_back(id);
+        return queue;
+    };
+    enum Kind { Before, After, First, Last, Elsewhere, Cancel };
+    std::mt19937 random(20261213);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const auto anyJob = [&] { return *std::next(model.begin(), static_cast<long>(pick(model.size()))); };
+    int moves = 0;
+    for (int batch = 0; batch < 40 && model.size() > 4; ++batch) {
+        const Kind kind = static_cast<Kind>(pick(batch % 8 == 7 ? 6 : 5));
+        // Mostly a few moves; now and then a long run into the same place.
+        const int run = kind == Cancel ? 1 : pick(4) == 0 ? 40 + static_cast<int>(pick(30)) : 3;
+        const std::string pivot = anyJob();
+        for (int step = 0; step < run; ++step, ++moves) {
+            std::string moved = anyJob();
+            while (moved == pivot)
+                moved = anyJob();
+            SCOPED_TRACE("move " + std::to_string(moves) + ": job " + moved + ", kind " +
+                         std::to_string(kind) + ", pivot " + pivot);
+            XnJob job;
+            job.setUserName(Str("u@h"));
+            job.setObjectName(Str(moved.c_str()));
+            Str message;
+            int rc = 0;
+            const std::string other = printers[printerOf[moved] == printers[0]];
+            switch (kind) {
+            case Before:
+            case After:
+                rc = job.reorder(Str(pivot.c_str()),
+                                 kind == Before ? XnObject::SCHEDULE_BEFORE
+                                                : XnObject::SCHEDULE_AFTER,
+                                 message);
+                break;
+            case First:
+                rc = job.promote(message);
+                break;
+            case Last:
+            case Elsewhere:
+                rc = job.reorder(Str((kind == Last ? printerOf[moved] : other).c_str()),
+                                 XnObject::SCHEDULE_ON_PRINTER, message);
+                break;
+            case Cancel:
+                rc = job.destroy(message);
+                break;
+            }
+            ASSERT_EQ(rc, 0) << message.ptr();
+            model.remove(moved);
+            if (kind == Before || kind == After) {
+                auto at = std::find(model.begin(), model.end(), pivot);
+                model.insert(kind == After ? std::next(at) : at, moved);
+            } else if (kind == First) {
+                model.push_front(moved);
+            } else if (kind != Cancel) {
+                model.push_back(moved);
+                if (kind == Elsewhere)
+                    printerOf[moved] = other;
+            }
+        }
+        for (const std::string& p : printers)
+            ASSERT_EQ(queueOf(p), modelQueue(p)) << "printer " << p << " after batch " << batch;
+    }
+    EXPECT_GT(moves, 400) << "too few moves to need the order spread out";
+
+    // A job moved to the other printer and cancelled there leaves nothing behind in either
+    // queue (the sanitizer build sees a stale entry read).
+    const std::string moved = model.front(), from = printerOf[moved];
+    const std::string to = printers[from == printers[0]];
+    XnJob job;
+    job.setUserName(Str("u@h"));
+    job.setObjectName(Str(moved.c_str()));
+    Str message;
+    ASSERT_EQ(job.reorder(Str(to.c_str()), XnObject::SCHEDULE_ON_PRINTER, message), 0)
+        << message.ptr();
+    ASSERT_EQ(job.destroy(message), 0) << message.ptr();
+    model.pop_front();
+    for (const std::string& p : printers)
+        EXPECT_EQ(queueOf(p), modelQueue(p)) << "printer " << p;
 }
 
 } // namespace
