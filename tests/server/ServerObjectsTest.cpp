@@ -13,6 +13,7 @@
 #include "FindFixture.h"
 #include "JobSimulator.h"
 #include "ObjectItems.h"
+#include "ProgramRun.h"
 #include "SimpleStorage.h"
 #include "SimulatorProcess.h"
 #include "TempWorkspace.h"
@@ -353,6 +354,64 @@ TEST(SimulatorFilter, ValuesAreReadAsTheClientsQuoteThem)
                   c.found);
         EXPECT_EQ(rc != 0, c.rc != 0);
     }
+}
+
+// A name that several objects share (a printer named alike on several servers, a job number on
+// two printers) names the first of them in the set's order, whichever road looks it up; a
+// container before the name picks that container's.
+TEST(SimulatorLookup, ASharedNameFindsTheFirstInTheSetsOrder)
+{
+    TempWorkspace ws;
+    std::string objects = "object id-oc-server s1\nobject id-oc-server s2\nobject id-oc-server s3\n";
+    for (const char* server : {"s2", "s1", "s3"})
+        objects += std::string("object id-oc-printer pa ") + server +
+                   "\n    1.0.10175.1.3.0.1 = \"pa of " + server + "\"\n    enabled = true\n";
+    for (const char* printer : {"p1", "p2"})
+        objects += std::string("object id-oc-printer ") + printer + " s1\n    enabled = true\n" +
+                   "object id-oc-job 7 " + printer + "\n    1.0.10175.1.3.1.0 = 7\n" +
+                   "    1.0.10175.1.3.1.43 = " + printer + "\n";
+    ws.write("objects.txt", objects);
+    SimulatorProcess sim{{"--objects", ws.path("objects.txt")}};
+    ASSERT_TRUE(sim.start());
+    XnObject::setRemoteHostAddress(Str("127.0.0.1"), sim.port());
+    const auto described = [&](const std::string& name) {
+        const Answer a = rawRequest(sim, std::string("zC\x07\nzc") + PRINTER + "\nzO" + name +
+                                             "\nzx1.3.57.0.4.3.3.999.7=1.0.10175.1.3.0.1 enabled\n");
+        EXPECT_EQ(a.rc, 0) << name << ": " << a.error;
+        return a.out;
+    };
+    EXPECT_EQ(described("pa"), "1.0.10175.1.3.0.1 = \"pa of s2\"\nenabled = \"true\"\n");
+    for (const char* server : {"s1", "s2", "s3"})
+        EXPECT_EQ(described(std::string(server) + ":pa"),
+                  std::string("1.0.10175.1.3.0.1 = \"pa of ") + server +
+                      "\"\nenabled = \"true\"\n");
+
+    // The command-line program's road: the first pa is disabled, the others are not.
+    ProgramRun xndisable;
+    xndisable.path = std::string(XN_BINARY_DIR) + "/xndisable";
+    xndisable.args = {"pa"};
+    xndisable.environment = {{"XNHOST", "127.0.0.1"},
+                             {"XN_SOCKET", sim.portText()},
+                             {"XN_REGISTRY", ws.path("registry")}};
+    ASSERT_EQ(xndisable.run().exitCode, 0);
+    EXPECT_EQ(described("s2:pa"), "1.0.10175.1.3.0.1 = \"pa of s2\"\nenabled = \"false\"\n");
+    EXPECT_EQ(described("s1:pa"), "1.0.10175.1.3.0.1 = \"pa of s1\"\nenabled = \"true\"\n");
+
+    // Job 7 of p2 moved before job 7 of p1 is the first job 7 now.
+    XnJob second;
+    second.setUserName(Str("u@h"));
+    second.setObjectName(Str("p2:7"));
+    Str message;
+    ASSERT_EQ(second.reorder(Str("p1:7"), XnObject::SCHEDULE_BEFORE, message), 0) << message.ptr();
+    ProgramRun xnls = xndisable;
+    xnls.path = std::string(XN_BINARY_DIR) + "/xnls";
+    xnls.args = {"7"};
+    const ProgramResult listed = xnls.run();
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("\n7    p2 "), std::string::npos) << listed.out;
+    const Answer job = rawRequest(sim, std::string("zC\x07\nzc") + JOB +
+                                           "\nzO7\nzx1.3.57.0.4.3.3.999.7=1.0.10175.1.3.1.43\n");
+    EXPECT_EQ(job.out, "1.0.10175.1.3.1.43 = \"p2\"\n") << job.error;
 }
 
 // Moves of every kind, at random and in runs into one place (each of which halves the room
