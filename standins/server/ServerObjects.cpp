@@ -731,12 +731,16 @@ void ServerObjects::spread(Owned::iterator first, Owned::iterator last, std::uin
     }
     if (journal_) {
         const auto within = [&](std::uint64_t order) { return order >= low && order <= high; };
+        const auto carry = [&](ServerObject& was) {
+            if (within(was.order)) {
+                was.order = renamed(was.order);
+                lastOrder = std::max(lastOrder, was.order);
+            }
+        };
         for (auto& [object, was] : journal_->before)
-            if (within(was.order))
-                was.order = renamed(was.order);
+            carry(was);
         for (ServerObject& was : journal_->destroyed)
-            if (within(was.order))
-                was.order = renamed(was.order);
+            carry(was);
     }
 }
 
