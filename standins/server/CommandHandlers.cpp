@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "JobStore.h"
@@ -69,17 +69,20 @@ struct ValueRule {
 };
 
 const ValueRule valueRules[] = {
-    {JOB_PRIORITY,
-     [](const std::string& v) {
-         return v.size() <= 3 && !v.empty() &&
-                v.find_first_not_of("0123456789") == std::string::npos &&
-                std::stoi(v) >= 1 && std::stoi(v) <= 100;
-     },
-     "one whole number from 1 to 100"},
-    {ENABLED, [](const std::string& v) { return v == "true" || v == "false"; },
-     "true or false"},
-    {JOB_HOLD, [](const std::string& v) { return v == TRUE_VALUE || v == FALSE_VALUE; },
-     "the identifier of true or of false"},
+    {.identifier = JOB_PRIORITY,
+     .takes =
+         [](const std::string& v) {
+             return v.size() <= 3 && !v.empty() &&
+                    v.find_first_not_of("0123456789") == std::string::npos &&
+                    std::stoi(v) >= 1 && std::stoi(v) <= 100;
+         },
+     .said = "one whole number from 1 to 100"},
+    {.identifier = ENABLED,
+     .takes = [](const std::string& v) { return v == "true" || v == "false"; },
+     .said = "true or false"},
+    {.identifier = JOB_HOLD,
+     .takes = [](const std::string& v) { return v == TRUE_VALUE || v == FALSE_VALUE; },
+     .said = "the identifier of true or of false"},
 };
 
 // An identifier: numbers separated by dots.
@@ -118,10 +121,14 @@ struct CommandOptions {
 };
 
 const CommandOptions commandOptions[] = {
-    {XnObject::XN_PR, "Px", true},        {XnObject::XN_LS, "P", false},
-    {XnObject::XN_Q, "P", false},         {XnObject::XN_CLEAN, "P", false},
-    {XnObject::XN_RESUBMIT, "P", false},  {XnObject::XN_MOD, "x", false},
-    {XnObject::XN_SET, "x", false},       {XnObject::XN_CREATE, "x", false},
+    {.code = XnObject::XN_PR, .letters = "Px", .standardInput = true},
+    {.code = XnObject::XN_LS, .letters = "P", .standardInput = false},
+    {.code = XnObject::XN_Q, .letters = "P", .standardInput = false},
+    {.code = XnObject::XN_CLEAN, .letters = "P", .standardInput = false},
+    {.code = XnObject::XN_RESUBMIT, .letters = "P", .standardInput = false},
+    {.code = XnObject::XN_MOD, .letters = "x", .standardInput = false},
+    {.code = XnObject::XN_SET, .letters = "x", .standardInput = false},
+    {.code = XnObject::XN_CREATE, .letters = "x", .standardInput = false},
 };
 
 // The lines of the user's options and operands: those after the program's own, which end with
@@ -147,7 +154,7 @@ bool helpAsked(const Request& request)
 // value; empty when it takes them all.
 std::string optionRefusal(const Request& request)
 {
-    CommandOptions taken{request.code, "", false};
+    CommandOptions taken{.code = request.code, .letters = "", .standardInput = false};
     for (const CommandOptions& options : commandOptions)
         if (options.code == request.code)
             taken = options;
@@ -157,7 +164,7 @@ std::string optionRefusal(const Request& request)
         if (key == '-')
             return "5010-015 Unknown option " + (value == "-" ? value : "--" + value) + ".\n";
         const std::string option = std::string("-") + key;
-        if (std::strchr(taken.letters, key) == nullptr)
+        if (std::string_view(taken.letters).find(key) == std::string_view::npos)
             return "5010-015 Unknown option " + option + ".\n";
         if (value.empty())
             return "5010-016 Option " + option + " needs a value.\n";
