@@ -55,7 +55,10 @@ const char* const DESCRIPTION =
     "  --interface-version N the interface version the server answers with\n"
     "  --events off          leave the event daemon out\n"
     "  --timeout MS          how long a message from a client may take (100 s by default)\n"
-    "  --help                this text\n";
+    "  --help                this text\n"
+    "\n"
+    "The options of the command-line programs that it takes are shown by any of them with\n"
+    "--help (xnls --help); it refuses the others, as a server does.\n";
 
 // What is not understood is refused, with the usage.
 int usageError(const std::string& problem)

@@ -159,6 +159,100 @@ TEST_F(CommandHandlerTest, FailuresAreServerErrorText)
     EXPECT_EQ(run("xnls", {"3"}).err, "xnls: there is no job or printer 3\n");
 }
 
+// Options, attributes and values that a command does not take are refused whole with the
+// server's message, as a server refuses what it does not know: no job is made or changed.
+TEST_F(CommandHandlerTest, WhatTheServerDoesNotTakeIsRefusedAndChangesNothing)
+{
+    const std::string jobs = run("xnls", {}).out;
+    const std::string priority = "xnmod: 5010-018 Invalid value \"";
+    const std::string number = "\" for attribute priority: it takes one whole number from 1 to 100.\n";
+    const struct {
+        std::string name;
+        std::vector<std::string> args;
+        std::string err;
+    } refusals[] = {
+        {"xnpr", {"--bogus", "a.txt"}, "xnpr: 5010-015 Unknown option --bogus.\n"},
+        {"xnpr", {"-Q", "a.txt"}, "xnpr: 5010-015 Unknown option -Q.\n"},
+        {"xnpr", {"a.txt", "-P"}, "xnpr: 5010-016 Option -P needs a value.\n"},
+        {"xnpr", {"-P", "p1", "-x", "", "a.txt"}, "xnpr: 5010-016 Option -x needs a value.\n"},
+        {"xnpr", {"-P", "p1", "-x", "priority=abc", "a.txt"},
+         "xnpr: 5010-018 Invalid value \"abc\" for attribute priority: it takes one whole number "
+         "from 1 to 100.\n"},
+        {"xnls", {"-x", "job-name=a"}, "xnls: 5010-015 Unknown option -x.\n"},
+        {"xnls", {"-"}, "xnls: 5010-015 Unknown option -.\n"},
+        {"xnls", {"--"}, "xnls: 5010-015 Unknown option --.\n"},
+        {"xnrm", {"-P", "p1", "1"}, "xnrm: 5010-015 Unknown option -P.\n"},
+        {"xnclean", {"-P"}, "xnclean: 5010-016 Option -P needs a value.\n"},
+        {"xnmod", {"1", "-x", "bogus=3"}, "xnmod: 5010-017 Unknown attribute bogus.\n"},
+        {"xnmod", {"-x", "1..2=3", "1"}, "xnmod: 5010-017 Unknown attribute 1..2.\n"},
+        {"xnmod", {"-x", "job-name=ok", "-x", "x.1=3", "1"},
+         "xnmod: 5010-017 Unknown attribute x.1.\n"},
+        {"xnmod", {"1", "-x", "priority=abc"}, priority + "abc" + number},
+        {"xnmod", {"-x", "priority=0", "1"}, priority + "0" + number},
+        {"xnmod", {"-x", "priority=101", "1"}, priority + "101" + number},
+        {"xnmod", {"-x", "priority=-5", "1"}, priority + "-5" + number},
+        {"xnmod", {"-x", "priority=5 6", "1"}, priority + "5 6" + number},
+        {"xnmod", {"-x", "priority=", "1"}, priority + number},
+        {"xnmod", {"-x", "1.0.10175.1.3.1.35=x", "1"},
+         "xnmod: 5010-018 Invalid value \"x\" for attribute 1.0.10175.1.3.1.35: it takes one "
+         "whole number from 1 to 100.\n"},
+        {"xnmod", {"-x", "1.0.10175.1.3.1.32=yes", "1"},
+         "xnmod: 5010-018 Invalid value \"yes\" for attribute 1.0.10175.1.3.1.32: it takes the "
+         "identifier of true or of false.\n"},
+        {"xnset", {"-x", "enabled=maybe", "p1"},
+         "xnset: 5010-018 Invalid value \"maybe\" for attribute enabled: it takes true or "
+         "false.\n"},
+    };
+    for (const auto& refused : refusals) {
+        const ProgramResult result = run(refused.name, refused.args);
+        EXPECT_EQ(result.exitCode, 1) << refused.name << " " << refused.err;
+        EXPECT_EQ(result.out, "") << refused.name;
+        EXPECT_EQ(result.err, refused.err) << refused.name;
+    }
+    EXPECT_EQ(run("xnls", {}).out, jobs);
+    for (const std::string& line : sim.log())
+        EXPECT_NE(line.rfind("ask ", 0), 0u) << "a refused print asked for a file: " << line;
+
+    // What the server takes, at the edges of what it takes.
+    const struct {
+        std::string name;
+        std::vector<std::string> args;
+        std::string out;
+    } taken[] = {
+        {"xnmod", {"-x", "priority=1", "-x", "job-name=edge", "1"}, "Job 1 modified.\n"},
+        {"xnmod", {"-x", "priority=100", "2"}, "Job 2 modified.\n"},
+        {"xnmod", {"-x", "priority==", "2"}, "Job 2 modified.\n"},
+        {"xnset", {"-x", "enabled=false", "p2"}, "p2 changed.\n"},
+        {"xnpr", {"-P", "p1", "-x", "priority=7", "-"}, "Job 3 submitted to printer p1 (1 document).\n"},
+    };
+    for (const auto& take : taken) {
+        const ProgramResult result = run(take.name, take.args, "piped\n");
+        EXPECT_EQ(result.exitCode, 0) << take.name << ": " << result.err;
+        EXPECT_EQ(result.out, take.out) << take.name;
+    }
+    const std::string listed = run("xnls", {"1", "2", "3"}).out;
+    EXPECT_NE(listed.find("\n1    p1       pending  1 "), std::string::npos) << listed;
+    EXPECT_NE(listed.find("\n2    p1       held     - "), std::string::npos) << listed;
+    EXPECT_NE(listed.find("\n3    p1       pending  7 "), std::string::npos) << listed;
+
+    // -h asks for the help as --help does, whatever else is given.
+    for (const std::vector<std::string>& asked :
+         {std::vector<std::string>{"-h"}, std::vector<std::string>{"--bogus", "--help"}}) {
+        const ProgramResult help = run("xnrm", asked);
+        EXPECT_EQ(help.exitCode, 0) << help.err;
+        EXPECT_EQ(help.out.rfind("The print server simulator understands", 0), 0u) << help.out;
+    }
+}
+
+// A job resubmitted to another printer goes to the end of that printer's jobs, by either road.
+TEST_F(CommandHandlerTest, AResubmittedJobGoesToTheEndOfItsNewPrinter)
+{
+    ASSERT_EQ(run("xnpr", {"-P", "p2", "a.txt"}).exitCode, 0);
+    ASSERT_EQ(run("xnresubmit", {"-P", "p2", "1"}).exitCode, 0);
+    const std::string listed = run("xnls", {"-P", "p2"}).out;
+    EXPECT_LT(listed.find("\n3 "), listed.find("\n1 ")) << listed;
+}
+
 // What a job's printer and the job's own attributes make of a print: a disabled printer refuses
 // it, hold keeps it held, its owner is the user who sent it, and it goes when its printer does.
 TEST_F(CommandHandlerTest, ThePrinterAndTheJobDecideWhatBecomesOfAPrint)

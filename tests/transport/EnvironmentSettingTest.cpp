@@ -103,4 +103,20 @@ TEST(EnvironmentSetting, SelectTimeOutsNotUnderstoodAreSaidAndKeepTheReadersTime
     }
 }
 
+// How long something took is said to the nearest tenth of a second.
+TEST(EnvironmentSetting, TimesTakenAreSaidToTheNearestTenth)
+{
+    const struct {
+        long milliseconds;
+        const char* said;
+    } rows[] = {
+        {0, "0 seconds"},         {49, "0 seconds"},         {50, "0.1 seconds"},
+        {149, "0.1 seconds"},     {150, "0.2 seconds"},      {949, "0.9 seconds"},
+        {950, "1 second"},        {1049, "1 second"},        {1050, "1.1 seconds"},
+        {12345, "12.3 seconds"},  {12350, "12.4 seconds"},   {99999, "100 seconds"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(EnvironmentSetting::tenthsText(row.milliseconds), row.said) << row.milliseconds;
+}
+
 } // namespace

@@ -802,7 +802,8 @@ TEST(XnClientTimeOut, SteadyTextsArriveAndDrippedOnesEnd)
             EXPECT_TRUE(std::regex_search(
                 error.ptr(),
                 std::regex("The server 127\\.0\\.0\\.1:" + std::to_string(peer.port()) +
-                           " answered too slowly: [1-9][0-9]* bytes arrived in [0-9.]+ seconds?, "
+                           " answered too slowly: [1-9][0-9]* bytes arrived in [0-9]+(\\.[0-9])? "
+                           "seconds?, "
                            "less than 1 KiB in each 0\\.3 seconds\\.")))
                 << error.ptr();
             EXPECT_LT(took, 3 * timeout);

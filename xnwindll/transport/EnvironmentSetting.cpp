@@ -76,6 +76,11 @@ std::string secondsText(long milliseconds)
     return text + (milliseconds == 1000 ? " second" : " seconds");
 }
 
+std::string tenthsText(long milliseconds)
+{
+    return secondsText((milliseconds + 50) / 100 * 100);
+}
+
 long selectTimeout(long fallbackMilliseconds)
 {
     const std::optional<std::uint64_t> seconds =

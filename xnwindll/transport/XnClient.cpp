@@ -496,11 +496,10 @@ void XnClient::exchangeFailure(Str& text)
     buffer[0] = 0;
     const Str& insert = number == XN_CANNOT_CONNECT ? portText : serverText;
     if (cause == LPDFailure::tooSlow) {
-        // What came, in how long: to the tenth of a second.
+        // What came, in how long.
         const LPDSlowRead& slow = protocol->slowRead();
         const std::string bytes = std::to_string(slow.bytes);
-        const std::string took =
-            EnvironmentSetting::secondsText((slow.milliseconds + 50) / 100 * 100);
+        const std::string took = EnvironmentSetting::tenthsText(slow.milliseconds);
         const std::string stretch = EnvironmentSetting::secondsText(slow.timeoutMilliseconds);
         if (writeMsgToBuffer(XN_SERVER_TOO_SLOW, buffer, insert.ptr(), bytes.c_str(), took.c_str(),
                              stretch.c_str()) == 0) {
