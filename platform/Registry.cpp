@@ -1,5 +1,7 @@
 #include "Registry.h"
 
+#include "ProcessStart.h"
+
 #include "FaultHooks.h"
 #include "StoreFile.h"
 
@@ -250,7 +252,7 @@ LONG readFault()
 // file and one problem: every reader parses a store afresh until it has settled, and one fault
 // is one line however often it is read. A later change of the file, or another fault, is said
 // again.
-void warnStoreProblem(const std::string& path, const struct stat* seen)
+void warnStoreProblem(const std::string& path, const struct stat* seen, bool changing)
 {
     static std::mutex warnedMutex;
     static std::string warned;
@@ -274,8 +276,9 @@ void warnStoreProblem(const std::string& path, const struct stat* seen)
             return;
         warned = key;
     }
-    std::fprintf(stderr, "registry %s: %s; store left unchanged\n", path.c_str(),
-                 storeProblem.c_str());
+    std::fprintf(stderr, "%s: the registry store %s cannot be used: %s%s\n", ProgramName(),
+                 path.c_str(), storeProblem.c_str(),
+                 changing ? "; it is left unchanged" : "");
 }
 
 // The store's text as a writer changes it. A change replaces only the bytes of the lines it
@@ -374,7 +377,7 @@ private:
 // Reads the store's text. With `identity`, the status of the file when one was read whole,
 // else nullopt; `seen` receives it too, for a report of what is wrong with it.
 LONG readStore(const std::string& path, std::string& content, struct stat& seen,
-               std::optional<struct stat>* identity)
+               std::optional<struct stat>* identity, bool changing)
 {
     if (identity)
         identity->reset();
@@ -390,7 +393,7 @@ LONG readStore(const std::string& path, std::string& content, struct stat& seen,
             return static_cast<LONG>(ErrorFromErrno(err));
         }
         storeProblem = err == EINVAL ? "not a regular file" : "larger than a registry can be";
-        warnStoreProblem(path, nullptr);
+        warnStoreProblem(path, nullptr, changing);
         return ERROR_BADDB;
     }
     if (identity)
@@ -405,7 +408,7 @@ LONG readStore(const std::string& path, std::string& content, struct stat& seen,
 // is malformed; `lines` is the number of lines.
 template <class OnKey, class OnValue>
 size_t parseStore(std::string_view content, OnKey key, OnValue value, size_t& lines,
-                  std::vector<size_t>* starts)
+                  std::vector<size_t>* starts, const char** why)
 {
     // The first of the comment lines just passed (npos when the last line was none).
     size_t comments = std::string::npos;
@@ -427,37 +430,49 @@ size_t parseStore(std::string_view content, OnKey key, OnValue value, size_t& li
                 comments = index;
             continue;
         }
-        bool ok = false;
+        const char* wrong = nullptr;
         if (line.front() == '[' && line.back() == ']') {
             // A NUL would end the name as a key path is used: such a name cannot be kept whole.
             const std::string name =
                 joinPath("", std::string(line.substr(1, line.size() - 2)).c_str());
-            ok = !name.empty() && line.find('\0') == std::string::npos;
-            if (ok) {
+            if (line.find('\0') != std::string::npos)
+                wrong = "its key name holds a NUL byte";
+            else if (name.empty())
+                wrong = "its key has no name";
+            if (!wrong) {
                 key(name, comments != std::string::npos ? comments : index, index);
                 inKey = true;
             }
-        } else if (inKey) {
+        } else if (!inKey) {
+            wrong = "it stands before the first key line [KEY] and is no comment";
+        } else {
             size_t pos = 0;
-            ok = readQuoted(line, pos, parsed.name) && pos < line.size() && line[pos] == '=' &&
-                 parseValue(line.substr(pos + 1), parsed);
+            if (!readQuoted(line, pos, parsed.name))
+                wrong = "it is neither a key line [KEY] nor a value line \"NAME\"=VALUE";
+            else if (pos >= line.size() || line[pos] != '=')
+                wrong = "the value's name is not followed by =";
+            else if (!parseValue(line.substr(pos + 1), parsed))
+                wrong = "the value is none of \"TEXT\", dword:HHHHHHHH or hex:HH,HH...";
             parsed.line = index;
-            if (ok)
+            if (!wrong)
                 value(parsed);
         }
         comments = std::string::npos;
-        if (!ok)
+        if (wrong) {
+            *why = wrong;
             return index + 1;
+        }
     }
     lines = index;
     return 0;
 }
 
-// Says which line of the store is malformed.
-LONG malformedStore(const std::string& path, const struct stat& seen, size_t line)
+// Says which line of the store is malformed, and why.
+LONG malformedStore(const std::string& path, const struct stat& seen, size_t line, const char* why,
+                    bool changing)
 {
-    storeProblem = "line " + std::to_string(line) + " is malformed";
-    warnStoreProblem(path, &seen);
+    storeProblem = "line " + std::to_string(line) + " is malformed: " + why;
+    warnStoreProblem(path, &seen, changing);
     return ERROR_BADDB;
 }
 
@@ -472,9 +487,10 @@ LONG loadStore(const std::string& path, Store& store,
     std::string content;
     struct stat seen {
     };
-    if (LONG rc = readStore(path, content, seen, identity))
+    if (LONG rc = readStore(path, content, seen, identity, text != nullptr))
         return rc;
     size_t lines = 0;
+    const char* why = "";
     const size_t bad = parseStore(
         content,
         [&](const std::string& name, size_t first, size_t header) {
@@ -483,12 +499,13 @@ LONG loadStore(const std::string& path, Store& store,
             store.push_back(Section{name, {}, first, header, 0});
         },
         [&](const Value& value) { store.back().values.push_back(value); }, lines,
-        text ? &text->starts : nullptr);
+        text ? &text->starts : nullptr, &why);
     if (bad) {
         store.clear();
+        const bool changing = text != nullptr;
         if (text)
             *text = StoreText();
-        return malformedStore(path, seen, bad);
+        return malformedStore(path, seen, bad, why, changing);
     }
     if (!store.empty())
         store.back().end = lines;
@@ -843,21 +860,22 @@ std::shared_ptr<const Snapshot> readSnapshot(const std::string& path,
     struct stat seen {
     };
     size_t bad = 0;
+    const char* why = "";
     {
         std::string content;
-        snapshot->rc = readStore(path, content, seen, identity);
+        snapshot->rc = readStore(path, content, seen, identity, false);
         size_t lines = 0;
         if (!snapshot->rc) {
             snapshot->reserve(content.size());
             bad = parseStore(
                 content,
                 [&](const std::string& name, size_t, size_t) { snapshot->addSection(name); },
-                [&](const Value& value) { snapshot->addValue(value); }, lines, nullptr);
+                [&](const Value& value) { snapshot->addValue(value); }, lines, nullptr, &why);
         }
     }
     if (bad) {
         snapshot = std::make_shared<Snapshot>();
-        snapshot->rc = malformedStore(path, seen, bad);
+        snapshot->rc = malformedStore(path, seen, bad, why, false);
     }
     snapshot->finish();
     snapshot->problem = storeProblem;

@@ -749,24 +749,26 @@ TEST_F(RegistryTest, MalformedStoreIsReportedAndKept)
         std::string content;
         const char* problem;
     } rows[] = {
-        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\nthis is not a value\n", "line 2 is malformed"},
-        {"; comment\n\n\"Orphan\"=\"value before any key\"\n", "line 3 is malformed"},
-        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"Unclosed\"=\"text\n", "line 2 is malformed"},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\nthis is not a value\n", "line 2 is malformed: it is neither a key line [KEY] nor a value line \"NAME\"=VALUE"},
+        {"; comment\n\n\"Orphan\"=\"value before any key\"\n",
+         "line 3 is malformed: it stands before the first key line [KEY] and is no comment"},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"Unclosed\"=\"text\n", "line 2 is malformed: the value is none of \"TEXT\", dword:HHHHHHHH or hex:HH,HH..."},
         {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"A\"=dword:1\n\"N\"=dword:123456789\n",
-         "line 3 is malformed"},
-        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:0g\n", "line 2 is malformed"},
-        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:01,0\n", "line 2 is malformed"},
-        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:01;02\n", "line 2 is malformed"},
-        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:01,\n\"C\"=dword:\n", "line 3 is malformed"},
-        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"C\"=dword:12x4\n", "line 2 is malformed"},
-        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"D\"=text\n", "line 2 is malformed"},
-        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"E\"\n", "line 2 is malformed"},
-        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"E\\", "line 2 is malformed"},
-        {"[]\n", "line 1 is malformed"},
+         "line 3 is malformed: the value is none of \"TEXT\", dword:HHHHHHHH or hex:HH,HH..."},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:0g\n", "line 2 is malformed: the value is none of \"TEXT\", dword:HHHHHHHH or hex:HH,HH..."},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:01,0\n", "line 2 is malformed: the value is none of \"TEXT\", dword:HHHHHHHH or hex:HH,HH..."},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:01;02\n", "line 2 is malformed: the value is none of \"TEXT\", dword:HHHHHHHH or hex:HH,HH..."},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:01,\n\"C\"=dword:\n", "line 3 is malformed: the value is none of \"TEXT\", dword:HHHHHHHH or hex:HH,HH..."},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"C\"=dword:12x4\n", "line 2 is malformed: the value is none of \"TEXT\", dword:HHHHHHHH or hex:HH,HH..."},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"D\"=text\n", "line 2 is malformed: the value is none of \"TEXT\", dword:HHHHHHHH or hex:HH,HH..."},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"E\"\n",
+         "line 2 is malformed: the value's name is not followed by ="},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"E\\", "line 2 is malformed: it is neither a key line [KEY] nor a value line \"NAME\"=VALUE"},
+        {"[]\n", "line 1 is malformed: its key has no name"},
         // A key name that a NUL would cut at the next write.
         {std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE]\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Configura") +
              std::string(2, '\0') + "tion]\n\"A\"=\"1\"\n",
-         "line 2 is malformed"},
+         "line 2 is malformed: its key name holds a NUL byte"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.problem);
@@ -815,10 +817,10 @@ TEST_F(RegistryTest, AFaultIsSaidOncePerStateOfTheStore)
         std::string line;
     } states[] = {
         {"first", [&] { return replace("[HKEY_LOCAL_MACHINE\\SOFTWARE]\nnot a value\n"); },
-         path + ": line 2 is malformed"},
+         path + ": line 2 is malformed: it is neither a key line [KEY] nor a value line \"NAME\"=VALUE"},
         {"replaced, the same size and message",
          [&] { return replace("[HKEY_LOCAL_MACHINE\\SOFTWARE]\nnot a VALUE\n"); },
-         path + ": line 2 is malformed"},
+         path + ": line 2 is malformed: it is neither a key line [KEY] nor a value line \"NAME\"=VALUE"},
         {"written in place, another message",
          [&] {
              std::FILE* store = std::fopen(path.c_str(), "w");
@@ -827,13 +829,13 @@ TEST_F(RegistryTest, AFaultIsSaidOncePerStateOfTheStore)
                                store) >= 0 &&
                     std::fclose(store) == 0;
          },
-         path + ": line 3 is malformed"},
+         path + ": line 3 is malformed: it is neither a key line [KEY] nor a value line \"NAME\"=VALUE"},
         {"another name of the same file",
          [&] {
              return ::symlink(path.c_str(), ws.path("other").c_str()) == 0 &&
                     setenv("XN_REGISTRY", ws.path("other").c_str(), 1) == 0;
          },
-         ws.path("other") + ": line 3 is malformed"},
+         ws.path("other") + ": line 3 is malformed: it is neither a key line [KEY] nor a value line \"NAME\"=VALUE"},
         {"too large",
          [&] {
              return ::truncate(large.c_str(), 17 << 20) == 0 &&
@@ -868,7 +870,9 @@ TEST_F(RegistryTest, AFaultIsSaidOncePerStateOfTheStore)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     std::vector<std::string> expected;
     for (const auto& state : states)
-        expected.push_back("registry " + state.line + "; store left unchanged");
+        expected.push_back("platform_RegistryTest: the registry store " +
+                           state.line.substr(0, state.line.find(": ")) + " cannot be used: " +
+                           state.line.substr(state.line.find(": ") + 2));
     EXPECT_EQ(ws.lines("errors"), expected);
 }
 

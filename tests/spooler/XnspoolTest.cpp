@@ -23,6 +23,26 @@ namespace fs = std::filesystem;
 namespace
 {
 
+// What a store's line that is no key and no value is said to be.
+const std::string notALine =
+    "line 2 is malformed: it is neither a key line [KEY] nor a value line \"NAME\"=VALUE";
+
+// Standard error without the registry's own lines about a store it cannot use, which come once
+// from the platform beside the program's own line.
+std::string withoutStoreLines(const std::string& err)
+{
+    std::string own;
+    size_t at = 0;
+    while (at < err.size()) {
+        const size_t end = std::min(err.find('\n', at), err.size());
+        const std::string line = err.substr(at, end - at);
+        if (line.rfind("xnspool: the registry store ", 0) != 0)
+            own += line + "\n";
+        at = end + 1;
+    }
+    return own;
+}
+
 std::string randomBytes(size_t n)
 {
     std::mt19937 generator(7);
@@ -309,7 +329,8 @@ TEST_P(XnspoolTest, NoSpoolFolderNoSpoolFile)
     };
     const Case cases[] = {
         {"cut in the middle of a line", [&] { ws.write("registry", cut); },
-         storeFault + "line " + std::to_string(cutLine) + " is malformed.\n"},
+         storeFault + "line " + std::to_string(cutLine) +
+             " is malformed: the value is none of \"TEXT\", dword:HHHHHHHH or hex:HH,HH....\n"},
         {"a folder",
          [&] {
              fs::remove(ws.path("registry"));
@@ -354,7 +375,8 @@ TEST_P(XnspoolTest, NoSpoolFolderNoSpoolFile)
         const ProgramResult printed = run.run();
         EXPECT_EQ(printed.exitCode, 1) << printed.err;
         EXPECT_THAT(printed.err, ::testing::HasSubstr(c.line));
-        EXPECT_EQ(printed.err.find("xnspool:"), printed.err.rfind("xnspool:")) << "said once";
+        const std::string own = withoutStoreLines(printed.err);
+        EXPECT_EQ(own.find("xnspool:"), own.rfind("xnspool:")) << "said once";
         EXPECT_THAT(printed.err, ::testing::Not(::testing::HasSubstr("host name")));
         for (const auto& entry : fs::directory_iterator(ws.dir()))
             EXPECT_NE(entry.path().extension(), ".SPL") << entry.path();
@@ -463,16 +485,17 @@ TEST_P(XnspoolTest, RegistryFaultsAreNamedOnce)
     EXPECT_EQ(malformed.exitCode, 1);
     const std::string line = "xnspool: EnumPorts failed (error 1009): The configuration registry "
                              "database is corrupt: the registry store " +
-                             ws.path("registry") + ": line 2 is malformed.\n";
+                             ws.path("registry") + ": " + notALine + ".\n";
     EXPECT_THAT(malformed.err, ::testing::HasSubstr(line));
-    EXPECT_EQ(malformed.err.find("xnspool:"), malformed.err.rfind("xnspool:")) << malformed.err;
+    const std::string ownLines = withoutStoreLines(malformed.err);
+    EXPECT_EQ(ownLines.find("xnspool:"), ownLines.rfind("xnspool:")) << malformed.err;
     // show-port reads the store itself: its fault is named, not taken for a missing port.
     ProgramResult shown = ws.xnspool(GetParam(), {"show-port", "LV1:"});
     EXPECT_EQ(shown.exitCode, 1);
     EXPECT_THAT(shown.err, ::testing::HasSubstr(
                                "xnspool: the port \"LV1:\" cannot be read (error 1009): The "
                                "configuration registry database is corrupt: the registry store " +
-                               ws.path("registry") + ": line 2 is malformed.\n"));
+                               ws.path("registry") + ": " + notALine + ".\n"));
     EXPECT_THAT(shown.err, ::testing::Not(::testing::HasSubstr("there is no port")));
 
     // A print reads the store on several roads: the platform says the fault once, and
@@ -480,10 +503,11 @@ TEST_P(XnspoolTest, RegistryFaultsAreNamedOnce)
     ProgramResult printed = ws.xnspool(GetParam(), {"print", "--port", "LV1:", ws.path("doc")});
     EXPECT_EQ(printed.exitCode, 1);
     EXPECT_THAT(printed.err, ::testing::HasSubstr("registry store " + ws.path("registry") +
-                                                  ": line 2 is malformed.\n"));
-    EXPECT_EQ(printed.err.find("xnspool:"), printed.err.rfind("xnspool:")) << printed.err;
-    const std::string platformLine =
-        "registry " + ws.path("registry") + ": line 2 is malformed; store left unchanged\n";
+                                                  ": " + notALine + ".\n"));
+    const std::string own = withoutStoreLines(printed.err);
+    EXPECT_EQ(own.find("xnspool:"), own.rfind("xnspool:")) << printed.err;
+    const std::string platformLine = "xnspool: the registry store " + ws.path("registry") +
+                                     " cannot be used: " + notALine + "\n";
     for (const ProgramResult* run : {&malformed, &shown, &printed}) {
         const size_t first = run->err.find(platformLine);
         EXPECT_NE(first, std::string::npos) << run->err;
