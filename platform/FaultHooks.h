@@ -47,5 +47,7 @@ bool PlatformFaulted(const char* name, const char* subject = nullptr);
 // Points: "enumports.sized" (the monitor has answered an enumeration with the size it needs),
 // "addport.named" (the port-name dialog has ended with a name, the port is not made yet),
 // "log.measured" (a bounded log was found full, before its lock is asked for), "log.rotating"
-// (the log is about to be renamed to its older copy, under its lock).
+// (the log is about to be renamed to its older copy, under its lock), "print.started" (xnspool
+// has added a job, before the document's first byte is read), "print.spooled" (its input has
+// ended, the job is not yet handed over), "print.ended" (every job ended, before the run does).
 void PlatformHoldPoint(const char* name);
