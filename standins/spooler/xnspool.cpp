@@ -516,9 +516,7 @@ public:
     int stopCame()
     {
         std::lock_guard<std::mutex> hold(lock);
-        if (first.load() == 0)
-            first.store(takePending());
-        return first.load();
+        return takeFirst();
     }
     // Readable once a stop signal came.
     int wakeDescriptor() const { return wake[0]; }
@@ -536,9 +534,7 @@ public:
     bool sendingBegins(const std::string& spoolFile)
     {
         std::lock_guard<std::mutex> hold(lock);
-        if (first.load() == 0)
-            first.store(takePending());
-        if (first.load() != 0)
+        if (takeFirst() != 0)
             return false;
         current.spoolFile = spoolFile;
         current.sending = true;
@@ -609,6 +605,14 @@ private:
                 continue;
             return 0;
         }
+    }
+
+    // The first stop signal, taken now when none was recorded yet. Under the lock.
+    int takeFirst()
+    {
+        if (first.load() == 0)
+            first.store(takePending());
+        return first.load();
     }
 
     void closeAll()
