@@ -48,5 +48,8 @@ bool PlatformFaulted(const char* name, const char* subject = nullptr);
 // "addport.named" (the port-name dialog has ended with a name, the port is not made yet),
 // "log.measured" (a bounded log was found full, before its lock is asked for), "log.rotating"
 // (the log is about to be renamed to its older copy, under its lock), "store.written" (a
-// registry or profile file's temporary copy is written whole and synced, not yet renamed).
+// registry or profile file's temporary copy is written whole and synced, not yet renamed),
+// "print.started" (xnspool has added a job, before the document's first byte is read),
+// "print.spooled" (its input has ended, the job is not yet handed over), "print.ended" (every
+// job ended, before the run does).
 void PlatformHoldPoint(const char* name);

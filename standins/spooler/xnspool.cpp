@@ -18,10 +18,12 @@
 // monitor showed (its job status), or the failing call with its error text; when the monitor
 // kept the job's spool file, the line names it and how to print it again. print, configure-port
 // and delete-port take only a port the monitor lists. SIGINT or SIGTERM while a document is
-// spooled cancels its job (the monitor removes its spool file); one while a job is sent lets it
-// end, a second one ends xnspool at once. Either way the program ends with 128 and the signal's
+// spooled, up to its hand-over, cancels its job (the monitor removes its spool file); one while
+// a job is sent lets it end, a second one ends xnspool at once. Either way, and for one that
+// comes after the last job before the run ends, the program ends with 128 and the signal's
 // number, after one line per job of the run has said what became of it.
 #include "CodePage.h"
+#include "FaultHooks.h"
 #include "Identity.h"
 #include "LastError.h"
 #include "Library.h"
@@ -38,6 +40,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,7 +64,9 @@ namespace
 
 const char* const MONITOR_NAME = "Lumaset Vuzedi";
 const char* const REGISTRY_ROOT = "System\\CurrentControlSet\\Control\\Print\\Monitors\\Lumaset Vuzedi";
-const size_t CHUNK = 16384;
+// The pieces handed to WritePort, as large as a spooler of today hands over; larger ones cost
+// more in the kernel's copies than the calls they save.
+const size_t CHUNK = 65536;
 // The longest port name the monitor takes.
 const DWORD PORT_NAME_CHARACTERS = 260;
 
@@ -459,12 +465,14 @@ const char* signalName(int signal)
     return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
 }
 
-// Set once the main thread stands still for good (see StopSignals::abandon).
-volatile std::sig_atomic_t mainParked = 0;
+// Set once the main thread stands still for good (see StopSignals::abandon): by the main
+// thread's handler, read by the watching thread.
+std::atomic<bool> mainParked{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 void parkHere(int)
 {
-    mainParked = 1;
+    mainParked.store(true);
     for (;;)
         pause();
 }
@@ -474,6 +482,9 @@ void parkHere(int)
 // signal broke off would leave a server with part of a job). The first asks xnspool to stop: a
 // document being spooled is cancelled at once, a job being sent is let end. A second one while
 // a job is being sent ends xnspool at once, after the lines of the run's jobs are written.
+// A signal is taken from the kernel and recorded under one lock, by the watching thread or by
+// the main thread where it decides (stopCame), so that a signal sent before a decision is never
+// found neither pending nor recorded.
 class StopSignals
 {
 public:
@@ -487,9 +498,14 @@ public:
     // On the main thread, which blocked the signals (block) before anything started a thread.
     bool start()
     {
-        waited = waitedSignals();
+        const sigset_t waited = waitedSignals();
         if (pipe2(wake, O_CLOEXEC) != 0)
             return false;
+        if (pipe2(quit, O_CLOEXEC) != 0 ||
+            (pending = signalfd(-1, &waited, SFD_NONBLOCK | SFD_CLOEXEC)) < 0) {
+            closeAll();
+            return false;
+        }
         struct sigaction park = {};
         park.sa_handler = parkHere;
         sigemptyset(&park.sa_mask);
@@ -500,19 +516,30 @@ public:
         return true;
     }
 
-    // Ends the watching; signals that come later stay blocked and pending, as the run ends.
+    // Ends the watching. A signal sent before is taken still (the watcher may not have run
+    // since), so that the run's end says it; one that comes later stays blocked and pending, as
+    // the run ends.
     void finish()
     {
         if (!watcher.joinable())
             return;
-        pthread_kill(watcher.native_handle(), quitSignal());
+        const char byte = 1;
+        while (write(quit[1], &byte, 1) < 0 && errno == EINTR) {
+        }
         watcher.join();
-        close(wake[0]);
-        close(wake[1]);
+        stopCame();
+        closeAll();
     }
 
-    // The first stop signal, 0 while none came.
+    // The first stop signal recorded, 0 while none was.
     int stopped() const { return first.load(); }
+    // The first stop signal, taking one that was sent but not yet taken: where the main thread
+    // decides what a signal changes.
+    int stopCame()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return takeFirst();
+    }
     // Readable once a stop signal came.
     int wakeDescriptor() const { return wake[0]; }
 
@@ -524,12 +551,16 @@ public:
         std::lock_guard<std::mutex> hold(lock);
         current = Current{job, head, port, "", false, left, nextFile};
     }
-    // Its spool file, whose sending a second signal ends at once.
-    void sendingBegins(const std::string& spoolFile)
+    // Its spool file, whose sending a second signal ends at once; false, and nothing begins,
+    // when a stop signal came before: the document was still being spooled then.
+    bool sendingBegins(const std::string& spoolFile)
     {
         std::lock_guard<std::mutex> hold(lock);
+        if (takeFirst() != 0)
+            return false;
         current.spoolFile = spoolFile;
         current.sending = true;
+        return true;
     }
     // After EndDocPort returned; never returns when a second signal took the job over.
     void sendingEnded()
@@ -573,7 +604,6 @@ private:
         std::string nextFile;
     };
 
-    static int quitSignal() { return SIGRTMIN + 1; }
     static int parkSignal() { return SIGRTMIN; }
     static sigset_t waitedSignals()
     {
@@ -581,8 +611,39 @@ private:
         sigemptyset(&signals);
         sigaddset(&signals, SIGINT);
         sigaddset(&signals, SIGTERM);
-        sigaddset(&signals, quitSignal());
         return signals;
+    }
+
+    // A stop signal sent to the process (or to the calling thread) and not yet taken, taken
+    // now; 0 when there is none. Under the lock.
+    int takePending()
+    {
+        signalfd_siginfo info{};
+        for (;;) {
+            const ssize_t n = read(pending, &info, sizeof info);
+            if (n == static_cast<ssize_t>(sizeof info))
+                return static_cast<int>(info.ssi_signo);
+            if (n < 0 && errno == EINTR)
+                continue;
+            return 0;
+        }
+    }
+
+    // The first stop signal, taken now when none was recorded yet. Under the lock.
+    int takeFirst()
+    {
+        if (first.load() == 0)
+            first.store(takePending());
+        return first.load();
+    }
+
+    void closeAll()
+    {
+        for (int* descriptor : {&wake[0], &wake[1], &quit[0], &quit[1], &pending}) {
+            if (*descriptor >= 0)
+                close(*descriptor);
+            *descriptor = -1;
+        }
     }
 
     void sayHeld()
@@ -594,29 +655,38 @@ private:
 
     void watch()
     {
+        pollfd waits[2] = {{pending, POLLIN, 0}, {quit[0], POLLIN, 0}};
         for (;;) {
-            int signal = 0;
-            if (sigwait(&waited, &signal) != 0)
-                continue;
-            if (signal == quitSignal())
+            if (poll(waits, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return; // what is pending is taken at the end (finish)
+            }
+            if (waits[1].revents != 0)
                 return;
-            int none = 0;
-            if (first.compare_exchange_strong(none, signal)) {
-                const char byte = 1;
-                while (write(wake[1], &byte, 1) < 0 && errno == EINTR) {
+            int signal = 0;
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                signal = takePending();
+                if (signal == 0)
+                    continue;
+                if (first.load() == 0) {
+                    first.store(signal);
+                    const char byte = 1;
+                    while (write(wake[1], &byte, 1) < 0 && errno == EINTR) {
+                    }
+                    letEnd(signal);
+                    continue;
                 }
-                letEnd(signal);
-                continue;
             }
             abandon(signal);
         }
     }
 
     // The first signal lets a job being sent end: the user hears so at once, and how to end
-    // xnspool sooner.
+    // xnspool sooner. Under the lock.
     void letEnd(int signal)
     {
-        std::lock_guard<std::mutex> hold(lock);
         if (current.sending)
             std::fprintf(stderr,
                          "xnspool: %s came while %s is handed to its server: that is let end; "
@@ -669,7 +739,7 @@ private:
                 before += line;
         }
         pthread_kill(mainThread, parkSignal());
-        for (int i = 0; i < 2000 && !mainParked; ++i)
+        for (int i = 0; i < 2000 && !mainParked.load(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // Only calls that are safe while the main thread stands still, wherever it stands.
         const std::string& line =
@@ -693,8 +763,10 @@ private:
         }
     }
 
-    sigset_t waited{};
     int wake[2] = {-1, -1};
+    int quit[2] = {-1, -1};
+    // The stop signals' descriptor (signalfd): read, a signal is taken.
+    int pending = -1;
     pthread_t mainThread{};
     std::thread watcher;
     std::atomic<int> first{0};
@@ -710,22 +782,25 @@ struct PrintRequest {
 };
 
 // Up to size bytes of the input: 0 at its end, -1 on a failure (errno says which), -2 once a
-// stop signal came, also while the input waits for a producer.
-ssize_t readInput(int input, BYTE* buffer, size_t size, const StopSignals& signals)
+// stop signal came, also while the input waits for a producer. A regular file never keeps a
+// read waiting, so only other inputs are waited on beside the stop signals.
+ssize_t readInput(int input, bool regular, BYTE* buffer, size_t size, const StopSignals& signals)
 {
     pollfd waits[2] = {{input, POLLIN, 0}, {signals.wakeDescriptor(), POLLIN, 0}};
     for (;;) {
         if (signals.stopped())
             return -2;
-        if (poll(waits, 2, -1) < 0) {
-            if (errno == EINTR)
+        if (!regular) {
+            if (poll(waits, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return -1;
+            }
+            if (signals.stopped())
+                return -2;
+            if (waits[0].revents == 0)
                 continue;
-            return -1;
         }
-        if (signals.stopped())
-            return -2;
-        if (waits[0].revents == 0)
-            continue;
         const ssize_t n = read(input, buffer, size);
         if (n < 0 && errno == EINTR)
             continue;
@@ -767,6 +842,7 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request, size_
         "job " + std::to_string(job) + " \"" + document + "\" of printer " + request.printer;
     const size_t left = request.files.size() - index - 1;
     signals.jobStarted(job, head, request.port, left, left > 0 ? request.files[index + 1] : "");
+    PlatformHoldPoint("print.started");
     // The first call that failed, with its error's text, or the input's failure.
     std::string failedCall, callText, readFailure;
     DWORD callError = ERROR_SUCCESS;
@@ -781,10 +857,13 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request, size_
     if (!monitor.startDocPort(port, request.printer, job, document)) {
         fail("StartDocPort");
     } else {
+        struct stat about = {};
+        const bool regular = fstat(input, &about) == 0 && S_ISREG(about.st_mode);
         std::vector<BYTE> chunk(CHUNK);
         ssize_t n = 0;
         bool writing = true;
-        while (writing && (n = readInput(input, chunk.data(), chunk.size(), signals)) > 0) {
+        while (writing &&
+               (n = readInput(input, regular, chunk.data(), chunk.size(), signals)) > 0) {
             for (ssize_t at = 0; writing && at < n;) {
                 DWORD written = 0;
                 if (!monitor.writePort(port, chunk.data() + at, static_cast<DWORD>(n - at),
@@ -799,18 +878,22 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request, size_
                 at += written;
             }
         }
+        const int readError = errno;
         interruption = n == -2 ? signals.stopped() : 0;
+        if (!interruption && !(writing && n < 0)) {
+            PlatformHoldPoint("print.spooled");
+            if (!signals.sendingBegins(readStatus(SpoolerJobStatus(job)).spoolFile))
+                interruption = signals.stopped();
+        }
         if (interruption) {
             // Ended as a spooler ends a job it aborts: cancelled, so the monitor removes its
             // spool file and sends none of it.
             SpoolerRemoveJob(job);
         } else if (writing && n < 0) {
-            readFailure = file + " cannot be read: " + std::strerror(errno);
+            readFailure = file + " cannot be read: " + std::strerror(readError);
             // What the monitor spooled is not the whole document: the job is cancelled, so the
             // monitor sends nothing of it.
             SpoolerRemoveJob(job);
-        } else {
-            signals.sendingBegins(readStatus(SpoolerJobStatus(job)).spoolFile);
         }
         const BOOL ended = monitor.endDocPort(port);
         signals.sendingEnded();
@@ -914,6 +997,9 @@ int print(Monitor& monitor, PrintRequest request)
             request.user = user;
     }
     StopSignals signals;
+    // The files begun, once the port is open.
+    size_t done = 0;
+    bool opened = false;
     if (!signals.start()) {
         std::fprintf(stderr, "xnspool: the stop signals cannot be watched: %s\n",
                      std::strerror(errno));
@@ -927,27 +1013,30 @@ int print(Monitor& monitor, PrintRequest request)
             failed("OpenPort");
             return 1;
         }
+        opened = true;
         // Each job's one line says what its monitor's unseen boxes said.
         UiReportUnseenBoxes(false);
         bool ok = true;
-        size_t done = 0;
-        for (; done < request.files.size() && !signals.stopped(); ++done)
+        for (; done < request.files.size() && !signals.stopCame(); ++done)
             ok = printFile(monitor, port, request, done, signals) && ok;
         UiReportUnseenBoxes(true);
+        PlatformHoldPoint("print.ended");
         if (!monitor.closePort(port))
             ok = failed("ClosePort");
-        if (const int signal = signals.stopped()) {
-            signals.sayHeldIfStopped();
-            if (done < request.files.size())
-                std::fprintf(stderr, "%s",
-                             StopSignals::remainingLine(signal, request.files.size() - done,
-                                                        request.files[done])
-                                 .c_str());
-            return 128 + signal;
-        }
         return ok ? 0 : 1;
     }();
+    // A signal that came before the watching ended stops the run even when its watcher had no
+    // time to take it: the lines and the exit code say so.
     signals.finish();
+    if (const int signal = opened ? signals.stopped() : 0) {
+        signals.sayHeldIfStopped();
+        if (done < request.files.size())
+            std::fprintf(
+                stderr, "%s",
+                StopSignals::remainingLine(signal, request.files.size() - done, request.files[done])
+                    .c_str());
+        return 128 + signal;
+    }
     return rc;
 }
 

@@ -158,6 +158,35 @@ TEST_P(XnspoolTest, SpoolFilesHoldExactlyTheBytesWritten)
     EXPECT_EQ(contents, (std::vector<std::string>{"", "from standard input\n", big}));
 }
 
+// Documents whose lengths fall on either side of the pieces a spooler hands over, and a large
+// one of odd length, from files and from standard input: each spool file holds its document
+// byte for byte.
+TEST_P(XnspoolTest, DocumentsOfAnyLengthAreSpooledWhole)
+{
+    ws.addPort("LV1:", {});
+    const std::string all = randomBytes((3 << 20) + 12345);
+    const size_t lengths[] = {1, 16383, 16385, 65535, 65536, 65537, all.size()};
+    for (const size_t length : lengths) {
+        const std::string document = all.substr(all.size() - length);
+        const std::string name = "doc" + std::to_string(length);
+        ws.write(name, document);
+        for (const bool fromInput : {false, true}) {
+            SCOPED_TRACE(name + (fromInput ? " from standard input" : ""));
+            for (const std::string& spooled : ws.spoolFiles())
+                fs::remove(ws.spoolDir() + "/" + spooled);
+            const ProgramResult printed =
+                ws.xnspool(GetParam(), {"print", "--port", "LV1:", fromInput ? "-" : ws.path(name)},
+                           fromInput ? document : "");
+            EXPECT_THAT(printed.err, ::testing::HasSubstr(NO_SERVER));
+            const std::vector<std::string> files = ws.spoolFiles();
+            ASSERT_EQ(files.size(), 1u) << printed.err;
+            const std::string spooled = ws.read("spool/" + files[0]);
+            EXPECT_EQ(spooled.size(), length);
+            EXPECT_TRUE(spooled == document) << "the spool file differs from the document";
+        }
+    }
+}
+
 TEST_P(XnspoolTest, AnotherDocumentsSpoolFileIsNeverTruncated)
 {
     ws.addPort("LV1:", {});
