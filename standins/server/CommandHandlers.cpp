@@ -288,7 +288,7 @@ public:
 
     void notFound(const std::string& name, const char* what)
     {
-        reply.error += std::string("there is no ") + what + " " + name + "\n";
+        reply.error += std::string("there is no ") + what + " \"" + name + "\"\n";
     }
 
     // Applies fn to each operand's job; unknown ones are reported and skipped.
@@ -641,7 +641,7 @@ void CommandHandler::print(const Request& request, ServerSession& session, Reply
                 printer = first->name;
         }
         if (printer.empty() || !commands.named(printer, printerClass())) {
-            reply.error += "there is no printer " + printer + "\n";
+            reply.error += "there is no printer \"" + printer + "\"\n";
             return;
         }
         reply.error += JobStore::refusal(objects, printer);

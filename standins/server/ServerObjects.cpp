@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <iterator>
@@ -848,7 +850,7 @@ bool ServerObjects::loadFile(const std::string& path, std::string& error)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = "cannot open " + path;
+        error = std::string("cannot be opened: ") + std::strerror(errno);
         return false;
     }
     std::stringstream text;

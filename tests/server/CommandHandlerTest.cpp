@@ -111,35 +111,36 @@ TEST_F(CommandHandlerTest, FailuresAreServerErrorText)
         std::vector<std::string> args;
         std::string err;
     } steps[] = {
-        {"xnpr", {"-P", "nosuch", "a.txt"}, "xnpr: there is no printer nosuch\n"},
+        {"xnpr", {"-P", "nosuch", "a.txt"}, "xnpr: there is no printer \"nosuch\"\n"},
         {"xnpr", {"-P", "p1"}, "xnpr: no files to print\n"},
         {"xnpr", {"-P", "p1", "a.txt", ""}, "xnpr: an empty file name cannot be printed\n"},
-        {"xnrm", {"99"}, "xnrm: there is no job 99\n"},
+        {"xnrm", {"99"}, "xnrm: there is no job \"99\"\n"},
+        {"xnrm", {""}, "xnrm: there is no job \"\"\n"},
         {"xnmod", {"1"}, "xnmod: nothing to change: give -x attribute=value\n"},
         {"xnmod", {"-x", "a = 'open", "1"}, ""},
         {"xnresubmit", {"1"}, "xnresubmit: name an existing target printer with -P\n"},
         // An unknown printer is an error whether it is named by -P or as an operand.
-        {"xnls", {"-P", "nosuch"}, "xnls: there is no printer nosuch\n"},
-        {"xnls", {"nosuch"}, "xnls: there is no job or printer nosuch\n"},
+        {"xnls", {"-P", "nosuch"}, "xnls: there is no printer \"nosuch\"\n"},
+        {"xnls", {"nosuch"}, "xnls: there is no job or printer \"nosuch\"\n"},
         // A pattern names no job or printer: each command acts on what is named exactly.
-        {"xnls", {"p*"}, "xnls: there is no job or printer p*\n"},
+        {"xnls", {"p*"}, "xnls: there is no job or printer \"p*\"\n"},
         {"xnrm", {}, "xnrm: name the jobs to act on\n"},
-        {"xnpromote", {"*"}, "xnpromote: there is no job *\n"},
+        {"xnpromote", {"*"}, "xnpromote: there is no job \"*\"\n"},
         {"xnpause", {}, "xnpause: name the jobs or printers to act on\n"},
-        {"xnpause", {"nosuch"}, "xnpause: there is no job or printer nosuch\n"},
-        {"xnresume", {"p*"}, "xnresume: there is no job or printer p*\n"},
+        {"xnpause", {"nosuch"}, "xnpause: there is no job or printer \"nosuch\"\n"},
+        {"xnresume", {"p*"}, "xnresume: there is no job or printer \"p*\"\n"},
         {"xnenable", {}, "xnenable: name the printers to act on\n"},
-        {"xndisable", {"nosuch"}, "xndisable: there is no printer nosuch\n"},
+        {"xndisable", {"nosuch"}, "xndisable: there is no printer \"nosuch\"\n"},
         {"xnset", {"-x", "state=busy"}, "xnset: name the objects to act on\n"},
-        {"xnset", {"-x", "state=busy", "nosuch"}, "xnset: there is no object nosuch\n"},
-        {"xnset", {"-x", "state=busy", ""}, "xnset: there is no object \n"},
+        {"xnset", {"-x", "state=busy", "nosuch"}, "xnset: there is no object \"nosuch\"\n"},
+        {"xnset", {"-x", "state=busy", ""}, "xnset: there is no object \"\"\n"},
         {"xncreate", {}, "xncreate: name the printers to act on\n"},
         {"xncreate", {"p1"}, "xncreate: p1 exists already\n"},
         {"xndelete", {}, "xndelete: name the objects to act on\n"},
-        {"xndelete", {"nosuch"}, "xndelete: there is no object nosuch\n"},
+        {"xndelete", {"nosuch"}, "xndelete: there is no object \"nosuch\"\n"},
         {"xnclean", {}, "xnclean: name the printer to clean\n"},
-        {"xnclean", {"nosuch"}, "xnclean: there is no printer nosuch\n"},
-        {"xnclean", {"1"}, "xnclean: there is no printer 1\n"},
+        {"xnclean", {"nosuch"}, "xnclean: there is no printer \"nosuch\"\n"},
+        {"xnclean", {"1"}, "xnclean: there is no printer \"1\"\n"},
         {"xnresubmit", {"-P", "1", "2"}, "xnresubmit: name an existing target printer with -P\n"},
     };
     for (const Step& step : steps) {
@@ -156,7 +157,7 @@ TEST_F(CommandHandlerTest, FailuresAreServerErrorText)
     ProgramResult missing = run("xnpr", {"-P", "p1", "missing.txt"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("missing.txt"), std::string::npos) << missing.err;
-    EXPECT_EQ(run("xnls", {"3"}).err, "xnls: there is no job or printer 3\n");
+    EXPECT_EQ(run("xnls", {"3"}).err, "xnls: there is no job or printer \"3\"\n");
 }
 
 // Options, attributes and values that a command does not take are refused whole with the
@@ -279,7 +280,7 @@ TEST_F(CommandHandlerTest, ThePrinterAndTheJobDecideWhatBecomesOfAPrint)
     ASSERT_EQ(run("xncreate", {"p9"}).exitCode, 0);
     ASSERT_EQ(run("xnpr", {"-P", "p9", "a.txt"}).exitCode, 0);
     ASSERT_EQ(run("xndelete", {"p9"}).exitCode, 0);
-    EXPECT_EQ(run("xnls", {"6"}).err, "xnls: there is no job or printer 6\n");
+    EXPECT_EQ(run("xnls", {"6"}).err, "xnls: there is no job or printer \"6\"\n");
     ASSERT_EQ(run("xncreate", {"p9"}).exitCode, 0);
     EXPECT_EQ(run("xnls", {"-P", "p9"}).out, "No jobs.\n") << "a new printer of the same name";
 }
@@ -302,7 +303,7 @@ TEST(Simulator, WithoutObjectsItServesTheSample)
     EXPECT_EQ(listed.exitCode, 0) << listed.err;
     EXPECT_NE(listed.out.find("hello.txt"), std::string::npos) << listed.out;
     EXPECT_NE(listed.out.find("alice@ws1"), std::string::npos) << listed.out;
-    EXPECT_EQ(run("xnenable", {"p7"}).err, "xnenable: there is no printer p7\n");
+    EXPECT_EQ(run("xnenable", {"p7"}).err, "xnenable: there is no printer \"p7\"\n");
     // The program sends --help on; the server answers it, and lists nothing.
     ProgramResult asked = run("xnls", {"--help"});
     EXPECT_EQ(asked.exitCode, 0);
