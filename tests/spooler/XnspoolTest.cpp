@@ -231,6 +231,10 @@ TEST_P(XnspoolTest, FailuresEndWithAnErrorAndLoseNothing)
         ws.xnspool(GetParam(), {"print", "--port", "LV1:", ws.path("no-such-file")});
     EXPECT_EQ(noFile.exitCode, 1);
     EXPECT_NE(noFile.err.find("cannot be opened"), std::string::npos) << noFile.err;
+    // An empty name reads as one.
+    const ProgramResult emptyName = ws.xnspool(GetParam(), {"print", "--port", "LV1:", ""});
+    EXPECT_EQ(emptyName.exitCode, 1);
+    EXPECT_EQ(emptyName.err, "xnspool: \"\" cannot be opened: No such file or directory\n");
 
     // A wrong argument: what was wrong, then the usage, on standard error; nothing on standard
     // output, exit 2.
