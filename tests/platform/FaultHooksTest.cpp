@@ -147,9 +147,9 @@ TEST(FaultHooksSetting, AHoldPointHoldsOnlyWhileATestWaitsAtIt)
             EXPECT_EQ(scratch.read("held"), "");
         }
         const std::string said = scratch.read("stderr");
-        EXPECT_EQ(occurrences(said, "The setting XN_HOLD_AT=\"" + row.value +
-                                        "\" is not understood"),
-                  row.said ? 1u : 0u)
+        EXPECT_EQ(
+            occurrences(said, "The setting XN_HOLD_AT=\"" + row.value + "\" is not understood"),
+            row.said ? 1u : 0u)
             << said;
     }
 }

@@ -181,14 +181,27 @@ bool isRooted(const Str& name)
     return p[0] == '/' || (p[0] != 0 && p[1] == ':');
 }
 
+// A failure text built by `build`, or, when memory runs out while it is built, the text of 70,
+// which needs none: the failure is still said, and nothing is thrown at the caller.
+template <typename Build> void guardedText(Str& out, Build build)
+{
+    try {
+        build();
+    } catch (const std::bad_alloc&) {
+        getClientMessageText(XN_OUT_OF_MEMORY, out);
+    }
+}
+
 // The set-up's failure texts: the client message text, or the insert and "?" without one.
 void setupText(int number, const Str& insert, Str& out)
 {
-    getClientMessageText(static_cast<unsigned long>(number), insert, out);
-    if (out.isEmpty()) {
-        out = insert;
-        out += "?";
-    }
+    guardedText(out, [&] {
+        getClientMessageText(static_cast<unsigned long>(number), insert, out);
+        if (out.isEmpty()) {
+            out = insert;
+            out += "?";
+        }
+    });
 }
 
 // Reads a stream to its end into one heap block, in steps that double; at most
@@ -458,6 +471,11 @@ int XnClient::unlinkFile(char*, Str&)
 // and "?" when the catalogue has no text for it.
 void XnClient::failureText(int number, const Str& insert, Str& out)
 {
+    guardedText(out, [&] { buildFailureText(number, insert, out); });
+}
+
+void XnClient::buildFailureText(int number, const Str& insert, Str& out)
+{
     char text[1024];
     text[0] = 0;
     if (writeMsgToBuffer(static_cast<unsigned long>(number), text, insert.ptr()) == 0) {
@@ -480,11 +498,20 @@ void XnClient::failureText(int number, const Str& insert, Str& out)
         if (!out.isEmpty())
             return;
     }
+    if (number == XN_OUT_OF_MEMORY) {
+        getClientMessageText(XN_OUT_OF_MEMORY, out);
+        return;
+    }
     out = insert;
     out += "?";
 }
 
 void XnClient::exchangeFailure(Str& text)
+{
+    guardedText(text, [&] { buildExchangeFailure(text); });
+}
+
+void XnClient::buildExchangeFailure(Str& text)
 {
     const LPDFailure cause = protocol ? protocol->lastFailure() : LPDFailure::socket;
     unsigned long number = XN_CANNOT_CONNECT;

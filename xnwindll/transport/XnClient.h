@@ -102,8 +102,10 @@ private:
     // false, with the failure in error and the connection ended, when it would take the reply
     // past its bound.
     bool withinReplyBound(CTrace& trace, std::uint64_t bytes, Str& error);
-    // The text for a failed exchange: what went wrong, with which server.
+    // The text for a failed exchange: what went wrong, with which server (that of 70 when
+    // memory runs out while it is built).
     void exchangeFailure(Str& text);
+    void buildExchangeFailure(Str& text);
     void endConnection();
     int serveFile(CTrace& trace, int type, const Str& name, Str& error);
     int serveFileName(CTrace& trace, const Str& name, Str& error);
@@ -120,7 +122,9 @@ private:
     // The input of data blocks failed to read (cause an errno, or 0): the upload fails.
     int inputFailed(CTrace& trace, const Str& name, int cause, Str& error);
     int stoppedUpload();
+    // A failure text of the response loop: that of 70 when memory runs out while it is built.
     void failureText(int number, const Str& insert, Str& out);
+    void buildFailureText(int number, const Str& insert, Str& out);
     // The text of the last message (empty when output text went to the sink).
     const char* receivedText() const { return textArea ? textArea.get() : ""; }
     // Notes a file request: the name the server gave and the path the client took for it.
