@@ -9,7 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
-#include <typeinfo>
+#include <system_error>
 
 namespace
 {
@@ -29,18 +29,49 @@ void noteRanOut()
     std::set_new_handler(nullptr);
 }
 
-bool outOfMemoryException(const std::type_info* type)
+// Writes NAME, what and a line feed to standard error without allocating, and exits with 1.
+[[noreturn]] void exitSaying(const char* what)
 {
-    return type != nullptr &&
-           (*type == typeid(std::bad_alloc) || *type == typeid(std::bad_array_new_length));
+    char line[256];
+    const char* name = program_invocation_short_name;
+    size_t length = name ? strnlen(name, 100) : 0;
+    std::memcpy(line, name, length);
+    line[length++] = ':';
+    line[length++] = ' ';
+    const size_t said = strnlen(what, sizeof line - length - 1);
+    std::memcpy(line + length, what, said);
+    length += said;
+    line[length++] = '\n';
+    for (size_t written = 0; written < length;) {
+        const ssize_t n = ::write(2, line + written, length - written);
+        if (n <= 0 && errno != EINTR)
+            break;
+        written += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    _exit(outOfMemoryExitCode);
 }
 
-// Asks for no memory: neither the exception nor its type name is copied.
+// Asks for no memory: the exception is looked at where it stands (a rethrow of the exception
+// being handled makes no copy).
 [[noreturn]] void onTerminate()
 {
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    if (outOfMemoryException(type) || (type == nullptr && ranOut.load()))
-        exitOutOfMemory();
+    if (abi::__cxa_current_exception_type() == nullptr) {
+        if (ranOut.load())
+            exitOutOfMemory();
+    } else {
+        try {
+            throw;
+        } catch (const std::bad_alloc&) {
+            exitOutOfMemory();
+        } catch (const std::system_error& failure) {
+            // A thread that could not get its stack, or another resource the system ran out of.
+            const int code = failure.code().value();
+            if (failure.code().category() == std::generic_category() &&
+                (code == ENOMEM || code == EAGAIN))
+                exitSaying(failure.what());
+        } catch (...) {
+        }
+    }
     if (const std::terminate_handler previous = previousHandler.load())
         previous();
     std::abort();
@@ -57,18 +88,5 @@ __attribute__((constructor(101))) void installAtLoad()
 
 void exitOutOfMemory()
 {
-    static const char said[] = ": out of memory\n";
-    char line[128];
-    const char* name = program_invocation_short_name;
-    size_t length = name ? strnlen(name, sizeof line - sizeof said) : 0;
-    std::memcpy(line, name, length);
-    std::memcpy(line + length, said, sizeof said - 1);
-    length += sizeof said - 1;
-    for (size_t written = 0; written < length;) {
-        const ssize_t n = ::write(2, line + written, length - written);
-        if (n <= 0 && errno != EINTR)
-            break;
-        written += n > 0 ? static_cast<size_t>(n) : 0;
-    }
-    _exit(outOfMemoryExitCode);
+    exitSaying("out of memory");
 }
