@@ -149,10 +149,6 @@ void getClientMessageText(unsigned long number, const Str& insert, Str& out)
 {
     Str text;
     getClientMessageText(number, text);
-    if (number == XN_OUT_OF_MEMORY) {
-        out = text;
-        return;
-    }
     const char* p = text.ptr();
     const char* mark = std::strchr(p, '%');
     if (!mark) {
