@@ -6,12 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <mutex>
 #include <string>
 
@@ -36,9 +34,6 @@ FaultEntry table[] = {
 };
 
 std::mutex tableMutex;
-
-const char* const holdPoints[] = {"enumports.sized", "addport.named", "log.measured",
-                                  "log.rotating"};
 
 FaultEntry* find(const std::string& name)
 {
@@ -120,7 +115,8 @@ void armFromEnvironment()
     if (!ignored.empty())
         notUnderstood("XN_FAIL_AT", text,
                       "entries NAME[#N][:SUBJECT] separated by commas, NAME a failure hook of the "
-                      "tests", ignored);
+                      "tests",
+                      ignored);
 }
 
 FaultEntry& entry(const char* name)
@@ -202,11 +198,10 @@ void PlatformHoldPoint(const char* name)
     std::string point = colon == std::string::npos ? std::string() : text.substr(0, colon);
     const int time = takeTime(point);
     std::lock_guard<std::mutex> guard(holdMutex);
-    if (colon == std::string::npos || colon + 1 == text.size() || time < 1 ||
-        std::find(std::begin(holdPoints), std::end(holdPoints), point) == std::end(holdPoints)) {
+    if (colon == std::string::npos || point.empty() || colon + 1 == text.size() || time < 1) {
         if (!said)
-            notUnderstood("XN_HOLD_AT", text,
-                          "POINT[#N]:FOLDER, POINT a hold point of the tests", "the setting");
+            notUnderstood("XN_HOLD_AT", text, "POINT[#N]:FOLDER, POINT a hold point of the tests",
+                          "the setting");
         said = true;
         return;
     }
@@ -221,8 +216,8 @@ void PlatformHoldPoint(const char* name)
         return;
     struct stat about = {};
     const bool fifo = ::fstat(held, &about) == 0 && S_ISFIFO(about.st_mode);
-    const bool told = fifo && ::write(held, line.data(), line.size()) ==
-                                  static_cast<ssize_t>(line.size());
+    const bool told =
+        fifo && ::write(held, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     ::close(held);
     if (!told)
         return;

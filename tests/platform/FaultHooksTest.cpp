@@ -92,8 +92,8 @@ TEST(FaultHooksSetting, FailureEntriesNotUnderstoodAreSaidOnceAndIgnored)
 }
 
 // A hold point holds a process only while a test stands at both FIFOs: nobody reading "held",
-// a "held" that is no FIFO, nobody to write "release", or a value not understood (said once)
-// let the process go on at once.
+// a "held" that is no FIFO, nobody to write "release", another point named, or a value not
+// understood (said once) let the process go on at once.
 TEST(FaultHooksSetting, AHoldPointHoldsOnlyWhileATestWaitsAtIt)
 {
     TempWorkspace scratch;
@@ -111,7 +111,8 @@ TEST(FaultHooksSetting, AHoldPointHoldsOnlyWhileATestWaitsAtIt)
         {"held is a plain file", "log.measured:" + folder, false, false, false},
         {"nobody writes release", "log.measured:" + folder, true, true, false},
         {"no folder", "log.measured", true, true, true},
-        {"no such point", "log.nothing:" + folder, true, true, true},
+        {"another point", "log.rotating:" + folder, true, true, false},
+        {"no point", ":" + folder, true, true, true},
         {"a time that is no number", "log.measured#x:" + folder, true, true, true},
         {"an empty folder", "log.measured:", true, true, true},
     };
@@ -142,7 +143,8 @@ TEST(FaultHooksSetting, AHoldPointHoldsOnlyWhileATestWaitsAtIt)
             told += c;
         if (reader >= 0)
             close(reader);
-        EXPECT_EQ(told, row.testReads && !row.said ? "log.measured\n" : "");
+        const bool here = !row.said && row.value.rfind("log.measured:", 0) == 0;
+        EXPECT_EQ(told, row.testReads && here ? "log.measured\n" : "");
         if (!row.heldIsFifo) {
             EXPECT_EQ(scratch.read("held"), "");
         }
