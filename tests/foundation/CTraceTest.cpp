@@ -3,6 +3,7 @@
 #include "ForkedChild.h"
 #include "HoldPoint.h"
 #include "ProcessStart.h"
+#include "ProgramRun.h"
 #include "TempWorkspace.h"
 
 #include <fcntl.h>
@@ -464,8 +465,9 @@ TEST_F(CTraceTest, ALogThatIsALinkIsNotFollowed)
         EXPECT_TRUE(std::filesystem::is_symlink(folder + "error.log"));
         const std::vector<std::string> said = ws.lines("errors");
         ASSERT_EQ(said.size(), 3u) << ws.read("errors");
-        EXPECT_EQ(said[0], folder + "error.log is a symbolic link, which is not followed: its "
-                                    "lines go to standard error instead");
+        EXPECT_EQ(said[0], "foundation_CTraceTest: " + folder +
+                               "error.log is a symbolic link, which is not followed: its lines "
+                               "go to standard error instead");
         EXPECT_THAT(said[1], ::testing::EndsWith(" TESTone"));
         EXPECT_THAT(said[2], ::testing::EndsWith(" TESTtwo"));
     }
@@ -518,9 +520,9 @@ TEST_F(CTraceTest, ALogThatCannotGrowIsSaidOnce)
     const std::string full(8192, 'x');
     ws.write("error.log", full);
     EXPECT_TRUE(writeTwoErrorsInAProcess(4096));
-    EXPECT_EQ(ws.lines("errors"),
-              std::vector<std::string>{ws.dir() + "/error.log cannot be written (File too "
-                                                  "large): lines meant for it are lost"});
+    EXPECT_EQ(withoutCoverageNotes(ws.read("errors")),
+              "foundation_CTraceTest: " + ws.dir() +
+                  "/error.log cannot be written (File too large): lines meant for it are lost\n");
     EXPECT_TRUE(ws.read("error.log") == full);
 }
 

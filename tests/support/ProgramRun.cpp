@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -124,5 +125,18 @@ ProgramResult ProgramRun::run() const
     EXPECT_EQ(result.err.find("QObject::"), std::string::npos)
         << path << " left Qt objects to another thread:\n"
         << result.err;
+    result.err = withoutCoverageNotes(result.err);
     return result;
+}
+
+std::string withoutCoverageNotes(const std::string& text)
+{
+    std::string kept;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        if (text.compare(at, 24, "libgcov profiling error:") != 0)
+            kept.append(text, at, end + 1 - at);
+        at = end + 1;
+    }
+    return kept;
 }

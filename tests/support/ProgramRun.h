@@ -28,3 +28,7 @@ struct ProgramRun {
     // own them) fails the calling test.
     ProgramResult run() const;
 };
+
+// Text without the lines a coverage build's runtime adds when it cannot write its counters (a
+// child under a file-size limit), which no program of ours writes.
+std::string withoutCoverageNotes(const std::string& text);

@@ -46,7 +46,7 @@ TEST_F(FileSizeLimitTest, AnErrorLogThatCannotGrowLosesNotTheMessage)
     const int port = closedPort();
     const ProgramResult listed = limited("xnls", "-P p1", port);
     EXPECT_EQ(listed.exitCode, 2) << listed.err;
-    EXPECT_EQ(listed.err, ws.dir() +
+    EXPECT_EQ(listed.err, "xnls: " + ws.dir() +
                               "/error.log cannot be written (File too large): lines meant "
                               "for it are lost\nxnls: Cannot connect to the server "
                               "127.0.0.1:" +

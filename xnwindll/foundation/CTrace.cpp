@@ -116,9 +116,9 @@ void writeAroundLink(const char* path, const std::string& text)
 {
     if (firstTrouble(path, "link"))
         std::fprintf(stderr,
-                     "%s is a symbolic link, which is not followed: its lines go to "
+                     "%s: %s is a symbolic link, which is not followed: its lines go to "
                      "standard error instead\n",
-                     path);
+                     ProgramName(), path);
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
@@ -404,8 +404,8 @@ void CTrace::append(const char* path, const std::string& text)
     if (err == ELOOP)
         writeAroundLink(path, text);
     else if (err && firstTrouble(path, "lost"))
-        std::fprintf(stderr, "%s cannot be written (%s): lines meant for it are lost\n", path,
-                     std::strerror(err));
+        std::fprintf(stderr, "%s: %s cannot be written (%s): lines meant for it are lost\n",
+                     ProgramName(), path, std::strerror(err));
 }
 
 void CTrace::loadConfigFile()
