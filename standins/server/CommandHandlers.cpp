@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -38,8 +37,14 @@ const char* const HELP =
     "                       identifier), in attribute text\n"
     "  OPERANDS             files to print (xnpr; - is standard input), else jobs or printers\n";
 
-// Names the simulator takes in place of identifiers in the attribute text of "-x".
-const std::map<std::string, std::string> attributeNames = {
+// Names the simulator takes in place of identifiers in the attribute text of "-x". A plain
+// table: a stop ends the process through exit() while sessions may still read it, so it must
+// have nothing to destroy.
+struct AttributeName {
+    const char* name;
+    const char* identifier;
+};
+const AttributeName attributeNames[] = {
     {"job-name", JOB_NAME},
     {"priority", JOB_PRIORITY},
 };
@@ -75,9 +80,11 @@ bool changes(const Request& request, std::vector<AttributeText>& out, std::strin
             return false;
         }
         for (AttributeText& attribute : parsed) {
-            auto alias = attributeNames.find(attribute.name);
-            if (alias != attributeNames.end())
-                attribute.name = alias->second;
+            for (const AttributeName& alias : attributeNames)
+                if (attribute.name == alias.name) {
+                    attribute.name = alias.identifier;
+                    break;
+                }
             out.push_back(attribute);
         }
     }
