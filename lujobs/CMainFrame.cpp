@@ -15,6 +15,7 @@ CMainFrame::CMainFrame(CLujobsDoc& document)
 
 CMainFrame::~CMainFrame()
 {
+    DestroyWindow();
     SetShowAllUsersCheckHandler(nullptr);
 }
 

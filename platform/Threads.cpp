@@ -101,10 +101,12 @@ void* threadMain(void* raw)
     if (resumed)
         self->routine(self->arg);
     {
+        // Woken with the lock held: a waiter that sees the end may go on to end the process,
+        // whose exit destroys the condition, so this thread must be done with it by then.
         std::lock_guard<std::mutex> hold(waitLock);
         self->finished = true;
+        waitChanged.notify_all();
     }
-    waitChanged.notify_all();
     currentThread.reset();
     return nullptr;
 }

@@ -68,6 +68,11 @@ CFrameWnd::CFrameWnd(UINT resourceId) : m_resourceId(resourceId) {}
 
 CFrameWnd::~CFrameWnd()
 {
+    DestroyWindow();
+}
+
+void CFrameWnd::DestroyWindow()
+{
     UiRun([this] {
         delete m_window;
         m_window = nullptr;

@@ -69,6 +69,9 @@ public:
     // 0 once the window closed; -1 when it was closed because no person could see it.
     int Run();
     void Close();
+    // Takes the window down (the destructor does too). A frame whose view is a member of its
+    // own calls it first in its destructor: until then the list asks the view for its texts.
+    void DestroyWindow();
     bool IsOpen() const { return m_widget != nullptr; }
     UINT resourceId() const { return m_resourceId; }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <cstdlib>
+#include <deque>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -19,6 +20,28 @@ namespace
 std::mutex startLock;
 std::mutex foreignCallers;
 int exitRegistrations = 0; // under foreignCallers
+
+// Calls handed to the UI thread wait here, in the order they came, each with one event of
+// Qt's that runs it, so that a call runs where its event stands among Qt's own. The calls pass
+// through a lock of ours rather than inside Qt's events: what a caller made before handing a
+// call over is then ordered before the call by a lock that every tool sees (Qt's own locks
+// are hidden from them).
+std::mutex queueLock;
+std::deque<std::function<void()>> queued; // under queueLock
+
+void runQueued()
+{
+    std::function<void()> next;
+    {
+        std::lock_guard<std::mutex> hold(queueLock);
+        if (queued.empty())
+            return;
+        next = std::move(queued.front());
+        queued.pop_front();
+    }
+    next();
+}
+
 // The layer's own UI thread, when it started one. Other threads are told from it by their id:
 // asking Qt which thread runs would make each caller's thread known to Qt for good.
 std::atomic<bool> ownApplication{false};
@@ -41,15 +64,12 @@ void parkOwnApplication()
         return;
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> parkedThere = done->get_future();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [done] {
-            QPixmapCache::clear();
-            done->set_value();
-            for (;;)
-                std::this_thread::sleep_for(std::chrono::hours(1));
-        },
-        Qt::QueuedConnection);
+    UiPost([done] {
+        QPixmapCache::clear();
+        done->set_value();
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    });
     parkedThere.wait();
 }
 
@@ -128,11 +148,28 @@ void UiRun(const std::function<void()>& fn)
         return;
     }
     std::lock_guard<std::mutex> serve(foreignCallers);
-    QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+    auto ran = std::make_shared<std::promise<void>>();
+    std::future<void> done = ran->get_future();
+    UiPost([&fn, ran] {
+        fn();
+        ran->set_value();
+    });
+    done.wait();
     if (ownApplication && exitRegistrations < 64) {
         ++exitRegistrations;
         std::atexit(parkOwnApplication);
     }
+}
+
+void UiPost(std::function<void()> fn)
+{
+    QCoreApplication* app = application();
+    std::lock_guard<std::mutex> hold(queueLock);
+    queued.push_back(std::move(fn));
+    // Posted under the lock: the UI thread takes the call (and frees Qt's event) only after.
+    // The wake-up carries nothing of its own, not even a function's address, for the UI
+    // thread to read before it takes the lock.
+    QMetaObject::invokeMethod(app, [] { runQueued(); }, Qt::QueuedConnection);
 }
 
 bool UiIsOffscreen()

@@ -17,6 +17,9 @@ bool UiIsUiThread();
 // once. Callers from other threads are served one after the other.
 void UiRun(const std::function<void()>& fn);
 
+// Queues fn to run on the UI thread and returns at once; queued calls run in order.
+void UiPost(std::function<void()> fn);
+
 // UiRun for a function with a result.
 template <class F>
 auto UiCall(F&& fn) -> std::invoke_result_t<F&>

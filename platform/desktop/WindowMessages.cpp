@@ -7,9 +7,7 @@
 #include "UiThread.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QKeyEvent>
-#include <QMetaObject>
 
 #include <algorithm>
 #include <cctype>
@@ -119,16 +117,12 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    UiIsUiThread(); // the application exists from here on
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [hwnd, message, wParam, lParam] {
-            // A window that is no longer up (its run ended) gets nothing.
-            CWnd* wnd = CWnd::FromHandle(hwnd);
-            if (wnd && wnd->widget())
-                wnd->WindowProc(message, wParam, lParam);
-        },
-        Qt::QueuedConnection);
+    UiPost([hwnd, message, wParam, lParam] {
+        // A window that is no longer up (its run ended) gets nothing.
+        CWnd* wnd = CWnd::FromHandle(hwnd);
+        if (wnd && wnd->widget())
+            wnd->WindowProc(message, wParam, lParam);
+    });
     return TRUE;
 }
 

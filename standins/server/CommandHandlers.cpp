@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,13 +52,27 @@ const char* const HELP =
     "Any other option, an option without its value and an attribute or value that the\n"
     "simulator cannot take are refused, and nothing is done.\n";
 
-// Names the simulator takes in place of identifiers in the attribute text of "-x".
-const std::map<std::string, std::string> attributeNames = {
+// Names the simulator takes in place of identifiers in the attribute text of "-x". A plain
+// table: a stop ends the process through exit() while sessions may still read it, so it must
+// have nothing to destroy.
+struct AttributeName {
+    const char* name;
+    const char* identifier;
+};
+const AttributeName attributeNames[] = {
     {"job-name", JOB_NAME},
     {"priority", JOB_PRIORITY},
     {"state", STATE},
     {"enabled", ENABLED},
 };
+
+const AttributeName* aliasOf(const std::string& name)
+{
+    for (const AttributeName& alias : attributeNames)
+        if (name == alias.name)
+            return &alias;
+    return nullptr;
+}
 
 // What the attributes that the simulator reads itself may hold, with the values said in words.
 struct ValueRule {
@@ -97,7 +110,7 @@ bool isIdentifier(const std::string& name)
 // simulator takes it.
 std::string attributeRefusal(const std::string& named, const AttributeText& attribute)
 {
-    if (attributeNames.count(named) == 0 && !isIdentifier(named))
+    if (!aliasOf(named) && !isIdentifier(named))
         return "5010-017 Unknown attribute " + named + ".\n";
     if (attribute.op == "==")
         return {};
@@ -204,9 +217,8 @@ bool changes(const Request& request, std::vector<AttributeText>& out, std::strin
         }
         for (AttributeText& attribute : parsed) {
             const std::string named = attribute.name;
-            auto alias = attributeNames.find(named);
-            if (alias != attributeNames.end())
-                attribute.name = alias->second;
+            if (const AttributeName* alias = aliasOf(named))
+                attribute.name = alias->identifier;
             error = attributeRefusal(named, attribute);
             if (!error.empty())
                 return false;

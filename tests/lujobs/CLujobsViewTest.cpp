@@ -133,7 +133,11 @@ TEST_F(CLujobsViewTest, CellTextsAreCutToTheBuffer)
 {
     open("p1");
     XnJob* job = app->GetDocument()->GetJob(1);
-    job->createAttribute(Str(("1.0.10175.1.3.1.1 = " + std::string(3000, 'n')).c_str()));
+    // The list asks for its cells' texts on the UI thread whenever it draws: the jobs change
+    // there, as a refresh changes them only while no row shows them.
+    UiRun([&] {
+        job->createAttribute(Str(("1.0.10175.1.3.1.1 = " + std::string(3000, 'n')).c_str()));
+    });
     char buffer[8];
     std::memset(buffer, '#', sizeof buffer);
     NMLISTVIEW info;
@@ -149,7 +153,10 @@ TEST_F(CLujobsViewTest, CellTextsAreCutToTheBuffer)
     std::string accents;
     for (int i = 0; i < 1500; ++i)
         accents += "\xC3\xA9";
-    app->GetDocument()->GetJob(2)->createAttribute(Str(("1.0.10175.1.3.1.1 = " + accents).c_str()));
+    UiRun([&] {
+        app->GetDocument()->GetJob(2)->createAttribute(
+            Str(("1.0.10175.1.3.1.1 = " + accents).c_str()));
+    });
     EXPECT_EQ(column(0)[1], accents.substr(0, 1022));
     std::memset(buffer, '#', sizeof buffer);
     info.lParam = reinterpret_cast<LPARAM>(app->GetDocument()->GetJob(2));

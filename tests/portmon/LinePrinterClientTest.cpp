@@ -124,12 +124,14 @@ TEST_P(LinePrinterClientTest, FileGoesOutInBlocksAfterItsHeader)
         content[i] = static_cast<char>(i * 7);
     ws.write("spool/00000001.spl", content);
     std::atomic<bool> ended{false};
+    // Tracing is set up before the daemon's thread starts and taken down after it ends: the
+    // daemon's sockets read the same process-wide trace settings.
+    TraceCapture trace("LUMN", "log-variables=y\n");
     LpdTestPeer peer([&](LpdTestPeer& p, int) {
         acceptJob(p, spool, content, control());
         // The daemon finishes once the client is done sending, and closes.
         ended = endOfSending(p);
     });
-    TraceCapture trace("LUMN", "log-variables=y\n");
     EXPECT_EQ(send(job(peer.port())), LPD_TAKEN);
     EXPECT_THAT(peer.finish(), IsEmpty());
     EXPECT_TRUE(ended) << "no half-close after the control file";

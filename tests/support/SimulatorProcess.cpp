@@ -1,5 +1,7 @@
 #include "SimulatorProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -37,6 +39,7 @@ std::string SimulatorProcess::binding(const std::string& host) const
 
 bool SimulatorProcess::start(int port)
 {
+    listeningPort = -1;
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         return false;
@@ -93,6 +96,12 @@ void SimulatorProcess::stop()
         kill(pid, SIGTERM);
         int status = 0;
         waitpid(pid, &status, 0);
+        // A stop ends a simulator that listens through exit(0); an exit with another status
+        // (a sanitizer's finding, reported at the latest when the process ends) fails the
+        // test that ran it.
+        if (listeningPort >= 0 && WIFEXITED(status) && WEXITSTATUS(status) != 0)
+            ADD_FAILURE() << "the simulator, when stopped, ended with exit status "
+                          << WEXITSTATUS(status);
     }
     pid = -1;
 }

@@ -1,6 +1,10 @@
 // Progress of one connection as its caller's progress callback sees it. The caller owns the
-// record; the connection writes it just before it calls the callback.
+// record; the connection writes it just before it calls the callback. An asynchronous
+// operation's caller reads it from its own thread while the worker writes it, so each number
+// is atomic.
 #pragma once
+
+#include <atomic>
 
 class XnClient;
 
@@ -18,9 +22,9 @@ public:
 private:
     friend class XnClient;
 
-    int state = 0; // 1 connected, 2 request sent
-    int currentFile = 0;
-    int currentPosition = 0;
-    int fileLength = 0;
-    int objectCount = 0;
+    std::atomic<int> state{0}; // 1 connected, 2 request sent
+    std::atomic<int> currentFile{0};
+    std::atomic<int> currentPosition{0};
+    std::atomic<int> fileLength{0};
+    std::atomic<int> objectCount{0};
 };
