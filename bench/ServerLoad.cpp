@@ -1517,8 +1517,13 @@ int main(int argc, char** argv)
     }
     signal(SIGPIPE, SIG_IGN);
     char directory[] = "/tmp/xnbench.XXXXXX";
-    if (!mkdtemp(directory))
+    // The error logs of xnbench and of the programs it runs go to a folder of the run's own,
+    // kept for a run that fails.
+    char logs[] = "/tmp/xnbench-logs.XXXXXX";
+    if (!mkdtemp(directory) || !mkdtemp(logs))
         return 1;
+    setenv("XDG_STATE_HOME", logs, 1);
+    unsetenv("XNBASE");
     std::printf("%-44s %-34s %-34s %9s\n", "work", "figure", "baseline", "ratio");
     bool ok = true;
     for (int jobs : jobCounts)
@@ -1526,5 +1531,9 @@ int main(int argc, char** argv)
     ok = ok && serverRows(heldCounts, static_cast<int>(rounds), directory);
     ok = ok && printRows(fileMiB, stdinMiB, static_cast<int>(rounds), directory);
     std::system((std::string("rm -rf ") + directory).c_str());
+    if (ok)
+        std::system((std::string("rm -rf ") + logs).c_str());
+    else
+        std::fprintf(stderr, "xnbench: the error logs of the run are in %s/lumaset\n", logs);
     return ok ? 0 : 1;
 }
