@@ -20,7 +20,7 @@ struct ProgramRun {
     std::string directory; // working directory; empty keeps the current one
     std::string input;     // standard input
 
-    // Starts the program and waits for it (a safety time-out kills it after 60 seconds). A
+    // Starts the program and waits for it (a safety time-out kills it after 240 seconds). A
     // "QObject::" line on its standard error (Qt objects destroyed on a thread that does not
     // own them) fails the calling test.
     ProgramResult run() const;

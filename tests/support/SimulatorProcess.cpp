@@ -14,7 +14,9 @@
 namespace
 {
 
-const auto safetyTimeout = std::chrono::seconds(20);
+// Only against a simulator that never gets there: one that reads a large set of objects under
+// the sanitizers on a loaded machine takes most of a minute to listen.
+const auto safetyTimeout = std::chrono::seconds(120);
 
 } // namespace
 
