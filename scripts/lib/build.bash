@@ -8,21 +8,28 @@ build_showing_progress() {
     cmake --build "$@"
     return
   fi
-  # Ninja's default status, spelt out so that a caller's own NINJA_STATUS cannot hide it.
-  NINJA_STATUS='[%f/%t] ' cmake --build "$@" | awk '
-    /^\[[0-9]+\/[0-9]+\] / {
-      split(substr($1, 2, length($1) - 2), n, "/")
-      done = n[1] + 0; total = n[2] + 0
-      # A build that plans anew (CMake run again) starts its count again.
-      if (total != planned) { planned = total; shown = -1 }
-      tenth = total > 0 ? int(done * 10 / total) : 10
-      if (done > 0 && tenth > shown) {
-        printf "   built %d of %d steps (%d%%)\n", done, total, int(done * 100 / total)
-        fflush()
-        shown = tenth
-      }
-      next
-    }
-    { print; fflush() }'
+  # Ninja's default status, spelt out so that a caller's own NINJA_STATUS cannot hide it. Read
+  # line by line as the build writes, where awk would gather its input in blocks first.
+  NINJA_STATUS='[%f/%t] ' cmake --build "$@" | {
+    local line done total planned=-1 shown=-1 tenth
+    while IFS= read -r line || [ -n "$line" ]; do
+      if [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  ]]; then
+        done=$((10#${BASH_REMATCH[1]}))
+        total=$((10#${BASH_REMATCH[2]}))
+        # A build that plans anew (CMake run again) starts its count again.
+        if [ "$total" -ne "$planned" ]; then
+          planned=$total
+          shown=-1
+        fi
+        [ "$total" -gt 0 ] && tenth=$((done * 10 / total)) || tenth=10
+        if [ "$done" -gt 0 ] && [ "$tenth" -gt "$shown" ]; then
+          echo "   built $done of $total steps ($((done * 100 / total))%)"
+          shown=$tenth
+        fi
+      else
+        printf '%s\n' "$line"
+      fi
+    done
+  }
   return "${PIPESTATUS[0]}"
 }

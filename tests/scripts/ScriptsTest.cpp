@@ -116,9 +116,10 @@ TEST(Scripts, AnswerHelpAndRefuseWhatTheyDoNotKnow)
     }
 }
 
-// A small project of many steps built with the scripts' build function into a pipe: the first
-// step and one at each tenth are counted, the last says all were built, and what a step says
-// and a step that fails show in full.
+// A small project of many steps built with the scripts' build function into a file: the first
+// step and one at each tenth are counted as they are built (the last step of a build that ends
+// well waits until the count is in the file), the last says all were built, and what a step
+// says and a step that fails show in full.
 TEST(Scripts, BuildShowsProgressWithoutALinePerStep)
 {
     const int steps = 60;
@@ -127,12 +128,20 @@ TEST(Scripts, BuildShowsProgressWithoutALinePerStep)
         const char* lastCommand;
         bool fails;
     } cases[] = {
-        {"a build that ends well", "${CMAKE_COMMAND} -E echo \"warning: kept in the log\"", false},
+        {"a build that ends well", "sh ${CMAKE_SOURCE_DIR}/seen.sh ${CMAKE_SOURCE_DIR}/progress",
+         false},
         {"a build with a failing step", "${CMAKE_COMMAND} -E false", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempWorkspace ws;
+        ws.write("seen.sh", "i=0\n"
+                            "until grep -q 'built 1 of' \"$1\"; do\n"
+                            "  i=$((i + 1))\n"
+                            "  [ \"$i\" -le 400 ] || { echo 'no count while building'; exit 1; }\n"
+                            "  sleep 0.05\n"
+                            "done\n"
+                            "echo 'warning: kept in the log'\n");
         std::string project = "cmake_minimum_required(VERSION 3.16)\nproject(steps NONE)\n";
         for (int i = 1; i < steps; ++i)
             project += "add_custom_command(OUTPUT o" + std::to_string(i) +
@@ -152,18 +161,19 @@ TEST(Scripts, BuildShowsProgressWithoutALinePerStep)
 
         ProgramRun build;
         build.path = "/bin/bash";
-        build.args = {"-c", "source \"$0\" && build_showing_progress \"$1\" -j 2",
-                      scripts + "lib/build.bash", ws.path("build")};
+        build.args = {"-c", "source \"$0\" && build_showing_progress \"$1\" -j 2 >\"$2\"",
+                      scripts + "lib/build.bash", ws.path("build"), ws.path("progress")};
         // The caller's own status format is not what the count reads.
         build.environment["NINJA_STATUS"] = "%p ";
         build.environment["PATH"] = std::filesystem::path(XN_CMAKE_COMMAND).parent_path().string() +
                                     ":" + std::string(std::getenv("PATH"));
         const ProgramResult result = build.run();
-        EXPECT_EQ(result.exitCode != 0, c.fails) << result.out << result.err;
+        const std::string shown = ws.read("progress");
+        EXPECT_EQ(result.exitCode != 0, c.fails) << shown << result.err;
 
         std::vector<int> counted;
         std::vector<std::string> other;
-        for (const std::string& line : lines(result.out)) {
+        for (const std::string& line : lines(shown)) {
             int done = 0, total = 0, percent = 0;
             if (std::sscanf(line.c_str(), "   built %d of %d steps (%d%%)", &done, &total,
                             &percent) == 3) {
@@ -174,20 +184,20 @@ TEST(Scripts, BuildShowsProgressWithoutALinePerStep)
                 other.push_back(line);
             }
         }
-        ASSERT_FALSE(counted.empty()) << result.out;
-        EXPECT_EQ(counted.front(), 1) << result.out;
-        EXPECT_LE(counted.size(), 11u) << result.out;
+        ASSERT_FALSE(counted.empty()) << shown;
+        EXPECT_EQ(counted.front(), 1) << shown;
+        EXPECT_LE(counted.size(), 11u) << shown;
         for (size_t i = 1; i < counted.size(); ++i)
-            EXPECT_GE(counted[i], counted[i - 1] + steps / 10 - 1) << result.out;
+            EXPECT_GE(counted[i], counted[i - 1] + steps / 10 - 1) << shown;
         if (c.fails) {
-            EXPECT_LT(counted.back(), steps) << result.out;
+            EXPECT_LT(counted.back(), steps) << shown;
             bool failedShown = false;
             for (const std::string& line : other)
                 failedShown = failedShown || line.rfind("FAILED: ", 0) == 0;
-            EXPECT_TRUE(failedShown) << result.out;
+            EXPECT_TRUE(failedShown) << shown;
         } else {
-            EXPECT_EQ(counted.back(), steps) << result.out;
-            EXPECT_EQ(other, std::vector<std::string>{"warning: kept in the log"}) << result.out;
+            EXPECT_EQ(counted.back(), steps) << shown;
+            EXPECT_EQ(other, std::vector<std::string>{"warning: kept in the log"}) << shown;
         }
     }
 }
