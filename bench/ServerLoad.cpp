@@ -8,8 +8,10 @@
 //   - xnls -P p1 against the same bare receive of its reply;
 //   - the simulator answering the job query and xnls against a plain loopback copy of the
 //     reply's bytes;
-//   - xnpr of a large file against the best plain loopback copy of the file, with the peak
-//     memory of xnpr and of the simulator;
+//   - xnpr of a large file against sending the same file with xnpr's own request to the same
+//     simulator by the kernel (sendfile, the best of a few sizes of its sends; a recording
+//     simulator must show the same request and the same length of file from both, or xnbench
+//     fails), with the peak memory of xnpr and of the simulator;
 //   - xnpr -P p1 - reading the same bytes from standard input against xnpr of the file, with
 //     standard input redirected from the file and fed through a pipe (beside the pipe's own
 //     time, drained by dd);
@@ -22,7 +24,8 @@
 //     release only, the old baseline of the library's full query of every attribute and
 //     document;
 //   - the Java finder (OCommObject.findObjects of the printer's jobs, timed inside a JVM)
-//     against the library's full job query;
+//     against the library's paged job query with the finder's own request (checked the same
+//     way), best call against best call and first against first;
 //   - printing a large file through a port of the port monitor (xnspool print --port) to the
 //     simulator, against the floor of spooling first: the file copied by the kernel into the
 //     spool folder, then sent by the kernel (sendfile, the best of a few sizes of its sends)
@@ -32,10 +35,13 @@
 //     against copying the file into the spool folder and sending the copy with LPRng's lpr to
 //     the same daemon.
 //
+//   - a print through one port of a registry store of 30,000 ports against reading that store
+//     once (xnspool show-port), each beyond the same with a store of one port: processor time,
+//     and peak memory against the store's size;
 //   - the simulator's own cost per job while it holds each count of --held jobs (one document
-//     each, on p1) against the same while it holds the smallest count: printing one job
-//     (xnpr, one run each), removing one job (one xnrm naming many) and cleaning (xnclean of
-//     the rest), each per job.
+//     each) against the same while it holds the smallest count, the same number of operations
+//     at every count (serverCosts): printing one job, removing jobs, cleaning p2 and moving
+//     jobs before p1's first, each per job or move.
 //
 //   xnbench [--jobs N[,N...]] [--held N[,N...]] [--file-mib N] [--stdin-mib N] [--rounds N]
 //           [--programs DIR]
@@ -57,18 +63,20 @@
 #include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -79,6 +87,7 @@
 #include "Identity.h"
 #include "LprngDaemon.h"
 #include "ProcessStart.h"
+#include "ProgramOutput.h"
 #include "SimpleStorage.h"
 #include "Str.h"
 #include "XnDocument.h"
@@ -155,8 +164,9 @@ bool writeFile(const std::string& path, long long size)
     return std::fclose(f) == 0;
 }
 
-// The simulator's objects: its bundled set plus `jobs` jobs of one document each on p1.
-bool writeObjects(const std::string& path, int jobs)
+// The simulator's objects: its bundled set plus `jobs` jobs of one document each, the last
+// `onP2` of them on p2 and the others on p1.
+bool writeObjects(const std::string& path, int jobs, int onP2 = 0)
 {
     std::ifstream bundled(XN_SOURCE_DIR "/standins/server/data/objects.txt");
     std::ofstream out(path);
@@ -170,11 +180,12 @@ bool writeObjects(const std::string& path, int jobs)
             out << line << '\n';
     }
     for (int i = 1; i <= jobs; ++i) {
-        out << "object id-oc-job " << i << " p1\n"
+        const char* printer = i > jobs - onP2 ? "p2" : "p1";
+        out << "object id-oc-job " << i << " " << printer << "\n"
             << "    1.0.10175.1.3.1.0 = " << i << "\n"
             << "    1.0.10175.1.3.1.1 = \"report " << i << " of the quarter\"\n"
             << "    1.0.10175.1.3.1.2 = user" << i % 97 << "@ws" << i % 13 << "\n"
-            << "    1.0.10175.1.3.1.43 = p1\n"
+            << "    1.0.10175.1.3.1.43 = " << printer << "\n"
             << "    1.0.10175.1.3.1.200 = pending\n"
             << "    1.0.10175.1.3.1.31 = " << 10 + i % 90 << "\n"
             << "    document 1\n"
@@ -182,6 +193,14 @@ bool writeObjects(const std::string& path, int jobs)
             << "        1.0.10175.1.3.1.107 = " << 1 + i % 40 << "\n";
     }
     return static_cast<bool>(out.flush());
+}
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 struct Simulator {
@@ -222,6 +241,21 @@ struct Simulator {
     }
 
     long peakKiB() const { return statusKiB(pid, "VmHWM:"); }
+
+    // The processor time the simulator took so far, all its threads, in whole clock ticks.
+    double cpuSeconds() const
+    {
+        const std::string stat = readText("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t name = stat.rfind(')');
+        std::istringstream fields(name == std::string::npos ? "" : stat.substr(name + 2));
+        std::string field;
+        // After the name: state, then 10 fields before user and system time.
+        for (int i = 0; i < 11 && fields >> field;)
+            ++i;
+        double user = -1, system = -1;
+        fields >> user >> system;
+        return user < 0 || system < 0 ? -1 : (user + system) / sysconf(_SC_CLK_TCK);
+    }
 
     void stop()
     {
@@ -332,7 +366,8 @@ bool receiveReply(int fd, BareReply& reply, const Upload& upload = {})
             ok = writeAll(fd, &zero, 1);
             break;
         }
-        if (type == 3) {
+        // A file asked for by a name searched along a path, or by a name used as it stands.
+        if (type == 3 || type == 4) {
             ok = uploadFile(fd, upload);
             continue;
         }
@@ -449,6 +484,7 @@ double bestPlainCopy(const std::string& path, long long size, int rounds, size_t
 struct Run {
     double seconds = -1;
     long peakKiB = -1;
+    double cpuSeconds = -1; // user and system
     int status = -1;
     long long outBytes = 0;
     std::string text; // the start of standard output
@@ -533,6 +569,8 @@ Run runProgram(const std::vector<std::string>& args, int port, const std::string
     wait4(pid, &status, 0, &usage);
     run.seconds = seconds(start);
     run.peakKiB = usage.ru_maxrss;
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
     run.outBytes = bytes;
     return run;
@@ -605,8 +643,55 @@ int childQuery(int port, bool jobListRequest)
             delete job;
         }
     }
-    std::printf("%f %lld %ld %lld %lld %lld\n", elapsed, jobs, statusKiB(getpid(), "VmHWM:") - before,
-                held.documents, held.attributes, held.values);
+    std::printf("%f %lld %ld %lld %lld %lld\n", elapsed, jobs,
+                statusKiB(getpid(), "VmHWM:") - before, held.documents, held.attributes,
+                held.values);
+    return 0;
+}
+
+// The library's paged job query with the Java finder's own request (FindBench: the job class's
+// server and name attributes, then its eight, no filter, pages of the finder's size), `calls`
+// times in a process of its own: prints the seconds of the first and the best call and the
+// jobs and documents read.
+int childFindQuery(int port, int calls)
+{
+    XnObject::setRemoteHostAddress(Str("127.0.0.1"), port);
+    double first = -1, best = 1e30;
+    long long jobs = 0, documents = 0;
+    for (int call = 0; call < calls; ++call) {
+        XnPrinter printer;
+        printer.setObjectName(Str("p1"));
+        printer.createAttribute(Str("1.3.57.0.4.3.3.999.7 = 1.0.10175.1.3.1.0 1.0.10175.1.3.1.1 "
+                                    "1.0.10175.1.3.1.0 1.0.10175.1.3.1.1 1.0.10175.1.3.1.2 "
+                                    "1.0.10175.1.3.1.43 1.0.10175.1.3.1.200 1.0.10175.1.3.1.31 "
+                                    "1.0.10175.1.3.15.0 1.0.10175.1.3.1.107"));
+        SimpleStorage<XnJob*> list(10, 10);
+        int total = 0, pageSize = 100;
+        void* context = nullptr;
+        Str message;
+        jobs = documents = 0;
+        const auto start = Clock::now();
+        // Each call after the first reads the next page and drops the page before.
+        for (int page = 1; page == 1 || context; page = 2) {
+            if (const int rc =
+                    printer.queryJobsAndDocuments(list, page, total, pageSize, context, message)) {
+                std::fprintf(stderr, "paged job query failed: %d %s\n", rc, message.ptr());
+                return 1;
+            }
+            jobs += list.getNumElems();
+            for (int i = 1; i <= list.getNumElems(); ++i) {
+                XnJob* job = nullptr;
+                list.getNthElem(i, job);
+                documents += job->getNumDocuments();
+            }
+        }
+        const double elapsed = seconds(start);
+        list.clean();
+        if (first < 0)
+            first = elapsed;
+        best = std::min(best, elapsed);
+    }
+    std::printf("%f %f %lld %lld\n", first, best, jobs, documents);
     return 0;
 }
 
@@ -689,6 +774,20 @@ QueryRun libraryQuery(int port, bool jobListRequest = false)
     return q;
 }
 
+struct FindQuery {
+    double first = -1, best = -1;
+    long long jobs = 0, documents = 0;
+};
+
+FindQuery libraryFindQuery(int port, int calls)
+{
+    FindQuery q;
+    const std::string text =
+        runChild({"--child-find-query", std::to_string(port), std::to_string(calls)});
+    std::sscanf(text.c_str(), "%lf %lf %lld %lld", &q.first, &q.best, &q.jobs, &q.documents);
+    return q;
+}
+
 double floorTime(long long jobs, const Held& held)
 {
     double t = -1;
@@ -697,15 +796,6 @@ double floorTime(long long jobs, const Held& held)
                   std::to_string(held.attributes), std::to_string(held.values)});
     std::sscanf(text.c_str(), "%lf", &t);
     return t;
-}
-
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 bool writeText(const std::string& path, const std::string& text)
@@ -738,7 +828,8 @@ struct JobListSetup {
                          "[LUM Queue]\nShowAllUsersJobs=1\n[Submission Window]\nSuppress=1\n") &&
                writeText(registry,
                          "[HKEY_LOCAL_MACHINE\\Software\\Norvel\\Lumaset Vuzedi\\Configuration]\n"
-                         "\"InstallPath\"=\"" + install + "\"\n") &&
+                         "\"InstallPath\"=\"" +
+                             install + "\"\n") &&
                writeText(script, "frame 128: click 57665\nmsgbox *: answer 1\n");
     }
 
@@ -773,8 +864,10 @@ struct JobListSetup {
         });
         out = runProgram({programs + "/lujobs", "127.0.0.1", std::to_string(port), printer}, port,
                          "", nullptr,
-                         {{"QT_QPA_PLATFORM", "offscreen"}, {"XN_REGISTRY", registry},
-                          {"XN_UI_SCRIPT", script}, {"XN_UI_LOG", log}});
+                         {{"QT_QPA_PLATFORM", "offscreen"},
+                          {"XN_REGISTRY", registry},
+                          {"XN_UI_SCRIPT", script},
+                          {"XN_UI_LOG", log}});
         ended = true;
         watch.join();
         // Both seen only once the program had ended: no time between them can be told.
@@ -838,9 +931,36 @@ bool failed(const char* what)
     return false;
 }
 
-// Whether the library's query with the job list's request (childQuery) still sends what
-// lujobs sends: both run once against a simulator that records the requests it receives.
-bool sameJobListRequest(const JobListSetup& lujobs, const std::string& directory)
+// What a simulator recording into `records` received, in order: each request's text (without
+// its terminating NUL) and the length of the file uploaded for it (-1 for none).
+struct Received {
+    std::string request;
+    long long uploaded = -1;
+};
+
+std::vector<Received> received(const std::string& records)
+{
+    std::vector<Received> all;
+    std::istringstream log(readText(records + "/log"));
+    for (std::string line; std::getline(log, line);) {
+        const std::size_t file = line.find(" file="), length = line.find(" length=");
+        if (line.rfind("request ", 0) == 0 && file != std::string::npos) {
+            all.push_back({readText(records + "/" + line.substr(file + 6))});
+            if (!all.back().request.empty() && all.back().request.back() == '\0')
+                all.back().request.pop_back();
+        } else if (line.rfind("upload ", 0) == 0 && length != std::string::npos && !all.empty()) {
+            all.back().uploaded = std::atoll(line.c_str() + length + 8);
+        }
+    }
+    return all;
+}
+
+// Whether two ways of asking for a printer's jobs send the same request: each runs once (true
+// when it found the one job there), one after the other, against a simulator that records the
+// requests it receives; the second's request must be among the first's. `mend` says what to do
+// when they differ.
+bool sameRequest(const std::string& directory, const std::function<bool(int port)>& first,
+                 const std::function<bool(int port)>& second, const char* what, const char* mend)
 {
     const std::string objects = directory + "/objects-request.txt";
     const std::string records = directory + "/records";
@@ -849,25 +969,17 @@ bool sameJobListRequest(const JobListSetup& lujobs, const std::string& directory
     Simulator simulator;
     if (!writeObjects(objects, 1) || !simulator.start(objects, records))
         return failed("starting the recording simulator");
-    Run run;
-    double fromQuery = -1;
-    const bool ran = lujobs.run(simulator.port, "p1", run, fromQuery);
-    const QueryRun query = ran ? libraryQuery(simulator.port, true) : QueryRun();
+    const bool ran = first(simulator.port) && second(simulator.port);
     simulator.stop();
-    if (!ran || query.jobs != 1)
-        return failed("the job list's request");
-    // The requests in the order they came ("request N ... file=N.request"): the library's last.
+    if (!ran)
+        return failed(what);
+    // The requests in the order they came: the second's last.
     std::vector<std::string> requests;
-    std::istringstream log(readText(records + "/log"));
-    for (std::string line; std::getline(log, line);) {
-        const std::size_t file = line.find(" file=");
-        if (line.rfind("request ", 0) == 0 && file != std::string::npos)
-            requests.push_back(readText(records + "/" + line.substr(file + 6)));
-    }
+    for (const Received& one : received(records))
+        requests.push_back(one.request);
     if (requests.size() < 2 ||
         std::find(requests.begin(), requests.end() - 1, requests.back()) == requests.end() - 1) {
-        std::fprintf(stderr, "xnbench: lujobs no longer sends the job list's request that "
-                             "childQuery makes: make them the same again\n");
+        std::fprintf(stderr, "xnbench: %s\n", mend);
         return false;
     }
     return true;
@@ -899,7 +1011,24 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
     long long listQueryJobs = 0;
     long listPeak = 0, startPeak = 0;
     long long javaObjects = 0;
-    bool ok = lujobs.write(directory) && sameJobListRequest(lujobs, directory);
+    // The library's paged query with the finder's own request, its first and best call.
+    double findFirst = 1e30, findBest = 1e30;
+    long long findJobs = 0;
+    const auto lujobsRan = [&](int port) {
+        Run run;
+        double fromQuery = -1;
+        return lujobs.run(port, "p1", run, fromQuery);
+    };
+    const auto listQueried = [](int port) { return libraryQuery(port, true).jobs == 1; };
+    const auto javaFound = [](int port) { return javaFind(port, 1).objects == 1; };
+    const auto libraryFound = [](int port) { return libraryFindQuery(port, 1).jobs == 1; };
+    bool ok = lujobs.write(directory) &&
+              sameRequest(directory, lujobsRan, listQueried, "the job list's request",
+                          "lujobs no longer sends the job list's request that childQuery makes: "
+                          "make them the same again") &&
+              sameRequest(directory, javaFound, libraryFound, "the Java finder's request",
+                          "the Java finder no longer sends the request that childFindQuery "
+                          "makes: make them the same again");
     for (int round = 0; round < rounds && ok; ++round) {
         BareReply a, b;
         auto start = Clock::now();
@@ -946,6 +1075,13 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
         javaFirst = std::min(javaFirst, found.first);
         javaBest = std::min(javaBest, found.best);
         javaObjects = found.objects;
+        // Right after the finder, with its request, as many calls.
+        const FindQuery own = ok ? libraryFindQuery(simulator.port, 3) : FindQuery();
+        if (ok && own.first < 0)
+            ok = failed("the library's query with the finder's request");
+        findFirst = std::min(findFirst, own.first);
+        findBest = std::min(findBest, own.best);
+        findJobs = own.jobs;
     }
     simulator.stop();
     if (!ok)
@@ -957,9 +1093,11 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
                      jobs, queryReply.jobs, libraryJobs, listQueryJobs);
         return false;
     }
-    if (javaObjects != jobs) {
-        std::fprintf(stderr, "xnbench: %d jobs held, the Java finder found %lld\n", jobs,
-                     javaObjects);
+    if (javaObjects != jobs || findJobs != jobs) {
+        std::fprintf(stderr,
+                     "xnbench: %d jobs held, the Java finder found %lld, the library's query "
+                     "with its request %lld\n",
+                     jobs, javaObjects, findJobs);
         return false;
     }
     if (xnlsBytes != listReply.bytes) {
@@ -1016,17 +1154,16 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
         static_cast<double>(listPeak - startPeak) / static_cast<double>(std::max(growth, 1L)));
     std::snprintf(work, sizeof work, "Java finder, %d jobs", jobs);
     std::snprintf(figure, sizeof figure, "findObjects %s", secs(javaBest).c_str());
-    row(work, figure, "library " + secs(library), javaBest / library);
+    row(work, figure, "its request, paged " + secs(findBest), javaBest / findBest);
     std::snprintf(work, sizeof work, "Java finder first call, %d jobs", jobs);
     std::snprintf(figure, sizeof figure, "findObjects %s", secs(javaFirst).c_str());
-    row(work, figure, "library " + secs(library), javaFirst / library);
+    row(work, figure, "its request, paged " + secs(findFirst), javaFirst / findFirst);
     std::snprintf(work, sizeof work, "simulator answering the query, %d jobs", jobs);
     row(work, "answer " + secs(bareQuery), "plain copy " + secs(plain), bareQuery / plain);
     std::snprintf(work, sizeof work, "simulator answering xnls, %d jobs", jobs);
     row(work, "answer " + secs(bareList), "plain copy " + secs(plainList), bareList / plainList);
     return true;
 }
-
 
 // Copies a file into the spool folder in large steps: the spooling that the port road does
 // first, at the speed of a plain copy.
@@ -1058,8 +1195,8 @@ bool kernelCopyInto(const std::string& from, const std::string& to)
     for (ssize_t n = 1; ok && n > 0;) {
         if (range) {
             n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
-                          errno == EOPNOTSUPP)) {
+            if (n < 0 &&
+                (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
                 range = false;
                 n = 1;
                 continue;
@@ -1076,25 +1213,42 @@ bool kernelCopyInto(const std::string& from, const std::string& to)
     return ok;
 }
 
-// The port road's floor to the simulator: the file copied by the kernel into the spool folder,
-// the copy submitted to p1 in the fewest request lines that print it, and sent by the kernel
-// when the simulator asks for it, piece bytes a call; the copy removed. Seconds, or -1 when
-// something failed.
-double kernelSpoolSend(const std::string& file, const std::string& copy, long long size,
-                       long long piece, int port)
+// The size of the kernel's sends of a file of `size` bytes, as a row shows it.
+std::string pieceText(long long piece, long long size)
+{
+    return piece == size ? "1 call" : std::to_string(piece >> 10) + " KiB";
+}
+
+// Sends a file to the simulator as the kernel can: the request (which names the file), and the
+// file sent by the kernel (sendfile) when the simulator asks for it, piece bytes a call.
+// Seconds, or -1 when something failed.
+double kernelSend(const std::string& request, const std::string& file, long long size,
+                  long long piece, int port)
 {
     const auto start = Clock::now();
-    bool ok = kernelCopyInto(file, copy);
-    const Upload upload{ok ? open(copy.c_str(), O_RDONLY | O_CLOEXEC) : -1, size, piece};
+    const Upload upload{open(file.c_str(), O_RDONLY | O_CLOEXEC), size, piece};
     const int fd = upload.file >= 0 ? connectTo(port) : -1;
     BareReply reply;
-    ok = fd >= 0 &&
-         sendRequest(fd, "zC\x0a\nzx1.0.10175.1.3.1.43 = \"p1\"\nzO" + copy + "\n") &&
-         receiveReply(fd, reply, upload) && reply.bytes > 0;
+    const bool ok =
+        fd >= 0 && sendRequest(fd, request) && receiveReply(fd, reply, upload) && reply.bytes > 0;
     if (fd >= 0)
         close(fd);
     if (upload.file >= 0)
         close(upload.file);
+    const double elapsed = seconds(start);
+    return ok ? elapsed : -1;
+}
+
+// The port road's floor to the simulator: the file copied by the kernel into the spool folder,
+// the copy submitted to p1 in the fewest request lines that print it and sent by the kernel
+// (kernelSend); the copy removed. Seconds, or -1 when something failed.
+double kernelSpoolSend(const std::string& file, const std::string& copy, long long size,
+                       long long piece, int port)
+{
+    const auto start = Clock::now();
+    const bool ok = kernelCopyInto(file, copy) &&
+                    kernelSend("zC\x0a\nzx1.0.10175.1.3.1.43 = \"p1\"\nzO" + copy + "\n", copy,
+                               size, piece, port) > 0;
     std::remove(copy.c_str());
     const double elapsed = seconds(start);
     return ok ? elapsed : -1;
@@ -1122,30 +1276,47 @@ bool awaitOutput(const std::string& path, long long size)
 struct PortSetup {
     std::string registry, spool;
 
-    bool write(const std::string& directory, int simulatorPort, int lpdPort)
+    // A port's section of the store: a server at 127.0.0.1 and its printer.
+    static std::string portSection(const std::string& name, int port, const std::string& printer,
+                                   const std::string& server)
     {
-        registry = directory + "/registry-ports";
+        return "\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Print\\Monitors\\"
+               "Lumaset Vuzedi\\Ports\\" +
+               name + "]\n\"Host\"=\"127.0.0.1\"\n\"Port\"=\"" + std::to_string(port) +
+               "\"\n\"Printer\"=\"" + printer + "\"\n\"Server\"=\"" + server + "\"\n";
+    }
+
+    // The store's configuration and the sections of `ports`, in the file `name` of directory.
+    bool write(const std::string& directory, const std::string& name, const std::string& ports)
+    {
+        registry = directory + "/" + name;
         spool = directory + "/spool";
         std::system(("mkdir -p '" + spool + "'").c_str());
-        const std::string ports =
-            "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Print\\Monitors\\"
-            "Lumaset Vuzedi\\Ports\\";
         return writeText(registry,
                          "[HKEY_LOCAL_MACHINE\\Software\\Norvel\\Lumaset Vuzedi\\Configuration]\n"
-                         "\"SpoolDir\"=\"" + spool + "\"\n\"InstallPath\"=\"" + directory +
-                             "/install\"\n\n" + ports + "LV1:]\n\"Host\"=\"127.0.0.1\"\n"
-                             "\"Port\"=\"" + std::to_string(simulatorPort) +
-                             "\"\n\"Printer\"=\"p1\"\n\"Server\"=\"Lumaset Manager\"\n\n" + ports +
-                             "LP1:]\n\"Host\"=\"127.0.0.1\"\n\"Port\"=\"" +
-                             std::to_string(lpdPort) +
-                             "\"\n\"Printer\"=\"bench\"\n\"Server\"=\"Network Printer\"\n");
+                         "\"SpoolDir\"=\"" +
+                             spool + "\"\n\"InstallPath\"=\"" + directory + "/install\"\n" + ports);
+    }
+
+    bool write(const std::string& directory, int simulatorPort, int lpdPort)
+    {
+        return write(directory, "registry-ports",
+                     portSection("LV1:", simulatorPort, "p1", "Lumaset Manager") +
+                         portSection("LP1:", lpdPort, "bench", "Network Printer"));
     }
 
     Run print(const std::string& port, const std::string& file) const
     {
-        return runProgram({programs + "/xnspool", "print", "--port", port, file}, 0, "", nullptr,
-                          {{"XN_REGISTRY", registry}, {"XNNOTIFY", "1"},
-                           {"QT_QPA_PLATFORM", "offscreen"}});
+        return spooler({"print", "--port", port, file});
+    }
+
+    Run spooler(const std::vector<std::string>& args) const
+    {
+        std::vector<std::string> command{programs + "/xnspool"};
+        command.insert(command.end(), args.begin(), args.end());
+        return runProgram(
+            command, 0, "", nullptr,
+            {{"XN_REGISTRY", registry}, {"XNNOTIFY", "1"}, {"QT_QPA_PLATFORM", "offscreen"}});
     }
 };
 
@@ -1154,8 +1325,8 @@ struct PortSetup {
 Run lprRun(const std::string& conf, const std::string& queue, const std::string& file)
 {
     return runProgram({"/usr/bin/unshare", "-m", "/bin/sh", "-c",
-                       "mount --bind \"$0\" /etc/lprng && exec /usr/bin/lpr -P \"$1\" \"$2\"",
-                       conf, queue, file},
+                       "mount --bind \"$0\" /etc/lprng && exec /usr/bin/lpr -P \"$1\" \"$2\"", conf,
+                       queue, file},
                       0, "");
 }
 
@@ -1241,10 +1412,9 @@ bool portRows(const std::string& big, long long fileMiB, int simulatorPort, size
     std::snprintf(work, sizeof work, "port LV1: of a %lld MiB file", fileMiB);
     std::snprintf(figure, sizeof figure, "xnspool %s, peak %s", secs(road).c_str(),
                   mebibytes(roadPeak).c_str());
-    const std::string piece =
-        kernelPiece == size ? "1 call" : std::to_string(kernelPiece >> 10) + " KiB";
-    std::snprintf(baseline, sizeof baseline, "kernel spool+send %s (%s)",
-                  secs(kernelFloor).c_str(), piece.c_str());
+    const std::string piece = pieceText(kernelPiece, size);
+    std::snprintf(baseline, sizeof baseline, "kernel spool+send %s (%s)", secs(kernelFloor).c_str(),
+                  piece.c_str());
     row(work, figure, baseline, road / kernelFloor);
     // The floor of a copy through this program's blocks to a thread of its own, for this
     // release only: the next drops it.
@@ -1261,6 +1431,107 @@ bool portRows(const std::string& big, long long fileMiB, int simulatorPort, size
     return true;
 }
 
+// A print through one port of a registry store of `ports` ports (each the simulator's p1),
+// against reading the same store once (xnspool show-port of that port, which reads and indexes
+// it and nothing more): processor time and peak memory, the best of the rounds.
+struct StoreCost {
+    long long bytes = 0;
+    double print = 1e30, read = 1e30;
+    long printPeak = 1L << 40, readPeak = 1L << 40;
+};
+
+bool storeCost(int ports, int simulatorPort, int rounds, const std::string& directory,
+               StoreCost& cost)
+{
+    std::string sections;
+    for (int i = 1; i <= ports; ++i)
+        sections += PortSetup::portSection("LV" + std::to_string(i) + ":", simulatorPort, "p1",
+                                           "Lumaset Manager");
+    PortSetup setup;
+    const std::string file = directory + "/one-page.txt";
+    if (!setup.write(directory, "registry-" + std::to_string(ports), sections) ||
+        !writeText(file, "one page\n"))
+        return failed("writing the registry store");
+    // Last changed long ago, as a store mostly is: a reader may keep it parsed.
+    const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+    if (utimensat(AT_FDCWD, setup.registry.c_str(), times, 0) != 0)
+        return failed("dating the registry store");
+    cost.bytes = static_cast<long long>(std::filesystem::file_size(setup.registry));
+    const std::string port = "LV" + std::to_string(ports) + ":";
+    const std::string values = "Host=127.0.0.1\nPort=" + std::to_string(simulatorPort) +
+                               "\nPrinter=p1\nServer=Lumaset Manager\n";
+    for (int round = 0; round < rounds; ++round) {
+        const Run printed = setup.print(port, file);
+        const Run read = setup.spooler({"show-port", port});
+        if (printed.status != 0 || read.status != 0 || read.text != values)
+            return failed("xnspool through a port of a large registry store");
+        cost.print = std::min(cost.print, printed.cpuSeconds);
+        cost.read = std::min(cost.read, read.cpuSeconds);
+        cost.printPeak = std::min(cost.printPeak, printed.peakKiB);
+        cost.readPeak = std::min(cost.readPeak, read.peakKiB);
+    }
+    return true;
+}
+
+// What a print through a port costs more with 30,000 ports in the store than with one, against
+// what reading that store once costs more: processor time, and peak memory against the store.
+bool registryRows(int simulatorPort, int rounds, const std::string& directory)
+{
+    const int many = 30000;
+    StoreCost one, all;
+    if (!storeCost(1, simulatorPort, rounds, directory, one) ||
+        !storeCost(many, simulatorPort, rounds, directory, all))
+        return false;
+    char work[96], figure[96], baseline[96];
+    std::snprintf(work, sizeof work, "print via 1 of %d ports (%.1f MiB store)", many,
+                  static_cast<double>(all.bytes) / (1 << 20));
+    std::snprintf(figure, sizeof figure, "CPU +%s (1 port %s)", secs(all.print - one.print).c_str(),
+                  secs(one.print).c_str());
+    std::snprintf(baseline, sizeof baseline, "store read once +%s",
+                  secs(all.read - one.read).c_str());
+    row(work, figure, baseline, (all.print - one.print) / std::max(all.read - one.read, 1e-3));
+    std::snprintf(work, sizeof work, "print via 1 of %d ports, memory", many);
+    std::snprintf(figure, sizeof figure, "peak +%s (read once +%s)",
+                  mebibytes(all.printPeak - one.printPeak).c_str(),
+                  mebibytes(all.readPeak - one.readPeak).c_str());
+    row(work, figure, "store " + mebibytes(static_cast<long>(all.bytes >> 10)),
+        static_cast<double>(all.printPeak - one.printPeak) * 1024 / static_cast<double>(all.bytes));
+    return true;
+}
+
+// xnpr's request to print `file`, as a simulator recorded it for `sample` and with the
+// sample's name replaced; false unless a bare client that sends that request for the sample
+// and the file by the kernel (kernelSend) makes the simulator record the same request and the
+// same length of file as xnpr did.
+bool xnprRequest(const std::string& xnpr, const std::string& objects, const std::string& sample,
+                 const std::string& file, const std::string& directory, std::string& request)
+{
+    const std::string records = directory + "/records-xnpr";
+    std::filesystem::remove_all(records);
+    std::filesystem::create_directories(records);
+    Simulator simulator;
+    if (!simulator.start(objects, records))
+        return failed("starting the recording simulator");
+    const long long size = static_cast<long long>(std::filesystem::file_size(sample));
+    const bool printed = runProgram({xnpr, "-P", "p1", sample}, simulator.port, "").status == 0;
+    const std::vector<Received> xnprs = received(records);
+    const bool sent = printed && xnprs.size() == 1 &&
+                      kernelSend(xnprs[0].request, sample, size, size, simulator.port) > 0;
+    const std::vector<Received> both = received(records);
+    simulator.stop();
+    const std::string named = "\nzO" + sample + "\n";
+    const std::size_t at = sent ? both[0].request.find(named) : std::string::npos;
+    if (!sent || both.size() != 2 || both[1].request != both[0].request ||
+        both[0].uploaded != size || both[1].uploaded != size || at == std::string::npos) {
+        std::fprintf(stderr, "xnbench: xnpr's request cannot be sent alike by the kernel's "
+                             "floor, or the two sent different bytes\n");
+        return false;
+    }
+    request = both[0].request;
+    request.replace(at, named.size(), "\nzO" + file + "\n");
+    return true;
+}
+
 bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::string& directory)
 {
     const std::string objects = directory + "/objects-print.txt";
@@ -1269,11 +1540,15 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
     if (!writeObjects(objects, 0) || !writeFile(big, fileMiB << 20) ||
         !writeFile(small, stdinMiB << 20))
         return failed("writing the payloads");
+    const std::string xnpr = XN_BINARY_DIR "/xnpr";
+    std::string request;
+    if (!xnprRequest(xnpr, objects, small, big, directory, request))
+        return false;
     Simulator simulator;
     if (!simulator.start(objects))
         return failed("starting the simulator");
-    const std::string xnpr = XN_BINARY_DIR "/xnpr";
-    double printed = 1e30, plain = 1e30;
+    double printed = 1e30, kernel = 1e30;
+    long long kernelPiece = 0;
     // The runs of the smaller input are short, and so repeated within each round: the file,
     // standard input redirected from the same file, and the same bytes through a pipe.
     const int repeats = 5;
@@ -1281,16 +1556,20 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
     long clientPeak = 0;
     size_t block = 0;
     bool ok = true;
-    // Each round copies the file plainly and prints it, one after the other, so that both
+    // Each round sends the file by the kernel and prints it, one after the other, so that both
     // meet the machine in the same state.
     for (int round = 0; round < rounds && ok; ++round) {
-        size_t roundBlock = 0;
-        const double copied = bestPlainCopy(big, fileMiB << 20, 1, &roundBlock);
-        ok = copied > 0;
-        if (copied < plain) {
-            plain = copied;
-            block = roundBlock;
+        // Which size of the kernel's sends is fastest depends on the machine: the best of a few.
+        for (long long piece : {48LL << 10, 256LL << 10, fileMiB << 20}) {
+            const double t = kernelSend(request, big, fileMiB << 20, piece, simulator.port);
+            ok = ok && (t > 0 || failed("the kernel's send of the file"));
+            if (ok && t < kernel) {
+                kernel = t;
+                kernelPiece = piece;
+            }
         }
+        // The old floor of the port road: a plain copy to a thread of this program.
+        ok = ok && (bestPlainCopy(big, fileMiB << 20, 1, &block) > 0 || failed("the plain copy"));
         const Run a = runProgram({xnpr, "-P", "p1", big}, simulator.port, "");
         ok = ok && a.status == 0;
         printed = std::min(printed, a.seconds);
@@ -1310,7 +1589,8 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
         }
     }
     const long simulatorPeak = simulator.peakKiB();
-    ok = ok && portRows(big, fileMiB, simulator.port, block, rounds, directory);
+    ok = ok && portRows(big, fileMiB, simulator.port, block, rounds, directory) &&
+         registryRows(simulator.port, rounds, directory);
     simulator.stop();
     std::remove(big.c_str());
     std::remove(small.c_str());
@@ -1318,10 +1598,10 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
         return failed("xnpr");
     char work[96], figure[96], baseline[96];
     std::snprintf(work, sizeof work, "xnpr of a %lld MiB file", fileMiB);
-    std::snprintf(baseline, sizeof baseline, "plain copy %s (%zu KiB sends)", secs(plain).c_str(),
-                  block >> 10);
-    // A rate: the plain copy's time over xnpr's, so that 1 is the wire's speed.
-    row(work, "xnpr " + secs(printed), baseline, plain / printed);
+    const std::string piece = pieceText(kernelPiece, fileMiB << 20);
+    std::snprintf(baseline, sizeof baseline, "request+sendfile %s (%s)", secs(kernel).c_str(),
+                  piece.c_str());
+    row(work, "xnpr " + secs(printed), baseline, printed / kernel);
     std::snprintf(figure, sizeof figure, "xnpr %.1f MiB, xnsim %.1f MiB", clientPeak / 1024.0,
                   simulatorPeak / 1024.0);
     std::snprintf(work, sizeof work, "peak memory printing %lld MiB", fileMiB);
@@ -1336,13 +1616,29 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
     return true;
 }
 
-// The simulator's own cost per job while it holds many: printing one job (xnpr, one run per
-// job), removing jobs (one xnrm naming many) and cleaning a printer (xnclean of the rest), each
-// per job, the best of the rounds; every round starts a simulator afresh on the held jobs. A
-// figure whose program failed stays negative.
+// The simulator's own cost per job while it holds many, the same number of operations at every
+// count held: printing one job (xnpr, one run per job), removing jobs (one xnrm naming them),
+// cleaning a printer (xnclean of the jobs of p2, which holds as many at every count) and
+// moving jobs again and again before the first job of p1 (each into the gap the last one
+// left), each per job or move, the best of the rounds; every round starts a simulator afresh
+// on the held jobs. A figure whose program failed stays negative.
 struct PerJob {
-    double print = -1, remove = -1, clean = -1;
-    int removed = 0, cleaned = 0;
+    double print = -1, remove = -1, clean = -1, move = -1;
+};
+
+// How many of each operation a round makes, whatever the count held: as many as the smallest
+// count allows.
+struct Operations {
+    int prints = 20;
+    int removed = 0;
+    int cleaned = 0;
+    int moves = 0;
+
+    explicit Operations(int fewestHeld)
+        : removed(std::min(150, fewestHeld / 4)), cleaned(std::min(1000, fewestHeld / 4)),
+          moves(std::min(500, fewestHeld / 4))
+    {
+    }
 };
 
 void keepBest(double& best, double now)
@@ -1350,47 +1646,81 @@ void keepBest(double& best, double now)
     best = best < 0 ? now : std::min(best, now);
 }
 
-bool serverCosts(int held, int rounds, const std::string& directory, PerJob& best)
+// Moves jobs last, last-1 ... (moves of them) one after the other before the job `target`,
+// each move a request of its own, in a process of its own; prints the seconds of all the moves.
+int childMoves(int port, int last, int moves, int target)
+{
+    XnObject::setRemoteHostAddress(Str("127.0.0.1"), port);
+    const auto start = Clock::now();
+    for (int i = 0; i < moves; ++i) {
+        XnJob job;
+        job.setObjectName(Str(std::to_string(last - i).c_str()));
+        Str message;
+        const Str before(std::to_string(target).c_str());
+        if (const int rc = job.reorder(before, XnObject::SCHEDULE_BEFORE, message)) {
+            std::fprintf(stderr, "moving job %d failed: %d %s\n", last - i, rc, message.ptr());
+            return 1;
+        }
+    }
+    std::printf("%f\n", seconds(start));
+    return 0;
+}
+
+bool serverCosts(int held, const Operations& count, int rounds, const std::string& directory,
+                 PerJob& best)
 {
     const std::string objects = directory + "/objects-held-" + std::to_string(held) + ".txt";
     const std::string file = directory + "/one-page.txt";
-    if (!writeObjects(objects, held) || !writeText(file, "one page\n"))
+    if (!writeObjects(objects, held, count.cleaned) || !writeText(file, "one page\n"))
         return failed("writing the held jobs");
     const std::string bin = XN_BINARY_DIR;
-    const int prints = 20;
-    best.removed = std::min(150, held / 2);
-    best.cleaned = held - best.removed;
     std::vector<std::string> remove{bin + "/xnrm"};
     long long removedBytes = 0;
-    for (int job = 1; job <= best.removed; ++job) {
+    for (int job = 1; job <= count.removed; ++job) {
         remove.push_back(std::to_string(job));
         removedBytes +=
             static_cast<long long>(("Job " + std::to_string(job) + " removed.\n").size());
     }
-    const std::string cleaned = "Printer p1: " + std::to_string(best.cleaned) + " jobs removed.\n";
+    // The jobs printed go to p2 as well.
+    const std::string cleaned =
+        "Printer p2: " + std::to_string(count.cleaned + count.prints) + " jobs removed.\n";
+    // The jobs moved are p1's last, before its first that stays (the removed ones are gone).
+    const int lastOnP1 = held - count.cleaned, firstKept = count.removed + 1;
     bool ok = true;
     for (int round = 0; round < rounds && ok; ++round) {
         Simulator simulator;
         if (!simulator.start(objects, "", programs + "/xnsim"))
             return failed("starting the simulator");
         auto start = Clock::now();
-        for (int i = 0; i < prints && ok; ++i)
+        for (int i = 0; i < count.prints && ok; ++i)
             ok = runProgram({bin + "/xnpr", "-P", "p2", file}, simulator.port, "").status == 0 ||
                  failed("xnpr holding many jobs");
         if (ok)
-            keepBest(best.print, seconds(start) / prints);
+            keepBest(best.print, seconds(start) / count.prints);
         start = Clock::now();
         const Run removing = ok ? runProgram(remove, simulator.port, "") : Run();
         ok = ok && ((removing.status == 0 && removing.outBytes == removedBytes) ||
                     failed("xnrm holding many jobs"));
         if (ok)
-            keepBest(best.remove, seconds(start) / best.removed);
+            keepBest(best.remove, seconds(start) / count.removed);
         start = Clock::now();
-        const Run cleaning = ok ? runProgram({bin + "/xnclean", "p1"}, simulator.port, "") : Run();
+        const Run cleaning = ok ? runProgram({bin + "/xnclean", "p2"}, simulator.port, "") : Run();
         ok = ok && ((cleaning.status == 0 && cleaning.text == cleaned) ||
                     failed("xnclean holding many jobs"));
         if (ok)
-            keepBest(best.clean, seconds(start) / best.cleaned);
+            keepBest(best.clean, seconds(start) / (count.cleaned + count.prints));
+        // The simulator's own time: the client's share of each move is as large again.
+        const double before = simulator.cpuSeconds();
+        double moving = -1;
+        if (ok)
+            std::sscanf(
+                runChild({"--child-moves", std::to_string(simulator.port), std::to_string(lastOnP1),
+                          std::to_string(count.moves), std::to_string(firstKept)})
+                    .c_str(),
+                "%lf", &moving);
+        ok = ok && (moving > 0 || failed("moving jobs holding many"));
+        if (ok)
+            keepBest(best.move, (simulator.cpuSeconds() - before) / count.moves);
         simulator.stop();
     }
     return ok;
@@ -1409,11 +1739,14 @@ std::string millis(double s)
 // The figures measured are shown even when a later one failed.
 bool serverRows(std::vector<int> held, int rounds, const std::string& directory)
 {
+    if (held.empty())
+        return true;
     std::sort(held.begin(), held.end());
+    const Operations count(held.front());
     std::vector<PerJob> costs(held.size());
     bool ok = true;
     for (std::size_t i = 0; i < held.size() && ok; ++i)
-        ok = serverCosts(held[i], rounds, directory, costs[i]);
+        ok = serverCosts(held[i], count, rounds, directory, costs[i]);
     char baseline[96];
     const auto costRow = [&](const std::string& work, std::size_t i, double PerJob::*figure,
                              const char* program) {
@@ -1425,11 +1758,15 @@ bool serverRows(std::vector<int> held, int rounds, const std::string& directory)
     };
     for (std::size_t i = 1; i < held.size(); ++i) {
         const std::string holding = ", holding " + std::to_string(held[i]);
-        costRow("xnpr of one job" + holding + " jobs", i, &PerJob::print, "xnpr");
-        costRow("xnrm per job (" + std::to_string(costs[i].removed) + " jobs)" + holding, i,
+        costRow("xnpr of one job (" + std::to_string(count.prints) + " runs)" + holding, i,
+                &PerJob::print, "xnpr");
+        costRow("xnrm per job (" + std::to_string(count.removed) + " jobs)" + holding, i,
                 &PerJob::remove, "per job");
-        costRow("xnclean per job (" + std::to_string(costs[i].cleaned) + " jobs)" + holding, i,
-                &PerJob::clean, "per job");
+        costRow("xnclean per job (" + std::to_string(count.cleaned + count.prints) + " jobs)" +
+                    holding,
+                i, &PerJob::clean, "per job");
+        costRow("moves to p1's head (" + std::to_string(count.moves) + ")" + holding, i,
+                &PerJob::move, "xnsim CPU a move");
     }
     return ok;
 }
@@ -1470,16 +1807,18 @@ bool readCounts(const std::string& text, long long least, std::vector<int>& out)
     return text.empty() || text.back() != ',';
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int runBench(int argc, char** argv)
 {
-    startProcess();
     self = argv[0];
     if (argc == 3 && std::strcmp(argv[1], "--child-query") == 0)
         return childQuery(std::atoi(argv[2]), false);
     if (argc == 3 && std::strcmp(argv[1], "--child-list-query") == 0)
         return childQuery(std::atoi(argv[2]), true);
+    if (argc == 4 && std::strcmp(argv[1], "--child-find-query") == 0)
+        return childFindQuery(std::atoi(argv[2]), std::atoi(argv[3]));
+    if (argc == 6 && std::strcmp(argv[1], "--child-moves") == 0)
+        return childMoves(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
+                          std::atoi(argv[5]));
     if (argc == 6 && std::strcmp(argv[1], "--child-floor") == 0)
         return childFloor(std::atoll(argv[2]), std::atoll(argv[3]), std::atoll(argv[4]),
                           std::atoll(argv[5]));
@@ -1488,7 +1827,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
-            std::fputs(USAGE, stdout);
+            writeOutput(USAGE, std::strlen(USAGE));
             return 0;
         }
         const bool known = option == "--jobs" || option == "--held" || option == "--file-mib" ||
@@ -1516,24 +1855,38 @@ int main(int argc, char** argv)
             return usageError("bad value for " + option + ": " + value);
     }
     signal(SIGPIPE, SIG_IGN);
-    char directory[] = "/tmp/xnbench.XXXXXX";
-    // The error logs of xnbench and of the programs it runs go to a folder of the run's own,
-    // kept for a run that fails.
-    char logs[] = "/tmp/xnbench-logs.XXXXXX";
-    if (!mkdtemp(directory) || !mkdtemp(logs))
+    // The folder of this run lies where TMPDIR says; the line-printer daemon's own folders are
+    // reachable whatever its mode (LprngDaemon).
+    std::error_code noTemp;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(noTemp);
+    if (noTemp) {
+        std::fprintf(stderr, "xnbench: TMPDIR names no folder: %s\n", std::getenv("TMPDIR"));
         return 1;
-    setenv("XDG_STATE_HOME", logs, 1);
-    unsetenv("XNBASE");
+    }
+    std::string pattern = temp / "xnbench.XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "xnbench: no folder can be made as %s: %s\n", pattern.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    const std::string directory = pattern;
+    // The logs of the programs measured, and of the library here, go to this run's folder.
+    setenv("XNBASE", directory.c_str(), 1);
+    setenv("XDG_STATE_HOME", (directory + "/state").c_str(), 1);
     std::printf("%-44s %-34s %-34s %9s\n", "work", "figure", "baseline", "ratio");
     bool ok = true;
     for (int jobs : jobCounts)
         ok = ok && jobListRows(jobs, static_cast<int>(rounds), directory);
     ok = ok && serverRows(heldCounts, static_cast<int>(rounds), directory);
     ok = ok && printRows(fileMiB, stdinMiB, static_cast<int>(rounds), directory);
-    std::system((std::string("rm -rf ") + directory).c_str());
-    if (ok)
-        std::system((std::string("rm -rf ") + logs).c_str());
-    else
-        std::fprintf(stderr, "xnbench: the error logs of the run are in %s/lumaset\n", logs);
+    std::filesystem::remove_all(directory, noTemp);
     return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    startProcess();
+    return endProgram("xnbench", runBench(argc, argv));
 }

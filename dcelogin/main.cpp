@@ -2,6 +2,7 @@
 #include "CDceLoginApp.h"
 #include "ProgramUsage.h"
 #include "ProcessStart.h"
+#include "ProgramOutput.h"
 
 int main(int argc, char** argv)
 {
@@ -15,5 +16,5 @@ int main(int argc, char** argv)
         return refused;
     CDceLoginApp app;
     app.InitInstance();
-    return app.m_exitCode;
+    return endProgram("dcelogin", app.m_exitCode);
 }

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 namespace
@@ -138,9 +137,9 @@ bool ReadShowAllUsersJobs(const std::string& user)
         return std::strcmp(value, "0") != 0;
     }
     std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
-    std::ofstream(file) << "\n";
-    WritePrivateProfileString(QUEUE_SECTION, SHOW_ALL_VALUE, "0", file.c_str());
-    WritePrivateProfileString("Submission Window", "Suppress", "1", file.c_str());
+    CreatePrivateProfile(file.c_str(),
+                         {{.section = QUEUE_SECTION, .key = SHOW_ALL_VALUE, .value = "0"},
+                          {.section = "Submission Window", .key = "Suppress", .value = "1"}});
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include "JobListSettings.h"
 #include "ProgramUsage.h"
 #include "ProcessStart.h"
+#include "ProgramOutput.h"
 
 #include <cstdio>
 #include <string>
@@ -12,13 +13,11 @@ namespace
 
 const char* const USAGE = "usage: lujobs HOST PORT PRINTER\n";
 
-} // namespace
-
-int main(int argc, char** argv)
+int runJobList(int argc, char** argv)
 {
-    startProcess();
     if (HelpAsked(argc, argv))
-        return ShowHelp("lujobs: the jobs of PRINTER on the print server at HOST:PORT\n", USAGE);
+        return ShowHelp("lujobs", "lujobs: the jobs of PRINTER on the print server at HOST:PORT\n",
+                        USAGE);
     // The process's command line, as one text: the program's path, then its arguments.
     std::string commandLine;
     for (int i = 0; i < argc; ++i) {
@@ -42,4 +41,12 @@ int main(int argc, char** argv)
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    startProcess();
+    return endProgram("lujobs", runJobList(argc, argv));
 }

@@ -2,6 +2,7 @@
 #include "CNotifyApp.h"
 #include "ProgramUsage.h"
 #include "ProcessStart.h"
+#include "ProgramOutput.h"
 
 int main(int argc, char** argv)
 {
@@ -14,5 +15,5 @@ int main(int argc, char** argv)
         return refused;
     CNotifyApp app;
     app.InitInstance();
-    return app.m_exitCode;
+    return endProgram("lunotif", app.m_exitCode);
 }

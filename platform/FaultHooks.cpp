@@ -3,6 +3,7 @@
 #include "LastError.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,15 +44,34 @@ FaultEntry* find(const std::string& name)
     return nullptr;
 }
 
-// The N of a name "NAME#N", cut off the name; 1 without "#N".
+// The N of a name "NAME#N", cut off the name; 1 without "#N", 0 when N is not a whole number
+// from 1 up.
 int takeTime(std::string& name)
 {
     const size_t hash = name.find('#');
     if (hash == std::string::npos)
         return 1;
-    const int time = std::atoi(name.c_str() + hash + 1);
+    const std::string digits = name.substr(hash + 1);
     name.resize(hash);
-    return time;
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::atoi(digits.c_str());
+}
+
+// A test setting's value that is not understood, said once on standard error; the program goes
+// on as if the setting (or the part not understood) were not there.
+void notUnderstood(const char* setting, const std::string& value, const char* takes,
+                   const std::string& ignored)
+{
+    const auto shown = [](const std::string& text) {
+        std::string line;
+        for (const char c : text.substr(0, 80))
+            line += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+        return line;
+    };
+    std::fprintf(stderr, "The setting %s=\"%s\" is not understood (%s); ignored: %s.\n", setting,
+                 shown(value).c_str(), takes, shown(ignored).c_str());
 }
 
 // The entries that "XN_FAIL_AT" arms, once per process, under the table's lock.
@@ -64,7 +84,8 @@ void armFromEnvironment()
     const char* setting = std::getenv("XN_FAIL_AT");
     if (!setting)
         return;
-    std::string text = setting;
+    const std::string text = setting;
+    std::string ignored;
     for (size_t start = 0; start <= text.size();) {
         size_t end = text.find(',', start);
         if (end == std::string::npos)
@@ -78,11 +99,12 @@ void armFromEnvironment()
             subject = item.substr(colon + 1);
             item.resize(colon);
         }
+        const std::string given = item;
         const int time = takeTime(item);
         FaultEntry* e = find(item);
         if (!e || time < 1) {
-            std::fprintf(stderr, "XN_FAIL_AT: no failure hook \"%s\"\n", item.c_str());
-            std::abort();
+            ignored += (ignored.empty() ? "\"" : ", \"") + given + "\"";
+            continue;
         }
         e->error = ENOMEM;
         e->times = 1;
@@ -90,6 +112,11 @@ void armFromEnvironment()
         e->fired = 0;
         e->skip = time - 1;
     }
+    if (!ignored.empty())
+        notUnderstood("XN_FAIL_AT", text,
+                      "entries NAME[#N][:SUBJECT] separated by commas, NAME a failure hook of the "
+                      "tests",
+                      ignored);
 }
 
 FaultEntry& entry(const char* name)
@@ -162,32 +189,47 @@ void PlatformHoldPoint(const char* name)
 {
     static std::mutex holdMutex;
     static int reached = 0;
+    static bool said = false;
     const char* setting = std::getenv("XN_HOLD_AT");
     if (!setting || !name)
         return;
     const std::string text = setting;
     const size_t colon = text.find(':');
-    if (colon == std::string::npos)
-        return;
-    std::string point = text.substr(0, colon);
+    std::string point = colon == std::string::npos ? std::string() : text.substr(0, colon);
     const int time = takeTime(point);
-    if (point != name)
-        return;
     std::lock_guard<std::mutex> guard(holdMutex);
-    if (++reached != time)
+    if (colon == std::string::npos || point.empty() || colon + 1 == text.size() || time < 1) {
+        if (!said)
+            notUnderstood("XN_HOLD_AT", text, "POINT[#N]:FOLDER, POINT a hold point of the tests",
+                          "the setting");
+        said = true;
         return;
+    }
+    if (point != name || ++reached != time)
+        return;
+    // Only a test that stands at the other end of both FIFOs holds the process: with nobody
+    // reading "held", or nobody to write "release", it goes on at once.
     const std::string folder = text.substr(colon + 1);
     const std::string line = point + "\n";
-    if (int held = ::open((folder + "/held").c_str(), O_WRONLY | O_CLOEXEC); held >= 0) {
-        if (::write(held, line.data(), line.size()) < 0) {
-            // The test is gone: nothing to wait for.
-        }
-        ::close(held);
-    }
-    if (int release = ::open((folder + "/release").c_str(), O_RDONLY | O_CLOEXEC); release >= 0) {
+    const int held = ::open((folder + "/held").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (held < 0)
+        return;
+    struct stat about = {};
+    const bool fifo = ::fstat(held, &about) == 0 && S_ISFIFO(about.st_mode);
+    const bool told =
+        fifo && ::write(held, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    ::close(held);
+    if (!told)
+        return;
+    const int release = ::open((folder + "/release").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (release < 0)
+        return;
+    // Blocking from here: the read waits for the release line, or ends when no writer is left.
+    if (::fstat(release, &about) == 0 && S_ISFIFO(about.st_mode) &&
+        ::fcntl(release, F_SETFL, ::fcntl(release, F_GETFL) & ~O_NONBLOCK) == 0) {
         char c = 0;
         while (::read(release, &c, 1) == 1 && c != '\n') {
         }
-        ::close(release);
     }
+    ::close(release);
 }

@@ -16,7 +16,9 @@
 // A process that cannot call in, a Java VM above all, is armed from its environment: the
 // variable "XN_FAIL_AT" holds entries "NAME[#N][:SUBJECT]" separated by commas, each making
 // the N-th use of the step (the first without "#N"), about that subject when one is given,
-// fail once with ENOMEM. It is read at the first use of the table.
+// fail once with ENOMEM. It is read at the first use of the table; an entry it does not
+// understand (no such hook, N not a whole number from 1) is said once on standard error and
+// ignored, the others armed.
 
 // The next `times` uses of the step `name` fail with `error`; a negative `times` keeps failing
 // until cleared. With a `subject` only uses about that subject fail (library.load: the file
@@ -43,9 +45,15 @@ bool PlatformFaulted(const char* name, const char* subject = nullptr);
 // names the point and the N-th time it is reached (the first without "#N"); there the process
 // writes the point's name and a line break into the FIFO FOLDER/held, and then waits until a
 // line, or the end, comes from the FIFO FOLDER/release. Without the variable, or at any other
-// point or time, the call does nothing.
+// point or time, the call does nothing; it does nothing either when nobody reads FOLDER/held
+// (the process is not held by a test), and a value it does not understand is said once on
+// standard error.
 // Points: "enumports.sized" (the monitor has answered an enumeration with the size it needs),
 // "addport.named" (the port-name dialog has ended with a name, the port is not made yet),
 // "log.measured" (a bounded log was found full, before its lock is asked for), "log.rotating"
-// (the log is about to be renamed to its older copy, under its lock).
+// (the log is about to be renamed to its older copy, under its lock), "store.written" (a
+// registry or profile file's temporary copy is written whole and synced, not yet renamed),
+// "print.started" (xnspool has added a job, before the document's first byte is read),
+// "print.spooled" (its input has ended, the job is not yet handed over), "print.ended" (every
+// job ended, before the run does).
 void PlatformHoldPoint(const char* name);

@@ -1,5 +1,6 @@
 #include "ProcessStart.h"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,7 +17,9 @@ void fillStandardDescriptors()
         if (fcntl(fd, F_GETFD) != -1 || wasClosed[fd])
             continue;
         wasClosed[fd] = true;
-        const int opened = open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+        // Not closed on exec: a program started from here finds the stream as unusable as it
+        // is here, never free for the first file it opens.
+        const int opened = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
         if (opened >= 0 && opened != fd) {
             dup3(opened, fd, 0);
             close(opened);
@@ -41,4 +44,9 @@ void startProcess()
 bool standardStreamWasClosed(int fd)
 {
     return fd >= 0 && fd <= 2 && wasClosed[fd];
+}
+
+const char* ProgramName()
+{
+    return program_invocation_short_name;
 }

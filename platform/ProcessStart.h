@@ -9,3 +9,7 @@ void startProcess();
 
 // Whether descriptor fd (0, 1 or 2) was closed when the process started.
 bool standardStreamWasClosed(int fd);
+
+// The name the program was started under, without its folder, for the head of its messages
+// ("xnls: ...").
+const char* ProgramName();

@@ -129,31 +129,34 @@ DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, L
     return copyOut(trim(defaultValue ? defaultValue : ""), buf, size);
 }
 
-BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
+namespace
 {
-    if (!section || !fileName) {
+
+// Refuses a change that a line break in a name or value would split into other lines; true
+// when the change can be made.
+bool validChange(const ProfileValue& change)
+{
+    if (!change.section) {
         SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
+        return false;
     }
-    // A line break in a name or value would end its line early and start another.
-    for (const char* text : {section, key, value}) {
+    for (const char* text : {change.section, change.key, change.value}) {
         if (text && std::strpbrk(text, "\r\n")) {
             SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
+            return false;
         }
     }
-    // Writers queue on the lock, so none loses another's change.
-    StoreFileLock lock(fileName);
-    if (lock.error) {
-        SetLastError(ErrorFromErrno(lock.error));
-        return FALSE;
-    }
-    std::vector<std::string> lines;
-    // Rewriting a file we could not read would drop every line we did not see.
-    if (int err = readLines(fileName, lines); err && err != ENOENT) {
-        SetLastError(ErrorFromErrno(err));
-        return FALSE;
-    }
+    return true;
+}
+
+// The lines with the change made: key=value set in its section (the section made at the end
+// when missing), a null value removing the key, a null key the whole section.
+std::vector<std::string> changedLines(const std::vector<std::string>& lines,
+                                      const ProfileValue& change)
+{
+    const char* section = change.section;
+    const char* key = change.key;
+    const char* value = change.value;
     std::vector<std::string> out;
     bool inSection = false, sectionSeen = false, done = false;
     for (const std::string& line : lines) {
@@ -182,13 +185,61 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
             out.push_back(std::string("[") + section + "]");
         out.push_back(std::string(key) + "=" + value);
     }
+    return out;
+}
 
-    std::string text;
-    for (const std::string& line : out)
-        text += line + "\n";
-    if (int err = replaceStoreFile(fileName, text)) {
+// Makes the changes in one rewrite of the file under its lock. With `onlyNew` the file is made
+// holding one empty line before the changes, and one that is there already is left as it is
+// (ERROR_ALREADY_EXISTS). FALSE with GetLastError.
+BOOL changeFile(LPCSTR fileName, const std::vector<ProfileValue>& changes, bool onlyNew)
+{
+    if (!fileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    for (const ProfileValue& change : changes) {
+        if (!validChange(change))
+            return FALSE;
+    }
+    // Writers queue on the lock, so none loses another's change.
+    StoreFileLock lock(fileName);
+    if (lock.error) {
+        SetLastError(ErrorFromErrno(lock.error));
+        return FALSE;
+    }
+    std::vector<std::string> lines;
+    const int err = readLines(fileName, lines);
+    // Rewriting a file we could not read would drop every line we did not see.
+    if (err && err != ENOENT) {
         SetLastError(ErrorFromErrno(err));
         return FALSE;
     }
+    if (onlyNew && err != ENOENT) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    if (onlyNew)
+        lines = {""};
+    for (const ProfileValue& change : changes)
+        lines = changedLines(lines, change);
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    if (int failed = replaceStoreFile(lock, fileName, text)) {
+        SetLastError(ErrorFromErrno(failed));
+        return FALSE;
+    }
     return TRUE;
+}
+
+} // namespace
+
+BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
+{
+    return changeFile(fileName, {{.section = section, .key = key, .value = value}}, false);
+}
+
+BOOL CreatePrivateProfile(LPCSTR fileName, const std::vector<ProfileValue>& values)
+{
+    return changeFile(fileName, values, true);
 }

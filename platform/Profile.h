@@ -7,6 +7,8 @@
 #include "LastError.h"
 #include "WinTypes.h"
 
+#include <vector>
+
 // Copies the value (or the default when the file, section or key is missing) into buf, cut to
 // size - 1 characters; returns the characters copied. A null key lists the section's keys, a
 // null section lists the sections, each name NUL-terminated and the list ended by a second NUL.
@@ -17,3 +19,15 @@ DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, L
 // key, a null key the whole section. FALSE with GetLastError when the file cannot be written,
 // and ERROR_INVALID_PARAMETER for a name or value holding a line break.
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+
+// One value of a profile file, as WritePrivateProfileString takes it.
+struct ProfileValue {
+    LPCSTR section;
+    LPCSTR key;
+    LPCSTR value;
+};
+
+// Creates the file holding one empty line and then the values, each set as
+// WritePrivateProfileString sets it; the file appears with all of them or not at all. FALSE
+// with GetLastError: ERROR_ALREADY_EXISTS when the file is there already (it is left as it is).
+BOOL CreatePrivateProfile(LPCSTR fileName, const std::vector<ProfileValue>& values);

@@ -1,5 +1,7 @@
 #include "Registry.h"
 
+#include "ProcessStart.h"
+
 #include "FaultHooks.h"
 #include "StoreFile.h"
 
@@ -17,8 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 struct RegistryKey {
@@ -67,15 +68,7 @@ char lower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-std::string fold(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out)
-        c = lower(c);
-    return out;
-}
-
-bool sameText(const std::string& a, const std::string& b)
+bool sameText(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                               [](char x, char y) { return lower(x) == lower(y); });
@@ -147,7 +140,7 @@ std::string escape(const std::string& text)
 }
 
 // Reads a quoted text starting at line[pos] == '"'; pos ends after the closing quote.
-bool readQuoted(const std::string& line, size_t& pos, std::string& out)
+bool readQuoted(std::string_view line, size_t& pos, std::string& out)
 {
     if (pos >= line.size() || line[pos] != '"')
         return false;
@@ -178,15 +171,15 @@ int hexDigit(char c)
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
-bool parseValue(const std::string& text, Value& value)
+bool parseValue(std::string_view text, Value& value)
 {
     size_t pos = 0;
-    if (text.rfind("\"", 0) == 0) {
+    if (text.starts_with('"')) {
         value.type = REG_SZ;
         return readQuoted(text, pos, value.data) && pos == text.size();
     }
-    if (text.rfind("dword:", 0) == 0) {
-        std::string digits = text.substr(6);
+    if (text.starts_with("dword:")) {
+        const std::string_view digits = text.substr(6);
         if (digits.empty() || digits.size() > 8)
             return false;
         DWORD n = 0;
@@ -200,7 +193,7 @@ bool parseValue(const std::string& text, Value& value)
         value.data.assign(reinterpret_cast<const char*>(&n), sizeof n);
         return true;
     }
-    if (text.rfind("hex:", 0) == 0) {
+    if (text.starts_with("hex:")) {
         value.type = REG_BINARY;
         value.data.clear();
         for (pos = 4; pos < text.size();) {
@@ -238,11 +231,11 @@ std::string formatValue(const Value& value)
     return out;
 }
 
-std::string trim(const std::string& s)
+std::string_view trim(std::string_view s)
 {
-    size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos)
-        return "";
+    const size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string_view::npos)
+        return {};
     return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
 }
 
@@ -259,7 +252,7 @@ LONG readFault()
 // file and one problem: every reader parses a store afresh until it has settled, and one fault
 // is one line however often it is read. A later change of the file, or another fault, is said
 // again.
-void warnStoreProblem(const std::string& path, const struct stat* seen)
+void warnStoreProblem(const std::string& path, const struct stat* seen, bool changing)
 {
     static std::mutex warnedMutex;
     static std::string warned;
@@ -283,8 +276,9 @@ void warnStoreProblem(const std::string& path, const struct stat* seen)
             return;
         warned = key;
     }
-    std::fprintf(stderr, "registry %s: %s; store left unchanged\n", path.c_str(),
-                 storeProblem.c_str());
+    std::fprintf(stderr, "%s: the registry store %s cannot be used: %s%s\n", ProgramName(),
+                 path.c_str(), storeProblem.c_str(),
+                 changing ? "; it is left unchanged" : "");
 }
 
 // The store's text as a writer changes it. A change replaces only the bytes of the lines it
@@ -380,20 +374,14 @@ private:
     }
 };
 
-// Reads and parses the store. With `identity`, the status of the file when one was read whole
-// (good or malformed), else nullopt; with `text`, the text for a change of it.
-LONG loadStore(const std::string& path, Store& store,
-               std::optional<struct stat>* identity = nullptr, StoreText* text = nullptr)
+// Reads the store's text. With `identity`, the status of the file when one was read whole,
+// else nullopt; `seen` receives it too, for a report of what is wrong with it.
+LONG readStore(const std::string& path, std::string& content, struct stat& seen,
+               std::optional<struct stat>* identity, bool changing)
 {
-    store.clear();
     if (identity)
         identity->reset();
-    if (text)
-        *text = StoreText();
     storeProblem.clear();
-    std::string content;
-    struct stat seen {
-    };
     if (int err = readStoreFile(path, content, &seen)) {
         // No store yet is an empty registry; any other cause is an error of its own.
         if (err == ENOENT) {
@@ -405,22 +393,36 @@ LONG loadStore(const std::string& path, Store& store,
             return static_cast<LONG>(ErrorFromErrno(err));
         }
         storeProblem = err == EINVAL ? "not a regular file" : "larger than a registry can be";
-        warnStoreProblem(path, nullptr);
+        warnStoreProblem(path, nullptr, changing);
         return ERROR_BADDB;
     }
     if (identity)
         *identity = seen;
+    return ERROR_SUCCESS;
+}
+
+// Walks the store's lines in order: key(path, first, header) for each key line, its path
+// joined, with its block's first line (the comment lines directly above it) and its own;
+// value(v) for each value line, of the key line before it. `starts`, when given, receives
+// where each line after the first begins. 0, or the line (counted from 1) of the first that
+// is malformed; `lines` is the number of lines.
+template <class OnKey, class OnValue>
+size_t parseStore(std::string_view content, OnKey key, OnValue value, size_t& lines,
+                  std::vector<size_t>* starts, const char** why)
+{
     // The first of the comment lines just passed (npos when the last line was none).
     size_t comments = std::string::npos;
+    bool inKey = false;
+    Value parsed;
     size_t index = 0;
     for (size_t start = 0; start < content.size(); ++index) {
         const size_t lineBreak = content.find('\n', start);
         const size_t end = lineBreak == std::string::npos ? content.size() : lineBreak;
         const size_t next = lineBreak == std::string::npos ? end : end + 1;
-        const std::string line = trim(content.substr(start, end - start));
+        const std::string_view line = trim(content.substr(start, end - start));
         start = next;
-        if (text)
-            text->starts.push_back(next);
+        if (starts)
+            starts->push_back(next);
         if (line.empty() || line[0] == ';' || line[0] == '#') {
             if (line.empty())
                 comments = std::string::npos;
@@ -428,54 +430,104 @@ LONG loadStore(const std::string& path, Store& store,
                 comments = index;
             continue;
         }
-        bool ok = false;
+        const char* wrong = nullptr;
         if (line.front() == '[' && line.back() == ']') {
             // A NUL would end the name as a key path is used: such a name cannot be kept whole.
-            std::string name = joinPath("", line.substr(1, line.size() - 2).c_str());
-            ok = !name.empty() && line.find('\0') == std::string::npos;
-            if (ok) {
-                const size_t first = comments != std::string::npos ? comments : index;
-                if (!store.empty())
-                    store.back().end = first;
-                store.push_back(Section{name, {}, first, index, 0});
+            const std::string name =
+                joinPath("", std::string(line.substr(1, line.size() - 2)).c_str());
+            if (line.find('\0') != std::string::npos)
+                wrong = "its key name holds a NUL byte";
+            else if (name.empty())
+                wrong = "its key has no name";
+            if (!wrong) {
+                key(name, comments != std::string::npos ? comments : index, index);
+                inKey = true;
             }
-        } else if (!store.empty()) {
-            Value value;
+        } else if (!inKey) {
+            wrong = "it stands before the first key line [KEY] and is no comment";
+        } else {
             size_t pos = 0;
-            ok = readQuoted(line, pos, value.name) && pos < line.size() && line[pos] == '=' &&
-                 parseValue(line.substr(pos + 1), value);
-            value.line = index;
-            if (ok)
-                store.back().values.push_back(value);
+            if (!readQuoted(line, pos, parsed.name))
+                wrong = "it is neither a key line [KEY] nor a value line \"NAME\"=VALUE";
+            else if (pos >= line.size() || line[pos] != '=')
+                wrong = "the value's name is not followed by =";
+            else if (!parseValue(line.substr(pos + 1), parsed))
+                wrong = "the value is none of \"TEXT\", dword:HHHHHHHH or hex:HH,HH...";
+            parsed.line = index;
+            if (!wrong)
+                value(parsed);
         }
         comments = std::string::npos;
-        if (!ok) {
-            storeProblem = "line " + std::to_string(index + 1) + " is malformed";
-            warnStoreProblem(path, &seen);
-            store.clear();
-            if (text)
-                *text = StoreText();
-            return ERROR_BADDB;
+        if (wrong) {
+            *why = wrong;
+            return index + 1;
         }
     }
+    lines = index;
+    return 0;
+}
+
+// Says which line of the store is malformed, and why.
+LONG malformedStore(const std::string& path, const struct stat& seen, size_t line, const char* why,
+                    bool changing)
+{
+    storeProblem = "line " + std::to_string(line) + " is malformed: " + why;
+    warnStoreProblem(path, &seen, changing);
+    return ERROR_BADDB;
+}
+
+// Reads and parses the store for a change of it. With `identity`, the status of the file when
+// one was read whole (good or malformed), else nullopt; with `text`, the text for a change.
+LONG loadStore(const std::string& path, Store& store,
+               std::optional<struct stat>* identity = nullptr, StoreText* text = nullptr)
+{
+    store.clear();
+    if (text)
+        *text = StoreText();
+    std::string content;
+    struct stat seen {
+    };
+    if (LONG rc = readStore(path, content, seen, identity, text != nullptr))
+        return rc;
+    size_t lines = 0;
+    const char* why = "";
+    const size_t bad = parseStore(
+        content,
+        [&](const std::string& name, size_t first, size_t header) {
+            if (!store.empty())
+                store.back().end = first;
+            store.push_back(Section{name, {}, first, header, 0});
+        },
+        [&](const Value& value) { store.back().values.push_back(value); }, lines,
+        text ? &text->starts : nullptr, &why);
+    if (bad) {
+        store.clear();
+        const bool changing = text != nullptr;
+        if (text)
+            *text = StoreText();
+        return malformedStore(path, seen, bad, why, changing);
+    }
     if (!store.empty())
-        store.back().end = index;
+        store.back().end = lines;
     if (text)
         text->content = std::move(content);
     return ERROR_SUCCESS;
 }
 
-LONG saveStore(const std::string& path, StoreText& text)
+LONG saveStore(const StoreFileLock& lock, const std::string& path, StoreText& text)
 {
     if (LONG rc = PlatformFault("registry.write")) {
         storeProblem =
             std::string("it cannot be replaced: ") + SystemErrorText(static_cast<DWORD>(rc));
         return rc;
     }
-    if (int err = replaceStoreFile(path, text.changed())) {
-        storeProblem = err == EFBIG ? "the change would make it larger than a registry can be (" +
-                                          std::to_string(StoreFileLimit) + " bytes)"
-                                    : std::string("it cannot be replaced: ") + std::strerror(err);
+    const std::string changed = text.changed();
+    if (int err = replaceStoreFile(lock, path, changed)) {
+        // EFBIG is also a file that cannot grow (the process's file-size limit).
+        storeProblem = err == EFBIG && changed.size() > StoreFileLimit
+                           ? "the change would make it larger than a registry can be (" +
+                                 std::to_string(StoreFileLimit) + " bytes)"
+                           : std::string("it cannot be replaced: ") + std::strerror(err);
         return static_cast<LONG>(ErrorFromErrno(err));
     }
     return ERROR_SUCCESS;
@@ -503,7 +555,7 @@ template <class Change> LONG updateStore(Change change)
     rc = change(store, text, dirty);
     if (rc || !dirty)
         return rc;
-    return saveStore(path, text);
+    return saveStore(lock, path, text);
 }
 
 bool keyExists(const Store& store, const std::string& path)
@@ -538,41 +590,295 @@ const Value* findValue(const Section* section, const char* name)
     return nullptr;
 }
 
-// A parsed store as readers use it, with indexes by folded key path, so that finding a key, a
-// value or the sub-keys of a key walks nothing: enumerating n keys costs O(n) in all.
-struct Snapshot {
+// A parsed store as readers use it, in a small multiple of the store's own size: every key
+// path and every value's name and data once, in one text; the keys (each section and every
+// key above it) and the values as spans of it; and open-addressed tables of their numbers by
+// folded key path and by key and folded value name. Finding a key, a value or the sub-keys of
+// a key walks nothing, so enumerating n keys costs O(n) in all.
+class Snapshot
+{
+public:
+    static constexpr uint32_t None = ~0u;
+
     LONG rc = ERROR_SUCCESS;
     std::string problem;
-    Store store;
-    // Every key there is: each section and every key above it.
-    std::unordered_set<std::string> keys;
-    // The sub-key names of a key, each once, spelled and ordered as first met in the store.
-    std::unordered_map<std::string, std::vector<std::string>> children;
-    // The path, "\n" and the value name; of repeated sections and names the first counts.
-    std::unordered_map<std::string, const Value*> values;
+
+    // Adds a key's section (its path joined): the key and every key above it, each once with
+    // the spelling first met; of a key named by several sections the first holds the values.
+    void addSection(const std::string& path)
+    {
+        // Sections of sub-keys of one key mostly follow each other: the keys above a path that
+        // the last section's path shares, byte for byte, are known without a search.
+        const size_t same = static_cast<size_t>(
+            std::mismatch(path.begin(), path.end(), lastPath.begin(), lastPath.end()).first -
+            path.begin());
+        size_t kept = 0;
+        while (kept < lastKeys.size() &&
+               (lastKeys[kept].end < same ||
+                (lastKeys[kept].end == same && (same == path.size() || path[same] == '\\'))))
+            ++kept;
+        lastKeys.resize(kept);
+        // The last key known ends at `resume`: the search goes on from there.
+        uint32_t hash = Seed, parent = None;
+        size_t resume = 0;
+        if (kept > 0) {
+            hash = lastKeys.back().hash;
+            parent = lastKeys.back().key;
+            resume = lastKeys.back().end;
+        }
+        Span stored{0, 0};
+        for (size_t i = resume; i <= path.size(); ++i) {
+            if ((i == path.size() || path[i] == '\\') && !(kept > 0 && i == resume)) {
+                uint32_t found = findKey(std::string_view(path).substr(0, i), hash);
+                if (found == None) {
+                    if (stored.size == 0)
+                        stored = keep(path);
+                    found = addKey(Span{stored.at, static_cast<uint32_t>(i)}, parent, hash);
+                }
+                parent = found;
+                lastKeys.push_back(Above{.end = i, .key = found, .hash = hash});
+            }
+            if (i < path.size())
+                hash = step(hash, path[i]);
+        }
+        lastPath = path;
+        current = keys[parent].named ? None : parent;
+        keys[parent].named = true;
+    }
+
+    // Makes room for the names and texts of a store of `bytes`, which never take more.
+    void reserve(size_t bytes) { text.reserve(bytes); }
+
+    // Adds a value of the section added last; of a name repeated in it the first counts.
+    void addValue(const Value& value)
+    {
+        if (current == None)
+            return;
+        const uint32_t hash = valueHash(current, value.name);
+        if (findValue(current, value.name, hash) != None)
+            return;
+        values.push_back(Entry{.name = keep(value.name),
+                               .data = keep(value.data),
+                               .type = value.type,
+                               .key = current,
+                               .hash = hash});
+        insert(valueTable, static_cast<uint32_t>(values.size() - 1), values.size(),
+               [&](uint32_t v) { return values[v].hash; });
+    }
+
+    // Lays out each key's sub-keys in the order first met, and gives back what was grown for
+    // adding.
+    void finish()
+    {
+        std::vector<uint32_t> filled(keys.size(), 0);
+        uint32_t at = 0;
+        for (Key& key : keys) {
+            key.firstChild = at;
+            at += key.childCount;
+        }
+        children.resize(at);
+        for (uint32_t k = 0; k < keys.size(); ++k) {
+            const uint32_t parent = keys[k].parent;
+            if (parent != None)
+                children[keys[parent].firstChild + filled[parent]++] = k;
+        }
+        text.shrink_to_fit();
+        keys.shrink_to_fit();
+        values.shrink_to_fit();
+    }
+
+    // The key of a path, or None.
+    uint32_t findKey(std::string_view path) const { return findKey(path, pathHash(path)); }
+
+    // The value of a key by name, or nullptr.
+    bool findValue(uint32_t key, std::string_view name, DWORD& type, std::string_view& data) const
+    {
+        const uint32_t v = findValue(key, name, valueHash(key, name));
+        if (v == None)
+            return false;
+        type = values[v].type;
+        data = view(values[v].data);
+        return true;
+    }
+
+    uint32_t childCount(uint32_t key) const { return keys[key].childCount; }
+
+    // The name of the key's sub-key at index (below childCount).
+    std::string_view childName(uint32_t key, uint32_t index) const
+    {
+        const Span path = keys[children[keys[key].firstChild + index]].path;
+        const uint32_t skip = keys[key].path.size + 1;
+        return view(Span{path.at + skip, path.size - skip});
+    }
+
+private:
+    // Bytes of the text.
+    struct Span {
+        uint32_t at;
+        uint32_t size;
+    };
+    struct Key {
+        Span path;
+        uint32_t parent;
+        uint32_t hash;
+        uint32_t firstChild = 0;
+        uint32_t childCount = 0;
+        bool named = false; // a section of its own was met
+    };
+    struct Entry {
+        Span name;
+        Span data;
+        DWORD type;
+        uint32_t key;
+        uint32_t hash;
+    };
+
+    static constexpr uint32_t Seed = 2166136261u;
+    static uint32_t step(uint32_t hash, char c)
+    {
+        return (hash ^ static_cast<unsigned char>(lower(c))) * 16777619u;
+    }
+    // The bits of a hash mixed into its low ones, which pick the slot: names that differ only
+    // in their last characters would otherwise crowd into neighbouring slots.
+    static uint32_t spread(uint32_t hash)
+    {
+        hash ^= hash >> 16;
+        hash *= 0x85ebca6bu;
+        hash ^= hash >> 13;
+        hash *= 0xc2b2ae35u;
+        return hash ^ (hash >> 16);
+    }
+    static uint32_t pathHash(std::string_view path)
+    {
+        uint32_t hash = Seed;
+        for (char c : path)
+            hash = step(hash, c);
+        return hash;
+    }
+    static uint32_t valueHash(uint32_t key, std::string_view name)
+    {
+        return pathHash(name) ^ (key * 2654435761u);
+    }
+
+    std::string_view view(Span span) const
+    {
+        return std::string_view(text).substr(span.at, span.size);
+    }
+
+    Span keep(std::string_view bytes)
+    {
+        const Span span{static_cast<uint32_t>(text.size()), static_cast<uint32_t>(bytes.size())};
+        text.append(bytes);
+        return span;
+    }
+
+    // Probes an open-addressed table of numbers (None where free) from the slot of hash; the
+    // first number `is` takes, or None at a free slot.
+    template <class Is>
+    static uint32_t probe(const std::vector<uint32_t>& table, uint32_t hash, Is is)
+    {
+        if (table.empty())
+            return None;
+        const size_t mask = table.size() - 1;
+        for (size_t slot = spread(hash) & mask;; slot = (slot + 1) & mask) {
+            if (table[slot] == None || is(table[slot]))
+                return table[slot];
+        }
+    }
+
+    // Puts a number into a table that then holds `count`, doubling it to stay at most half full.
+    template <class HashOf>
+    static void insert(std::vector<uint32_t>& table, uint32_t number, size_t count, HashOf hashOf)
+    {
+        if (count * 2 > table.size()) {
+            std::vector<uint32_t> old(std::max<size_t>(16, table.size() * 2), None);
+            old.swap(table);
+            for (uint32_t n : old) {
+                if (n != None)
+                    place(table, n, hashOf(n));
+            }
+        }
+        place(table, number, hashOf(number));
+    }
+    static void place(std::vector<uint32_t>& table, uint32_t number, uint32_t hash)
+    {
+        const size_t mask = table.size() - 1;
+        size_t slot = spread(hash) & mask;
+        while (table[slot] != None)
+            slot = (slot + 1) & mask;
+        table[slot] = number;
+    }
+
+    uint32_t findKey(std::string_view path, uint32_t hash) const
+    {
+        return probe(keyTable, hash, [&](uint32_t k) {
+            return keys[k].hash == hash && keys[k].path.size == path.size() &&
+                   sameText(view(keys[k].path), path);
+        });
+    }
+
+    uint32_t findValue(uint32_t key, std::string_view name, uint32_t hash) const
+    {
+        return probe(valueTable, hash, [&](uint32_t v) {
+            return values[v].hash == hash && values[v].key == key &&
+                   values[v].name.size == name.size() && sameText(view(values[v].name), name);
+        });
+    }
+
+    uint32_t addKey(Span path, uint32_t parent, uint32_t hash)
+    {
+        keys.push_back(Key{.path = path, .parent = parent, .hash = hash});
+        if (parent != None)
+            ++keys[parent].childCount;
+        const uint32_t k = static_cast<uint32_t>(keys.size() - 1);
+        insert(keyTable, k, keys.size(), [&](uint32_t n) { return keys[n].hash; });
+        return k;
+    }
+
+    std::string text;
+    std::vector<Key> keys;
+    std::vector<uint32_t> children; // each key's sub-keys from its firstChild on
+    std::vector<Entry> values;
+    std::vector<uint32_t> keyTable;
+    std::vector<uint32_t> valueTable;
+    uint32_t current = None; // the key whose values are being added, None for a repeated one
+    // The last section's path and its keys, each with the end of its path there and its hash.
+    struct Above {
+        size_t end;
+        uint32_t key;
+        uint32_t hash;
+    };
+    std::string lastPath;
+    std::vector<Above> lastKeys;
 };
 
-std::shared_ptr<const Snapshot> indexStore(Store store, LONG rc)
+// Reads the store and indexes it for readers. With `identity`, as readStore.
+std::shared_ptr<const Snapshot> readSnapshot(const std::string& path,
+                                             std::optional<struct stat>* identity)
 {
     auto snapshot = std::make_shared<Snapshot>();
-    snapshot->rc = rc;
-    snapshot->problem = storeProblem;
-    snapshot->store = std::move(store);
-    std::unordered_set<std::string> sections;
-    for (const Section& section : snapshot->store) {
-        const std::string folded = fold(section.path);
-        for (size_t at = folded.find('\\'); at != std::string::npos;) {
-            const size_t end = folded.find('\\', at + 1);
-            if (snapshot->keys.insert(folded.substr(0, end)).second)
-                snapshot->children[folded.substr(0, at)].push_back(
-                    section.path.substr(at + 1, end == std::string::npos ? end : end - at - 1));
-            at = end;
+    struct stat seen {
+    };
+    size_t bad = 0;
+    const char* why = "";
+    {
+        std::string content;
+        snapshot->rc = readStore(path, content, seen, identity, false);
+        size_t lines = 0;
+        if (!snapshot->rc) {
+            snapshot->reserve(content.size());
+            bad = parseStore(
+                content,
+                [&](const std::string& name, size_t, size_t) { snapshot->addSection(name); },
+                [&](const Value& value) { snapshot->addValue(value); }, lines, nullptr, &why);
         }
-        if (!sections.insert(folded).second)
-            continue;
-        for (const Value& value : section.values)
-            snapshot->values.emplace(folded + '\n' + fold(value.name), &value);
     }
+    if (bad) {
+        snapshot = std::make_shared<Snapshot>();
+        snapshot->rc = malformedStore(path, seen, bad, why, false);
+    }
+    snapshot->finish();
+    snapshot->problem = storeProblem;
     return snapshot;
 }
 
@@ -626,10 +932,8 @@ std::shared_ptr<const Snapshot> currentStore(LONG& rc)
     if (!snapshot) {
         timespec readAt{};
         ::clock_gettime(CLOCK_REALTIME, &readAt);
-        Store store;
         std::optional<struct stat> identity;
-        const LONG loaded = loadStore(path, store, &identity);
-        snapshot = indexStore(std::move(store), loaded);
+        snapshot = readSnapshot(path, &identity);
         std::lock_guard<std::mutex> hold(cacheMutex);
         cached.reset();
         if (identity && settled(*identity, readAt)) {
@@ -645,7 +949,7 @@ std::shared_ptr<const Snapshot> currentStore(LONG& rc)
 
 bool keyExists(const Snapshot& snapshot, const std::string& path)
 {
-    return path.find('\\') == std::string::npos || snapshot.keys.count(fold(path)) > 0;
+    return path.find('\\') == std::string::npos || snapshot.findKey(path) != Snapshot::None;
 }
 
 } // namespace
@@ -713,24 +1017,26 @@ LONG RegQueryValueEx(HKEY key, LPCSTR name, DWORD*, DWORD* type, BYTE* data, DWO
     const std::shared_ptr<const Snapshot> store = currentStore(rc);
     if (rc)
         return rc;
-    const auto found = store->values.find(fold(path) + '\n' + fold(name ? name : ""));
-    if (found == store->values.end())
+    const uint32_t found = store->findKey(path);
+    DWORD valueType = REG_NONE;
+    std::string_view bytes;
+    if (found == Snapshot::None || !store->findValue(found, name ? name : "", valueType, bytes))
         return ERROR_FILE_NOT_FOUND;
-    const Value* value = found->second;
     if (type)
-        *type = value->type;
-    std::string bytes = value->data;
-    if (value->type == REG_SZ)
-        bytes += '\0';
+        *type = valueType;
+    // A text is handed out with its terminator.
+    const size_t size = bytes.size() + (valueType == REG_SZ ? 1 : 0);
     if (!dataSize)
         return ERROR_SUCCESS;
     DWORD room = *dataSize;
-    *dataSize = static_cast<DWORD>(bytes.size());
+    *dataSize = static_cast<DWORD>(size);
     if (!data)
         return ERROR_SUCCESS;
-    if (room < bytes.size())
+    if (room < size)
         return ERROR_MORE_DATA;
     std::memcpy(data, bytes.data(), bytes.size());
+    if (valueType == REG_SZ)
+        data[bytes.size()] = '\0';
     return ERROR_SUCCESS;
 }
 
@@ -830,13 +1136,14 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, DWORD*, LP
     const std::shared_ptr<const Snapshot> store = currentStore(rc);
     if (rc)
         return rc;
-    const auto children = store->children.find(fold(path));
-    if (children == store->children.end() || index >= children->second.size())
+    const uint32_t found = store->findKey(path);
+    if (found == Snapshot::None || index >= store->childCount(found))
         return ERROR_NO_MORE_ITEMS;
-    const std::string& child = children->second[index];
+    const std::string_view child = store->childName(found, index);
     if (*nameSize <= child.size())
         return ERROR_MORE_DATA;
-    std::memcpy(name, child.c_str(), child.size() + 1);
+    std::memcpy(name, child.data(), child.size());
+    name[child.size()] = '\0';
     *nameSize = static_cast<DWORD>(child.size());
     if (keyClass && classSize && *classSize > 0)
         keyClass[0] = '\0';

@@ -1,10 +1,13 @@
 #include "StoreFile.h"
 
+#include "FaultHooks.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -37,6 +40,23 @@ int storeTarget(const std::string& path, std::string& target)
     return ELOOP;
 }
 
+// Gives the new copy behind fd what the old file had: its owner and group where this process
+// may (a member of the file's group may give that group), so that those who shared the old
+// file share the new, and then its mode.
+int keepAccess(int fd, const struct stat& old)
+{
+    struct stat made {
+    };
+    if (::fstat(fd, &made) != 0)
+        return errno;
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0 && made.st_gid != old.st_gid &&
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Not this writer's to give: the copy keeps the writer's own group.
+    }
+    return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
+}
+
 } // namespace
 
 int readStoreFile(const std::string& path, std::string& content, struct stat* identity)
@@ -57,19 +77,23 @@ int readStoreFile(const std::string& path, std::string& content, struct stat* id
         err = EFBIG;
     else if (::fcntl(fd, F_SETFL, 0) != 0)
         err = errno;
-    char chunk[4096];
+    // Read straight into the text, which takes the file's size at once: a store read in small
+    // pieces would be copied again with each growth.
+    if (!err)
+        content.reserve(static_cast<size_t>(st.st_size) + 1);
     while (!err) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const size_t had = content.size();
+        content.resize(std::max(content.capacity(), had + 1));
+        const ssize_t n = ::read(fd, content.data() + had, content.size() - had);
+        content.resize(had + static_cast<size_t>(std::max<ssize_t>(n, 0)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             err = errno;
         else if (n == 0)
             break;
-        else if (content.size() + static_cast<size_t>(n) > StoreFileLimit)
+        else if (content.size() > StoreFileLimit)
             err = EFBIG; // grew while being read
-        else
-            content.append(chunk, static_cast<size_t>(n));
     }
     ::close(fd);
     if (err)
@@ -79,19 +103,22 @@ int readStoreFile(const std::string& path, std::string& content, struct stat* id
     return err;
 }
 
-int replaceStoreFile(const std::string& storePath, const std::string& text)
+int replaceStoreFile(const StoreFileLock& lock, const std::string& storePath,
+                     const std::string& text)
 {
+    if (lock.error)
+        return lock.error;
     // What no reader would take back is not written: the store stays as it was.
     if (text.size() > StoreFileLimit)
         return EFBIG;
     std::string path;
     if (int err = storeTarget(storePath, path))
         return err;
-    std::vector<char> fresh(path.begin(), path.end());
-    for (char c : std::string(".XXXXXX"))
-        fresh.push_back(c);
-    fresh.push_back('\0');
-    int fd = ::mkostemp(fresh.data(), O_CLOEXEC);
+    // Only the lock's holder writes the copy: one standing there was left by a writer that died.
+    const std::string copy = path + ".tmp";
+    if (::unlink(copy.c_str()) != 0 && errno != ENOENT)
+        return errno;
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return errno;
     int err = 0;
@@ -104,20 +131,20 @@ int replaceStoreFile(const std::string& storePath, const std::string& text)
         else
             done += static_cast<size_t>(n);
     }
-    // The new file takes the mode of the one it replaces, else 0644 (not mkstemp's 0600).
     struct stat old {
     };
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    if (!err && ::fchmod(fd, mode) != 0)
-        err = errno;
+    if (!err && ::stat(path.c_str(), &old) == 0)
+        err = keepAccess(fd, old);
     if (!err && ::fsync(fd) != 0)
         err = errno;
     if (::close(fd) != 0 && !err)
         err = errno;
-    if (!err && ::rename(fresh.data(), path.c_str()) != 0)
+    if (!err)
+        PlatformHoldPoint("store.written");
+    if (!err && ::rename(copy.c_str(), path.c_str()) != 0)
         err = errno;
     if (err)
-        ::unlink(fresh.data());
+        ::unlink(copy.c_str());
     return err;
 }
 

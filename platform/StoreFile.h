@@ -1,10 +1,12 @@
 // The text files that stand in for stores of Windows (the registry, profile files): read whole
 // from a regular file of bounded size, and replaced whole under a lock file beside them. A
-// replacement writes a new file of its own (created exclusively, so no other writer shares
-// it), syncs it and renames it over the old, so a reader never sees half a file; writers in
-// several processes that each hold the lock for their read-modify-write lose nothing. A store
-// named through symbolic links is the file they lead to: it is replaced and locked there, and
-// the links stay.
+// replacement writes the store's temporary copy (the file + ".tmp", which only the holder of
+// the lock writes), syncs it and renames it over the old, so a reader never sees half a file;
+// writers in several processes that each hold the lock for their read-modify-write lose
+// nothing. A copy that a writer killed meanwhile left is removed by the next one. A new store
+// takes the mode of a new file (0666 less the umask); a replaced one keeps its mode, and its
+// owner and group where the writer may set them. A store named through symbolic links is the
+// file they lead to: it is replaced and locked there, and the links stay.
 #pragma once
 
 #include <sys/stat.h>
@@ -19,10 +21,6 @@ constexpr std::size_t StoreFileLimit = 16u << 20;
 // device, a pipe, a folder), EFBIG when the file holds more than StoreFileLimit bytes. With
 // `identity`, it receives the status of the file that was read, taken before its content.
 int readStoreFile(const std::string& path, std::string& content, struct stat* identity = nullptr);
-
-// Replaces the file's content with text; 0 or an errno. The old content stays on failure, and
-// a text longer than a reader takes (StoreFileLimit) is refused with EFBIG.
-int replaceStoreFile(const std::string& path, const std::string& text);
 
 // Holds the lock file beside the store (the file its links lead to, + ".lock") for one
 // read-modify-write; error is 0 or an errno.
@@ -39,3 +37,8 @@ public:
 private:
     int fd = -1;
 };
+
+// Replaces the content of the store whose lock is held with text; 0 or an errno. The old
+// content stays on failure (EFBIG also when the file cannot grow, ENOSPC when the disk is
+// full), and a text longer than a reader takes (StoreFileLimit) is refused with EFBIG.
+int replaceStoreFile(const StoreFileLock& lock, const std::string& path, const std::string& text);

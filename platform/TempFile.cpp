@@ -3,10 +3,12 @@
 #include "CodePage.h"
 #include "LastError.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <vector>
 
 BOOL CreateTempFile(LPCSTR prefix, std::string& name)
@@ -27,6 +29,21 @@ BOOL CreateTempFileIn(const std::string& directory, LPCSTR prefix, LPCSTR suffix
     }
     ::close(fd);
     return TRUE;
+}
+
+std::FILE* CreateOwnerOnlyFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        const int cause = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        errno = cause;
+    }
+    return file;
 }
 
 BOOL DeleteFileA(LPCSTR path)

@@ -5,6 +5,7 @@
 // name is made and the file created in one step (mkstemp: new, owner-only).
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "WinTypes.h"
@@ -17,6 +18,11 @@ BOOL CreateTempFile(LPCSTR prefix, std::string& name);
 // ("temp-XXXXXX.att").
 BOOL CreateTempFileIn(const std::string& directory, LPCSTR prefix, LPCSTR suffix,
                       std::string& name);
+
+// Creates the file at path, which must not be there yet, for its owner alone (0600 whatever the
+// umask: it holds a user's document) and opens it for writing; null with errno (EEXIST when the
+// name is taken).
+std::FILE* CreateOwnerOnlyFile(const std::string& path);
 
 // TRUE when the file was deleted; FALSE with GetLastError (ERROR_FILE_NOT_FOUND ...).
 BOOL DeleteFileA(LPCSTR path);

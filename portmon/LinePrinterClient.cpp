@@ -32,9 +32,7 @@ long LinePrinterClient::timeoutMilliseconds()
 
 std::string LinePrinterClient::withinTimeOut()
 {
-    const long milliseconds = timeoutMilliseconds();
-    return milliseconds % 1000 == 0 ? "within " + std::to_string(milliseconds / 1000) + " s"
-                                    : "within " + std::to_string(milliseconds) + " ms";
+    return "within " + EnvironmentSetting::secondsText(timeoutMilliseconds());
 }
 
 std::string LinePrinterClient::daemonAt(const std::string& host, const std::string& port)

@@ -87,7 +87,8 @@ bool checkServer(const std::string& host, const std::string& port, std::string& 
     ReleaseMutex(record->mutex);
     release(record);
     if (!done)
-        why = "It did not answer within " + std::to_string(timeoutSeconds()) + " seconds.";
+        why = "It did not answer within " +
+              EnvironmentSetting::secondsText(static_cast<long>(timeoutSeconds()) * 1000) + ".";
     else if (error == WSAECONNREFUSED || error == WSAETIMEDOUT || error == WSAEHOSTUNREACH ||
              error == WSAENETUNREACH)
         why = SystemErrorText(static_cast<DWORD>(error));

@@ -195,7 +195,7 @@ std::FILE* createSpoolFile(const std::string& directory, std::string& path)
         if (suffix > 0)
             path += "_" + std::to_string(suffix);
         path += ".SPL";
-        if (std::FILE* file = std::fopen(path.c_str(), "wbx")) {
+        if (std::FILE* file = CreateOwnerOnlyFile(path)) {
             // Each WritePort goes to the file as one write, not through the stream's buffer.
             std::setvbuf(file, nullptr, _IONBF, 0);
             return file;

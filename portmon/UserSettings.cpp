@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 namespace
 {
@@ -66,9 +65,10 @@ bool readSuppressed(const std::string& owner)
     std::error_code error;
     if (!std::filesystem::exists(file, error)) {
         std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
-        std::ofstream(file) << "\n";
-        WritePrivateProfileString(SUBMISSION_SECTION, SUPPRESS, "1", file.c_str());
-        WritePrivateProfileString("LUM Queue", "ShowAllUsersJobs", "0", file.c_str());
+        // Made whole, so that another job of the owner never reads it without "Suppress".
+        CreatePrivateProfile(file.c_str(),
+                             {{.section = SUBMISSION_SECTION, .key = SUPPRESS, .value = "1"},
+                              {.section = "LUM Queue", .key = "ShowAllUsersJobs", .value = "0"}});
         return true;
     }
     char value[16] = {};

@@ -3,6 +3,7 @@
 // one request text, the server's output and error texts are copied to the console, and the
 // commands the server asks for are run locally.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "Identity.h"
 #include "Locale.h"
 #include "MessageText.h"
+#include "ProgramOutput.h"
 #include "ProgramUsage.h"
 #include "RequestLines.h"
 #include "RuntimeLocale.h"
@@ -79,6 +81,11 @@ const int MessageStringBase = 4000;
 
 Str commandName;
 
+// The server's output text of a command that may change something (all but the listings): when
+// it cannot be written, the line that says so repeats it, so that nobody does the work twice.
+bool keepAnswer = false;
+std::string serverAnswer;
+
 const char* envValue(const char* name)
 {
     return std::getenv(name);
@@ -109,7 +116,7 @@ void writeFailure(const Str& text)
         std::fputs("\n", stderr);
 }
 
-void writeMessage(int number, const char* insert)
+void writeMessage(int number, const char* insert, const char* reason = "")
 {
     static DynamicLinkLibrary resources(Str("xnresrc.dll"), 1);
     Str text;
@@ -118,7 +125,7 @@ void writeMessage(int number, const char* insert)
     } else {
         Str format = resources.getStringResource(MessageStringBase + number);
         if (!format.isEmpty())
-            Str::Format(text, format.ptr(), insert);
+            Str::Format(text, format.ptr(), insert, reason);
     }
     if (text.isEmpty()) {
         text = "message ";
@@ -206,8 +213,9 @@ void addLine(Str& text, const char* key, const char* value)
 bool readArgumentFile(const Str& fileName, SimpleList<Str>& entries, CTrace& trace)
 {
     std::ifstream file(fileName.ptr(), std::ios::binary);
+    const std::string shown = Quoted(fileName.ptr());
     if (!file) {
-        writeMessage(167, fileName.ptr());
+        writeMessage(167, shown.c_str(), std::strerror(errno));
         return true;
     }
     Str line;
@@ -250,7 +258,7 @@ bool readArgumentFile(const Str& fileName, SimpleList<Str>& entries, CTrace& tra
     }
     // A directory opens for reading here, but its first read fails.
     if (file.bad()) {
-        writeMessage(167, fileName.ptr());
+        writeMessage(167, shown.c_str(), std::strerror(errno));
         return true;
     }
     return false;
@@ -455,7 +463,7 @@ void runCommands(const std::string& commands, int& exitCode)
 {
     if (commands.find(';') == std::string::npos)
         return;
-    std::fflush(stdout);
+    flushOutput();
     // Each command is taken where it stands: the rest is never copied again.
     for (std::string::size_type start = 0;;) {
         const std::string::size_type semicolon = commands.find(';', start);
@@ -480,18 +488,31 @@ void runCommands(const std::string& commands, int& exitCode)
     }
 }
 
-void writeOut(const std::string& out)
-{
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
-}
-
 // Output text goes to standard output piece by piece as it arrives; a message's pieces are
-// flushed together once it is whole. A failed write leaves its mark on the stream.
+// flushed together once it is whole. A failed write is kept for the program's end.
 bool writeOutPiece(void*, const char* data, long length)
 {
-    std::fwrite(data, 1, static_cast<size_t>(length), stdout);
+    if (keepAnswer)
+        serverAnswer.append(data, static_cast<size_t>(length));
+    writeOutput(data, static_cast<size_t>(length));
     return true;
+}
+
+void writeOut(const std::string& out)
+{
+    writeOutPiece(nullptr, out.data(), static_cast<long>(out.size()));
+    flushOutput();
+}
+
+// What the server answered, on one line, for the line that says the output was lost.
+std::string answerLine()
+{
+    std::string line;
+    for (const char c : serverAnswer)
+        line += c == '\n' || c == '\r' ? ' ' : c;
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line.empty() ? line : "the server answered: " + line;
 }
 
 // The documents of a print request: its operands and, for "-", standard input. A request with
@@ -530,7 +551,7 @@ int serveResponses(XnClient& client, const std::vector<std::string>& documents)
     int rc;
     while ((rc = client.waitForResponse(out, err)) > 0) {
         if (rc == 1)
-            std::fflush(stdout);
+            flushOutput();
         if (!out.empty()) {
             if (rc == 6)
                 runCommands(out, exitCode);
@@ -564,9 +585,6 @@ int serveResponses(XnClient& client, const std::vector<std::string>& documents)
             exitCode = 1;
         }
     }
-    // Every write is flushed, so a failed one has left its mark: the output is lost, no success.
-    if (std::ferror(stdout))
-        exitCode = 1;
     return exitCode;
 }
 
@@ -599,17 +617,14 @@ int answerOwnName(int argc, char** argv)
         "XNPRINTER the printer when -P names none.\n";
     const char* const usage = "usage: COMMAND [-LETTER [VALUE] | -Z FILE | OPERAND] ...\n";
     if (HelpAsked(argc, argv))
-        return ShowHelp(about.c_str(), usage);
+        return ShowHelp("xncmd", about.c_str(), usage);
     return RefuseCommandLine("xncmd: runs under one of its command names (xnpr, xnls, xnrm ...); "
                              "as xncmd it only answers --help\n",
                              usage);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int runCommand(int argc, char** argv)
 {
-    startProcess();
     initLocale();
     commandName = getCommandName(argc > 0 ? argv[0] : "");
     if (commandName == "xncmd")
@@ -632,10 +647,16 @@ int main(int argc, char** argv)
         return 1;
     Str message;
     if (code == XnObject::XN_PR &&
-        ("\n" + std::string(operands.ptr())).find("\nz--\n") != std::string::npos &&
-        XnClient::spoolStdin(message) != 0) {
-        writeFailure(message);
-        return 1;
+        ("\n" + std::string(operands.ptr())).find("\nz--\n") != std::string::npos) {
+        // A closed input is said as such, before anything goes to the server.
+        if (standardStreamWasClosed(0)) {
+            getClientMessageText(XN_STDIN_FAILED, message);
+            message += " (standard input is closed)";
+        }
+        if (!message.isEmpty() || XnClient::spoolStdin(message) != 0) {
+            writeFailure(message);
+            return 1;
+        }
     }
     std::unique_ptr<ThinBinding> binding(makeBinding());
     int rc = 0;
@@ -655,6 +676,16 @@ int main(int argc, char** argv)
         writeFailure(message);
         return 1;
     }
+    keepAnswer = code != XnObject::XN_LS && code != XnObject::XN_Q;
     return serveResponses(*client, code == XnObject::XN_PR ? printedDocuments(operands)
                                                            : std::vector<std::string>());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    startProcess();
+    const int exitCode = runCommand(argc, argv);
+    return endProgram(commandName.ptr(), exitCode, answerLine());
 }

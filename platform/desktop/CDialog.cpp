@@ -314,6 +314,7 @@ void runAnswerLater(QWidget* window, const std::string& key, std::function<bool(
 {
     QTimer::singleShot(0, window, [key, ended, apply, abandon] {
         UiAnswer answer;
+        const size_t boxesBefore = UiAnsweredBoxCount();
         if (!UiTakeAnswer(key, answer)) {
             if (UiUnattended()) {
                 UiLog("unanswered " + key);
@@ -343,6 +344,7 @@ void runAnswerLater(QWidget* window, const std::string& key, std::function<bool(
         if (!ended()) {
             UiLog("unanswered " + key + " after its steps");
             UiRecordUnanswered(key);
+            UiRecordLeftUp(key, boxesBefore);
             abandon();
         }
     });

@@ -153,6 +153,8 @@ int UiMessageBox(HWND owner, UINT messageId, const char* text, const char* capti
         box.exec();
         auto it = ids.find(box.clickedButton());
         int answer = notShown ? 0 : it == ids.end() ? closing : it->second;
+        if (answered)
+            UiRecordAnsweredBox(body);
         char style[16];
         std::snprintf(style, sizeof style, "0x%x", type);
         UiLog(key + " " + style + " " + UiQuote(title) + " " + UiQuote(body) + " answer " +

@@ -21,6 +21,10 @@ std::map<std::string, std::deque<UiAnswer>> answers;
 std::vector<std::string> unanswered;
 std::vector<std::string> logLines;
 bool scriptGiven = false;
+size_t answeredBoxes = 0;
+std::string lastBoxText;
+std::string leftUpKey, leftUpBox;
+bool leftUp = false;
 
 bool readWord(std::istringstream& in, std::string& word)
 {
@@ -238,6 +242,38 @@ void UiRecordUnanswered(const std::string& key)
 {
     std::lock_guard<std::mutex> hold(scriptLock);
     unanswered.push_back(key);
+}
+
+void UiRecordAnsweredBox(const std::string& text)
+{
+    std::lock_guard<std::mutex> hold(scriptLock);
+    ++answeredBoxes;
+    lastBoxText = text;
+}
+
+size_t UiAnsweredBoxCount()
+{
+    std::lock_guard<std::mutex> hold(scriptLock);
+    return answeredBoxes;
+}
+
+void UiRecordLeftUp(const std::string& key, size_t boxesBefore)
+{
+    std::lock_guard<std::mutex> hold(scriptLock);
+    leftUp = true;
+    leftUpKey = key;
+    leftUpBox = answeredBoxes > boxesBefore ? lastBoxText : std::string();
+}
+
+bool UiTakeLeftUp(std::string& key, std::string& boxText)
+{
+    std::lock_guard<std::mutex> hold(scriptLock);
+    if (!leftUp)
+        return false;
+    leftUp = false;
+    key = leftUpKey;
+    boxText = leftUpBox;
+    return true;
 }
 
 bool UiTakeAnswer(const std::string& key, UiAnswer& out)

@@ -111,3 +111,14 @@ bool UiTakeAnswer(const std::string& key, UiAnswer& out);
 // True when a window nobody answers must be cancelled rather than wait.
 bool UiUnattended();
 void UiRecordUnanswered(const std::string& key);
+
+// The text of a message box that an answer's steps answered; a dialog those steps then left up
+// is recorded with it, so that a program can say why the dialog could not end.
+void UiRecordAnsweredBox(const std::string& text);
+// Marks where a dialog's answer begins (the boxes answered before it are not its), and records
+// a dialog that its answer's steps left up.
+size_t UiAnsweredBoxCount();
+void UiRecordLeftUp(const std::string& key, size_t boxesBefore);
+// The last dialog that an answer's steps left up, since the last call: its key, and the text of
+// the last box those steps answered (empty when they answered none). False when there is none.
+bool UiTakeLeftUp(std::string& key, std::string& boxText);

@@ -4,6 +4,7 @@
 // arguments are recorded as given; only "--help" (or "-h") alone asks for its usage instead.
 #include "ProgramUsage.h"
 #include "ProcessStart.h"
+#include "ProgramOutput.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,8 @@ int main(int argc, char** argv)
 {
     startProcess();
     if (HelpAsked(argc, argv))
-        return ShowHelp("lukhelper: stand-in for the DCE helper program: records that it ran, "
+        return ShowHelp("lukhelper",
+                        "lukhelper: stand-in for the DCE helper program: records that it ran, "
                         "with its arguments and show command, in the file named by "
                         "XN_LUKHELPER_LOG\n",
                         "usage: lukhelper [ARGUMENT ...]\n");
@@ -27,5 +29,5 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         std::fprintf(out, " %s", argv[i]);
     std::fputc('\n', out);
-    return std::fclose(out) == 0 ? 0 : 1;
+    return endProgram("lukhelper", std::fclose(out) == 0 ? 0 : 1);
 }

@@ -21,6 +21,7 @@
 #include "../../xnwindll/plugin/PluginEntry.h"
 
 #include "LastError.h"
+#include "ProgramOutput.h"
 #include "ProgramUsage.h"
 #include "ProcessStart.h"
 
@@ -162,10 +163,10 @@ int listPrinters(void* library, char** args, int count, bool nullRecords)
     int needed = -7;
     const int rc =
         enumPrinters(&hostText, &portText, nullRecords ? nullptr : &array, &count, &needed);
-    std::printf("result=%d count=%d needed=%d\n", rc, count, needed);
+    printOutput("result=%d count=%d needed=%d\n", rc, count, needed);
     for (std::size_t i = 0; i < records.size(); ++i) {
         const PrinterRecord& r = records[i];
-        std::printf("record %zu name=%s location=%s description=%s state=%d\n", i,
+        printOutput("record %zu name=%s location=%s description=%s state=%d\n", i,
                     shown(r.name, std::size(r.name)).c_str(),
                     shown(r.location, std::size(r.location)).c_str(),
                     shown(r.description, std::size(r.description)).c_str(), r.state);
@@ -173,13 +174,14 @@ int listPrinters(void* library, char** args, int count, bool nullRecords)
     // -1 is an answer too: the records offered were too few, and needed says how many it takes.
     if (rc == 0 || rc == -1)
         return 0;
-    std::fflush(stdout);
+    flushOutput();
     std::fprintf(stderr, "xnprinthost: the printers of %s:%s were not listed (result %d)\n",
                  args[0], args[1], rc);
     return 3;
 }
 
-int printFile(void* library, char** args, int n, int mode, bool nullRecord)
+// done: what the server took, said even when the output that tells it could not be written.
+int printFile(void* library, char** args, int n, int mode, bool nullRecord, std::string& done)
 {
     auto* printJob = entry<decltype(PrintJob)>(library, "PrintJob");
     if (!printJob)
@@ -206,11 +208,13 @@ int printFile(void* library, char** args, int n, int mode, bool nullRecord)
     const int rc =
         printJob(&hostText, &portText, &printerText, mode, nullRecord ? nullptr : record, &out);
     const DWORD outcome = GetLastError();
-    std::printf("result=%d out=%d\n", rc, out);
-    if (outcome == ERROR_SUCCESS)
+    printOutput("result=%d out=%d\n", rc, out);
+    if (outcome == ERROR_SUCCESS) {
+        done = std::string("the server took the job of ") + args[4];
         return 0;
+    }
     const bool kept = lstat(args[4], &entry) == 0;
-    std::fflush(stdout);
+    flushOutput();
     if (*args[4] == 0)
         std::fprintf(stderr, "xnprinthost: no file was named (error %u: %s)\n",
                      static_cast<unsigned>(outcome), SystemErrorText(outcome));
@@ -243,13 +247,10 @@ void* openLibrary(const std::string& name)
     return nullptr;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int runHost(int argc, char** argv, std::string& done)
 {
-    startProcess();
     if (HelpAsked(argc, argv))
-        return ShowHelp(About, Usage);
+        return ShowHelp("xnprinthost", About, Usage);
     std::setlocale(LC_CTYPE, "C.UTF-8");
     const char* libraryName = "libluzeph.so";
     bool nullRecord = false;
@@ -290,16 +291,23 @@ int main(int argc, char** argv)
     if (command == "enum") {
         rc = listPrinters(library, argv + next, number, nullRecord);
     } else if (command == "print") {
-        rc = printFile(library, argv + next, n, number, nullRecord);
+        rc = printFile(library, argv + next, n, number, nullRecord, done);
     } else {
         auto* dummy = entry<decltype(DummyFunction)>(library, "DummyFunction");
         if (dummy)
-            std::printf("result=%d\n", dummy(0, 0, 0));
+            printOutput("result=%d\n", dummy(0, 0, 0));
         rc = dummy ? 0 : 1;
     }
-    // An answer that could not be written is no success.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        rc = rc == 0 ? 1 : rc;
     // The plug-in stays loaded until the process ends, as a print host keeps its plug-ins.
     return rc;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    startProcess();
+    std::string done;
+    const int rc = runHost(argc, argv, done);
+    return endProgram("xnprinthost", rc, done);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "JobStore.h"
@@ -31,18 +32,145 @@ const char* const JOB_POSITION = "1.0.10175.1.3.1.212";
 
 const char* const STDIN_NAME = "(standard input)";
 
+std::string joined(const std::vector<std::string>& values, const char* separator)
+{
+    std::string text;
+    for (const std::string& value : values)
+        text += (text.empty() ? "" : separator) + value;
+    return text;
+}
+
 const char* const HELP =
     "The print server simulator understands these options of the command-line programs:\n"
-    "  -P PRINTER           the printer (XNPRINTER when not given)\n"
-    "  -x NAME=VALUE        an attribute of the job or printer (job-name, priority or an\n"
-    "                       identifier), in attribute text\n"
-    "  OPERANDS             files to print (xnpr; - is standard input), else jobs or printers\n";
+    "  -P PRINTER           the printer (XNPRINTER when not given): xnpr, xnls, xnq, xnclean\n"
+    "                       and xnresubmit\n"
+    "  -x NAME=VALUE        an attribute, in attribute text: xnpr, xnmod, xnset and xncreate;\n"
+    "                       NAME is job-name, priority (a whole number from 1 to 100), state,\n"
+    "                       enabled (true or false) or an identifier\n"
+    "  -                    standard input, as a file to print: xnpr\n"
+    "  --help, -h           this text\n"
+    "  OPERANDS             files to print (xnpr), else jobs or printers\n"
+    "Any other option, an option without its value and an attribute or value that the\n"
+    "simulator cannot take are refused, and nothing is done.\n";
 
 // Names the simulator takes in place of identifiers in the attribute text of "-x".
 const std::map<std::string, std::string> attributeNames = {
     {"job-name", JOB_NAME},
     {"priority", JOB_PRIORITY},
+    {"state", STATE},
+    {"enabled", ENABLED},
 };
+
+// What the attributes that the simulator reads itself may hold, with the values said in words.
+struct ValueRule {
+    const char* identifier;
+    bool (*takes)(const std::string&);
+    const char* said;
+};
+
+const ValueRule valueRules[] = {
+    {.identifier = JOB_PRIORITY,
+     .takes =
+         [](const std::string& v) {
+             return v.size() <= 3 && !v.empty() &&
+                    v.find_first_not_of("0123456789") == std::string::npos &&
+                    std::stoi(v) >= 1 && std::stoi(v) <= 100;
+         },
+     .said = "one whole number from 1 to 100"},
+    {.identifier = ENABLED,
+     .takes = [](const std::string& v) { return v == "true" || v == "false"; },
+     .said = "true or false"},
+    {.identifier = JOB_HOLD,
+     .takes = [](const std::string& v) { return v == TRUE_VALUE || v == FALSE_VALUE; },
+     .said = "the identifier of true or of false"},
+};
+
+// An identifier: numbers separated by dots.
+bool isIdentifier(const std::string& name)
+{
+    return !name.empty() && name.front() != '.' && name.back() != '.' &&
+           name.find("..") == std::string::npos &&
+           name.find_first_not_of("0123456789.") == std::string::npos;
+}
+
+// The server's refusal of an attribute of "-x" (named as the user named it); empty when the
+// simulator takes it.
+std::string attributeRefusal(const std::string& named, const AttributeText& attribute)
+{
+    if (attributeNames.count(named) == 0 && !isIdentifier(named))
+        return "5010-017 Unknown attribute " + named + ".\n";
+    if (attribute.op == "==")
+        return {};
+    for (const ValueRule& rule : valueRules) {
+        if (attribute.name != rule.identifier)
+            continue;
+        if (attribute.values.size() == 1 && rule.takes(attribute.values[0]))
+            return {};
+        return "5010-018 Invalid value \"" + joined(attribute.values, " ") + "\" for attribute " +
+               named + ": it takes " + rule.said + ".\n";
+    }
+    return {};
+}
+
+// The options that each command takes besides --help and its operands, by request code: the
+// letters of those with a value, and whether "-" (standard input) is a file to print.
+struct CommandOptions {
+    int code;
+    const char* letters;
+    bool standardInput;
+};
+
+const CommandOptions commandOptions[] = {
+    {.code = XnObject::XN_PR, .letters = "Px", .standardInput = true},
+    {.code = XnObject::XN_LS, .letters = "P", .standardInput = false},
+    {.code = XnObject::XN_Q, .letters = "P", .standardInput = false},
+    {.code = XnObject::XN_CLEAN, .letters = "P", .standardInput = false},
+    {.code = XnObject::XN_RESUBMIT, .letters = "P", .standardInput = false},
+    {.code = XnObject::XN_MOD, .letters = "x", .standardInput = false},
+    {.code = XnObject::XN_SET, .letters = "x", .standardInput = false},
+    {.code = XnObject::XN_CREATE, .letters = "x", .standardInput = false},
+};
+
+// The lines of the user's options and operands: those after the program's own, which end with
+// its identity line ("zx").
+std::vector<std::pair<char, std::string>> userLines(const Request& request)
+{
+    auto from = std::find_if(request.lines.begin(), request.lines.end(),
+                             [](const auto& line) { return line.first == 'x'; });
+    if (from == request.lines.end())
+        return {};
+    return {std::next(from), request.lines.end()};
+}
+
+bool helpAsked(const Request& request)
+{
+    for (const auto& [key, value] : userLines(request))
+        if (key == 'h' || (key == '-' && value == "help"))
+            return true;
+    return false;
+}
+
+// The server's refusal of the first option that the command does not take, or that lacks its
+// value; empty when it takes them all.
+std::string optionRefusal(const Request& request)
+{
+    CommandOptions taken{.code = request.code, .letters = "", .standardInput = false};
+    for (const CommandOptions& options : commandOptions)
+        if (options.code == request.code)
+            taken = options;
+    for (const auto& [key, value] : userLines(request)) {
+        if (key == 'O' || (key == '-' && value == "-" && taken.standardInput))
+            continue;
+        if (key == '-')
+            return "5010-015 Unknown option " + (value == "-" ? value : "--" + value) + ".\n";
+        const std::string option = std::string("-") + key;
+        if (std::string_view(taken.letters).find(key) == std::string_view::npos)
+            return "5010-015 Unknown option " + option + ".\n";
+        if (value.empty())
+            return "5010-016 Option " + option + " needs a value.\n";
+    }
+    return {};
+}
 
 std::string jobClass()
 {
@@ -75,21 +203,17 @@ bool changes(const Request& request, std::vector<AttributeText>& out, std::strin
             return false;
         }
         for (AttributeText& attribute : parsed) {
-            auto alias = attributeNames.find(attribute.name);
+            const std::string named = attribute.name;
+            auto alias = attributeNames.find(named);
             if (alias != attributeNames.end())
                 attribute.name = alias->second;
+            error = attributeRefusal(named, attribute);
+            if (!error.empty())
+                return false;
             out.push_back(attribute);
         }
     }
     return true;
-}
-
-std::string joined(const std::vector<std::string>& values, const char* separator)
-{
-    std::string text;
-    for (const std::string& value : values)
-        text += (text.empty() ? "" : separator) + value;
-    return text;
 }
 
 // Lays rows out in columns two blanks apart, the first row being the heading.
@@ -164,7 +288,7 @@ public:
 
     void notFound(const std::string& name, const char* what)
     {
-        reply.error += std::string("there is no ") + what + " " + name + "\n";
+        reply.error += std::string("there is no ") + what + " \"" + name + "\"\n";
     }
 
     // Applies fn to each operand's job; unknown ones are reported and skipped.
@@ -325,8 +449,7 @@ public:
             return;
         }
         forEachJob([&](const ServerObject& j) {
-            objects.setContainer(j, printer);
-            objects.edit(j).setValue(JOB_PRINTER, printer);
+            JobStore::moveToPrinter(objects, j, printer);
             reply.out += "Job " + j.name + " resubmitted to printer " + printer + ".\n";
         });
     }
@@ -416,10 +539,11 @@ bool CommandHandler::handle(const SimRequest& simRequest, ServerSession& session
         return false;
 
     Reply reply;
-    const std::vector<std::string> longOptions = request.values('-');
-    if (std::find(longOptions.begin(), longOptions.end(), "help") != longOptions.end()) {
+    if (helpAsked(request)) {
         // The program sends its options unread; what they mean is the server's to say.
         reply.out = HELP;
+    } else if (reply.error = optionRefusal(request); !reply.error.empty()) {
+        // Refused whole, as a server refuses what it does not know: nothing is done.
     } else if (request.code == XnObject::XN_PR) {
         print(request, session, reply);
     } else {
@@ -517,7 +641,7 @@ void CommandHandler::print(const Request& request, ServerSession& session, Reply
                 printer = first->name;
         }
         if (printer.empty() || !commands.named(printer, printerClass())) {
-            reply.error += "there is no printer " + printer + "\n";
+            reply.error += "there is no printer \"" + printer + "\"\n";
             return;
         }
         reply.error += JobStore::refusal(objects, printer);

@@ -310,9 +310,7 @@ bool JobDesk::control(const Request& request, Reply& reply)
             reply.error = "5010-002 Printer " + printer + " not found.\n";
             return;
         }
-        objects.setContainer(*target, printer);
-        objects.edit(*target).setValue(JOB_PRINTER, printer);
-        objects.moveToEnd(*target);
+        JobStore::moveToPrinter(objects, *target, printer);
     };
 
     switch (code) {

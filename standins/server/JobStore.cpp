@@ -96,3 +96,11 @@ bool JobStore::printerExists(const ServerObjects& objects, const std::string& na
 {
     return objects.lookup(ServerObjects::classOid("id-oc-printer"), "", name) != nullptr;
 }
+
+void JobStore::moveToPrinter(ServerObjects& objects, const ServerObject& job,
+                             const std::string& printer)
+{
+    objects.setContainer(job, printer);
+    objects.edit(job).setValue(JOB_PRINTER, printer);
+    objects.moveToEnd(job);
+}

@@ -40,6 +40,10 @@ public:
     static std::string listing(const xnsim::ServerObject& job,
                                const std::vector<std::string>& requested);
 
+    // Resubmits a job to another printer: it goes to the end of that printer's jobs.
+    static void moveToPrinter(xnsim::ServerObjects& objects, const xnsim::ServerObject& job,
+                              const std::string& printer);
+
     static const xnsim::ServerObject* findJob(const xnsim::ServerObjects& objects,
                                               const std::string& container,
                                               const std::string& name);

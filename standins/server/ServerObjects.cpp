@@ -1,10 +1,14 @@
 #include "ServerObjects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
+#include <iterator>
 #include <sstream>
 #include <unordered_map>
 
@@ -501,7 +505,7 @@ std::vector<const ServerObject*> ServerObjects::select(const std::string& cls,
     } else if (!cls.empty()) {
         fromIndex(byClass, cls);
     } else {
-        for (const auto& [order, o] : ordered)
+        for (const auto& o : ordered)
             if (matches(o.get()))
                 out.push_back(o.get());
     }
@@ -525,6 +529,14 @@ namespace
 // Orders are this far apart when given out, so that a move finds room between two neighbours
 // many times over before they must be spread out again.
 const std::uint64_t ORDER_GAP = std::uint64_t(1) << 32;
+
+// A block of 2^level orders around a place is spread out only while it holds no more than
+// (2 / 1.5)^level objects: the spreads a move causes stay few and small, amortised, however many
+// objects the set holds and whatever the moves before.
+double roomyBlock(int level)
+{
+    return std::pow(4.0 / 3.0, level);
+}
 
 long jobNumber(const ServerObject& job)
 {
@@ -578,7 +590,7 @@ const ServerObject& ServerObjects::add(ServerObject object)
     object.order = nextOrder();
     auto made = std::make_unique<ServerObject>(std::move(object));
     const ServerObject* added = made.get();
-    ordered.emplace_hint(ordered.end(), added->order, std::move(made));
+    ordered.insert(ordered.end(), std::move(made));
     index(added);
     if (journal_)
         journal_->created.insert(added);
@@ -608,9 +620,8 @@ void ServerObjects::setContainer(const ServerObject& object, const std::string& 
 void ServerObjects::place(const ServerObject* object, std::uint64_t order)
 {
     unindex(object);
-    auto node = ordered.extract(object->order);
-    const_cast<ServerObject*>(object)->order = order;
-    node.key() = order;
+    auto node = ordered.extract(ordered.find(object));
+    node.value()->order = order;
     ordered.insert(std::move(node));
     index(object);
 }
@@ -624,73 +635,122 @@ void ServerObjects::moveToEnd(const ServerObject& object)
 void ServerObjects::moveBefore(const ServerObject& object, const ServerObject& pivot)
 {
     edit(object);
-    for (;;) {
-        auto at = ordered.find(pivot.order);
+    for (int tries = 0; tries < 2; ++tries) {
+        auto at = ordered.find(&pivot);
         if (at == ordered.end() || &object == &pivot)
             return;
-        const std::uint64_t previous = at == ordered.begin() ? 0 : std::prev(at)->first;
-        if (at != ordered.begin() && std::prev(at)->second.get() == &object)
+        const std::uint64_t previous = at == ordered.begin() ? 0 : (*std::prev(at))->order;
+        if (at != ordered.begin() && std::prev(at)->get() == &object)
             return;
         if (pivot.order - previous >= 2) {
             place(&object, previous + (pivot.order - previous) / 2);
             return;
         }
-        renumber();
+        makeRoomBefore(pivot);
     }
 }
 
 void ServerObjects::moveAfter(const ServerObject& object, const ServerObject& pivot)
 {
-    auto at = ordered.find(pivot.order);
+    auto at = ordered.find(&pivot);
     if (at == ordered.end() || &object == &pivot)
         return;
     auto next = std::next(at);
-    if (next != ordered.end() && next->second.get() == &object) {
+    if (next != ordered.end() && next->get() == &object) {
         edit(object);
         return;
     }
     if (next == ordered.end())
         moveToEnd(object);
     else
-        moveBefore(object, *next->second);
+        moveBefore(object, **next);
 }
 
-// Rare: a place was halved about thirty times over. The orders a request's journal holds for
-// objects as they were go through the same change, so that they keep their place among the
-// others.
-void ServerObjects::renumber()
+// The orders a request's journal holds for objects as they were, sorted: a spread gives them
+// new ones as well, so that they keep their place among the others.
+std::vector<std::uint64_t> ServerObjects::formerOrders() const
 {
     std::vector<std::uint64_t> orders;
-    orders.reserve(ordered.size());
-    for (const auto& [order, object] : ordered)
-        orders.push_back(order);
-    if (journal_) {
-        for (const auto& [object, was] : journal_->before)
-            orders.push_back(was.order);
-        for (const ServerObject& was : journal_->destroyed)
-            orders.push_back(was.order);
-        std::sort(orders.begin(), orders.end());
-        orders.erase(std::unique(orders.begin(), orders.end()), orders.end());
+    if (!journal_)
+        return orders;
+    for (const auto& [object, was] : journal_->before)
+        orders.push_back(was.order);
+    for (const ServerObject& was : journal_->destroyed)
+        orders.push_back(was.order);
+    std::sort(orders.begin(), orders.end());
+    orders.erase(std::unique(orders.begin(), orders.end()), orders.end());
+    return orders;
+}
+
+void ServerObjects::makeRoomBefore(const ServerObject& object)
+{
+    const std::vector<std::uint64_t> former = formerOrders();
+    // The smallest block of orders around the object that is roomy enough; its objects are
+    // counted once each as the block grows.
+    auto first = ordered.find(&object);
+    auto last = std::next(first);
+    std::size_t live = 1;
+    for (int level = 2; level < 64; ++level) {
+        const std::uint64_t size = std::uint64_t(1) << level;
+        const std::uint64_t low = object.order & ~(size - 1);
+        const std::uint64_t high = low + (size - 1);
+        for (; first != ordered.begin() && (*std::prev(first))->order >= low; --first)
+            ++live;
+        for (; last != ordered.end() && (*last)->order <= high; ++last)
+            ++live;
+        const auto count =
+            live + static_cast<std::size_t>(std::upper_bound(former.begin(), former.end(), high) -
+                                            std::lower_bound(former.begin(), former.end(), low));
+        // Roomy, the objects are at least 1.5^level apart once spread.
+        if (static_cast<double>(count + 1) <= roomyBlock(level)) {
+            spread(first, last, low, high, size / (count + 1), former);
+            return;
+        }
     }
+    renumber();
+}
+
+void ServerObjects::spread(Owned::iterator first, Owned::iterator last, std::uint64_t low,
+                           std::uint64_t high, std::uint64_t step,
+                           const std::vector<std::uint64_t>& former)
+{
+    std::vector<std::uint64_t> orders;
+    for (auto it = first; it != last; ++it)
+        orders.push_back((*it)->order);
+    std::vector<std::uint64_t> merged;
+    std::set_union(orders.begin(), orders.end(), std::lower_bound(former.begin(), former.end(), low),
+                   std::upper_bound(former.begin(), former.end(), high),
+                   std::back_inserter(merged));
+    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
     const auto renamed = [&](std::uint64_t order) {
-        return static_cast<std::uint64_t>(std::lower_bound(orders.begin(), orders.end(), order) -
-                                          orders.begin() + 1) *
-               ORDER_GAP;
+        const auto rank = std::lower_bound(merged.begin(), merged.end(), order) - merged.begin();
+        return low + (static_cast<std::uint64_t>(rank) + 1) * step;
     };
-    // The ordered indexes stay valid: every object keeps its place among the others.
-    std::map<std::uint64_t, std::unique_ptr<ServerObject>> spread;
-    for (auto& [order, object] : ordered) {
-        object->order = renamed(order);
-        spread.emplace_hint(spread.end(), object->order, std::move(object));
+    // Every object keeps its place among the others: the ordered indexes stay valid.
+    for (auto it = first; it != last; ++it) {
+        (*it)->order = renamed((*it)->order);
+        lastOrder = std::max(lastOrder, (*it)->order);
     }
-    ordered.swap(spread);
     if (journal_) {
+        const auto within = [&](std::uint64_t order) { return order >= low && order <= high; };
+        const auto carry = [&](ServerObject& was) {
+            if (within(was.order)) {
+                was.order = renamed(was.order);
+                lastOrder = std::max(lastOrder, was.order);
+            }
+        };
         for (auto& [object, was] : journal_->before)
-            was.order = renamed(was.order);
+            carry(was);
         for (ServerObject& was : journal_->destroyed)
-            was.order = renamed(was.order);
+            carry(was);
     }
-    lastOrder = orders.size() * ORDER_GAP;
+}
+
+// Rare: the orders given out at the end reached the end of their range.
+void ServerObjects::renumber()
+{
+    lastOrder = 0;
+    spread(ordered.begin(), ordered.end(), 0, UINT64_MAX, ORDER_GAP, formerOrders());
 }
 
 void ServerObjects::removeOne(const ServerObject* object)
@@ -707,13 +767,13 @@ void ServerObjects::removeOne(const ServerObject* object)
         }
     }
     unindex(object);
-    ordered.erase(object->order);
+    ordered.erase(ordered.find(object));
 }
 
 bool ServerObjects::remove(const ServerObject* object)
 {
-    auto it = object ? ordered.find(object->order) : ordered.end();
-    if (it == ordered.end() || it->second.get() != object)
+    auto it = object ? ordered.find(object) : ordered.end();
+    if (it == ordered.end() || it->get() != object)
         return false;
     // A printer's jobs go with it.
     const bool printer = object->cls == classOid("id-oc-printer");
@@ -790,7 +850,7 @@ bool ServerObjects::loadFile(const std::string& path, std::string& error)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = "cannot open " + path;
+        error = std::string("cannot be opened: ") + std::strerror(errno);
         return false;
     }
     std::stringstream text;

@@ -139,10 +139,16 @@ public:
     static std::string notFound(const Request& request);
 
 private:
+    // Objects by place; also finds the object at a place.
     struct ByOrder {
-        bool operator()(const ServerObject* a, const ServerObject* b) const
+        using is_transparent = void;
+        static std::uint64_t key(std::uint64_t order) { return order; }
+        static std::uint64_t key(const ServerObject* o) { return o->order; }
+        static std::uint64_t key(const std::unique_ptr<ServerObject>& o) { return o->order; }
+        template <typename A, typename B>
+        bool operator()(const A& a, const B& b) const
         {
-            return a->order < b->order;
+            return key(a) < key(b);
         }
     };
     using Ordered = std::set<const ServerObject*, ByOrder>;
@@ -152,11 +158,19 @@ private:
     // Gives an object a new place: out of the ordered indexes, the new order, back in.
     void place(const ServerObject* object, std::uint64_t order);
     void removeOne(const ServerObject* object);
-    // Spreads the orders out again when no room is left between two neighbours.
+    // Makes room before an object by spreading out the orders of a few objects around it.
+    void makeRoomBefore(const ServerObject& object);
+    using Owned = std::set<std::unique_ptr<ServerObject>, ByOrder>;
+    // Gives the objects from first to last, which hold every order from low to high, and the
+    // journal's former orders among them the orders low + step, low + 2 step ..., in their order.
+    void spread(Owned::iterator first, Owned::iterator last, std::uint64_t low, std::uint64_t high,
+                std::uint64_t step, const std::vector<std::uint64_t>& former);
+    std::vector<std::uint64_t> formerOrders() const;
+    // Spreads every order out again, when the orders given out reach the end of their range.
     void renumber();
     std::uint64_t nextOrder();
 
-    std::map<std::uint64_t, std::unique_ptr<ServerObject>> ordered;
+    Owned ordered;
     std::unordered_map<std::string, std::vector<const ServerObject*>> byName;
     std::unordered_map<std::string, Ordered> byContainer;
     std::unordered_map<std::string, Ordered> byClass;

@@ -30,6 +30,7 @@
 #include "Socket.h"
 #include "ThinBinding.h"
 #include "ProcessStart.h"
+#include "ProgramOutput.h"
 
 namespace
 {
@@ -54,7 +55,10 @@ const char* const DESCRIPTION =
     "  --interface-version N the interface version the server answers with\n"
     "  --events off          leave the event daemon out\n"
     "  --timeout MS          how long a message from a client may take (100 s by default)\n"
-    "  --help                this text\n";
+    "  --help                this text\n"
+    "\n"
+    "The options of the command-line programs that it takes are shown by any of them with\n"
+    "--help (xnls --help); it refuses the others, as a server does.\n";
 
 // What is not understood is refused, with the usage.
 int usageError(const std::string& problem)
@@ -140,9 +144,9 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
-            std::fputs(SYNOPSIS, stdout);
-            std::fputs(DESCRIPTION, stdout);
-            return 0;
+            writeOutput(SYNOPSIS, std::strlen(SYNOPSIS));
+            writeOutput(DESCRIPTION, std::strlen(DESCRIPTION));
+            return endProgram("xnsim", 0);
         }
         auto known = options.find(option);
         if (known == options.end())
@@ -209,8 +213,10 @@ int main(int argc, char** argv)
     else if (withEvents)
         std::fprintf(stderr, "xnsim: no event daemon on port %d: %s\n", listening + 1,
                      eventsReason.c_str());
-    std::printf("listening %d\n", listening);
-    std::fflush(stdout);
+    // A start that could not be reported is none: whoever started it learns its port here.
+    printOutput("listening %d\n", listening);
+    if (!flushOutput())
+        return endProgram("xnsim", 1);
     simulator.serve();
     return 0;
 }

@@ -18,23 +18,30 @@
 // monitor showed (its job status), or the failing call with its error text; when the monitor
 // kept the job's spool file, the line names it and how to print it again. print, configure-port
 // and delete-port take only a port the monitor lists. SIGINT or SIGTERM while a document is
-// spooled cancels its job (the monitor removes its spool file); one while a job is sent lets it
-// end, a second one ends xnspool at once. Either way the program ends with 128 and the signal's
+// spooled, up to its hand-over, cancels its job (the monitor removes its spool file); one while
+// a job is sent lets it end, a second one ends xnspool at once. Either way, and for one that
+// comes after the last job before the run ends, the program ends with 128 and the signal's
 // number, after one line per job of the run has said what became of it.
 #include "CodePage.h"
+#include "FaultHooks.h"
 #include "Identity.h"
 #include "LastError.h"
 #include "Library.h"
 #include "MessageBox.h"
+#include "UiScript.h"
 #include "PortMonitor.h"
 #include "Registry.h"
 #include "SizedBuffer.h"
 #include "Spooler.h"
 #include "ProcessStart.h"
+#include "ProgramOutput.h"
+#include "ProgramUsage.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,14 +64,18 @@ namespace
 
 const char* const MONITOR_NAME = "Lumaset Vuzedi";
 const char* const REGISTRY_ROOT = "System\\CurrentControlSet\\Control\\Print\\Monitors\\Lumaset Vuzedi";
-const size_t CHUNK = 16384;
+// The pieces handed to WritePort, as large as a spooler of today hands over; larger ones cost
+// more in the kernel's copies than the calls they save.
+const size_t CHUNK = 65536;
 // The longest port name the monitor takes.
 const DWORD PORT_NAME_CHARACTERS = 260;
 
-// The usage: asked for (--help), on standard output and 0; after a wrong argument, on
-// standard error and 2.
-int usage(bool asked = false)
+// The usage: asked for (--help), on standard output and 0; after a wrong argument, what was
+// wrong and the usage on standard error, and 2.
+int usage(bool asked = false, const std::string& wrong = "")
 {
+    if (!wrong.empty())
+        std::fprintf(stderr, "xnspool: %s\n", wrong.c_str());
     std::fprintf(asked ? stdout : stderr,
                  "usage: xnspool [--build nt|95] ports\n"
                  "       xnspool [--build nt|95] add-port\n"
@@ -86,6 +97,20 @@ const char* const NOBODY_TO_ANSWER =
     "No one can answer the monitor's window here: give xnspool a display (DISPLAY) for a person "
     "to answer it, or a script of answers named by XN_UI_SCRIPT (the README shows its lines).";
 
+// Why a window could not end, when a script's answer left it up: what the last box it
+// answered said, or that its steps did not end it; empty when no script left a window up.
+std::string leftUpByScript()
+{
+    std::string key, box;
+    if (!UiTakeLeftUp(key, box))
+        return "";
+    if (box.empty())
+        return "The steps of the answer script (XN_UI_SCRIPT) for " + key + " did not end it.";
+    return box + (box.back() == '.' ? "" : ".") +
+           " The answer script (XN_UI_SCRIPT) answered that message, and its steps did not end " +
+           key + ".";
+}
+
 // The text of error; for a registry store that cannot be read, or that a change would make too
 // large, the store and what is wrong follow, unless the text says so already; for a window
 // nobody could answer, what would answer it.
@@ -99,8 +124,11 @@ std::string errorText(DWORD error)
             text.pop_back();
         text += ": the registry store " + RegStorePath() + ": " + problem + ".";
     }
-    if (error == ERROR_REQUIRES_INTERACTIVE_WINDOWSTATION)
+    if (error == ERROR_REQUIRES_INTERACTIVE_WINDOWSTATION) {
+        if (const std::string leftUp = leftUpByScript(); !leftUp.empty())
+            return leftUp;
         text += std::string(text.empty() ? "" : " ") + NOBODY_TO_ANSWER;
+    }
     return text;
 }
 
@@ -423,7 +451,7 @@ int listPorts(Monitor& monitor)
         same = sameNames();
     }
     for (const PortLine& line : lines)
-        std::printf("%s\t%s\t%s\n", line.name.c_str(), line.monitor.c_str(),
+        printOutput("%s\t%s\t%s\n", line.name.c_str(), line.monitor.c_str(),
                     line.description.c_str());
     if (!same) {
         std::fprintf(stderr, "xnspool: the port list changed while it was read\n");
@@ -437,12 +465,14 @@ const char* signalName(int signal)
     return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
 }
 
-// Set once the main thread stands still for good (see StopSignals::abandon).
-volatile std::sig_atomic_t mainParked = 0;
+// Set once the main thread stands still for good (see StopSignals::abandon): by the main
+// thread's handler, read by the watching thread.
+std::atomic<bool> mainParked{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 void parkHere(int)
 {
-    mainParked = 1;
+    mainParked.store(true);
     for (;;)
         pause();
 }
@@ -452,6 +482,9 @@ void parkHere(int)
 // signal broke off would leave a server with part of a job). The first asks xnspool to stop: a
 // document being spooled is cancelled at once, a job being sent is let end. A second one while
 // a job is being sent ends xnspool at once, after the lines of the run's jobs are written.
+// A signal is taken from the kernel and recorded under one lock, by the watching thread or by
+// the main thread where it decides (stopCame), so that a signal sent before a decision is never
+// found neither pending nor recorded.
 class StopSignals
 {
 public:
@@ -465,9 +498,14 @@ public:
     // On the main thread, which blocked the signals (block) before anything started a thread.
     bool start()
     {
-        waited = waitedSignals();
+        const sigset_t waited = waitedSignals();
         if (pipe2(wake, O_CLOEXEC) != 0)
             return false;
+        if (pipe2(quit, O_CLOEXEC) != 0 ||
+            (pending = signalfd(-1, &waited, SFD_NONBLOCK | SFD_CLOEXEC)) < 0) {
+            closeAll();
+            return false;
+        }
         struct sigaction park = {};
         park.sa_handler = parkHere;
         sigemptyset(&park.sa_mask);
@@ -478,19 +516,30 @@ public:
         return true;
     }
 
-    // Ends the watching; signals that come later stay blocked and pending, as the run ends.
+    // Ends the watching. A signal sent before is taken still (the watcher may not have run
+    // since), so that the run's end says it; one that comes later stays blocked and pending, as
+    // the run ends.
     void finish()
     {
         if (!watcher.joinable())
             return;
-        pthread_kill(watcher.native_handle(), quitSignal());
+        const char byte = 1;
+        while (write(quit[1], &byte, 1) < 0 && errno == EINTR) {
+        }
         watcher.join();
-        close(wake[0]);
-        close(wake[1]);
+        stopCame();
+        closeAll();
     }
 
-    // The first stop signal, 0 while none came.
+    // The first stop signal recorded, 0 while none was.
     int stopped() const { return first.load(); }
+    // The first stop signal, taking one that was sent but not yet taken: where the main thread
+    // decides what a signal changes.
+    int stopCame()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return takeFirst();
+    }
     // Readable once a stop signal came.
     int wakeDescriptor() const { return wake[0]; }
 
@@ -502,12 +551,16 @@ public:
         std::lock_guard<std::mutex> hold(lock);
         current = Current{job, head, port, "", false, left, nextFile};
     }
-    // Its spool file, whose sending a second signal ends at once.
-    void sendingBegins(const std::string& spoolFile)
+    // Its spool file, whose sending a second signal ends at once; false, and nothing begins,
+    // when a stop signal came before: the document was still being spooled then.
+    bool sendingBegins(const std::string& spoolFile)
     {
         std::lock_guard<std::mutex> hold(lock);
+        if (takeFirst() != 0)
+            return false;
         current.spoolFile = spoolFile;
         current.sending = true;
+        return true;
     }
     // After EndDocPort returned; never returns when a second signal took the job over.
     void sendingEnded()
@@ -551,7 +604,6 @@ private:
         std::string nextFile;
     };
 
-    static int quitSignal() { return SIGRTMIN + 1; }
     static int parkSignal() { return SIGRTMIN; }
     static sigset_t waitedSignals()
     {
@@ -559,8 +611,39 @@ private:
         sigemptyset(&signals);
         sigaddset(&signals, SIGINT);
         sigaddset(&signals, SIGTERM);
-        sigaddset(&signals, quitSignal());
         return signals;
+    }
+
+    // A stop signal sent to the process (or to the calling thread) and not yet taken, taken
+    // now; 0 when there is none. Under the lock.
+    int takePending()
+    {
+        signalfd_siginfo info{};
+        for (;;) {
+            const ssize_t n = read(pending, &info, sizeof info);
+            if (n == static_cast<ssize_t>(sizeof info))
+                return static_cast<int>(info.ssi_signo);
+            if (n < 0 && errno == EINTR)
+                continue;
+            return 0;
+        }
+    }
+
+    // The first stop signal, taken now when none was recorded yet. Under the lock.
+    int takeFirst()
+    {
+        if (first.load() == 0)
+            first.store(takePending());
+        return first.load();
+    }
+
+    void closeAll()
+    {
+        for (int* descriptor : {&wake[0], &wake[1], &quit[0], &quit[1], &pending}) {
+            if (*descriptor >= 0)
+                close(*descriptor);
+            *descriptor = -1;
+        }
     }
 
     void sayHeld()
@@ -572,29 +655,38 @@ private:
 
     void watch()
     {
+        pollfd waits[2] = {{pending, POLLIN, 0}, {quit[0], POLLIN, 0}};
         for (;;) {
-            int signal = 0;
-            if (sigwait(&waited, &signal) != 0)
-                continue;
-            if (signal == quitSignal())
+            if (poll(waits, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return; // what is pending is taken at the end (finish)
+            }
+            if (waits[1].revents != 0)
                 return;
-            int none = 0;
-            if (first.compare_exchange_strong(none, signal)) {
-                const char byte = 1;
-                while (write(wake[1], &byte, 1) < 0 && errno == EINTR) {
+            int signal = 0;
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                signal = takePending();
+                if (signal == 0)
+                    continue;
+                if (first.load() == 0) {
+                    first.store(signal);
+                    const char byte = 1;
+                    while (write(wake[1], &byte, 1) < 0 && errno == EINTR) {
+                    }
+                    letEnd(signal);
+                    continue;
                 }
-                letEnd(signal);
-                continue;
             }
             abandon(signal);
         }
     }
 
     // The first signal lets a job being sent end: the user hears so at once, and how to end
-    // xnspool sooner.
+    // xnspool sooner. Under the lock.
     void letEnd(int signal)
     {
-        std::lock_guard<std::mutex> hold(lock);
         if (current.sending)
             std::fprintf(stderr,
                          "xnspool: %s came while %s is handed to its server: that is let end; "
@@ -647,7 +739,7 @@ private:
                 before += line;
         }
         pthread_kill(mainThread, parkSignal());
-        for (int i = 0; i < 2000 && !mainParked; ++i)
+        for (int i = 0; i < 2000 && !mainParked.load(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // Only calls that are safe while the main thread stands still, wherever it stands.
         const std::string& line =
@@ -671,8 +763,10 @@ private:
         }
     }
 
-    sigset_t waited{};
     int wake[2] = {-1, -1};
+    int quit[2] = {-1, -1};
+    // The stop signals' descriptor (signalfd): read, a signal is taken.
+    int pending = -1;
     pthread_t mainThread{};
     std::thread watcher;
     std::atomic<int> first{0};
@@ -688,22 +782,25 @@ struct PrintRequest {
 };
 
 // Up to size bytes of the input: 0 at its end, -1 on a failure (errno says which), -2 once a
-// stop signal came, also while the input waits for a producer.
-ssize_t readInput(int input, BYTE* buffer, size_t size, const StopSignals& signals)
+// stop signal came, also while the input waits for a producer. A regular file never keeps a
+// read waiting, so only other inputs are waited on beside the stop signals.
+ssize_t readInput(int input, bool regular, BYTE* buffer, size_t size, const StopSignals& signals)
 {
     pollfd waits[2] = {{input, POLLIN, 0}, {signals.wakeDescriptor(), POLLIN, 0}};
     for (;;) {
         if (signals.stopped())
             return -2;
-        if (poll(waits, 2, -1) < 0) {
-            if (errno == EINTR)
+        if (!regular) {
+            if (poll(waits, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return -1;
+            }
+            if (signals.stopped())
+                return -2;
+            if (waits[0].revents == 0)
                 continue;
-            return -1;
         }
-        if (signals.stopped())
-            return -2;
-        if (waits[0].revents == 0)
-            continue;
         const ssize_t n = read(input, buffer, size);
         if (n < 0 && errno == EINTR)
             continue;
@@ -720,7 +817,7 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request, size_
     const std::string& file = request.files[index];
     const int input = file == "-" ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (input < 0) {
-        std::fprintf(stderr, "xnspool: %s cannot be opened: %s\n", file.c_str(),
+        std::fprintf(stderr, "xnspool: %s cannot be opened: %s\n", Quoted(file).c_str(),
                      std::strerror(errno));
         return false;
     }
@@ -745,6 +842,7 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request, size_
         "job " + std::to_string(job) + " \"" + document + "\" of printer " + request.printer;
     const size_t left = request.files.size() - index - 1;
     signals.jobStarted(job, head, request.port, left, left > 0 ? request.files[index + 1] : "");
+    PlatformHoldPoint("print.started");
     // The first call that failed, with its error's text, or the input's failure.
     std::string failedCall, callText, readFailure;
     DWORD callError = ERROR_SUCCESS;
@@ -759,10 +857,13 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request, size_
     if (!monitor.startDocPort(port, request.printer, job, document)) {
         fail("StartDocPort");
     } else {
+        struct stat about = {};
+        const bool regular = fstat(input, &about) == 0 && S_ISREG(about.st_mode);
         std::vector<BYTE> chunk(CHUNK);
         ssize_t n = 0;
         bool writing = true;
-        while (writing && (n = readInput(input, chunk.data(), chunk.size(), signals)) > 0) {
+        while (writing &&
+               (n = readInput(input, regular, chunk.data(), chunk.size(), signals)) > 0) {
             for (ssize_t at = 0; writing && at < n;) {
                 DWORD written = 0;
                 if (!monitor.writePort(port, chunk.data() + at, static_cast<DWORD>(n - at),
@@ -777,18 +878,22 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request, size_
                 at += written;
             }
         }
+        const int readError = errno;
         interruption = n == -2 ? signals.stopped() : 0;
+        if (!interruption && !(writing && n < 0)) {
+            PlatformHoldPoint("print.spooled");
+            if (!signals.sendingBegins(readStatus(SpoolerJobStatus(job)).spoolFile))
+                interruption = signals.stopped();
+        }
         if (interruption) {
             // Ended as a spooler ends a job it aborts: cancelled, so the monitor removes its
             // spool file and sends none of it.
             SpoolerRemoveJob(job);
         } else if (writing && n < 0) {
-            readFailure = file + " cannot be read: " + std::strerror(errno);
+            readFailure = file + " cannot be read: " + std::strerror(readError);
             // What the monitor spooled is not the whole document: the job is cancelled, so the
             // monitor sends nothing of it.
             SpoolerRemoveJob(job);
-        } else {
-            signals.sendingBegins(readStatus(SpoolerJobStatus(job)).spoolFile);
         }
         const BOOL ended = monitor.endDocPort(port);
         signals.sendingEnded();
@@ -812,9 +917,12 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request, size_
         std::string why = readFailure;
         if (why.empty() && !failedCall.empty()) {
             why = failedCall + ": " + (status.reason.empty() ? callText : status.reason);
-            if (callError == ERROR_REQUIRES_INTERACTIVE_WINDOWSTATION &&
+            // The call's text says what would answer the window, or what the script left up.
+            if (callError == ERROR_REQUIRES_INTERACTIVE_WINDOWSTATION && !status.reason.empty() &&
                 why.find(NOBODY_TO_ANSWER) == std::string::npos)
-                why += std::string(why.back() == '.' ? " " : ". ") + NOBODY_TO_ANSWER;
+                why += std::string(why.back() == '.' ? " " : ". ") +
+                       (callText.find(NOBODY_TO_ANSWER) != std::string::npos ? NOBODY_TO_ANSWER
+                                                                               : callText);
         } else if (why.empty()) {
             why = status.reason;
         }
@@ -857,7 +965,8 @@ void sayNoPort(const std::string& name, const std::vector<std::string>& ports)
                         "port yet";
         why += " (xnspool add-port adds one)";
     }
-    std::fprintf(stderr, "xnspool: there is no port %s; %s\n", name.c_str(), why.c_str());
+    std::fprintf(stderr, "xnspool: there is no port %s; %s\n", Quoted(name).c_str(),
+                 why.c_str());
 }
 
 // As a spooler does, xnspool uses only a port the monitor lists: a name typed wrong is refused
@@ -888,6 +997,9 @@ int print(Monitor& monitor, PrintRequest request)
             request.user = user;
     }
     StopSignals signals;
+    // The files begun, once the port is open.
+    size_t done = 0;
+    bool opened = false;
     if (!signals.start()) {
         std::fprintf(stderr, "xnspool: the stop signals cannot be watched: %s\n",
                      std::strerror(errno));
@@ -901,28 +1013,77 @@ int print(Monitor& monitor, PrintRequest request)
             failed("OpenPort");
             return 1;
         }
+        opened = true;
         // Each job's one line says what its monitor's unseen boxes said.
         UiReportUnseenBoxes(false);
         bool ok = true;
-        size_t done = 0;
-        for (; done < request.files.size() && !signals.stopped(); ++done)
+        for (; done < request.files.size() && !signals.stopCame(); ++done)
             ok = printFile(monitor, port, request, done, signals) && ok;
         UiReportUnseenBoxes(true);
+        PlatformHoldPoint("print.ended");
         if (!monitor.closePort(port))
             ok = failed("ClosePort");
-        if (const int signal = signals.stopped()) {
-            signals.sayHeldIfStopped();
-            if (done < request.files.size())
-                std::fprintf(stderr, "%s",
-                             StopSignals::remainingLine(signal, request.files.size() - done,
-                                                        request.files[done])
-                                 .c_str());
-            return 128 + signal;
-        }
         return ok ? 0 : 1;
     }();
+    // A signal that came before the watching ended stops the run even when its watcher had no
+    // time to take it: the lines and the exit code say so.
     signals.finish();
+    if (const int signal = opened ? signals.stopped() : 0) {
+        signals.sayHeldIfStopped();
+        if (done < request.files.size())
+            std::fprintf(
+                stderr, "%s",
+                StopSignals::remainingLine(signal, request.files.size() - done, request.files[done])
+                    .c_str());
+        return 128 + signal;
+    }
     return rc;
+}
+
+// The print command's options and files; empty, or what is wrong with them.
+std::string printRequest(const std::vector<std::string>& args, PrintRequest& request)
+{
+    size_t i = 1;
+    for (; i < args.size() && args[i].rfind("--", 0) == 0; i += 2) {
+        const std::string& option = args[i];
+        std::string* field = option == "--port"       ? &request.port
+                             : option == "--printer"  ? &request.printer
+                             : option == "--user"     ? &request.user
+                             : option == "--document" ? &request.document
+                                                      : nullptr;
+        if (!field)
+            return "unknown option " + option;
+        if (i + 1 == args.size())
+            return option + " needs a value";
+        *field = args[i + 1];
+    }
+    request.files.assign(args.begin() + static_cast<long>(i), args.end());
+    if (request.port.empty())
+        return "print needs --port NAME";
+    if (request.files.empty())
+        return "print needs a file to print, or - for standard input";
+    return "";
+}
+
+// What is wrong with a command line (without its --build), before anything is loaded; empty
+// when it can run.
+std::string commandLineFault(const std::vector<std::string>& args)
+{
+    if (args.empty())
+        return "no command given";
+    const std::string& command = args[0];
+    const size_t operands = args.size() - 1;
+    if (command == "ports" || command == "add-port")
+        return operands == 0 ? "" : command + " takes no argument, not " + Quoted(args[1]);
+    if (command == "configure-port" || command == "delete-port" || command == "show-port")
+        return operands == 1   ? ""
+               : operands == 0 ? command + " needs the name of a port"
+                               : command + " takes one port name, not also " + Quoted(args[2]);
+    if (command == "print") {
+        PrintRequest request;
+        return printRequest(args, request);
+    }
+    return "unknown command " + Quoted(command);
 }
 
 int run(Monitor& monitor, const std::vector<std::string>& args)
@@ -942,24 +1103,16 @@ int run(Monitor& monitor, const std::vector<std::string>& args)
             return 1;
         return monitor.deletePort(args[1]) ? 0 : (failed("DeletePort"), 1);
     }
-    if (command != "print")
-        return usage();
     PrintRequest request;
-    size_t i = 1;
-    for (; i + 1 < args.size() && args[i].rfind("--", 0) == 0; i += 2) {
-        const std::string& option = args[i];
-        std::string* field = option == "--port"       ? &request.port
-                             : option == "--printer"  ? &request.printer
-                             : option == "--user"     ? &request.user
-                             : option == "--document" ? &request.document
-                                                      : nullptr;
-        if (!field)
-            return usage();
-        *field = args[i + 1];
-    }
-    request.files.assign(args.begin() + static_cast<long>(i), args.end());
-    if (request.port.empty() || request.files.empty())
+    if (!printRequest(args, request).empty())
         return usage();
+    // Said before any job is made: a closed input holds no document.
+    if (standardStreamWasClosed(STDIN_FILENO) &&
+        std::find(request.files.begin(), request.files.end(), "-") != request.files.end()) {
+        std::fprintf(stderr, "xnspool: - cannot be read: standard input is closed; nothing was "
+                             "printed\n");
+        return 1;
+    }
     return print(monitor, request);
 }
 
@@ -1000,7 +1153,7 @@ int showPort(const std::string& name)
             sayNoPort(name, registryPorts());
         else
             std::fprintf(stderr, "xnspool: the port %s cannot be read (error %ld): %s\n",
-                         name.c_str(), static_cast<long>(rc),
+                         Quoted(name).c_str(), static_cast<long>(rc),
                          errorText(static_cast<DWORD>(rc)).c_str());
         return 1;
     }
@@ -1010,27 +1163,29 @@ int showPort(const std::string& name)
         if (RegQueryValueEx(key, value, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) ==
                 ERROR_SUCCESS &&
             type == REG_SZ)
-            std::printf("%s=%s\n", value, text);
+            printOutput("%s=%s\n", value, text);
     }
     RegCloseKey(key);
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int runSpooler(int argc, char** argv)
 {
-    startProcess();
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (std::find(args.begin(), args.end(), "--help") != args.end() ||
+        std::find(args.begin(), args.end(), "-h") != args.end())
+        return usage(true);
     std::string build = "nt";
-    if (args.size() >= 2 && args[0] == "--build") {
+    if (!args.empty() && args[0] == "--build") {
+        if (args.size() < 2)
+            return usage(false, "--build needs nt or 95");
         build = args[1];
         args.erase(args.begin(), args.begin() + 2);
+        if (build != "nt" && build != "95")
+            return usage(false, "--build takes nt or 95, not " + Quoted(build));
     }
-    if (std::find(args.begin(), args.end(), "--help") != args.end())
-        return usage(true);
-    if (args.empty() || (build != "nt" && build != "95"))
-        return usage();
+    if (const std::string fault = commandLineFault(args); !fault.empty())
+        return usage(false, fault);
     if (args.size() == 2 && args[0] == "show-port")
         return showPort(args[1]);
     // A stop signal of a print is taken by a thread of its own (StopSignals): from here on no
@@ -1062,4 +1217,12 @@ int main(int argc, char** argv)
     }
     FreeLibrary(module);
     return rc;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    startProcess();
+    return endProgram("xnspool", runSpooler(argc, argv));
 }

@@ -43,7 +43,7 @@ const StringResource strings[] = {
     {4145, "This program runs under one of its command names (xnpr, xnls, xnrm ...); it was "
            "started as \"%s\"."},
     {4146, "The command or argument %s is not valid."},
-    {4167, "The argument file %s cannot be opened."},
+    {4167, "The argument file %s cannot be opened: %s."},
     {4168, "The value %s holds a line feed, which a request cannot carry."},
     {4169, "The command the server asked to run failed: %s."},
     // The job settings sheet: its button texts and the priority check's message.

@@ -158,6 +158,30 @@ TEST_F(DceLoginTest, AnAnswersFileNotUnderstoodFailsTheLoginAndSaysWhere)
     }
 }
 
+// The lines of one ordinal add up, and a key named twice, in one line or in two, takes its later
+// value.
+TEST_F(DceLoginTest, AKeyNamedTwiceTakesItsLaterValue)
+{
+    const struct {
+        const char* answers;
+        const char* reason; // nullptr: the login succeeds
+    } rows[] = {
+        {"879 result=0 status=0x17122029\n879 result=1 status=0", nullptr},
+        {"879 result=0 status=0 status=0x17122029\n202 text=Refused", "Refused"},
+        {"879 result=0 status=0x17122029\n879 status=0x1712202A", "DCE status 0x1712202A"},
+        {"879 result=0 status=1\n202 text=First words\n202 text=Second words", "Second words"},
+        {"879 password=first\n879 password=second word", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.answers);
+        ws.write("answers", row.answers);
+        char reason[DCE_STATUS_TEXT_LENGTH] = "";
+        const DceLoginContext context = DceLogin("marie", "second word", reason);
+        EXPECT_EQ(context != nullptr, row.reason == nullptr);
+        EXPECT_STREQ(reason, row.reason ? row.reason : "");
+    }
+}
+
 TEST_F(DceLoginTest, TheRuntimeAnswersByOrdinalOnly)
 {
     HMODULE dce = LoadLibrary("libdce.dll");

@@ -2,9 +2,11 @@
 
 #include "ForkedChild.h"
 #include "HoldPoint.h"
+#include "ProcessStart.h"
 #include "TempWorkspace.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,8 +64,9 @@ protected:
     }
 
     // A process of its own reads the settings, as a program does when it starts, and writes the
-    // errors "one" and "two"; its standard error goes to the file "errors".
-    bool writeTwoErrorsInAProcess()
+    // errors "one" and "two"; its standard error goes to the file "errors". With a file-size
+    // limit, the process runs under it as a program does.
+    bool writeTwoErrorsInAProcess(rlim_t fileSizeLimit = RLIM_INFINITY)
     {
         ws.write("errors", "");
         const pid_t child = forkChild();
@@ -71,6 +74,10 @@ protected:
             const int fd = ::open(ws.path("errors").c_str(), O_WRONLY | O_APPEND);
             if (fd < 0 || dup2(fd, 2) < 0)
                 endChild(2);
+            startProcess();
+            const rlimit limit{.rlim_cur = fileSizeLimit, .rlim_max = fileSizeLimit};
+            if (fileSizeLimit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                endChild(3);
             CTrace process;
             CTrace("f", "TEST").writeError("one");
             CTrace("f", "TEST").writeError("two");
@@ -493,7 +500,8 @@ TEST_F(CTraceTest, AMissingWorkspaceFolderIsSaidAndLosesNothing)
         row.configure();
         EXPECT_TRUE(writeTwoErrorsInAProcess());
         EXPECT_EQ(ws.lines("errors"),
-                  std::vector<std::string>{row.said + ": error.log and trace.log are kept in " +
+                  std::vector<std::string>{"foundation_CTraceTest: " + row.said +
+                                           ": error.log and trace.log are kept in " +
                                            ws.path("state/lumaset/") + " instead"});
         const std::vector<std::string> kept = ws.lines("state/lumaset/error.log");
         ASSERT_EQ(kept.size(), 2u);
@@ -501,6 +509,19 @@ TEST_F(CTraceTest, AMissingWorkspaceFolderIsSaidAndLosesNothing)
         EXPECT_THAT(kept[1], ::testing::EndsWith(" TESTtwo"));
         EXPECT_FALSE(std::filesystem::exists(missing)) << "no folder is made where none was";
     }
+}
+
+// A log that cannot grow (the process's file-size limit) is said once, with the system's
+// reason; the program goes on, and the log stays as it was.
+TEST_F(CTraceTest, ALogThatCannotGrowIsSaidOnce)
+{
+    const std::string full(8192, 'x');
+    ws.write("error.log", full);
+    EXPECT_TRUE(writeTwoErrorsInAProcess(4096));
+    EXPECT_EQ(ws.lines("errors"),
+              std::vector<std::string>{ws.dir() + "/error.log cannot be written (File too "
+                                                  "large): lines meant for it are lost"});
+    EXPECT_TRUE(ws.read("error.log") == full);
 }
 
 TEST_F(CTraceTest, CopiesCloseLikeScopes)

@@ -130,8 +130,13 @@ TEST_F(MessageTextTest, WithoutTheResourceLibraryTheNumberStands)
     EXPECT_EQ(writeMsgToBuffer(140, buf, "x"), 1);
     EXPECT_STREQ(buf, "MSG: 140");
     Str out("old");
-    getClientMessageText(70, out);
+    getClientMessageText(140, out);
     EXPECT_TRUE(out.isEmpty());
+    // Running out of memory is still said, in words that need neither the library nor memory.
+    getClientMessageText(70, out);
+    EXPECT_EQ(out, "Not enough memory.");
+    getClientMessageText(70, Str("ignored"), out);
+    EXPECT_EQ(out, "Not enough memory.");
     resourceLibrary = saved;
 }
 

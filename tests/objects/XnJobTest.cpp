@@ -537,24 +537,6 @@ TEST_F(XnJobTest, ReorderPromoteAndResubmitMoveTheJob)
     EXPECT_EQ(stateOf(second, "p2"), "<not listed>");
 }
 
-// The jobs of a printer, in its queue's order.
-std::vector<std::string> queueOf(const char* printerName)
-{
-    XnPrinter printer;
-    printer.setObjectName(Str(printerName));
-    SimpleStorage<XnJob*> jobs;
-    Str message;
-    EXPECT_EQ(printer.queryJobs(jobs, message), 0) << message.ptr();
-    std::vector<std::string> ids;
-    for (int i = 1; i <= jobs.getNumElems(); ++i) {
-        XnJob* job = nullptr;
-        jobs.getNthElem(i, job);
-        ids.push_back(firstValue(*job, JOB_ID));
-        delete job;
-    }
-    return ids;
-}
-
 // Jobs moved into the same place again and again (each move halves the room there, until the
 // server spreads its order out again) keep exactly the order the moves asked for.
 TEST_F(XnJobTest, JobsMovedIntoOnePlaceAgainAndAgainKeepTheirOrder)

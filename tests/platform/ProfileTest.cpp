@@ -1,6 +1,7 @@
 #include "Profile.h"
 
 #include "ForkedChild.h"
+#include "HoldPoint.h"
 #include "TempWorkspace.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -134,6 +136,21 @@ TEST(ProfileTest, NewFileOfAWriteIsItsOwn)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+// What stands at the name of the file's temporary copy was left by a writer that died: the next
+// write removes it, and a link there is not written through.
+TEST(ProfileTest, WhatStandsAtTheCopysNameIsRemovedNotWrittenThrough)
+{
+    TempWorkspace ws;
+    ws.write("victim", "untouched\n");
+    const std::string ini = ws.path("Vuzedi.ini");
+    ASSERT_EQ(::symlink(ws.path("victim").c_str(), (ini + ".tmp").c_str()), 0);
+    EXPECT_TRUE(WritePrivateProfileString("LUM Queue", "ShowAllUsersJobs", "1", ini.c_str()));
+    EXPECT_EQ(ws.read("victim"), "untouched\n");
+    EXPECT_EQ(ws.read("Vuzedi.ini"), "[LUM Queue]\nShowAllUsersJobs=1\n");
+    struct stat st {};
+    EXPECT_NE(::lstat((ini + ".tmp").c_str(), &st), 0);
+}
+
 TEST(ProfileTest, LineBreaksInNamesAndValuesAreRefused)
 {
     TempWorkspace ws;
@@ -146,6 +163,47 @@ TEST(ProfileTest, LineBreaksInNamesAndValuesAreRefused)
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     }
     EXPECT_EQ(ws.read("Vuzedi.ini"), "[S]\nK=V\n");
+}
+
+// A new file is made with its first values in one step: held after its copy is written, the
+// file is not there yet, and then it is there whole. One that is there already is left as it
+// is, and so is one that cannot be read.
+TEST(ProfileTest, ANewFileAppearsWithItsValuesOrNotAtAll)
+{
+    TempWorkspace ws;
+    const std::string ini = ws.path("Vuzedi.ini");
+    const std::vector<ProfileValue> first = {
+        {.section = "Submission Window", .key = "Suppress", .value = "1"},
+        {.section = "LUM Queue", .key = "ShowAllUsersJobs", .value = "0"}};
+    const std::string whole =
+        "\n[Submission Window]\nSuppress=1\n[LUM Queue]\nShowAllUsersJobs=0\n";
+    HoldPoint hold("store.written");
+    const pid_t creator = forkChild();
+    ASSERT_GE(creator, 0);
+    if (creator == 0) {
+        ::setenv("XN_HOLD_AT", hold.setting().c_str(), 1);
+        const BOOL made = CreatePrivateProfile(ini.c_str(), first);
+        hold.ended();
+        endChild(made ? 0 : 1);
+    }
+    EXPECT_EQ(hold.reached(), "store.written");
+    EXPECT_FALSE(ws.exists("Vuzedi.ini"));
+    EXPECT_EQ(get("Submission Window", "Suppress", ini), "dflt");
+    hold.release();
+    int status = 0;
+    ASSERT_EQ(::waitpid(creator, &status, 0), creator);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ws.read("Vuzedi.ini"), whole);
+
+    ASSERT_TRUE(WritePrivateProfileString("Submission Window", "Suppress", "0", ini.c_str()));
+    const std::string changed = ws.read("Vuzedi.ini");
+    SetLastError(0);
+    EXPECT_FALSE(CreatePrivateProfile(ini.c_str(), first));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(ws.read("Vuzedi.ini"), changed);
+    ASSERT_EQ(::mkdir(ws.path("folder").c_str(), 0755), 0);
+    EXPECT_FALSE(CreatePrivateProfile(ws.path("folder").c_str(), first));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 } // namespace

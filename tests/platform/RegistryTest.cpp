@@ -2,13 +2,20 @@
 
 #include "FaultHooks.h"
 #include "ForkedChild.h"
+#include "HoldPoint.h"
+#include "ProcessStart.h"
 #include "StoreFile.h"
 #include "TempWorkspace.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -158,8 +165,8 @@ TEST_F(RegistryTest, CallsTheStoreCannotAnswerAreRefused)
                                     nullptr);
          },
          ERROR_INVALID_PARAMETER},
-        {"set in a closed key",
-         [&] { return setText(closed, "Kept", "other"); }, ERROR_INVALID_HANDLE},
+        {"set in a closed key", [&] { return setText(closed, "Kept", "other"); },
+         ERROR_INVALID_HANDLE},
         {"set a number of three bytes",
          [&] { return RegSetValueEx(key, "Kept", 0, REG_DWORD, three, 3); },
          ERROR_INVALID_PARAMETER},
@@ -172,8 +179,8 @@ TEST_F(RegistryTest, CallsTheStoreCannotAnswerAreRefused)
         {"set a type the store does not keep",
          [&] { return RegSetValueEx(key, "Kept", 0, REG_NONE, three, 3); },
          ERROR_INVALID_PARAMETER},
-        {"delete a value of a closed key",
-         [&] { return RegDeleteValue(closed, "Kept"); }, ERROR_INVALID_HANDLE},
+        {"delete a value of a closed key", [&] { return RegDeleteValue(closed, "Kept"); },
+         ERROR_INVALID_HANDLE},
         {"delete below a closed key", [&] { return RegDeleteKey(closed, "x"); },
          ERROR_INVALID_HANDLE},
         {"list a closed key",
@@ -309,6 +316,101 @@ TEST_F(RegistryTest, SubKeysComeOnceInTheOrderOfTheStore)
         ws.write("registry", row.store);
         EXPECT_EQ(subKeys(), row.listed) << row.store;
     }
+}
+
+// A store of many keys, their sections in the order a program writes them and mixed with keys
+// of other parents, is read whole: every value of every key found in any letter case, every
+// sub-key listed in order; and what a reader keeps of it (the parsed store of a file that
+// stays the same) takes no more than a few times the store's own bytes.
+TEST_F(RegistryTest, ManyKeysAreFoundThroughAnIndexOfAFewTimesTheStore)
+{
+    const int count = 20000;
+    const std::string ports = "HKEY_LOCAL_MACHINE\\P\\Print\\Monitors\\Lumaset Vuzedi\\Ports";
+    std::string store;
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        store += "[" + ports + "\\LV" + n + ":]\n\"Host\"=\"host" + n +
+                 "\"\n\"Port\"=\"6874\"\n\"Printer\"=\"p" + n +
+                 "\"\n\"Server\"=\"Lumaset Manager\"\n";
+        if (i % 1000 == 0)
+            store += "[HKEY_LOCAL_MACHINE\\P\\Other" + n + "\\deep]\n\"Host\"=\"other\"\n";
+    }
+    ws.write("registry", store);
+    // Kept parsed only once its last change lies back further than a clock tick.
+    const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, ws.path("registry").c_str(), times, 0), 0);
+#ifndef XN_SANITIZED
+    // Both the heap and the blocks mapped on their own: a large vector is one of those.
+    auto allocated = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return static_cast<double>(info.uordblks + info.hblkhd);
+    };
+    const double before = allocated();
+#endif
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "p\\PRINT\\Monitors\\Lumaset Vuzedi\\ports", 0,
+                           KEY_READ, &key),
+              ERROR_SUCCESS);
+#ifndef XN_SANITIZED
+    const double kept = allocated() - before;
+    EXPECT_LT(kept, 3.0 * static_cast<double>(store.size()))
+        << kept / count << " bytes a key, the store " << store.size() / count;
+#endif
+    DWORD index = 0;
+    for (;; ++index) {
+        char name[64];
+        DWORD size = sizeof name;
+        const LONG rc = RegEnumKeyEx(key, index, name, &size, nullptr, nullptr, nullptr, nullptr);
+        if (rc != ERROR_SUCCESS) {
+            EXPECT_EQ(rc, ERROR_NO_MORE_ITEMS);
+            break;
+        }
+        if (name != "LV" + std::to_string(index) + ":") {
+            ADD_FAILURE() << "sub-key " << index << " is " << name;
+            break;
+        }
+    }
+    EXPECT_EQ(index, static_cast<DWORD>(count));
+    RegCloseKey(key);
+    for (int i = 0; i < count; i += 997) {
+        const std::string n = std::to_string(i);
+        const std::string path = "p\\print\\MONITORS\\Lumaset Vuzedi\\Ports\\lv" + n + ":";
+        ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS)
+            << path;
+        EXPECT_EQ(text(key, "HOST"), "host" + n);
+        EXPECT_EQ(text(key, "printer"), "p" + n);
+        EXPECT_EQ(text(key, "Device"), "error 2");
+        RegCloseKey(key);
+    }
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "P\\other19000\\Deep", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    EXPECT_EQ(text(key, "Host"), "other");
+    RegCloseKey(key);
+}
+
+// Two key paths and two value names of the same length whose hashes in a reader's index are the
+// same stay two keys and two values.
+TEST_F(RegistryTest, KeysAndValuesWhoseHashesMeetStayApart)
+{
+    ws.write("registry",
+             "[HKEY_LOCAL_MACHINE\\P\\kgrtiqmw]\n\"iwuexlpy\"=\"1\"\n\"rgilrfdm\"=\"2\"\n"
+             "[HKEY_LOCAL_MACHINE\\P\\ypbfgctc]\n\"iwuexlpy\"=\"3\"\n");
+    const struct {
+        const char* key;
+        const char* value;
+        std::string text;
+    } rows[] = {{"P\\kgrtiqmw", "iwuexlpy", "1"},
+                {"P\\kgrtiqmw", "RGILRFDM", "2"},
+                {"P\\YPBFGCTC", "iwuexlpy", "3"},
+                {"P\\ypbfgctc", "rgilrfdm", "error 2"}};
+    for (const auto& row : rows) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, row.key, 0, KEY_READ, &key), ERROR_SUCCESS)
+            << row.key;
+        EXPECT_EQ(text(key, row.value), row.text) << row.key << " " << row.value;
+        RegCloseKey(key);
+    }
+    EXPECT_EQ(subKeys(), "kgrtiqmw,ypbfgctc");
 }
 
 // Of a key named twice and of a value named twice in a key, the first counts, whatever the
@@ -647,24 +749,26 @@ TEST_F(RegistryTest, MalformedStoreIsReportedAndKept)
         std::string content;
         const char* problem;
     } rows[] = {
-        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\nthis is not a value\n", "line 2 is malformed"},
-        {"; comment\n\n\"Orphan\"=\"value before any key\"\n", "line 3 is malformed"},
-        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"Unclosed\"=\"text\n", "line 2 is malformed"},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\nthis is not a value\n", "line 2 is malformed: it is neither a key line [KEY] nor a value line \"NAME\"=VALUE"},
+        {"; comment\n\n\"Orphan\"=\"value before any key\"\n",
+         "line 3 is malformed: it stands before the first key line [KEY] and is no comment"},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"Unclosed\"=\"text\n", "line 2 is malformed: the value is none of \"TEXT\", dword:HHHHHHHH or hex:HH,HH..."},
         {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"A\"=dword:1\n\"N\"=dword:123456789\n",
-         "line 3 is malformed"},
-        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:0g\n", "line 2 is malformed"},
-        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:01,0\n", "line 2 is malformed"},
-        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:01;02\n", "line 2 is malformed"},
-        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:01,\n\"C\"=dword:\n", "line 3 is malformed"},
-        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"C\"=dword:12x4\n", "line 2 is malformed"},
-        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"D\"=text\n", "line 2 is malformed"},
-        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"E\"\n", "line 2 is malformed"},
-        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"E\\", "line 2 is malformed"},
-        {"[]\n", "line 1 is malformed"},
+         "line 3 is malformed: the value is none of \"TEXT\", dword:HHHHHHHH or hex:HH,HH..."},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:0g\n", "line 2 is malformed: the value is none of \"TEXT\", dword:HHHHHHHH or hex:HH,HH..."},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:01,0\n", "line 2 is malformed: the value is none of \"TEXT\", dword:HHHHHHHH or hex:HH,HH..."},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:01;02\n", "line 2 is malformed: the value is none of \"TEXT\", dword:HHHHHHHH or hex:HH,HH..."},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"B\"=hex:01,\n\"C\"=dword:\n", "line 3 is malformed: the value is none of \"TEXT\", dword:HHHHHHHH or hex:HH,HH..."},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"C\"=dword:12x4\n", "line 2 is malformed: the value is none of \"TEXT\", dword:HHHHHHHH or hex:HH,HH..."},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"D\"=text\n", "line 2 is malformed: the value is none of \"TEXT\", dword:HHHHHHHH or hex:HH,HH..."},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"E\"\n",
+         "line 2 is malformed: the value's name is not followed by ="},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"E\\", "line 2 is malformed: it is neither a key line [KEY] nor a value line \"NAME\"=VALUE"},
+        {"[]\n", "line 1 is malformed: its key has no name"},
         // A key name that a NUL would cut at the next write.
         {std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE]\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Configura") +
              std::string(2, '\0') + "tion]\n\"A\"=\"1\"\n",
-         "line 2 is malformed"},
+         "line 2 is malformed: its key name holds a NUL byte"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.problem);
@@ -713,10 +817,10 @@ TEST_F(RegistryTest, AFaultIsSaidOncePerStateOfTheStore)
         std::string line;
     } states[] = {
         {"first", [&] { return replace("[HKEY_LOCAL_MACHINE\\SOFTWARE]\nnot a value\n"); },
-         path + ": line 2 is malformed"},
+         path + ": line 2 is malformed: it is neither a key line [KEY] nor a value line \"NAME\"=VALUE"},
         {"replaced, the same size and message",
          [&] { return replace("[HKEY_LOCAL_MACHINE\\SOFTWARE]\nnot a VALUE\n"); },
-         path + ": line 2 is malformed"},
+         path + ": line 2 is malformed: it is neither a key line [KEY] nor a value line \"NAME\"=VALUE"},
         {"written in place, another message",
          [&] {
              std::FILE* store = std::fopen(path.c_str(), "w");
@@ -725,13 +829,13 @@ TEST_F(RegistryTest, AFaultIsSaidOncePerStateOfTheStore)
                                store) >= 0 &&
                     std::fclose(store) == 0;
          },
-         path + ": line 3 is malformed"},
+         path + ": line 3 is malformed: it is neither a key line [KEY] nor a value line \"NAME\"=VALUE"},
         {"another name of the same file",
          [&] {
              return ::symlink(path.c_str(), ws.path("other").c_str()) == 0 &&
                     setenv("XN_REGISTRY", ws.path("other").c_str(), 1) == 0;
          },
-         ws.path("other") + ": line 3 is malformed"},
+         ws.path("other") + ": line 3 is malformed: it is neither a key line [KEY] nor a value line \"NAME\"=VALUE"},
         {"too large",
          [&] {
              return ::truncate(large.c_str(), 17 << 20) == 0 &&
@@ -766,7 +870,9 @@ TEST_F(RegistryTest, AFaultIsSaidOncePerStateOfTheStore)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     std::vector<std::string> expected;
     for (const auto& state : states)
-        expected.push_back("registry " + state.line + "; store left unchanged");
+        expected.push_back("platform_RegistryTest: the registry store " +
+                           state.line.substr(0, state.line.find(": ")) + " cannot be used: " +
+                           state.line.substr(state.line.find(": ") + 2));
     EXPECT_EQ(ws.lines("errors"), expected);
 }
 
@@ -811,13 +917,14 @@ TEST_F(RegistryTest, StoreMustBeABoundedRegularFile)
         HKEY key = nullptr;
         EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &key), ERROR_BADDB)
             << store;
-        EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\New", 0, nullptr, 0,
-                                 KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\New", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                 nullptr, &key, nullptr),
                   ERROR_BADDB)
             << store;
         EXPECT_EQ(key, nullptr);
     }
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(::stat(ws.path("large").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 17 << 20);
 }
@@ -839,6 +946,153 @@ TEST_F(RegistryTest, KeyNamesWithLineBreaksAreRefused)
     }
     EXPECT_EQ(setText(key, "two\nlines", "a\nb\r"), ERROR_SUCCESS);
     EXPECT_EQ(text(key, "two\nlines"), "a\nb\r");
+    EXPECT_EQ(text(key, "Kept"), "1");
+    RegCloseKey(key);
+}
+
+// The exit code of body run in a child process of its own; -1 when it did not end normally.
+int inChild(const std::function<int()>& body)
+{
+    const pid_t child = forkChild();
+    if (child == 0)
+        endChild(body());
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// A writer killed after its temporary copy is written whole, before the rename: the store stays
+// as it was and is read so; the copy is never taken for it, and the next write removes it.
+TEST_F(RegistryTest, ACopyLeftByAKilledWriterIsNeverReadAndGoesWithTheNextWrite)
+{
+    HKEY key = create(configKey);
+    ASSERT_EQ(setText(key, "Host", "old"), ERROR_SUCCESS);
+    const std::string before = ws.read("registry");
+    HoldPoint hold("store.written");
+    const pid_t writer = forkChild();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::setenv("XN_HOLD_AT", hold.setting().c_str(), 1);
+        const LONG rc = setText(key, "Host", "new");
+        hold.ended();
+        endChild(rc == ERROR_SUCCESS ? 0 : 1);
+    }
+    const std::string reached = hold.reached();
+    ::kill(writer, SIGKILL);
+    ASSERT_EQ(::waitpid(writer, nullptr, 0), writer);
+    ASSERT_EQ(reached, "store.written");
+    EXPECT_EQ(ws.read("registry.tmp"), std::string(before).replace(before.find("old"), 3, "new"))
+        << "a whole copy is left";
+    EXPECT_EQ(ws.read("registry"), before);
+    EXPECT_EQ(text(key, "Host"), "old");
+
+    ASSERT_EQ(setText(key, "Port", "6874"), ERROR_SUCCESS);
+    EXPECT_FALSE(ws.exists("registry.tmp"));
+    EXPECT_EQ(text(key, "Host"), "old");
+    EXPECT_EQ(text(key, "Port"), "6874");
+    RegCloseKey(key);
+}
+
+// A store that a first write makes follows the umask, as any new file does; a rewrite keeps the
+// mode the store had, whatever the writer's umask.
+TEST_F(RegistryTest, ANewStoreFollowsTheUmaskAndARewriteKeepsItsMode)
+{
+    const struct {
+        mode_t umask;
+        mode_t made;
+    } rows[] = {{077, 0600}, {022, 0644}, {027, 0640}, {002, 0664}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.umask);
+        std::filesystem::remove(ws.path("registry"));
+        const mode_t was = ::umask(row.umask);
+        RegCloseKey(create(configKey));
+        ::umask(was);
+        struct stat st {
+        };
+        ASSERT_EQ(::stat(ws.path("registry").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, row.made);
+
+        ASSERT_EQ(::chmod(ws.path("registry").c_str(), 0604), 0);
+        const mode_t again = ::umask(row.umask);
+        HKEY key = create(configKey);
+        const LONG rc = setText(key, "Host", "h");
+        ::umask(again);
+        RegCloseKey(key);
+        ASSERT_EQ(rc, ERROR_SUCCESS);
+        ASSERT_EQ(::stat(ws.path("registry").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0604u);
+    }
+}
+
+// A store shared by a group (root:staff 0640) that one member rewrites keeps its group and mode,
+// so that the other members still read it. The members are users of their own that the test,
+// as root, becomes in children.
+TEST_F(RegistryTest, AMembersRewriteOfASharedStoreKeepsItsGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "becoming the group's members needs root";
+    const gid_t staff = 4242;
+    const uid_t member = 65534, otherMember = 65533;
+    ASSERT_EQ(::chmod(ws.dir().c_str(), 0711), 0);
+    // The group's folder, as an administrator sets one up for a shared store.
+    ASSERT_EQ(::mkdir(ws.path("shared").c_str(), 0), 0);
+    ASSERT_EQ(::chown(ws.path("shared").c_str(), 0, staff), 0);
+    ASSERT_EQ(::chmod(ws.path("shared").c_str(), 0770), 0);
+    const std::string store = ws.path("shared/registry");
+    ws.setEnv("XN_REGISTRY", store.c_str());
+    HKEY key = create(configKey);
+    ASSERT_EQ(setText(key, "Host", "root's"), ERROR_SUCCESS);
+    ASSERT_EQ(::chown(store.c_str(), 0, staff), 0);
+    ASSERT_EQ(::chmod(store.c_str(), 0640), 0);
+    ASSERT_EQ(::chown((store + ".lock").c_str(), 0, staff), 0);
+    ASSERT_EQ(::chmod((store + ".lock").c_str(), 0660), 0);
+    // A member with a primary group of its own, as a login gives it.
+    const auto becomeMember = [&](uid_t user) {
+        return ::setgroups(1, &staff) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0;
+    };
+    EXPECT_EQ(inChild([&] {
+                  if (!becomeMember(member))
+                      return 3;
+                  return setText(key, "Host", "member's") == ERROR_SUCCESS ? 0 : 1;
+              }),
+              0);
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(store.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, member);
+    EXPECT_EQ(st.st_gid, staff);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(inChild([&] {
+                  if (!becomeMember(otherMember))
+                      return 3;
+                  return text(key, "Host") == "member's" ? 0 : 1;
+              }),
+              0)
+        << "the other member reads the store";
+    RegCloseKey(key);
+}
+
+// A store that cannot grow (the process's file-size limit) is not replaced: the write fails with
+// the system's reason, not as a store past its bound, and leaves no copy behind.
+TEST_F(RegistryTest, AStoreThatCannotGrowStaysAsItWas)
+{
+    HKEY key = create(configKey);
+    ASSERT_EQ(setText(key, "Kept", "1"), ERROR_SUCCESS);
+    ASSERT_EQ(setText(key, "Pad", std::string(8192, 'x')), ERROR_SUCCESS);
+    const std::string before = ws.read("registry");
+    EXPECT_EQ(inChild([&] {
+                  startProcess();
+                  const rlimit limit{.rlim_cur = 4096, .rlim_max = 4096};
+                  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                      return 3;
+                  if (setText(key, "Host", "h") != ERROR_FILE_TOO_LARGE)
+                      return 1;
+                  return RegLastStoreProblem() == "it cannot be replaced: File too large" ? 0 : 2;
+              }),
+              0);
+    EXPECT_TRUE(ws.read("registry") == before);
+    EXPECT_FALSE(ws.exists("registry.tmp"));
     EXPECT_EQ(text(key, "Kept"), "1");
     RegCloseKey(key);
 }

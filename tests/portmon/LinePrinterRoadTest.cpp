@@ -193,7 +193,7 @@ TEST_P(LinePrinterRoadTest, SilentDaemonCostsOneTimeOut)
     // Said in words: which daemon, how long it was waited for, and what became of the job.
     expectKept("1460", "EndDocPort failed (error 1460): The line-printer daemon at 127.0.0.1:" +
                            std::to_string(daemon.port()) +
-                           " did not answer within 2 s when asked to take a job for queue lp: "
+                           " did not answer within 2 seconds when asked to take a job for queue lp: "
                            "nothing of the job was sent. Its spool file ");
     EXPECT_LT(dripped, 10) << "the client waited for a reply after the time-out";
 }
@@ -229,7 +229,7 @@ TEST_P(LinePrinterRoadTest, DaemonThatNeverAcceptsCostsOneTimeOut)
     expectKept("1460", "Unable to establish connection with print server running on host "
                        "127.0.0.1, port " +
                            port + ". The line-printer daemon at 127.0.0.1:" + port +
-                           " did not accept the connection within 2 s: nothing of the job was "
+                           " did not accept the connection within 2 seconds: nothing of the job was "
                            "sent.");
     size_t timeOuts = 0;
     std::istringstream log(ws.read("base/error.log"));

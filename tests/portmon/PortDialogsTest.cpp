@@ -390,7 +390,7 @@ TEST_P(PortDialogsTest, ASearchThatRunsOutOfTimeSaysWhoAndHowLong)
     EXPECT_THAT(log, Contains("msgbox 328 0x41010 \"Lumaset Vuzedi\" \"Unable to establish "
                               "connection with print server running on host 127.0.0.1, port " +
                               port + ". The line-printer daemon at 127.0.0.1:" + port +
-                              " did not accept the connection within 2 s: no queues are "
+                              " did not accept the connection within 2 seconds: no queues are "
                               "listed.\" answer 1"));
 
     if (GetParam() != "nt")

@@ -311,7 +311,10 @@ TEST_P(SpoolingTest, ASpoolFolderTheStoreDoesNotGiveIsSaid)
         SetLastError(ERROR_SUCCESS);
         EXPECT_FALSE(startDoc());
         EXPECT_EQ(GetLastError(), c.error);
-        const std::string why = c.why.empty() ? "line " + spoiledLine + " is malformed" : c.why;
+        const std::string why = c.why.empty() ? "line " + spoiledLine +
+                                                    " is malformed: it is neither a key line "
+                                                    "[KEY] nor a value line \"NAME\"=VALUE"
+                                              : c.why;
         // The log quotes the box's text, a backslash before each quote and backslash.
         std::string text = "No document can be spooled: the spool folder is not set. The "
                            "registry store " +

@@ -445,6 +445,8 @@ TEST_P(NotificationTest, ListeningReceiverIsNamedInTheRequest)
                                 "1.0.10175.1.6.80.5 1.3.57.0.4.3.3.999.14=";
     EXPECT_THAT(requests[0], HasSubstr(request + "alice@" + bracketed + "}\""));
     EXPECT_THAT(requests[1], HasSubstr(request + "@" + bracketed + "}\""));
+    // The receiver found is the answer the check asked for, no error of the user's log.
+    EXPECT_EQ(ws.read("error.log"), "");
 }
 
 // What each server message makes of the job: its box, and whether the job is tried again.

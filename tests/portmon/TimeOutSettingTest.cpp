@@ -21,7 +21,7 @@ const char* const DOCUMENT = "Minutes of the Monday meeting\n";
 
 std::string statement(const std::string& value, const std::string& instead)
 {
-    return "The setting SELECTTIMEOUT=\"" + value +
+    return "xnspool: The setting SELECTTIMEOUT=\"" + value +
            "\" is not understood (a whole number of seconds from 1 to 86400); used instead: " +
            instead + ".\n";
 }

@@ -111,35 +111,36 @@ TEST_F(CommandHandlerTest, FailuresAreServerErrorText)
         std::vector<std::string> args;
         std::string err;
     } steps[] = {
-        {"xnpr", {"-P", "nosuch", "a.txt"}, "xnpr: there is no printer nosuch\n"},
+        {"xnpr", {"-P", "nosuch", "a.txt"}, "xnpr: there is no printer \"nosuch\"\n"},
         {"xnpr", {"-P", "p1"}, "xnpr: no files to print\n"},
         {"xnpr", {"-P", "p1", "a.txt", ""}, "xnpr: an empty file name cannot be printed\n"},
-        {"xnrm", {"99"}, "xnrm: there is no job 99\n"},
+        {"xnrm", {"99"}, "xnrm: there is no job \"99\"\n"},
+        {"xnrm", {""}, "xnrm: there is no job \"\"\n"},
         {"xnmod", {"1"}, "xnmod: nothing to change: give -x attribute=value\n"},
         {"xnmod", {"-x", "a = 'open", "1"}, ""},
         {"xnresubmit", {"1"}, "xnresubmit: name an existing target printer with -P\n"},
         // An unknown printer is an error whether it is named by -P or as an operand.
-        {"xnls", {"-P", "nosuch"}, "xnls: there is no printer nosuch\n"},
-        {"xnls", {"nosuch"}, "xnls: there is no job or printer nosuch\n"},
+        {"xnls", {"-P", "nosuch"}, "xnls: there is no printer \"nosuch\"\n"},
+        {"xnls", {"nosuch"}, "xnls: there is no job or printer \"nosuch\"\n"},
         // A pattern names no job or printer: each command acts on what is named exactly.
-        {"xnls", {"p*"}, "xnls: there is no job or printer p*\n"},
+        {"xnls", {"p*"}, "xnls: there is no job or printer \"p*\"\n"},
         {"xnrm", {}, "xnrm: name the jobs to act on\n"},
-        {"xnpromote", {"*"}, "xnpromote: there is no job *\n"},
+        {"xnpromote", {"*"}, "xnpromote: there is no job \"*\"\n"},
         {"xnpause", {}, "xnpause: name the jobs or printers to act on\n"},
-        {"xnpause", {"nosuch"}, "xnpause: there is no job or printer nosuch\n"},
-        {"xnresume", {"p*"}, "xnresume: there is no job or printer p*\n"},
+        {"xnpause", {"nosuch"}, "xnpause: there is no job or printer \"nosuch\"\n"},
+        {"xnresume", {"p*"}, "xnresume: there is no job or printer \"p*\"\n"},
         {"xnenable", {}, "xnenable: name the printers to act on\n"},
-        {"xndisable", {"nosuch"}, "xndisable: there is no printer nosuch\n"},
+        {"xndisable", {"nosuch"}, "xndisable: there is no printer \"nosuch\"\n"},
         {"xnset", {"-x", "state=busy"}, "xnset: name the objects to act on\n"},
-        {"xnset", {"-x", "state=busy", "nosuch"}, "xnset: there is no object nosuch\n"},
-        {"xnset", {"-x", "state=busy", ""}, "xnset: there is no object \n"},
+        {"xnset", {"-x", "state=busy", "nosuch"}, "xnset: there is no object \"nosuch\"\n"},
+        {"xnset", {"-x", "state=busy", ""}, "xnset: there is no object \"\"\n"},
         {"xncreate", {}, "xncreate: name the printers to act on\n"},
         {"xncreate", {"p1"}, "xncreate: p1 exists already\n"},
         {"xndelete", {}, "xndelete: name the objects to act on\n"},
-        {"xndelete", {"nosuch"}, "xndelete: there is no object nosuch\n"},
+        {"xndelete", {"nosuch"}, "xndelete: there is no object \"nosuch\"\n"},
         {"xnclean", {}, "xnclean: name the printer to clean\n"},
-        {"xnclean", {"nosuch"}, "xnclean: there is no printer nosuch\n"},
-        {"xnclean", {"1"}, "xnclean: there is no printer 1\n"},
+        {"xnclean", {"nosuch"}, "xnclean: there is no printer \"nosuch\"\n"},
+        {"xnclean", {"1"}, "xnclean: there is no printer \"1\"\n"},
         {"xnresubmit", {"-P", "1", "2"}, "xnresubmit: name an existing target printer with -P\n"},
     };
     for (const Step& step : steps) {
@@ -156,7 +157,101 @@ TEST_F(CommandHandlerTest, FailuresAreServerErrorText)
     ProgramResult missing = run("xnpr", {"-P", "p1", "missing.txt"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("missing.txt"), std::string::npos) << missing.err;
-    EXPECT_EQ(run("xnls", {"3"}).err, "xnls: there is no job or printer 3\n");
+    EXPECT_EQ(run("xnls", {"3"}).err, "xnls: there is no job or printer \"3\"\n");
+}
+
+// Options, attributes and values that a command does not take are refused whole with the
+// server's message, as a server refuses what it does not know: no job is made or changed.
+TEST_F(CommandHandlerTest, WhatTheServerDoesNotTakeIsRefusedAndChangesNothing)
+{
+    const std::string jobs = run("xnls", {}).out;
+    const std::string priority = "xnmod: 5010-018 Invalid value \"";
+    const std::string number = "\" for attribute priority: it takes one whole number from 1 to 100.\n";
+    const struct {
+        std::string name;
+        std::vector<std::string> args;
+        std::string err;
+    } refusals[] = {
+        {"xnpr", {"--bogus", "a.txt"}, "xnpr: 5010-015 Unknown option --bogus.\n"},
+        {"xnpr", {"-Q", "a.txt"}, "xnpr: 5010-015 Unknown option -Q.\n"},
+        {"xnpr", {"a.txt", "-P"}, "xnpr: 5010-016 Option -P needs a value.\n"},
+        {"xnpr", {"-P", "p1", "-x", "", "a.txt"}, "xnpr: 5010-016 Option -x needs a value.\n"},
+        {"xnpr", {"-P", "p1", "-x", "priority=abc", "a.txt"},
+         "xnpr: 5010-018 Invalid value \"abc\" for attribute priority: it takes one whole number "
+         "from 1 to 100.\n"},
+        {"xnls", {"-x", "job-name=a"}, "xnls: 5010-015 Unknown option -x.\n"},
+        {"xnls", {"-"}, "xnls: 5010-015 Unknown option -.\n"},
+        {"xnls", {"--"}, "xnls: 5010-015 Unknown option --.\n"},
+        {"xnrm", {"-P", "p1", "1"}, "xnrm: 5010-015 Unknown option -P.\n"},
+        {"xnclean", {"-P"}, "xnclean: 5010-016 Option -P needs a value.\n"},
+        {"xnmod", {"1", "-x", "bogus=3"}, "xnmod: 5010-017 Unknown attribute bogus.\n"},
+        {"xnmod", {"-x", "1..2=3", "1"}, "xnmod: 5010-017 Unknown attribute 1..2.\n"},
+        {"xnmod", {"-x", "job-name=ok", "-x", "x.1=3", "1"},
+         "xnmod: 5010-017 Unknown attribute x.1.\n"},
+        {"xnmod", {"1", "-x", "priority=abc"}, priority + "abc" + number},
+        {"xnmod", {"-x", "priority=0", "1"}, priority + "0" + number},
+        {"xnmod", {"-x", "priority=101", "1"}, priority + "101" + number},
+        {"xnmod", {"-x", "priority=-5", "1"}, priority + "-5" + number},
+        {"xnmod", {"-x", "priority=5 6", "1"}, priority + "5 6" + number},
+        {"xnmod", {"-x", "priority=", "1"}, priority + number},
+        {"xnmod", {"-x", "1.0.10175.1.3.1.35=x", "1"},
+         "xnmod: 5010-018 Invalid value \"x\" for attribute 1.0.10175.1.3.1.35: it takes one "
+         "whole number from 1 to 100.\n"},
+        {"xnmod", {"-x", "1.0.10175.1.3.1.32=yes", "1"},
+         "xnmod: 5010-018 Invalid value \"yes\" for attribute 1.0.10175.1.3.1.32: it takes the "
+         "identifier of true or of false.\n"},
+        {"xnset", {"-x", "enabled=maybe", "p1"},
+         "xnset: 5010-018 Invalid value \"maybe\" for attribute enabled: it takes true or "
+         "false.\n"},
+    };
+    for (const auto& refused : refusals) {
+        const ProgramResult result = run(refused.name, refused.args);
+        EXPECT_EQ(result.exitCode, 1) << refused.name << " " << refused.err;
+        EXPECT_EQ(result.out, "") << refused.name;
+        EXPECT_EQ(result.err, refused.err) << refused.name;
+    }
+    EXPECT_EQ(run("xnls", {}).out, jobs);
+    for (const std::string& line : sim.log())
+        EXPECT_NE(line.rfind("ask ", 0), 0u) << "a refused print asked for a file: " << line;
+
+    // What the server takes, at the edges of what it takes.
+    const struct {
+        std::string name;
+        std::vector<std::string> args;
+        std::string out;
+    } taken[] = {
+        {"xnmod", {"-x", "priority=1", "-x", "job-name=edge", "1"}, "Job 1 modified.\n"},
+        {"xnmod", {"-x", "priority=100", "2"}, "Job 2 modified.\n"},
+        {"xnmod", {"-x", "priority==", "2"}, "Job 2 modified.\n"},
+        {"xnset", {"-x", "enabled=false", "p2"}, "p2 changed.\n"},
+        {"xnpr", {"-P", "p1", "-x", "priority=7", "-"}, "Job 3 submitted to printer p1 (1 document).\n"},
+    };
+    for (const auto& take : taken) {
+        const ProgramResult result = run(take.name, take.args, "piped\n");
+        EXPECT_EQ(result.exitCode, 0) << take.name << ": " << result.err;
+        EXPECT_EQ(result.out, take.out) << take.name;
+    }
+    const std::string listed = run("xnls", {"1", "2", "3"}).out;
+    EXPECT_NE(listed.find("\n1    p1       pending  1 "), std::string::npos) << listed;
+    EXPECT_NE(listed.find("\n2    p1       held     - "), std::string::npos) << listed;
+    EXPECT_NE(listed.find("\n3    p1       pending  7 "), std::string::npos) << listed;
+
+    // -h asks for the help as --help does, whatever else is given.
+    for (const std::vector<std::string>& asked :
+         {std::vector<std::string>{"-h"}, std::vector<std::string>{"--bogus", "--help"}}) {
+        const ProgramResult help = run("xnrm", asked);
+        EXPECT_EQ(help.exitCode, 0) << help.err;
+        EXPECT_EQ(help.out.rfind("The print server simulator understands", 0), 0u) << help.out;
+    }
+}
+
+// A job resubmitted to another printer goes to the end of that printer's jobs, by either road.
+TEST_F(CommandHandlerTest, AResubmittedJobGoesToTheEndOfItsNewPrinter)
+{
+    ASSERT_EQ(run("xnpr", {"-P", "p2", "a.txt"}).exitCode, 0);
+    ASSERT_EQ(run("xnresubmit", {"-P", "p2", "1"}).exitCode, 0);
+    const std::string listed = run("xnls", {"-P", "p2"}).out;
+    EXPECT_LT(listed.find("\n3 "), listed.find("\n1 ")) << listed;
 }
 
 // What a job's printer and the job's own attributes make of a print: a disabled printer refuses
@@ -185,7 +280,7 @@ TEST_F(CommandHandlerTest, ThePrinterAndTheJobDecideWhatBecomesOfAPrint)
     ASSERT_EQ(run("xncreate", {"p9"}).exitCode, 0);
     ASSERT_EQ(run("xnpr", {"-P", "p9", "a.txt"}).exitCode, 0);
     ASSERT_EQ(run("xndelete", {"p9"}).exitCode, 0);
-    EXPECT_EQ(run("xnls", {"6"}).err, "xnls: there is no job or printer 6\n");
+    EXPECT_EQ(run("xnls", {"6"}).err, "xnls: there is no job or printer \"6\"\n");
     ASSERT_EQ(run("xncreate", {"p9"}).exitCode, 0);
     EXPECT_EQ(run("xnls", {"-P", "p9"}).out, "No jobs.\n") << "a new printer of the same name";
 }
@@ -208,7 +303,7 @@ TEST(Simulator, WithoutObjectsItServesTheSample)
     EXPECT_EQ(listed.exitCode, 0) << listed.err;
     EXPECT_NE(listed.out.find("hello.txt"), std::string::npos) << listed.out;
     EXPECT_NE(listed.out.find("alice@ws1"), std::string::npos) << listed.out;
-    EXPECT_EQ(run("xnenable", {"p7"}).err, "xnenable: there is no printer p7\n");
+    EXPECT_EQ(run("xnenable", {"p7"}).err, "xnenable: there is no printer \"p7\"\n");
     // The program sends --help on; the server answers it, and lists nothing.
     ProgramResult asked = run("xnls", {"--help"});
     EXPECT_EQ(asked.exitCode, 0);

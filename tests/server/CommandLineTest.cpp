@@ -103,7 +103,7 @@ TEST(CommandLine, AnObjectsFileItCannotReadIsNamedWithItsLine)
          "line 2: attribute name without an operator: lonely"},
         {"object id-oc-job 7 p1\n    document 1\n        n\n",
          "line 3: attribute name without an operator: n"},
-        {nullptr, "cannot open " + ws.path("objects.txt")},
+        {nullptr, "cannot be opened: No such file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.problem);

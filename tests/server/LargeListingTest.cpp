@@ -22,6 +22,38 @@ namespace
 
 const char* const JOB_NAME = "1.0.10175.1.3.1.1";
 
+// The lengths of the output messages of the simulator's last reply, from its records.
+std::vector<long> outputMessages(const SimulatorProcess& sim)
+{
+    std::vector<long> lengths;
+    std::string connection;
+    for (const std::string& line : sim.log()) {
+        std::istringstream words(line);
+        std::string kind, number;
+        words >> kind >> number;
+        if (kind == "request") {
+            connection = number;
+            lengths.clear();
+        } else if (kind == "out" && number == connection) {
+            lengths.push_back(std::stol(SimulatorProcess::logField(line, "length")));
+        }
+    }
+    return lengths;
+}
+
+// xnls -P p1 against the simulator.
+ProgramResult listP1(const SimulatorProcess& sim, const TempWorkspace& work)
+{
+    ProgramRun xnls;
+    xnls.path = std::string(XN_BINARY_DIR) + "/xnls";
+    xnls.args = {"-P", "p1"};
+    xnls.environment = {{"XNHOST", "127.0.0.1"},
+                        {"XN_SOCKET", sim.portText()},
+                        {"XN_REGISTRY", work.path("registry")},
+                        {"XNPRINTER", std::nullopt}};
+    return xnls.run();
+}
+
 // Printer p1 with jobs whose names are long enough that their listing outgrows one message
 // by a half.
 class LargeListing : public ::testing::Test
@@ -46,25 +78,6 @@ protected:
         ASSERT_TRUE(sim->start());
     }
 
-    // The lengths of the output messages of the last connection's reply, from the records.
-    std::vector<long> outputMessages() const
-    {
-        std::vector<long> lengths;
-        std::string connection;
-        for (const std::string& line : sim->log()) {
-            std::istringstream words(line);
-            std::string kind, number;
-            words >> kind >> number;
-            if (kind == "request") {
-                connection = number;
-                lengths.clear();
-            } else if (kind == "out" && number == connection) {
-                lengths.push_back(std::stol(SimulatorProcess::logField(line, "length")));
-            }
-        }
-        return lengths;
-    }
-
     TempWorkspace work;
     std::vector<std::string> names;
     std::unique_ptr<SimulatorProcess> sim;
@@ -72,17 +85,10 @@ protected:
 
 TEST_F(LargeListing, ArrivesWholeThroughXnls)
 {
-    ProgramRun xnls;
-    xnls.path = std::string(XN_BINARY_DIR) + "/xnls";
-    xnls.args = {"-P", "p1"};
-    xnls.environment = {{"XNHOST", "127.0.0.1"},
-                        {"XN_SOCKET", sim->portText()},
-                        {"XN_REGISTRY", work.path("registry")},
-                        {"XNPRINTER", std::nullopt}};
-    const ProgramResult listed = xnls.run();
+    const ProgramResult listed = listP1(*sim, work);
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
     EXPECT_EQ(listed.err, "");
-    const std::vector<long> messages = outputMessages();
+    const std::vector<long> messages = outputMessages(*sim);
     ASSERT_GE(messages.size(), 2u) << "one message holds the whole listing";
     long total = 0;
     for (long length : messages) {
@@ -90,6 +96,18 @@ TEST_F(LargeListing, ArrivesWholeThroughXnls)
         total += length;
     }
     EXPECT_EQ(static_cast<std::size_t>(total), listed.out.size());
+    // Each message but the last ends with the last line feed that its bound lets in: no row is
+    // cut, and no message is shorter than it could be.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i + 1 < messages.size() && total == static_cast<long>(listed.out.size());
+         ++i) {
+        const std::size_t end = start + static_cast<std::size_t>(messages[i]);
+        EXPECT_EQ(listed.out[end - 1], '\n') << "message " << i;
+        EXPECT_GE(listed.out.find('\n', end),
+                  start + static_cast<std::size_t>(LPDProtocol::maxDataLength))
+            << "message " << i << " ends before a line feed within its bound";
+        start = end;
+    }
     // The heading, then one whole row per job, in order.
     std::istringstream rows(listed.out);
     std::string row;
@@ -132,6 +150,42 @@ TEST_F(LargeListing, APageLongerThanAMessageComesInWholeJobs)
     EXPECT_EQ(total, static_cast<int>(names.size()));
     EXPECT_EQ(read, names);
     EXPECT_GE(calls, 3) << "the page came in one message";
+}
+
+// A row whose line feed is the last byte a message may hold ends that message: the heading and
+// four rows fill the first message to its bound exactly, and the fifth row is the second.
+TEST(LargeListingCut, ARowEndingOnTheBoundEndsTheMessage)
+{
+    TempWorkspace work;
+    // Five jobs on p1 with names of length `name`, each with one document; the fourth
+    // document's file name is longer by `extra`.
+    const auto objects = [](std::size_t name, std::size_t extra, int jobs) {
+        std::string text = "object id-oc-server s1\nobject id-oc-printer p1 s1\n    enabled = true\n";
+        for (int job = 1; job <= jobs; ++job)
+            text += "object id-oc-job " + std::to_string(job) + " p1\n    " + JOB_NAME + " = " +
+                    std::string(name, 'n') + "\n    1.0.10175.1.3.1.200 = pending\n" +
+                    "    document 1\n        file = f" + std::string(job == 4 ? extra : 0, 'x') +
+                    "\n";
+        return text;
+    };
+    // The heading's and a row's length with names of four bytes, as wide as the heading "Name".
+    work.write("probe.txt", objects(4, 0, 1));
+    SimulatorProcess probe{{"--objects", work.path("probe.txt")}};
+    ASSERT_TRUE(probe.start());
+    const std::string small = listP1(probe, work).out;
+    const std::size_t heading = small.find('\n') + 1, row = small.size() - heading;
+    ASSERT_GT(heading, 1u) << small;
+    // Names longer by grow make the heading and every row longer by grow.
+    const std::size_t fill = static_cast<std::size_t>(LPDProtocol::maxDataLength) - heading - 4 * row;
+    const std::size_t grow = fill / 5, extra = fill % 5;
+    work.write("objects.txt", objects(4 + grow, extra, 5));
+    SimulatorProcess sim{{"--objects", work.path("objects.txt")}};
+    ASSERT_TRUE(sim.start());
+    const ProgramResult listed = listP1(sim, work);
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    ASSERT_EQ(listed.out.size(), static_cast<std::size_t>(LPDProtocol::maxDataLength) + row + grow);
+    EXPECT_EQ(outputMessages(sim),
+              (std::vector<long>{LPDProtocol::maxDataLength, static_cast<long>(row + grow)}));
 }
 
 } // namespace

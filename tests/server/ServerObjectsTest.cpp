@@ -2,11 +2,18 @@
 // replies show them; malformed and unknown requests get error text and the simulator goes on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <list>
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "FindFixture.h"
+#include "JobSimulator.h"
 #include "ObjectItems.h"
+#include "ProgramRun.h"
 #include "SimpleStorage.h"
 #include "SimulatorProcess.h"
 #include "TempWorkspace.h"
@@ -347,6 +354,172 @@ TEST(SimulatorFilter, ValuesAreReadAsTheClientsQuoteThem)
                   c.found);
         EXPECT_EQ(rc != 0, c.rc != 0);
     }
+}
+
+// A name that several objects share (a printer named alike on several servers, a job number on
+// two printers) names the first of them in the set's order, whichever road looks it up; a
+// container before the name picks that container's.
+TEST(SimulatorLookup, ASharedNameFindsTheFirstInTheSetsOrder)
+{
+    TempWorkspace ws;
+    std::string objects = "object id-oc-server s1\nobject id-oc-server s2\nobject id-oc-server s3\n";
+    for (const char* server : {"s2", "s1", "s3"})
+        objects += std::string("object id-oc-printer pa ") + server +
+                   "\n    1.0.10175.1.3.0.1 = \"pa of " + server + "\"\n    enabled = true\n";
+    for (const char* printer : {"p1", "p2"})
+        objects += std::string("object id-oc-printer ") + printer + " s1\n    enabled = true\n" +
+                   "object id-oc-job 7 " + printer + "\n    1.0.10175.1.3.1.0 = 7\n" +
+                   "    1.0.10175.1.3.1.43 = " + printer + "\n";
+    ws.write("objects.txt", objects);
+    SimulatorProcess sim{{"--objects", ws.path("objects.txt")}};
+    ASSERT_TRUE(sim.start());
+    XnObject::setRemoteHostAddress(Str("127.0.0.1"), sim.port());
+    const auto described = [&](const std::string& name) {
+        const Answer a = rawRequest(sim, std::string("zC\x07\nzc") + PRINTER + "\nzO" + name +
+                                             "\nzx1.3.57.0.4.3.3.999.7=1.0.10175.1.3.0.1 enabled\n");
+        EXPECT_EQ(a.rc, 0) << name << ": " << a.error;
+        return a.out;
+    };
+    EXPECT_EQ(described("pa"), "1.0.10175.1.3.0.1 = \"pa of s2\"\nenabled = \"true\"\n");
+    for (const char* server : {"s1", "s2", "s3"})
+        EXPECT_EQ(described(std::string(server) + ":pa"),
+                  std::string("1.0.10175.1.3.0.1 = \"pa of ") + server +
+                      "\"\nenabled = \"true\"\n");
+
+    // The command-line program's road: the first pa is disabled, the others are not.
+    ProgramRun xndisable;
+    xndisable.path = std::string(XN_BINARY_DIR) + "/xndisable";
+    xndisable.args = {"pa"};
+    xndisable.environment = {{"XNHOST", "127.0.0.1"},
+                             {"XN_SOCKET", sim.portText()},
+                             {"XN_REGISTRY", ws.path("registry")}};
+    ASSERT_EQ(xndisable.run().exitCode, 0);
+    EXPECT_EQ(described("s2:pa"), "1.0.10175.1.3.0.1 = \"pa of s2\"\nenabled = \"false\"\n");
+    EXPECT_EQ(described("s1:pa"), "1.0.10175.1.3.0.1 = \"pa of s1\"\nenabled = \"true\"\n");
+
+    // Job 7 of p2 moved before job 7 of p1 is the first job 7 now.
+    XnJob second;
+    second.setUserName(Str("u@h"));
+    second.setObjectName(Str("p2:7"));
+    Str message;
+    ASSERT_EQ(second.reorder(Str("p1:7"), XnObject::SCHEDULE_BEFORE, message), 0) << message.ptr();
+    ProgramRun xnls = xndisable;
+    xnls.path = std::string(XN_BINARY_DIR) + "/xnls";
+    xnls.args = {"7"};
+    const ProgramResult listed = xnls.run();
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("\n7    p2 "), std::string::npos) << listed.out;
+    const Answer job = rawRequest(sim, std::string("zC\x07\nzc") + JOB +
+                                           "\nzO7\nzx1.3.57.0.4.3.3.999.7=1.0.10175.1.3.1.43\n");
+    EXPECT_EQ(job.out, "1.0.10175.1.3.1.43 = \"p2\"\n") << job.error;
+}
+
+// Moves of every kind, at random and in runs into one place (each of which halves the room
+// there until the server spreads its order out), leave the queues in the order that a plain
+// list of the jobs gives; a job moved to another printer and then cancelled is gone from both.
+TEST(SimulatorMoves, AnySequenceOfMovesGivesTheOrderOfAPlainList)
+{
+    const std::vector<std::string> printers = {"p1", "p2"};
+    // The set's order of every job, and each job's printer.
+    std::list<std::string> model;
+    std::map<std::string, std::string> printerOf;
+    std::string objects = "object id-oc-server s1\n";
+    for (const std::string& p : printers)
+        objects += "object id-oc-printer " + p + " s1\n    enabled = true\n";
+    for (int job = 1; job <= 36; ++job) {
+        const std::string id = std::to_string(job), printer = printers[job % 3 == 0];
+        objects += "object id-oc-job " + id + " " + printer + "\n    1.0.10175.1.3.1.0 = " + id +
+                   "\n    1.0.10175.1.3.1.200 = pending\n";
+        model.push_back(id);
+        printerOf[id] = printer;
+    }
+    TempWorkspace ws;
+    ws.write("objects.txt", objects);
+    SimulatorProcess sim{{"--objects", ws.path("objects.txt"), "--events", "off"}};
+    ASSERT_TRUE(sim.start());
+    XnObject::setRemoteHostAddress(Str("127.0.0.1"), sim.port());
+
+    const auto modelQueue = [&](const std::string& printer) {
+        std::vector<std::string> queue;
+        for (const std::string& id : model)
+            if (printerOf[id] == printer)
+                queue.push_back(id);
+        return queue;
+    };
+    enum Kind { Before, After, First, Last, Elsewhere, Cancel };
+    std::mt19937 random(20261213);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const auto anyJob = [&] { return *std::next(model.begin(), static_cast<long>(pick(model.size()))); };
+    int moves = 0;
+    for (int batch = 0; batch < 40 && model.size() > 4; ++batch) {
+        const Kind kind = static_cast<Kind>(pick(batch % 8 == 7 ? 6 : 5));
+        // Mostly a few moves; now and then a long run into the same place.
+        const int run = kind == Cancel ? 1 : pick(4) == 0 ? 40 + static_cast<int>(pick(30)) : 3;
+        const std::string pivot = anyJob();
+        for (int step = 0; step < run; ++step, ++moves) {
+            std::string moved = anyJob();
+            while (moved == pivot)
+                moved = anyJob();
+            SCOPED_TRACE("move " + std::to_string(moves) + ": job " + moved + ", kind " +
+                         std::to_string(kind) + ", pivot " + pivot);
+            XnJob job;
+            job.setUserName(Str("u@h"));
+            job.setObjectName(Str(moved.c_str()));
+            Str message;
+            int rc = 0;
+            const std::string other = printers[printerOf[moved] == printers[0]];
+            switch (kind) {
+            case Before:
+            case After:
+                rc = job.reorder(Str(pivot.c_str()),
+                                 kind == Before ? XnObject::SCHEDULE_BEFORE
+                                                : XnObject::SCHEDULE_AFTER,
+                                 message);
+                break;
+            case First:
+                rc = job.promote(message);
+                break;
+            case Last:
+            case Elsewhere:
+                rc = job.reorder(Str((kind == Last ? printerOf[moved] : other).c_str()),
+                                 XnObject::SCHEDULE_ON_PRINTER, message);
+                break;
+            case Cancel:
+                rc = job.destroy(message);
+                break;
+            }
+            ASSERT_EQ(rc, 0) << message.ptr();
+            model.remove(moved);
+            if (kind == Before || kind == After) {
+                auto at = std::find(model.begin(), model.end(), pivot);
+                model.insert(kind == After ? std::next(at) : at, moved);
+            } else if (kind == First) {
+                model.push_front(moved);
+            } else if (kind != Cancel) {
+                model.push_back(moved);
+                if (kind == Elsewhere)
+                    printerOf[moved] = other;
+            }
+        }
+        for (const std::string& p : printers)
+            ASSERT_EQ(queueOf(p), modelQueue(p)) << "printer " << p << " after batch " << batch;
+    }
+    EXPECT_GT(moves, 400) << "too few moves to need the order spread out";
+
+    // A job moved to the other printer and cancelled there leaves nothing behind in either
+    // queue (the sanitizer build sees a stale entry read).
+    const std::string moved = model.front(), from = printerOf[moved];
+    const std::string to = printers[from == printers[0]];
+    XnJob job;
+    job.setUserName(Str("u@h"));
+    job.setObjectName(Str(moved.c_str()));
+    Str message;
+    ASSERT_EQ(job.reorder(Str(to.c_str()), XnObject::SCHEDULE_ON_PRINTER, message), 0)
+        << message.ptr();
+    ASSERT_EQ(job.destroy(message), 0) << message.ptr();
+    model.pop_front();
+    for (const std::string& p : printers)
+        EXPECT_EQ(queueOf(p), modelQueue(p)) << "printer " << p;
 }
 
 } // namespace

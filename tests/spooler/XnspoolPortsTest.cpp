@@ -33,9 +33,9 @@ TEST_P(XnspoolPortsTest, DeletePortRemovesOnlyAnExistingPort)
     const Case cases[] = {
         {"LV1:", 0, ""},
         // Only a port the monitor lists is handed to it, as a spooler does.
-        {"LV1:", 1, "xnspool: there is no port LV1:; the ports are: LV2:\n"}, // gone already
-        {"LV9:", 1, "xnspool: there is no port LV9:; the ports are: LV2:\n"},
-        {"LV2:\\x", 1, "xnspool: there is no port LV2:\\x; the ports are: LV2:\n"},
+        {"LV1:", 1, "xnspool: there is no port \"LV1:\"; the ports are: LV2:\n"}, // gone already
+        {"LV9:", 1, "xnspool: there is no port \"LV9:\"; the ports are: LV2:\n"},
+        {"LV2:\\x", 1, "xnspool: there is no port \"LV2:\\x\"; the ports are: LV2:\n"},
     };
     ws.addPort("LV1:", {{"Host", "h1"}});
     ws.addPort("LV2:", {{"Host", "h2"}});
@@ -146,12 +146,51 @@ TEST_P(XnspoolPortsTest, MissingStoreIsNamed)
           {"show-port", "LV1:"}}) {
         const ProgramResult run = ws.xnspool(GetParam(), args, "", {{"XN_REGISTRY", store}});
         EXPECT_EQ(run.exitCode, 1) << args[0];
-        EXPECT_EQ(run.err, "xnspool: there is no port LV1:; the registry store " + store +
+        EXPECT_EQ(run.err, "xnspool: there is no port \"LV1:\"; the registry store " + store +
                                " does not exist (XN_REGISTRY names the store), so the monitor "
                                "has no port yet (xnspool add-port adds one)\n")
             << args[0];
     }
     EXPECT_FALSE(std::filesystem::exists(store));
+}
+
+// A port dialog that a script could not end is said with what its last answered box said (or
+// that the steps did not end it), not as a missing display; without a script, what would
+// answer it. No port is added.
+TEST_P(XnspoolPortsTest, DialogAScriptLeftOpenIsSaidWithWhatItsBoxSaid)
+{
+    ws.addPort("LV1:", {});
+    const std::string head = "xnspool: AddPort failed (error 1903): ";
+    const struct {
+        const char* script;
+        std::string said;
+    } cases[] = {
+        {"dialog 101: set 1010 \"LV1:\"; click 1\nmsgbox *: answer 1\n",
+         "Port LV1: already exists. The answer script (XN_UI_SCRIPT) answered that message, and "
+         "its steps did not end dialog 101.\n"},
+        {"dialog 101: set 1010 \"\"; click 1\nmsgbox *: answer 1\n",
+         "'' is an invalid port name. The answer script (XN_UI_SCRIPT) answered that message, "
+         "and its steps did not end dialog 101.\n"},
+        {"dialog 101: set 1010 \"LV5:\"\n",
+         "The steps of the answer script (XN_UI_SCRIPT) for dialog 101 did not end it.\n"},
+        {nullptr,
+         "The requested operation requires an interactive window station. No one can answer the "
+         "monitor's window here: give xnspool a display (DISPLAY) for a person to answer it, or a "
+         "script of answers named by XN_UI_SCRIPT (the README shows its lines).\n"},
+    };
+    for (const auto& c : cases) {
+        std::map<std::string, std::string> environment = {{"QT_QPA_PLATFORM", "offscreen"},
+                                                          {"ASAN_OPTIONS", "detect_leaks=0"}};
+        if (c.script) {
+            ws.write("script", c.script);
+            environment["XN_UI_SCRIPT"] = ws.path("script");
+        }
+        const ProgramResult run = ws.xnspool(GetParam(), {"add-port"}, "", environment);
+        EXPECT_EQ(run.exitCode, 1) << c.said;
+        EXPECT_EQ(run.err, head + c.said);
+    }
+    const ProgramResult listed = ws.xnspool(GetParam(), {"ports"});
+    EXPECT_EQ(listed.out.find("LV5:"), std::string::npos) << listed.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, XnspoolPortsTest, ::testing::Values("nt", "95"),

@@ -2,6 +2,7 @@
 // does: xnspool runs as a child process and prints to a server or daemon of the test's own that
 // holds the job at a known step, so each signal lands there. What is judged is what the user
 // is told, one line per job, and which spool files are kept.
+#include "HoldPoint.h"
 #include "LpdTestPeer.h"
 #include "MonitorWorkspace.h"
 #include "SimulatorProcess.h"
@@ -74,6 +75,17 @@ protected:
     }
 
     std::string err() const { return ws.read("err"); }
+
+    // LV1: at the simulator's p1, for a user whose first job made the settings that suppress
+    // the job settings dialog.
+    void printTo(const SimulatorProcess& sim)
+    {
+        ws.setConfiguration("InstallPath", ws.path("install"));
+        ws.addPort("LV1:", {{"Host", "127.0.0.1"},
+                            {"Port", sim.portText()},
+                            {"Printer", "p1"},
+                            {"Server", "Lumaset Manager"}});
+    }
 
     // Waits for a line of xnspool's that starts with the text.
     bool said(const std::string& start)
@@ -254,11 +266,7 @@ TEST_P(XnspoolSignalTest, SignalWhileADocumentIsSpooledCancelsItsJob)
 {
     SimulatorProcess sim;
     ASSERT_TRUE(sim.start());
-    ws.setConfiguration("InstallPath", ws.path("install"));
-    ws.addPort("LV1:", {{"Host", "127.0.0.1"},
-                        {"Port", sim.portText()},
-                        {"Printer", "p1"},
-                        {"Server", "Lumaset Manager"}});
+    printTo(sim);
     ws.write("doc", "the document");
     // Half a document, then the producer waits: the spool file holds what came so far.
     const std::string half(6 * 16384, 'x');
@@ -298,6 +306,81 @@ TEST_P(XnspoolSignalTest, SignalWhileADocumentIsSpooledCancelsItsJob)
                                                  sim.portText() + " took the job as job [0-9]+\\."));
     EXPECT_EQ(said[1], "xnspool: job 2 \"Standard input\" of printer LV1: was interrupted by "
                        "SIGINT and cancelled: its spool file is removed, nothing was sent");
+}
+
+// One SIGINT at each instant of a job read from standard input, the input ending right after:
+// before anything is read, once its end was read but before the job is handed over (both
+// cancel it), and once the job was printed but before the run ends (printed, and said). Each
+// time the job has its one line, and the exit code says the signal stopped the run.
+TEST_P(XnspoolSignalTest, ASignalAtAnyInstantOfStandardInputGivesTheJobItsLine)
+{
+    struct Case {
+        const char* point;
+        bool printed;
+    };
+    const Case cases[] = {
+        {"print.started", false},
+        {"print.spooled", false},
+        {"print.ended", true},
+    };
+    SimulatorProcess sim;
+    ASSERT_TRUE(sim.start());
+    printTo(sim);
+    const std::string document = "the document\n";
+    // The print requests the server got (the Windows NT build asks it something first).
+    const auto requests = [&] {
+        size_t count = 0;
+        for (const std::string& line : sim.log())
+            count += line.rfind("request", 0) == 0 && line.find(" command=10 ") != line.npos;
+        return count;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point);
+        HoldPoint hold(c.point);
+        ws.setEnv("XN_HOLD_AT", hold.setting().c_str());
+        // Only the test holds the pipe's writing end, so that closing it ends the input.
+        int input[2];
+        ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+        start({"-"}, input[0]);
+        close(input[0]);
+        ASSERT_EQ(write(input[1], document.data(), document.size()),
+                  static_cast<ssize_t>(document.size()));
+        // Past the start the input's end is what lets xnspool go on to the point.
+        if (std::string(c.point) != "print.started")
+            close(input[1]);
+        int status = -1;
+        std::thread waiting([&, child = pid] {
+            waitpid(child, &status, 0);
+            hold.ended();
+        });
+        const size_t before = requests();
+        const std::string reached = hold.reached();
+        kill(pid, SIGINT);
+        if (std::string(c.point) == "print.started")
+            close(input[1]);
+        hold.release();
+        waiting.join();
+        pid = -1;
+        ws.setEnv("XN_HOLD_AT", nullptr);
+        EXPECT_EQ(reached, c.point) << err();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGINT) << status;
+        EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+        const std::vector<std::string> said = lines();
+        ASSERT_EQ(said.size(), 1u) << err();
+        if (c.printed) {
+            EXPECT_THAT(said[0],
+                        ::testing::MatchesRegex("xnspool: job [0-9]+ \"Standard input\" of printer "
+                                                "LV1: was printed: The server 127\\.0\\.0\\.1:" +
+                                                sim.portText() + " took the job as job [0-9]+\\."));
+            EXPECT_EQ(requests(), before + 1);
+        } else {
+            EXPECT_THAT(said[0], ::testing::MatchesRegex(
+                                     "xnspool: job [0-9]+ \"Standard input\" of printer LV1: was "
+                                     "interrupted by SIGINT and cancelled: its spool file is "
+                                     "removed, nothing was sent"));
+            EXPECT_EQ(requests(), before) << "the server got the cancelled job";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, XnspoolSignalTest, ::testing::Values("nt", "95"),

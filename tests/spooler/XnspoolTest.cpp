@@ -1,6 +1,7 @@
 // The spooler program as a user runs it: it loads a monitor build by name, lists the ports of
 // the registry store and prints files through a port into the spool folder.
 #include "MonitorWorkspace.h"
+#include "SimulatorProcess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,6 +22,26 @@ namespace fs = std::filesystem;
 
 namespace
 {
+
+// What a store's line that is no key and no value is said to be.
+const std::string notALine =
+    "line 2 is malformed: it is neither a key line [KEY] nor a value line \"NAME\"=VALUE";
+
+// Standard error without the registry's own lines about a store it cannot use, which come once
+// from the platform beside the program's own line.
+std::string withoutStoreLines(const std::string& err)
+{
+    std::string own;
+    size_t at = 0;
+    while (at < err.size()) {
+        const size_t end = std::min(err.find('\n', at), err.size());
+        const std::string line = err.substr(at, end - at);
+        if (line.rfind("xnspool: the registry store ", 0) != 0)
+            own += line + "\n";
+        at = end + 1;
+    }
+    return own;
+}
 
 std::string randomBytes(size_t n)
 {
@@ -83,9 +104,9 @@ TEST(Xnspool, ShowPortPrintsAPortsSettings)
          ""},
         {"lv2:", 0, "Host=\nPort=\nPrinter=\nServer=\n", ""},
         // A port that is not there is refused naming the ports there are, as print does.
-        {"LV9:", 1, "", "xnspool: there is no port LV9:; the ports are: LV1:, LV2:\n"},
-        {"LV1:\\..", 1, "", "xnspool: there is no port LV1:\\..; the ports are: LV1:, LV2:\n"},
-        {"", 1, "", "xnspool: there is no port ; the ports are: LV1:, LV2:\n"},
+        {"LV9:", 1, "", "xnspool: there is no port \"LV9:\"; the ports are: LV1:, LV2:\n"},
+        {"LV1:\\..", 1, "", "xnspool: there is no port \"LV1:\\..\"; the ports are: LV1:, LV2:\n"},
+        {"", 1, "", "xnspool: there is no port \"\"; the ports are: LV1:, LV2:\n"},
     };
     for (const Case& c : cases) {
         ProgramResult shown = ws.xnspool("nt", {"show-port", c.name});
@@ -102,8 +123,8 @@ TEST_P(XnspoolTest, SpoolFilesHoldExactlyTheBytesWritten)
     ws.write("big", big);
     ws.write("empty", "");
     ProgramResult printed = ws.xnspool(GetParam(),
-                                       {"print", "--port", "LV1:", "--printer", "Laser",
-                                        "--user", "alice", ws.path("big"), "-", ws.path("empty")},
+                                       {"print", "--port", "LV1:", "--printer", "Laser", "--user",
+                                        "alice", ws.path("big"), "-", ws.path("empty")},
                                        "from standard input\n");
     // The port names no server: every document ends with the refusal of EndDocPort, and the
     // spool files stay, each named with how to print it again. Nobody can see the monitor's
@@ -137,6 +158,35 @@ TEST_P(XnspoolTest, SpoolFilesHoldExactlyTheBytesWritten)
     EXPECT_EQ(contents, (std::vector<std::string>{"", "from standard input\n", big}));
 }
 
+// Documents whose lengths fall on either side of the pieces a spooler hands over, and a large
+// one of odd length, from files and from standard input: each spool file holds its document
+// byte for byte.
+TEST_P(XnspoolTest, DocumentsOfAnyLengthAreSpooledWhole)
+{
+    ws.addPort("LV1:", {});
+    const std::string all = randomBytes((3 << 20) + 12345);
+    const size_t lengths[] = {1, 16383, 16385, 65535, 65536, 65537, all.size()};
+    for (const size_t length : lengths) {
+        const std::string document = all.substr(all.size() - length);
+        const std::string name = "doc" + std::to_string(length);
+        ws.write(name, document);
+        for (const bool fromInput : {false, true}) {
+            SCOPED_TRACE(name + (fromInput ? " from standard input" : ""));
+            for (const std::string& spooled : ws.spoolFiles())
+                fs::remove(ws.spoolDir() + "/" + spooled);
+            const ProgramResult printed =
+                ws.xnspool(GetParam(), {"print", "--port", "LV1:", fromInput ? "-" : ws.path(name)},
+                           fromInput ? document : "");
+            EXPECT_THAT(printed.err, ::testing::HasSubstr(NO_SERVER));
+            const std::vector<std::string> files = ws.spoolFiles();
+            ASSERT_EQ(files.size(), 1u) << printed.err;
+            const std::string spooled = ws.read("spool/" + files[0]);
+            EXPECT_EQ(spooled.size(), length);
+            EXPECT_TRUE(spooled == document) << "the spool file differs from the document";
+        }
+    }
+}
+
 TEST_P(XnspoolTest, AnotherDocumentsSpoolFileIsNeverTruncated)
 {
     ws.addPort("LV1:", {});
@@ -151,8 +201,7 @@ TEST_P(XnspoolTest, AnotherDocumentsSpoolFileIsNeverTruncated)
         ws.write("spool/" + taken.back(), "another document");
     }
     ws.write("doc", "mine");
-    ProgramResult printed =
-        ws.xnspool(GetParam(), {"print", "--port", "LV2:", ws.path("doc")});
+    ProgramResult printed = ws.xnspool(GetParam(), {"print", "--port", "LV2:", ws.path("doc")});
     EXPECT_EQ(printed.exitCode, 1);
     for (const std::string& name : taken)
         EXPECT_EQ(ws.read("spool/" + name), "another document") << name;
@@ -182,19 +231,47 @@ TEST_P(XnspoolTest, FailuresEndWithAnErrorAndLoseNothing)
         ws.xnspool(GetParam(), {"print", "--port", "LV1:", ws.path("no-such-file")});
     EXPECT_EQ(noFile.exitCode, 1);
     EXPECT_NE(noFile.err.find("cannot be opened"), std::string::npos) << noFile.err;
+    // An empty name reads as one.
+    const ProgramResult emptyName = ws.xnspool(GetParam(), {"print", "--port", "LV1:", ""});
+    EXPECT_EQ(emptyName.exitCode, 1);
+    EXPECT_EQ(emptyName.err, "xnspool: \"\" cannot be opened: No such file or directory\n");
 
-    // A wrong argument: the usage on standard error, nothing on standard output, exit 2.
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{},
-          {"print", ws.path("doc")},
-          {"print", "--port", "LV1:"},
-          {"configure-port"},
-          {"frobnicate"},
-          {"print", "--colour", "red", "--port", "x", "f"}}) {
-        const ProgramResult wrong = ws.xnspool(GetParam(), args);
-        EXPECT_EQ(wrong.exitCode, 2) << (args.empty() ? "" : args[0]);
-        EXPECT_EQ(wrong.out, "") << (args.empty() ? "" : args[0]);
-        EXPECT_THAT(wrong.err, ::testing::StartsWith("usage: xnspool ")) << wrong.err;
+    // A wrong argument: what was wrong, then the usage, on standard error; nothing on standard
+    // output, exit 2.
+    const struct {
+        std::vector<std::string> args;
+        std::string wrong;
+    } wrongLines[] = {
+        {{}, "no command given"},
+        {{"print", ws.path("doc")}, "print needs --port NAME"},
+        {{"print", "--port", "LV1:"}, "print needs a file to print, or - for standard input"},
+        {{"print", "--port"}, "--port needs a value"},
+        {{"print", "--prot", "LV1:", ws.path("doc")}, "unknown option --prot"},
+        {{"print", "--colour", "red", "--port", "x", "f"}, "unknown option --colour"},
+        {{"configure-port"}, "configure-port needs the name of a port"},
+        {{"show-port", "LV1:", "LV2:"}, "show-port takes one port name, not also \"LV2:\""},
+        {{"ports", "all"}, "ports takes no argument, not \"all\""},
+        {{"frobnicate"}, "unknown command \"frobnicate\""},
+    };
+    for (const auto& line : wrongLines) {
+        const ProgramResult wrong = ws.xnspool(GetParam(), line.args);
+        EXPECT_EQ(wrong.exitCode, 2) << line.wrong;
+        EXPECT_EQ(wrong.out, "") << line.wrong;
+        EXPECT_THAT(wrong.err, ::testing::StartsWith("xnspool: " + line.wrong + "\nusage: xnspool "))
+            << wrong.err;
+    }
+    // A --build it does not know is said before the rest is looked at.
+    for (const auto& [args, wrongLine] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--build", "96", "ports"}, "xnspool: --build takes nt or 95, not \"96\"\n"},
+             {{"--build"}, "xnspool: --build needs nt or 95\n"}}) {
+        ProgramRun run;
+        run.path = XN_BINARY_DIR "/xnspool";
+        run.args = args;
+        run.environment["XN_REGISTRY"] = ws.path("registry");
+        const ProgramResult wrong = run.run();
+        EXPECT_EQ(wrong.exitCode, 2) << wrongLine;
+        EXPECT_THAT(wrong.err, ::testing::StartsWith(wrongLine + "usage: xnspool ")) << wrong.err;
     }
 }
 
@@ -208,7 +285,9 @@ TEST_P(XnspoolTest, HelpPrintsTheUsageAndStartsNothing)
     ws.write("registry", ws.read("registry") + "not a value\n");
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--help"},
+          {"-h"},
           {"print", "--port", "LV1:", "--help", ws.path("doc")},
+          {"configure-port", "-h"},
           {"add-port", "--help"},
           {"show-port", "--help"}}) {
         SCOPED_TRACE(args[0]);
@@ -239,8 +318,7 @@ TEST_P(XnspoolTest, MonitorThatCannotAttachEndsTheRun)
     run.directory = ws.dir(); // the build folder, holding the library, is no search path
     ProgramResult refused = run.run();
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_NE(refused.err.find("cannot be loaded (error 1114)"), std::string::npos)
-        << refused.err;
+    EXPECT_NE(refused.err.find("cannot be loaded (error 1114)"), std::string::npos) << refused.err;
 }
 
 TEST_P(XnspoolTest, PortKeyTooLongForANameIsSkipped)
@@ -265,8 +343,9 @@ TEST_P(XnspoolTest, NoSpoolFolderNoSpoolFile)
 {
     if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0)
         GTEST_SKIP() << "a mount namespace with a read-only root needs root and unshare";
-    ws.addPort("LV1:", {{"Host", "127.0.0.1"}, {"Port", "1"}, {"Printer", "p1"},
-                        {"Server", "Lumaset Manager"}});
+    ws.addPort(
+        "LV1:",
+        {{"Host", "127.0.0.1"}, {"Port", "1"}, {"Printer", "p1"}, {"Server", "Lumaset Manager"}});
     ws.write("doc", "text");
     const std::string store = ws.read("registry");
     const std::string cut = store.substr(0, store.find("\"SpoolDir\"") + 14);
@@ -283,7 +362,8 @@ TEST_P(XnspoolTest, NoSpoolFolderNoSpoolFile)
     };
     const Case cases[] = {
         {"cut in the middle of a line", [&] { ws.write("registry", cut); },
-         storeFault + "line " + std::to_string(cutLine) + " is malformed.\n"},
+         storeFault + "line " + std::to_string(cutLine) +
+             " is malformed: the value is none of \"TEXT\", dword:HHHHHHHH or hex:HH,HH....\n"},
         {"a folder",
          [&] {
              fs::remove(ws.path("registry"));
@@ -291,7 +371,7 @@ TEST_P(XnspoolTest, NoSpoolFolderNoSpoolFile)
          },
          storeFault + "not a regular file.\n"},
         {"missing", [&] { fs::remove_all(ws.path("registry")); },
-         "xnspool: there is no port LV1:; the registry store " + ws.path("registry") +
+         "xnspool: there is no port \"LV1:\"; the registry store " + ws.path("registry") +
              " does not exist (XN_REGISTRY names the store), so the monitor has no port yet "
              "(xnspool add-port adds one)\n"},
         {"without the value",
@@ -310,15 +390,26 @@ TEST_P(XnspoolTest, NoSpoolFolderNoSpoolFile)
         c.make();
         ProgramRun run;
         run.path = "/usr/bin/unshare";
-        run.args = {"-m", "--propagation", "private", "/bin/sh", "-c",
-                    "mount -o remount,bind,ro / && exec \"$0\" \"$@\"", XN_BINARY_DIR "/xnspool",
-                    "--build", GetParam(), "print", "--port", "LV1:", ws.path("doc")};
+        run.args = {"-m",
+                    "--propagation",
+                    "private",
+                    "/bin/sh",
+                    "-c",
+                    "mount -o remount,bind,ro / && exec \"$0\" \"$@\"",
+                    XN_BINARY_DIR "/xnspool",
+                    "--build",
+                    GetParam(),
+                    "print",
+                    "--port",
+                    "LV1:",
+                    ws.path("doc")};
         run.environment["XN_REGISTRY"] = ws.path("registry");
         run.directory = ws.dir();
         const ProgramResult printed = run.run();
         EXPECT_EQ(printed.exitCode, 1) << printed.err;
         EXPECT_THAT(printed.err, ::testing::HasSubstr(c.line));
-        EXPECT_EQ(printed.err.find("xnspool:"), printed.err.rfind("xnspool:")) << "said once";
+        const std::string own = withoutStoreLines(printed.err);
+        EXPECT_EQ(own.find("xnspool:"), own.rfind("xnspool:")) << "said once";
         EXPECT_THAT(printed.err, ::testing::Not(::testing::HasSubstr("host name")));
         for (const auto& entry : fs::directory_iterator(ws.dir()))
             EXPECT_NE(entry.path().extension(), ".SPL") << entry.path();
@@ -381,7 +472,7 @@ TEST_P(XnspoolTest, PrintsOnlyToAPortTheMonitorLists)
     ws.write("doc", "text");
     ProgramResult none = ws.xnspool(GetParam(), {"print", "--port", "LV1:", ws.path("doc")});
     EXPECT_EQ(none.exitCode, 1);
-    EXPECT_EQ(none.err, "xnspool: there is no port LV1:; the registry store " +
+    EXPECT_EQ(none.err, "xnspool: there is no port \"LV1:\"; the registry store " +
                             ws.path("registry") +
                             " holds no port yet (xnspool add-port adds one)\n");
 
@@ -395,8 +486,8 @@ TEST_P(XnspoolTest, PrintsOnlyToAPortTheMonitorLists)
               {"delete-port", typed}}) {
             ProgramResult refused = ws.xnspool(GetParam(), args);
             EXPECT_EQ(refused.exitCode, 1) << typed << " " << args[0];
-            EXPECT_EQ(refused.err, std::string("xnspool: there is no port ") + typed +
-                                       "; the ports are: LV1:, LV2:\n");
+            EXPECT_EQ(refused.err, std::string("xnspool: there is no port \"") + typed +
+                                       "\"; the ports are: LV1:, LV2:\n");
         }
     }
     EXPECT_THAT(ws.spoolFiles(), ::testing::IsEmpty()) << "nothing spooled for a wrong name";
@@ -427,16 +518,17 @@ TEST_P(XnspoolTest, RegistryFaultsAreNamedOnce)
     EXPECT_EQ(malformed.exitCode, 1);
     const std::string line = "xnspool: EnumPorts failed (error 1009): The configuration registry "
                              "database is corrupt: the registry store " +
-                             ws.path("registry") + ": line 2 is malformed.\n";
+                             ws.path("registry") + ": " + notALine + ".\n";
     EXPECT_THAT(malformed.err, ::testing::HasSubstr(line));
-    EXPECT_EQ(malformed.err.find("xnspool:"), malformed.err.rfind("xnspool:")) << malformed.err;
+    const std::string ownLines = withoutStoreLines(malformed.err);
+    EXPECT_EQ(ownLines.find("xnspool:"), ownLines.rfind("xnspool:")) << malformed.err;
     // show-port reads the store itself: its fault is named, not taken for a missing port.
     ProgramResult shown = ws.xnspool(GetParam(), {"show-port", "LV1:"});
     EXPECT_EQ(shown.exitCode, 1);
     EXPECT_THAT(shown.err, ::testing::HasSubstr(
-                               "xnspool: the port LV1: cannot be read (error 1009): The "
+                               "xnspool: the port \"LV1:\" cannot be read (error 1009): The "
                                "configuration registry database is corrupt: the registry store " +
-                               ws.path("registry") + ": line 2 is malformed.\n"));
+                               ws.path("registry") + ": " + notALine + ".\n"));
     EXPECT_THAT(shown.err, ::testing::Not(::testing::HasSubstr("there is no port")));
 
     // A print reads the store on several roads: the platform says the fault once, and
@@ -444,14 +536,54 @@ TEST_P(XnspoolTest, RegistryFaultsAreNamedOnce)
     ProgramResult printed = ws.xnspool(GetParam(), {"print", "--port", "LV1:", ws.path("doc")});
     EXPECT_EQ(printed.exitCode, 1);
     EXPECT_THAT(printed.err, ::testing::HasSubstr("registry store " + ws.path("registry") +
-                                                  ": line 2 is malformed.\n"));
-    EXPECT_EQ(printed.err.find("xnspool:"), printed.err.rfind("xnspool:")) << printed.err;
-    const std::string platformLine =
-        "registry " + ws.path("registry") + ": line 2 is malformed; store left unchanged\n";
+                                                  ": " + notALine + ".\n"));
+    const std::string own = withoutStoreLines(printed.err);
+    EXPECT_EQ(own.find("xnspool:"), own.rfind("xnspool:")) << printed.err;
+    const std::string platformLine = "xnspool: the registry store " + ws.path("registry") +
+                                     " cannot be used: " + notALine + "\n";
     for (const ProgramResult* run : {&malformed, &shown, &printed}) {
         const size_t first = run->err.find(platformLine);
         EXPECT_NE(first, std::string::npos) << run->err;
         EXPECT_EQ(first, run->err.rfind(platformLine)) << run->err;
+    }
+}
+
+// Among thousands of ports a print takes its own port's values, named in any letter case: of a
+// port named again further down, and of a value named twice, the first counts.
+TEST_P(XnspoolTest, APrintFindsItsPortAmongThousands)
+{
+    SimulatorProcess sim;
+    ASSERT_TRUE(sim.start());
+    ws.setConfiguration("InstallPath", ws.path("install"));
+    ws.write("doc", "the document");
+    const std::string ports = "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Print\\"
+                              "Monitors\\Lumaset Vuzedi\\Ports\\";
+    auto port = [&](const std::string& name, const std::string& printer) {
+        return ports + name + "]\n\"Host\"=\"127.0.0.1\"\n\"Port\"=\"" + sim.portText() +
+               "\"\n\"Printer\"=\"" + printer + "\"\n\"Server\"=\"Lumaset Manager\"\n";
+    };
+    std::string store = ws.read("registry") + "\n";
+    for (int i = 1; i <= 3000; ++i) {
+        store += port("LV" + std::to_string(i) + ":", "p2");
+        if (i == 1500)
+            store += port("Middle:", "p1") + "\"printer\"=\"p3\"\n";
+    }
+    store += port("middle:", "p3");
+    ws.write("registry", store);
+    const struct {
+        std::string port;
+        std::string printer;
+    } cases[] = {{"MIDDLE:", "p1"}, {"LV3000:", "p2"}, {"lv1:", "p2"}};
+    for (const auto& c : cases) {
+        const ProgramResult printed =
+            ws.xnspool(GetParam(), {"print", "--port", c.port, ws.path("doc")});
+        EXPECT_EQ(printed.exitCode, 0) << c.port << ": " << printed.err;
+        const auto requests = sim.requests();
+        ASSERT_FALSE(requests.empty()) << c.port;
+        EXPECT_THAT(
+            requests.back().second,
+            ::testing::ContainsRegex("1\\.0\\.10175\\.1\\.3\\.1\\.43 = +\"" + c.printer + "\""))
+            << c.port;
     }
 }
 

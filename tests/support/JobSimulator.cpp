@@ -3,8 +3,14 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
+#include "ObjectItems.h"
+#include "SimpleStorage.h"
 #include "Str.h"
+#include "XnJob.h"
 #include "XnObject.h"
+#include "XnPrinter.h"
 
 namespace
 {
@@ -84,4 +90,22 @@ std::string pattern(std::size_t length, unsigned seed)
         c = static_cast<char>(x >> 16);
     }
     return out;
+}
+
+std::vector<std::string> queueOf(const std::string& printerName)
+{
+    XnPrinter printer;
+    printer.setUserName(Str("u@h"));
+    printer.setObjectName(Str(printerName.c_str()));
+    SimpleStorage<XnJob*> jobs;
+    Str message;
+    EXPECT_EQ(printer.queryJobs(jobs, message), 0) << message.ptr();
+    std::vector<std::string> ids;
+    for (int i = 1; i <= jobs.getNumElems(); ++i) {
+        XnJob* job = nullptr;
+        jobs.getNthElem(i, job);
+        ids.push_back(firstValue(*job, "1.0.10175.1.3.1.0"));
+        delete job;
+    }
+    return ids;
 }

@@ -46,5 +46,8 @@ private:
 // Lines of a request text ("z", key, value), the code line and the DCE and identity lines left
 // out: what an operation wrote itself, with the object line.
 std::vector<std::string> operationLines(const std::string& request);
+// The jobs of a printer of the server that the process-wide address names, in its queue's
+// order, as a job query lists them.
+std::vector<std::string> queueOf(const std::string& printer);
 // A pseudo-random byte pattern of that length, NUL and line feed bytes included.
 std::string pattern(std::size_t length, unsigned seed);

@@ -44,7 +44,7 @@ LprngDaemon::~LprngDaemon()
 
 std::string LprngDaemon::output(const std::string& queue) const
 {
-    return ws.path("out/" + queue);
+    return ws.path("etc/out/" + queue);
 }
 
 std::string LprngDaemon::log() const
@@ -64,19 +64,21 @@ bool LprngDaemon::start(std::string& why)
         return false;
     }
     // The daemon works as the user "daemon": its spool and output folders are that user's.
+    // They lie in the folder bound over /etc/lprng and are named through it, so the daemon
+    // reaches them however closed the folders above the workspace are (a TMPDIR only its owner
+    // may enter).
     const passwd* user = getpwnam("daemon");
     const uid_t owner = user ? user->pw_uid : 0;
-    fs::create_directories(ws.path("etc"));
-    fs::create_directories(ws.path("out"));
+    fs::create_directories(ws.path("etc/out"));
     std::string printcap;
     for (const std::string& queue : queues) {
-        fs::create_directories(ws.path("spool/" + queue));
-        ws.write("out/" + queue, "");
+        fs::create_directories(ws.path("etc/spool/" + queue));
+        ws.write("etc/out/" + queue, "");
         // No banner, no size limit, no filter: the output is the job's data as it came.
-        printcap += queue + ":\n  :sd=" + ws.path("spool/" + queue) + "\n  :lp=" + output(queue) +
-                    "\n  :sh\n  :mx=0\n";
+        printcap += queue + ":\n  :sd=/etc/lprng/spool/" + queue + "\n  :lp=/etc/lprng/out/" +
+                    queue + "\n  :sh\n  :mx=0\n";
     }
-    for (const char* folder : {"spool", "out"}) {
+    for (const char* folder : {"etc/spool", "etc/out"}) {
         for (const auto& entry : fs::recursive_directory_iterator(ws.path(folder)))
             (void)chown(entry.path().c_str(), owner, static_cast<gid_t>(-1));
         (void)chown(ws.path(folder).c_str(), owner, static_cast<gid_t>(-1));
@@ -85,11 +87,11 @@ bool LprngDaemon::start(std::string& why)
                     fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     ws.write("etc/printcap", printcap);
     ws.write("etc/lpd.perms", "DEFAULT ACCEPT\n");
-    ws.write("etc/lpd.conf", "lockfile=" + ws.path("lpd.lock") +
-                                 "\nprintcap_path=/etc/lprng/printcap\n"
-                                 "perms_path=/etc/lprng/lpd.perms\n"
-                                 "lpd_printcap_path=/etc/lprng/lpd_printcap\n"
-                                 "unix_socket_path=off\n");
+    ws.write("etc/lpd.conf", "lockfile=/etc/lprng/lpd.lock\n"
+                             "printcap_path=/etc/lprng/printcap\n"
+                             "perms_path=/etc/lprng/lpd.perms\n"
+                             "lpd_printcap_path=/etc/lprng/lpd_printcap\n"
+                             "unix_socket_path=off\n");
 
     listeningPort = closedPort();
     const std::string script = "mount --bind '" + ws.path("etc") +
@@ -167,10 +169,10 @@ std::string LprngDaemon::waitForOutput(const std::string& queue, size_t size,
 {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    std::string text = ws.read("out/" + queue);
+    std::string text = ws.read("etc/out/" + queue);
     while (text.size() < size && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        text = ws.read("out/" + queue);
+        text = ws.read("etc/out/" + queue);
     }
     return text;
 }

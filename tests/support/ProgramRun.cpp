@@ -61,6 +61,13 @@ ProgramResult ProgramRun::run() const
         // held open by it would keep the test's peers waiting.
         for (int fd = 3; fd < 1024; ++fd)
             close(fd);
+        for (const auto& [fd, file] : streams) {
+            const int opened =
+                file.empty() ? -1 : open(file.c_str(), fd == 0 ? O_RDONLY : O_WRONLY);
+            if (!file.empty() && (opened < 0 || dup2(opened, fd) < 0))
+                _exit(126);
+            close(opened >= 0 ? opened : fd);
+        }
         if (!directory.empty() && chdir(directory.c_str()) != 0)
             _exit(126);
         execve(path.c_str(), argv.data(), envp.data());

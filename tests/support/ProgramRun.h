@@ -19,6 +19,9 @@ struct ProgramRun {
     std::map<std::string, std::optional<std::string>> environment;
     std::string directory; // working directory; empty keeps the current one
     std::string input;     // standard input
+    // Standard descriptors (0-2) not connected to the test: a path is opened in their place
+    // ("/dev/full"), an empty text leaves them closed, as "<&-", ">&-" and "2>&-" do.
+    std::map<int, std::string> streams;
 
     // Starts the program and waits for it (a safety time-out kills it after 240 seconds). A
     // "QObject::" line on its standard error (Qt objects destroyed on a thread that does not

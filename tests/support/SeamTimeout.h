@@ -6,4 +6,4 @@
 
 // Milliseconds; the same as the texts that name it say it.
 constexpr long seamTimeout = 2000;
-constexpr const char* seamTimeoutText = "2 s";
+constexpr const char* seamTimeoutText = "2 seconds";

@@ -15,7 +15,7 @@ const std::string replyInstead = "; used instead: 1073741824 bytes.\n";
 
 std::string replyStatement(const std::string& value)
 {
-    return "The setting XN_REPLY_LIMIT=\"" + value +
+    return "transport_EnvironmentSettingTest: The setting XN_REPLY_LIMIT=\"" + value +
            "\" is not understood (a whole number of bytes from 1 to 1099511627776)" +
            replyInstead;
 }
@@ -93,12 +93,30 @@ TEST(EnvironmentSetting, SelectTimeOutsNotUnderstoodAreSaidAndKeepTheReadersTime
         testing::internal::CaptureStderr();
         EXPECT_EQ(EnvironmentSetting::selectTimeout(row.fallback), row.milliseconds);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  row.instead ? std::string("The setting SELECTTIMEOUT=\"") + row.value +
+                  row.instead ? std::string("transport_EnvironmentSettingTest: The setting "
+                                                "SELECTTIMEOUT=\"") +
+                                    row.value +
                                     "\" is not understood (a whole number of seconds from 1 to "
                                     "86400); used instead: " +
                                     row.instead + ".\n"
                               : std::string());
     }
+}
+
+// How long something took is said to the nearest tenth of a second.
+TEST(EnvironmentSetting, TimesTakenAreSaidToTheNearestTenth)
+{
+    const struct {
+        long milliseconds;
+        const char* said;
+    } rows[] = {
+        {0, "0 seconds"},         {49, "0 seconds"},         {50, "0.1 seconds"},
+        {149, "0.1 seconds"},     {150, "0.2 seconds"},      {949, "0.9 seconds"},
+        {950, "1 second"},        {1049, "1 second"},        {1050, "1.1 seconds"},
+        {12345, "12.3 seconds"},  {12350, "12.4 seconds"},   {99999, "100 seconds"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(EnvironmentSetting::tenthsText(row.milliseconds), row.said) << row.milliseconds;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "CallbackData.h"
 #include "LpdTestPeer.h"
 #include "PrintHost.h"
+#include "ProgramRun.h"
 #include "SeamTimeout.h"
 #include "SimulatorProcess.h"
 #include "Socket.h"
@@ -28,6 +30,7 @@
 #include "TempWorkspace.h"
 #include "ThinBinding.h"
 #include "XnClient.h"
+#include "XnResult.h"
 
 namespace
 {
@@ -142,13 +145,26 @@ struct PeerWorkspace : TempWorkspace {
     const int savedDce = XnClient::dcedllexists;
 };
 
+// The peer takes one upload into the file `into`: its length, or -1 when it failed.
+long takeUpload(LpdTestPeer& peer, const std::string& into)
+{
+    char* name = nullptr;
+    char* data = nullptr;
+    long length = 0;
+    const int rc = peer.protocol().receiveDataFile(into.c_str(), name, data, length);
+    delete[] name;
+    delete[] data;
+    return rc == 0 ? length : -1;
+}
+
 struct PeerRequest {
-    explicit PeerRequest(LpdTestPeer& peer)
+    explicit PeerRequest(LpdTestPeer& peer, std::string request = requestText(7),
+                         Progress* progress = nullptr)
         : binding{Str(("FSTA127.0.0.1:" + std::to_string(peer.port())).c_str())},
-          client(rc, message, &binding, nullptr, nullptr, nullptr)
+          client(rc, message, &binding, progress ? Progress::callback : nullptr, progress,
+                 progress ? &progress->data : nullptr)
     {
         EXPECT_EQ(rc, 0) << message.ptr();
-        std::string request = requestText(7);
         EXPECT_EQ(
             client.sendCommand(request.data(), static_cast<long>(request.size()), message), 0);
     }
@@ -804,7 +820,8 @@ TEST(XnClientTimeOut, SteadyTextsArriveAndDrippedOnesEnd)
             EXPECT_TRUE(std::regex_search(
                 error.ptr(),
                 std::regex("The server 127\\.0\\.0\\.1:" + std::to_string(peer.port()) +
-                           " answered too slowly: [1-9][0-9]* bytes arrived in [0-9.]+ seconds?, "
+                           " answered too slowly: [1-9][0-9]* bytes arrived in [0-9]+(\\.[0-9])? "
+                           "seconds?, "
                            "less than 1 KiB in each 2 seconds\\.")))
                 << error.ptr();
             EXPECT_LT(took, 3 * timeout);
@@ -1019,14 +1036,7 @@ TEST(XnClientReply, TheFirstUploadOfADocumentPassesTheBound)
             if (!p.receiveRequest() ||
                 p.protocol().sendReadFile(asked.c_str(), READ_FILE_AS_IS) != 0)
                 return;
-            char* name = nullptr;
-            char* data = nullptr;
-            long length = 0;
-            if (p.protocol().receiveDataFile(scratch.path("received").c_str(), name, data,
-                                             length) == 0)
-                received = length;
-            delete[] name;
-            delete[] data;
+            received = takeUpload(p, scratch.path("received"));
             p.send(LpdTestPeer::hex("00 00 00 00"));
             p.expect(LpdTestPeer::hex("00"), "ack of end");
         });
@@ -1037,6 +1047,199 @@ TEST(XnClientReply, TheFirstUploadOfADocumentPassesTheBound)
         for (const std::string& failure : peer.finish())
             ADD_FAILURE() << failure;
         EXPECT_EQ(received, static_cast<long>(content.size()));
+    }
+}
+
+// A file the request names as several documents goes up whole for each of them however far it
+// is past the bound: each document's first upload is its own. An upload beyond those (the same
+// path asked for once more than the request names it) counts its content.
+TEST(XnClientReply, EachDocumentsFirstUploadPassesTheBound)
+{
+    PeerWorkspace scratch;
+    const std::string content(900, 'c');
+    const std::string path = put(scratch, "doc.txt", content);
+    const long each = (10 + static_cast<long>(path.size())) + (7 + static_cast<long>(path.size()));
+    const struct {
+        const char* what;
+        std::string lines; // the request's document lines
+        int asks;
+        int uploads; // that go up before the bound ends the reply (all of them: it ends well)
+    } rows[] = {
+        {"named twice, asked twice", "zO" + path + "\nzO" + path + "\n", 2, 2},
+        {"named twice, asked three times", "zO" + path + "\nzO" + path + "\n", 3, 2},
+        {"named once as a document to add", "zf" + path + "\n", 2, 1},
+        {"not named", "zOp1\nzOp1\n", 2, 1},
+        {"named by a line that is no document line", "zI" + path + "\nzI" + path + "\n", 2, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        // Every header fits, and half of one content.
+        scratch.setEnv("XN_REPLY_LIMIT", std::to_string(row.asks * each + 450).c_str());
+        int uploads = 0;
+        LpdTestPeer peer([&](LpdTestPeer& p, int) {
+            LPDProtocol& s = p.protocol();
+            if (!p.receiveRequest())
+                return;
+            for (int i = 0; i < row.asks; ++i) {
+                if (s.sendReadFile(path.c_str(), READ_FILE_AS_IS) != 0)
+                    return;
+                if (takeUpload(p, scratch.path("received")) != static_cast<long>(content.size()))
+                    return;
+                ++uploads;
+            }
+            p.send(LpdTestPeer::hex("00 00 00 00"));
+            p.expect(LpdTestPeer::hex("00"), "ack of end");
+        });
+        std::string request = std::string("zC\x0a\n") + row.lines;
+        request += '\0';
+        Str out, error;
+        int rc = -1;
+        {
+            PeerRequest exchange(peer, request);
+            rc = exchange.client.getResponse(out, error);
+        }
+        peer.finish();
+        EXPECT_EQ(uploads, row.uploads);
+        EXPECT_EQ(rc, row.uploads == row.asks ? 0 : 1) << error.ptr();
+        EXPECT_EQ(std::string(error.ptr()).find("(XN_REPLY_LIMIT)") != std::string::npos,
+                  row.uploads < row.asks)
+            << error.ptr();
+    }
+}
+
+// Standard input goes in wire blocks of 4096 bytes, each with its 5-byte head, and an end
+// block: every head counts into the reply, the last, partial block's as much as a full one's.
+// An upload that fits the bound exactly goes; one byte less and it ends at the bound.
+TEST(XnClientReply, StandardInputCountsEveryBlockHead)
+{
+    PeerWorkspace scratch;
+    const long asked = (10 + 1) + (2 + 1); // the request for "-" and the blocks header
+    const struct {
+        long size;
+        long heads; // the blocks' heads and the end block's
+    } rows[] = {{0, 1}, {1, 2}, {4096, 2}, {4097, 3}, {3 * 4096 - 1, 4}, {(4L << 20) + 1, 1026}};
+    for (const auto& row : rows) {
+        for (const long slack : {0L, -1L}) {
+            SCOPED_TRACE(std::to_string(row.size) + " bytes, bound " + std::to_string(slack));
+            const long bound = asked + 5 * row.heads + slack;
+            scratch.setEnv("XN_REPLY_LIMIT", std::to_string(bound).c_str());
+            long received = -1;
+            LpdTestPeer peer([&](LpdTestPeer& p, int) {
+                if (!p.receiveRequest() || p.protocol().sendReadFile("-", READ_FILE_AS_IS) != 0)
+                    return;
+                received = takeUpload(p, scratch.path("received"));
+                if (received < 0)
+                    return;
+                p.send(LpdTestPeer::hex("00 00 00 00"));
+                p.expect(LpdTestPeer::hex("00"), "ack of end");
+            });
+            ScopedStdin input(
+                openForReading(put(scratch, "stdin", patternBytes(static_cast<size_t>(row.size)))));
+            Str out, error;
+            int rc = -1;
+            {
+                PeerRequest request(peer);
+                rc = request.client.getResponse(out, error);
+            }
+            peer.finish();
+            EXPECT_EQ(rc, slack == 0 ? 0 : 1) << error.ptr();
+            EXPECT_EQ(received, slack == 0 ? row.size : -1);
+            EXPECT_EQ(std::string(error.ptr()).find("The bound is " + std::to_string(bound) +
+                                                    " bytes (XN_REPLY_LIMIT).") !=
+                          std::string::npos,
+                      slack != 0)
+                << error.ptr();
+        }
+    }
+}
+
+// A file of 2 GiB or more, whose length a data file's 4 bytes cannot carry, goes whole in data
+// blocks under its path; the progress callback sees it go (its length as the most an int holds)
+// and can stop it, which closes the connection before the end block.
+TEST(XnClientUpload, AFileOf2GiBOrMoreGoesInDataBlocks)
+{
+    PeerWorkspace scratch;
+    const std::string path = scratch.path("t.bin");
+    const long size = (2L << 30) + 3;
+    {
+        std::ofstream(path) << "head";
+    }
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
+    for (const int stopAt : {-1, 8 << 20}) {
+        SCOPED_TRACE(stopAt < 0 ? "sent whole" : "stopped");
+        char kind = 0;
+        long received = -1;
+        std::string named;
+        int blocksRc = -1;
+        LpdTestPeer peer([&](LpdTestPeer& p, int) {
+            if (!p.receiveRequest() ||
+                p.protocol().sendReadFile(path.c_str(), READ_FILE_AS_IS) != 0)
+                return;
+            const std::string command = p.receive(1);
+            kind = command.empty() ? 0 : command[0];
+            char* name = nullptr;
+            long total = 0;
+            blocksRc = p.protocol().receiveDataBlocks("/dev/null", name, total);
+            named = name ? name : "";
+            delete[] name;
+            received = total;
+            if (blocksRc != 0)
+                return;
+            p.send(LpdTestPeer::hex("00 00 00 00"));
+            p.expect(LpdTestPeer::hex("00"), "ack of end");
+        });
+        Progress progress;
+        progress.stopAtPosition = stopAt;
+        Str out, error;
+        int rc = -1;
+        {
+            // The connection ends with the client, whatever the peer still waits for.
+            PeerRequest request(peer, requestText(10), &progress);
+            rc = request.client.getResponse(out, error);
+        }
+        peer.finish();
+        EXPECT_EQ(kind, 0x04);
+        EXPECT_EQ(named, path);
+        ASSERT_FALSE(progress.steps.empty());
+        EXPECT_EQ(progress.steps.back().length, INT_MAX);
+        EXPECT_EQ(progress.steps.back().file, 1);
+        if (stopAt < 0) {
+            EXPECT_EQ(rc, 0) << error.ptr();
+            EXPECT_EQ(blocksRc, 0);
+            EXPECT_EQ(received, size);
+            EXPECT_EQ(progress.steps.back().position, INT_MAX);
+        } else {
+            EXPECT_EQ(rc, XN_STOPPED_BY_CALLBACK) << error.ptr();
+            EXPECT_NE(blocksRc, 0);
+            EXPECT_LT(received, size);
+            EXPECT_GE(progress.steps.back().position, stopAt);
+        }
+    }
+}
+
+// The same file named twice as documents of one print goes up whole twice, however far each
+// is past the bound.
+TEST_F(XnClientTest, OneFileNamedTwiceInAPrintGoesUpForEach)
+{
+    sim.setScript("");
+    scratch.write("big.txt", patternBytes(4053));
+    for (const std::vector<std::string>& names :
+         {std::vector<std::string>{"big.txt", "big.txt"}, {"big.txt", "big.txt", "big.txt"}}) {
+        ProgramRun run;
+        run.path = std::string(XN_BINARY_DIR) + "/xnpr";
+        run.args = {"-P", "p1"};
+        run.args.insert(run.args.end(), names.begin(), names.end());
+        run.directory = scratch.dir();
+        run.environment = {{"XNHOST", "127.0.0.1"},
+                           {"XN_SOCKET", sim.portText()},
+                           {"XN_REPLY_LIMIT", "4100"}};
+        const ProgramResult result = run.run();
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.out.find("submitted to printer p1 (" + std::to_string(names.size()) +
+                                  " documents)"),
+                  std::string::npos)
+            << result.out;
+        EXPECT_EQ(result.err, "");
     }
 }
 

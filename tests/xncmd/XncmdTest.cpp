@@ -1,11 +1,13 @@
 // The command-line program started as a user starts it, under its command names, against the
 // server simulator: what it sends, what it prints, and how it ends.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -458,6 +460,67 @@ TEST_F(XncmdTest, LocalOptionWithHostFromTheRegistry)
     ProgramResult result = run.run();
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(argumentLines(request()), (std::vector<std::string>{"zl", "zOdoc"}));
+}
+
+// Without a host, the line says where the host was looked for: XNHOST unset or empty, and the
+// registry store by name, whether it does not exist, holds no "Host Name" or cannot be read.
+// Nothing is sent.
+TEST_F(XncmdTest, MissingHostSaysWhereItWasLookedFor)
+{
+    scratch.write("other", "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvel\\Lumaset Manager\\"
+                           "Configuration]\n\"Other\"=\"x\"\n");
+    const std::string head = "xnls: No server host is set: ";
+    const std::string unset = "XNHOST is not set, and the registry value \"Host Name\" is not set "
+                              "either: the registry store ";
+    const struct {
+        std::optional<std::string> xnhost;
+        std::string store;
+        std::string said;
+    } cases[] = {
+        {std::nullopt, scratch.path("nosuch"),
+         unset + scratch.path("nosuch") + " does not exist (XN_REGISTRY names the store).\n"},
+        {std::nullopt, scratch.path("other"), unset + scratch.path("other") + " holds none.\n"},
+        {"", scratch.path("nosuch"),
+         "XNHOST is empty, and the registry value \"Host Name\" is not set either: the registry "
+         "store " + scratch.path("nosuch") + " does not exist (XN_REGISTRY names the store).\n"},
+        {std::nullopt, scratch.path(""),
+         "XNHOST is not set, and the registry store " + scratch.path("") +
+             ", which may hold \"Host Name\", cannot be read (error 1009): not a regular "
+             "file.\n"},
+    };
+    for (const auto& c : cases) {
+        ProgramRun run = program("xnls", {"-P", "p2"});
+        run.environment["XNHOST"] = c.xnhost;
+        run.environment["XN_REGISTRY"] = c.store;
+        const ProgramResult result = run.run();
+        EXPECT_EQ(result.exitCode, 2) << c.said;
+        EXPECT_EQ(result.out, "");
+        EXPECT_THAT(result.err, ::testing::EndsWith(head + c.said));
+    }
+    EXPECT_TRUE(requests().empty());
+}
+
+// An argument file that cannot be read is named, quoted, with the system's reason; nothing is
+// sent.
+TEST_F(XncmdTest, UnreadableArgumentFileSaysWhy)
+{
+    const std::filesystem::path folder = scratch.path("folder");
+    std::filesystem::create_directory(folder);
+    const struct {
+        std::string file, said;
+    } cases[] = {
+        {scratch.path("nosuch"), "xnls: The argument file \"" + scratch.path("nosuch") +
+                                     "\" cannot be opened: No such file or directory.\n"},
+        {"", "xnls: The argument file \"\" cannot be opened: No such file or directory.\n"},
+        {folder.string(), "xnls: The argument file \"" + folder.string() +
+                              "\" cannot be opened: Is a directory.\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramResult result = program("xnls", {"-Z", c.file}).run();
+        EXPECT_EQ(result.exitCode, 1) << c.said;
+        EXPECT_EQ(result.err, c.said);
+    }
+    EXPECT_TRUE(requests().empty());
 }
 
 TEST_F(XncmdTest, ArgumentFilesGiveEntries)

@@ -1,6 +1,7 @@
 #include "CTrace.h"
 
 #include "LogFile.h"
+#include "ProcessStart.h"
 #include "Registry.h"
 
 #include <pwd.h>
@@ -100,18 +101,20 @@ bool isFolder(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Whether this is the first time that the log's trouble of this kind is to be said.
+bool firstTrouble(const char* path, const char* kind)
+{
+    static std::mutex saidMutex;
+    static std::set<std::string> said;
+    std::lock_guard<std::mutex> hold(saidMutex);
+    return said.insert(std::string(kind) + '\n' + path).second;
+}
+
 // A log named by a symbolic link is not followed; its lines go to standard error, and the
 // first of them says why, once per log.
 void writeAroundLink(const char* path, const std::string& text)
 {
-    static std::mutex saidMutex;
-    static std::set<std::string> said;
-    bool first = false;
-    {
-        std::lock_guard<std::mutex> hold(saidMutex);
-        first = said.insert(path).second;
-    }
-    if (first)
+    if (firstTrouble(path, "link"))
         std::fprintf(stderr,
                      "%s is a symbolic link, which is not followed: its lines go to "
                      "standard error instead\n",
@@ -386,7 +389,7 @@ void CTrace::write(const char* path, const char* text) const
 void CTrace::append(const char* path, const std::string& text)
 {
     if (folderNotice && !folderNoticeGiven.exchange(true))
-        std::fprintf(stderr, "%s\n", folderNotice);
+        std::fprintf(stderr, "%s: %s\n", ProgramName(), folderNotice);
     if (!path) {
         std::fwrite(text.data(), 1, text.size(), stderr);
         return;
@@ -400,6 +403,9 @@ void CTrace::append(const char* path, const std::string& text)
         err = AppendToLog(path, text, bound);
     if (err == ELOOP)
         writeAroundLink(path, text);
+    else if (err && firstTrouble(path, "lost"))
+        std::fprintf(stderr, "%s cannot be written (%s): lines meant for it are lost\n", path,
+                     std::strerror(err));
 }
 
 void CTrace::loadConfigFile()

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ const int outSize = 1024;           // the caller's buffer, terminator included
 const int clientTextSize = 520;     // a client text read for a server number
 const int catalogueTextSize = 5000; // a catalogue text
 const unsigned genericText = 208;   // "no text for number %d"
+// The text of 70 where the resource library cannot give it (it may need memory to load): short
+// enough for a string's own store, so that it needs none either.
+const char outOfMemoryText[] = "Not enough memory.";
 
 struct CatalogueRow {
     const char* name;
@@ -124,12 +128,21 @@ void copyOut(char* out, const char* text)
     out[outSize - 1] = '\0';
 }
 
+// MapServerMsgToText without its guard.
+int mapServerMessage(unsigned long number, char* out, va_list args);
+
 } // namespace
 
 void getClientMessageText(unsigned long number, Str& out)
 {
     int resource = clientTextResource(number);
-    out = resource ? resourceLibrary.getStringResource(resource) : Str();
+    try {
+        out = resource ? resourceLibrary.getStringResource(resource) : Str();
+    } catch (const std::bad_alloc&) {
+        out = "";
+    }
+    if (out.isEmpty() && number == XN_OUT_OF_MEMORY)
+        out = outOfMemoryText;
 }
 
 void getClientMessageText(unsigned long number, const Str& insert, Str& out)
@@ -165,6 +178,21 @@ int writeMsgToFile(unsigned long, FILE*, ...)
 }
 
 int MapServerMsgToText(unsigned long number, char* out, va_list args)
+{
+    // A text that cannot be made for want of memory is not mapped: the caller's fallback holds.
+    try {
+        return mapServerMessage(number, out, args);
+    } catch (const std::bad_alloc&) {
+        if (out)
+            std::snprintf(out, outSize, "MSG: %lu", number);
+        return 0;
+    }
+}
+
+namespace
+{
+
+int mapServerMessage(unsigned long number, char* out, va_list args)
 {
     CTrace trace("MapServerMsgToText()", "LE18");
     if (trace.logs(CTrace::LOG_FUNCTIONS))
@@ -204,6 +232,8 @@ int MapServerMsgToText(unsigned long number, char* out, va_list args)
     }
     return mapped;
 }
+
+} // namespace
 
 Str messageCatalog(const Str& catalogue, int localeId, int set, unsigned long number)
 {

@@ -1,5 +1,7 @@
 #include "EnvironmentSetting.h"
 
+#include "ProcessStart.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -41,7 +43,7 @@ void sayOnce(const std::string& statement)
     static std::set<std::string> said;
     const std::lock_guard<std::mutex> lock(mutex);
     if (said.insert(statement).second)
-        std::fprintf(stderr, "%s\n", statement.c_str());
+        std::fprintf(stderr, "%s: %s\n", ProgramName(), statement.c_str());
 }
 
 } // namespace
@@ -72,6 +74,11 @@ std::string secondsText(long milliseconds)
         text += "." + fraction;
     }
     return text + (milliseconds == 1000 ? " second" : " seconds");
+}
+
+std::string tenthsText(long milliseconds)
+{
+    return secondsText((milliseconds + 50) / 100 * 100);
 }
 
 long selectTimeout(long fallbackMilliseconds)

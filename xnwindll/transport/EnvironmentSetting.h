@@ -17,6 +17,9 @@ std::optional<std::uint64_t> number(const char* name, std::uint64_t least, std::
 
 // Seconds as a setting's message says them ("15 seconds", "0.3 seconds").
 std::string secondsText(long milliseconds);
+// How long something took, in seconds to the nearest tenth ("0.6 seconds" for 550 to 649
+// milliseconds).
+std::string tenthsText(long milliseconds);
 
 // "SELECTTIMEOUT" in milliseconds: seconds from 1 to a day; fallbackMilliseconds when it is
 // unset or not understood.

@@ -33,7 +33,6 @@ const int textPiece = 64 * 1024;
 // at most this many await their acknowledgements at a time.
 const long framesPerSend = 64;
 const long ackWindow = 1024;
-const long maxWireLength = INT32_MAX;
 
 void putInt(char* at, long value)
 {

@@ -66,6 +66,8 @@ public:
     // standard input read whole. The largest replies of the system (a list of 100,000 jobs)
     // stay far below it.
     static constexpr long maxTotalLength = 256L * 1024 * 1024;
+    // The most a 4-byte length of the wire carries: a data file's, a text's, a block's.
+    static constexpr long maxWireLength = 0x7fffffffL;
 
     // For code that only needs the callback; it has no buffer and no socket.
     explicit LPDProtocol(LPDStatusCallback callback = nullptr, void* argument = nullptr);

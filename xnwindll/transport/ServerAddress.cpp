@@ -1,9 +1,11 @@
 #include "ServerAddress.h"
 
 #include "LastError.h"
+#include "Registry.h"
 #include "RegistryValue.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 bool ServerAddress::ofBinding(const ThinBinding* binding, Str& host, Str& port)
 {
@@ -22,13 +24,25 @@ Str ServerAddress::configuredHost(Str* missing)
     Str host;
     const LONG rc = readRegistryValue("Host Name", host);
     if (host.isEmpty() && missing) {
-        *missing = "XNHOST is not set, and ";
+        *missing = env ? "XNHOST is empty, and " : "XNHOST is not set, and ";
+        const std::string store = RegStorePath();
+        std::error_code error;
         if (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) {
-            *missing += "the registry value \"Host Name\" is not set either";
+            *missing += "the registry value \"Host Name\" is not set either: the registry store ";
+            *missing += store.c_str();
+            *missing += std::filesystem::exists(store, error) || error
+                            ? " holds none"
+                            : " does not exist (XN_REGISTRY names the store)";
         } else {
-            *missing += "the registry, which may hold \"Host Name\", cannot be read (error ";
+            *missing += "the registry store ";
+            *missing += store.c_str();
+            *missing += ", which may hold \"Host Name\", cannot be read (error ";
             missing->append(static_cast<int>(rc));
             *missing += ")";
+            if (const std::string problem = RegLastStoreProblem(); !problem.empty()) {
+                *missing += ": ";
+                *missing += problem.c_str();
+            }
         }
     }
     return host;

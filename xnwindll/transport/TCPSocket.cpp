@@ -4,7 +4,9 @@
 
 #include "Threads.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -34,6 +36,20 @@ void UnlockCritSec()
 }
 
 const int bufferSize = 57344;
+
+// A failed call's error: an error line, or, when the caller expects it as an answer, a value
+// of the trace. The last error stays as the call left it.
+void failure(CTrace& trace, const char* call, std::initializer_list<int> answers)
+{
+    const int error = WSAGetLastError();
+    const bool answer = std::find(answers.begin(), answers.end(), error) != answers.end();
+    const std::string text = std::string(call) + (answer ? " answered, error=" : " failed, error=");
+    if (answer)
+        trace.value(text.c_str(), error);
+    else
+        trace.writeError(text.c_str(), error);
+    WSASetLastError(error);
+}
 
 } // namespace
 
@@ -168,22 +184,32 @@ void TCPSocket::useOptions(int& rc, int level, int name, const char* value, int 
 
 int TCPSocket::bind()
 {
+    return bind({});
+}
+
+int TCPSocket::bind(std::initializer_list<int> answers)
+{
     CTrace trace("int TCPSocket::bind()", "TSCK");
     trace.entry();
     const int rc =
         winsock::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     if (rc != 0)
-        trace.writeError("bind() failed, error=", WSAGetLastError());
+        failure(trace, "bind()", answers);
     return rc;
 }
 
 int TCPSocket::connect()
 {
+    return connect({});
+}
+
+int TCPSocket::connect(std::initializer_list<int> answers)
+{
     CTrace trace("int TCPSocket::connect()", "TSCK");
     trace.entry();
     if (winsock::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
         0) {
-        trace.writeError("connect() failed, error=", WSAGetLastError());
+        failure(trace, "connect()", answers);
         return -1;
     }
     return 0;

@@ -3,6 +3,8 @@
 #include "Socket.h"
 #include "WinSock.h"
 
+#include <initializer_list>
+
 // An IPv4 TCP socket with its address. Every TCPSocket counts as one user of Windows Sockets
 // from construction to destruction: the first user starts them, the last one stops them.
 class TCPSocket : public Socket
@@ -19,6 +21,10 @@ public:
 
     int bind() override;
     int connect() override;
+    // bind and connect for a probe that expects failures as answers: an error among `answers`
+    // (Windows Sockets numbers) is traced as the answer, not logged as an error.
+    int bind(std::initializer_list<int> answers);
+    int connect(std::initializer_list<int> answers);
     // connect, given up after the time-out (WSAETIMEDOUT); 0 or -1.
     int connectWithin(long milliseconds);
     // The peer takes the accepted descriptor and address; the new descriptor or -1.

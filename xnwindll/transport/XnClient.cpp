@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "HostAddress.h"
 #include "LastError.h"
 #include "MessageText.h"
+#include "ProcessStart.h"
 #include "RegistryValue.h"
 #include "ReplyLimit.h"
 #include "ServerAddress.h"
@@ -48,9 +50,10 @@ typedef int (*GetDceIdFn)(Str& identity);
 // fileRequested, at most.
 const size_t maxNotedBytes = 64UL << 20;
 
-// Standard input is read in steps of this size, and goes on the wire in blocks of the other.
-const long stdinBlockSize = 4L << 20;
-const long stdinWireBlock = 4096;
+// Content sent in data blocks (standard input, a file too long for a data file) is read in
+// steps of this size, and goes on the wire in blocks of the other.
+const long readStepSize = 4L << 20;
+const long wireBlockSize = 4096;
 
 // What a data file's header (command, length, blank, name, line feed) takes on the wire,
 // counted into the reply.
@@ -59,15 +62,17 @@ std::uint64_t fileHeaderBytes(const Str& name)
     return 7 + static_cast<std::uint64_t>(name.numBytes());
 }
 
-// Standard input read one step ahead of the upload, on a thread of its own: the next step is
-// read while the one before goes on the wire. Each step is filled as one fread fills it, whole
-// up to the end of the input; a whole multiple of the wire block, so that the wire blocks cut
-// from the steps are those that reading a wire block at a time would give. The last step is
-// empty. Only this thread reads standard input while the upload lasts. Where no thread can be
-// started, each step is read when it is asked for.
-class StdinReadAhead
+// Input read one step ahead of the upload, on a thread of its own: the next step is read while
+// the one before goes on the wire. Each step is filled as one fread fills it, whole up to the
+// end of the input; a whole multiple of the wire block, so that the wire blocks cut from the
+// steps are those that reading a wire block at a time would give. The last step is empty. Only
+// this thread reads the input while the upload lasts. Where no thread can be started, each step
+// is read when it is asked for.
+class ReadAhead
 {
 public:
+    explicit ReadAhead(std::FILE* input) : input(input) {}
+
     struct Block {
         std::unique_ptr<char[]> data;
         long length = 0;
@@ -78,7 +83,7 @@ public:
     bool start()
     {
         for (Block& block : blocks) {
-            block.data.reset(new (std::nothrow) char[stdinBlockSize]);
+            block.data.reset(new (std::nothrow) char[readStepSize]);
             if (!block.data)
                 return false;
         }
@@ -112,7 +117,7 @@ public:
 
     // A read under way is finished first: a read cannot be called off, and its block is not
     // freed under it.
-    ~StdinReadAhead()
+    ~ReadAhead()
     {
         {
             std::lock_guard<std::mutex> guard(lock);
@@ -146,13 +151,14 @@ private:
         }
     }
 
-    static void fill(Block& block)
+    void fill(Block& block)
     {
         errno = 0;
-        block.length = static_cast<long>(std::fread(block.data.get(), 1, stdinBlockSize, stdin));
-        block.error = std::ferror(stdin) ? (errno != 0 ? errno : EIO) : 0;
+        block.length = static_cast<long>(std::fread(block.data.get(), 1, readStepSize, input));
+        block.error = std::ferror(input) ? (errno != 0 ? errno : EIO) : 0;
     }
 
+    std::FILE* input;
     Block blocks[2];
     bool inTurn = false; // no reader thread
     std::mutex lock;
@@ -176,14 +182,27 @@ bool isRooted(const Str& name)
     return p[0] == '/' || (p[0] != 0 && p[1] == ':');
 }
 
+// A failure text built by `build`, or, when memory runs out while it is built, the text of 70,
+// which needs none: the failure is still said, and nothing is thrown at the caller.
+template <typename Build> void guardedText(Str& out, Build build)
+{
+    try {
+        build();
+    } catch (const std::bad_alloc&) {
+        getClientMessageText(XN_OUT_OF_MEMORY, out);
+    }
+}
+
 // The set-up's failure texts: the client message text, or the insert and "?" without one.
 void setupText(int number, const Str& insert, Str& out)
 {
-    getClientMessageText(static_cast<unsigned long>(number), insert, out);
-    if (out.isEmpty()) {
-        out = insert;
-        out += "?";
-    }
+    guardedText(out, [&] {
+        getClientMessageText(static_cast<unsigned long>(number), insert, out);
+        if (out.isEmpty()) {
+            out = insert;
+            out += "?";
+        }
+    });
 }
 
 // Reads a stream to its end into one heap block, in steps that double; at most
@@ -323,7 +342,7 @@ int XnClient::resolveServer(CTrace& trace, const ThinBinding* binding, Str& host
     LONG addressLength = 0;
     if (Socket::getHostAddress(host, address, addressBytes, addressLength) != 0) {
         trace.writeError("Socket::getHostAddress() failed in XnClient::initSocket(), rc=",
-                   XN_NO_HOST_ADDRESS);
+                         XN_NO_HOST_ADDRESS);
         setupText(XN_NO_HOST_ADDRESS, host, message);
         return XN_NO_HOST_ADDRESS;
     }
@@ -453,6 +472,11 @@ int XnClient::unlinkFile(char*, Str&)
 // and "?" when the catalogue has no text for it.
 void XnClient::failureText(int number, const Str& insert, Str& out)
 {
+    guardedText(out, [&] { buildFailureText(number, insert, out); });
+}
+
+void XnClient::buildFailureText(int number, const Str& insert, Str& out)
+{
     char text[1024];
     text[0] = 0;
     if (writeMsgToBuffer(static_cast<unsigned long>(number), text, insert.ptr()) == 0) {
@@ -475,11 +499,20 @@ void XnClient::failureText(int number, const Str& insert, Str& out)
         if (!out.isEmpty())
             return;
     }
+    if (number == XN_OUT_OF_MEMORY) {
+        getClientMessageText(XN_OUT_OF_MEMORY, out);
+        return;
+    }
     out = insert;
     out += "?";
 }
 
 void XnClient::exchangeFailure(Str& text)
+{
+    guardedText(text, [&] { buildExchangeFailure(text); });
+}
+
+void XnClient::buildExchangeFailure(Str& text)
 {
     const LPDFailure cause = protocol ? protocol->lastFailure() : LPDFailure::socket;
     unsigned long number = XN_CANNOT_CONNECT;
@@ -495,11 +528,10 @@ void XnClient::exchangeFailure(Str& text)
     buffer[0] = 0;
     const Str& insert = number == XN_CANNOT_CONNECT ? portText : serverText;
     if (cause == LPDFailure::tooSlow) {
-        // What came, in how long: to the tenth of a second.
+        // What came, in how long.
         const LPDSlowRead& slow = protocol->slowRead();
         const std::string bytes = std::to_string(slow.bytes);
-        const std::string took =
-            EnvironmentSetting::secondsText((slow.milliseconds + 50) / 100 * 100);
+        const std::string took = EnvironmentSetting::tenthsText(slow.milliseconds);
         const std::string stretch = EnvironmentSetting::secondsText(slow.timeoutMilliseconds);
         if (writeMsgToBuffer(XN_SERVER_TOO_SLOW, buffer, insert.ptr(), bytes.c_str(), took.c_str(),
                              stretch.c_str()) == 0) {
@@ -561,6 +593,7 @@ int XnClient::sendCommand(char* text, long length, Str& message)
 {
     CTrace trace("XnClient::sendCommand(char*, long, Str&)", "TCO2");
     trace.entry();
+    noteDocuments(text, length);
     int rc = protocol ? 0 : XN_PROTOCOL_FAILURE;
     if (rc == 0)
         rc = protocol->sendReceiveJob();
@@ -791,10 +824,15 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
         return -1;
     }
     noteRequest(name, path);
-    // The upload counts before it goes, its content from the second time on: a server that
-    // asks for a file again and again ends at the bound as soon as one that asks for endless
-    // texts does, while a document larger than the bound still goes up once.
-    if (!withinReplyBound(trace, fileHeaderBytes(path) + repeatedContent(path, length), error)) {
+    // A data file carries its length in 4 bytes; a longer file goes in data blocks, each with a
+    // length of its own.
+    if (!data && length > LPDProtocol::maxWireLength)
+        return uploadLongFile(trace, type, name, path, length, error);
+    // The upload counts before it goes, its content once the document's first uploads are
+    // done: a server that asks for a file again and again ends at the bound as soon as one that
+    // asks for endless texts does, while a document larger than the bound still goes up whole.
+    const std::uint64_t content = firstUpload(name, path) ? 0 : static_cast<std::uint64_t>(length);
+    if (!withinReplyBound(trace, fileHeaderBytes(path) + content, error)) {
         delete[] data;
         return -1;
     }
@@ -839,68 +877,118 @@ bool XnClient::sendBlocksHeader(CTrace& trace, const Str& name, Str& error)
     return true;
 }
 
-std::uint64_t XnClient::repeatedContent(const Str& path, long length)
+void XnClient::noteDocuments(const char* text, long length)
 {
-    if (uploadedPaths.insert(std::string(path.ptr(), static_cast<size_t>(path.numBytes()))).second)
-        return 0;
-    return static_cast<std::uint64_t>(length);
+    documentNamings.clear();
+    if (!text || length <= 0)
+        return;
+    const long end = static_cast<long>(strnlen(text, static_cast<size_t>(length)));
+    for (long start = 0; start < end;) {
+        const char* line = text + start;
+        const void* feed = std::memchr(line, '\n', static_cast<size_t>(end - start));
+        const long size = feed ? static_cast<const char*>(feed) - line : end - start;
+        if (size >= 2 && line[0] == 'z' && (line[1] == 'O' || line[1] == 'f'))
+            ++documentNamings[std::string(line + 2, static_cast<size_t>(size - 2))];
+        start += size + 1;
+    }
 }
 
-// Standard input goes up in data blocks, read to its true end. The blocks are small, so they go
+bool XnClient::firstUpload(const Str& name, const Str& key)
+{
+    long& uploads = uploadsOf[std::string(key.ptr(), static_cast<size_t>(key.numBytes()))];
+    const auto named = documentNamings.find(name.ptr());
+    const long first = named == documentNamings.end() ? 1 : std::max(1L, named->second);
+    return ++uploads <= first;
+}
+
+int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
+{
+    // Standard input is one stream however the server names it: one document's.
+    const bool counted = !firstUpload(name, Str("-"));
+    const int rc = uploadBlocks(trace, name, stdin, counted, false, error);
+    return rc == 0 ? 4 : rc;
+}
+
+int XnClient::uploadLongFile(CTrace& trace, int type, const Str& name, const Str& path, long length,
+                             Str& error)
+{
+    bool notRegular = false;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+        LPDProtocol::openUpload(path.ptr(), notRegular), &std::fclose);
+    if (!file) {
+        const int cause = errno;
+        trace.writeError("return from access:", -1);
+        failureText(XN_FILE_NOT_ACCESSIBLE, name, error);
+        error += " ";
+        error += std::strerror(cause);
+        error += ".";
+        return -1;
+    }
+    const bool counted = !firstUpload(name, path);
+    // The progress record holds an int: a longer file shows as the most it holds.
+    if (!advanceToNextFile(static_cast<int>(std::min<long>(length, INT_MAX))))
+        return stoppedUpload();
+    const int rc = uploadBlocks(trace, path, file.get(), counted, true, error);
+    return rc == 0 ? type : rc;
+}
+
+// The input goes up in data blocks, read to its true end. The blocks are small, so they go
 // without waiting for each acknowledgement; all are acknowledged before the end block. Input
 // that fails to read ends the upload without its end block and closes the connection, so that
 // the server keeps nothing of it; so does a send that fails, its blocks in flight unaccounted.
-int XnClient::uploadStdin(CTrace& trace, const Str& name, Str& error)
+int XnClient::uploadBlocks(CTrace& trace, const Str& name, std::FILE* input, bool counted,
+                           bool progress, Str& error)
 {
-    // Standard input is the request's document the first time; any later upload of it counts.
-    const bool counted = stdinUploaded;
-    stdinUploaded = true;
     if (!sendBlocksHeader(trace, name, error))
         return -1;
-    StdinReadAhead input;
-    if (!input.start()) {
+    ReadAhead reader(input);
+    if (!reader.start()) {
         failureText(XN_OUT_OF_MEMORY, Str(), error);
         return -1;
     }
+    long sent = 0;
     for (;;) {
-        const StdinReadAhead::Block& block = input.next();
+        const ReadAhead::Block& block = reader.next();
         if (block.error != 0)
-            return stdinFailed(trace, name, block.error, error);
+            return inputFailed(trace, name, block.error, error);
         // Each block with its wire heads (the end block is a head alone); past the bound the
         // upload ends without its end block, so the server keeps nothing of it.
         const std::uint64_t heads =
-            block.length > 0 ? (block.length + stdinWireBlock - 1) / stdinWireBlock : 1;
-        if (!withinReplyBound(trace,
-                              5 * heads + (counted ? static_cast<std::uint64_t>(block.length) : 0),
-                              error))
+            block.length > 0 ? (block.length + wireBlockSize - 1) / wireBlockSize : 1;
+        if (!withinReplyBound(
+                trace, 5 * heads + (counted ? static_cast<std::uint64_t>(block.length) : 0), error))
             return -1;
         int rc = block.length > 0
-                     ? protocol->sendDataBlocks(block.data.get(), block.length, stdinWireBlock)
+                     ? protocol->sendDataBlocks(block.data.get(), block.length, wireBlockSize)
                      : protocol->awaitAcknowledgements();
         if (rc == 0 && block.length == 0)
             rc = protocol->sendDataBlock(nullptr, 0);
         if (rc != 0) {
-            trace.writeError("Sending standard input failed, rc=", rc);
+            trace.writeError("Sending data blocks failed, rc=", rc);
             failureText(rc == XN_OUT_OF_MEMORY ? XN_OUT_OF_MEMORY : XN_FILE_TRANSFER_FAILED,
                         rc == XN_OUT_OF_MEMORY ? Str() : name, error);
             endConnection();
             return -1;
         }
         if (block.length == 0)
-            return 4;
-        input.release();
+            return 0;
+        sent += block.length;
+        reader.release();
+        if (progress &&
+            !LowerLayerNotifyCallback(this, static_cast<int>(std::min<long>(sent, INT_MAX))))
+            return stoppedUpload();
     }
 }
 
 // The server keeps nothing of an upload that stops without its end block: the connection is
 // closed under it.
-int XnClient::stdinFailed(CTrace& trace, const Str& name, int cause, Str& error)
+int XnClient::inputFailed(CTrace& trace, const Str& name, int cause, Str& error)
 {
-    trace.writeError("Reading standard input failed, errno=", cause);
+    trace.writeError("Reading the input of data blocks failed, errno=", cause);
     failureText(XN_FILE_TRANSFER_FAILED, name, error);
     if (cause != 0) {
         error += " ";
-        error += std::strerror(cause);
+        error += standardStreamWasClosed(0) ? "Standard input is closed." : std::strerror(cause);
     }
     endConnection();
     return -1;
@@ -1029,8 +1117,7 @@ int XnClient::readFile(const Str& name, LPDMessage_t type, Str& path, char*& dat
     std::fclose(file);
     if (rc != 0)
         return rc;
-    // The wire carries lengths in 4 bytes.
-    if (size < 0 || size > 0x7fffffffL) {
+    if (size < 0) {
         trace.writeError("return from access:", -1);
         delete[] data;
         data = nullptr;
@@ -1110,7 +1197,7 @@ int XnClient::readStdin(char*& data, long& length, Str& message)
             trace.writeError("Standard input longer than one text may be, bytes >", cap);
             break;
         }
-        const long grownSize = capacity == 0 ? stdinBlockSize : std::min(capacity * 2, cap + 1);
+        const long grownSize = capacity == 0 ? readStepSize : std::min(capacity * 2, cap + 1);
         char* grown = new (std::nothrow) char[grownSize];
         if (!grown)
             break;

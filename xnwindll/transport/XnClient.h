@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -100,23 +102,40 @@ private:
     // false, with the failure in error and the connection ended, when it would take the reply
     // past its bound.
     bool withinReplyBound(CTrace& trace, std::uint64_t bytes, Str& error);
-    // The text for a failed exchange: what went wrong, with which server.
+    // The text for a failed exchange: what went wrong, with which server (that of 70 when
+    // memory runs out while it is built).
     void exchangeFailure(Str& text);
+    void buildExchangeFailure(Str& text);
     void endConnection();
     int serveFile(CTrace& trace, int type, const Str& name, Str& error);
     int serveFileName(CTrace& trace, const Str& name, Str& error);
     int uploadStdin(CTrace& trace, const Str& name, Str& error);
-    // Standard input failed to read (cause an errno, or 0): the upload fails.
-    int stdinFailed(CTrace& trace, const Str& name, int cause, Str& error);
+    // A file of `length` bytes, more than a data file's length can say, sent in data blocks
+    // under its path: the request's type, or the result of the failure.
+    int uploadLongFile(CTrace& trace, int type, const Str& name, const Str& path, long length,
+                       Str& error);
+    // Sends the blocks header of name and then the input to its end in data blocks, counted
+    // into the reply (their content too when `counted`); with `progress` the callback is asked
+    // after each read step. 0, 348 when the callback stopped it, or -1 with the failure in error.
+    int uploadBlocks(CTrace& trace, const Str& name, std::FILE* input, bool counted, bool progress,
+                     Str& error);
+    // The input of data blocks failed to read (cause an errno, or 0): the upload fails.
+    int inputFailed(CTrace& trace, const Str& name, int cause, Str& error);
     int stoppedUpload();
+    // A failure text of the response loop: that of 70 when memory runs out while it is built.
     void failureText(int number, const Str& insert, Str& out);
+    void buildFailureText(int number, const Str& insert, Str& out);
     // The text of the last message (empty when output text went to the sink).
     const char* receivedText() const { return textArea ? textArea.get() : ""; }
     // Notes a file request: the name the server gave and the path the client took for it.
     void noteRequest(const Str& name, const Str& path);
-    // What the content of an upload counts into the reply: nothing the first time a path goes
-    // up (the request's own document, however large), its length each time it goes again.
-    std::uint64_t repeatedContent(const Str& path, long length);
+    // Notes the documents the request names ("zO" and "zf" lines) and how often each.
+    void noteDocuments(const char* text, long length);
+    // Whether this upload of key (a path, or "-" for standard input), asked for by name, is one
+    // of a document's first: as many as the request names that document, at least one. Their
+    // content counts nothing into the reply (the request's own documents, however large); that
+    // of any later upload counts whole.
+    bool firstUpload(const Str& name, const Str& key);
     // Sends the header of a blocks upload of name, counted into the reply; false, with the
     // failure in error, when it is past the bound or did not go.
     bool sendBlocksHeader(CTrace& trace, const Str& name, Str& error);
@@ -142,9 +161,9 @@ private:
     // The files the server asked for: the name it gave and the path the client took.
     std::set<std::pair<std::string, std::string>> requestedFiles;
     size_t notedBytes = 0;
-    // The paths whose content went up once, and whether standard input did.
-    std::set<std::string> uploadedPaths;
-    bool stdinUploaded = false;
+    // The documents the request names, with how often; the uploads of each path so far.
+    std::map<std::string, long> documentNamings;
+    std::map<std::string, long> uploadsOf;
     XnProgressCallback callback;
     void* callbackArgument;
     CallbackData* callbackData;
