@@ -31,11 +31,16 @@ protected:
         ws.setEnv("XN_LUKHELPER_LOG", ws.path("helper").c_str());
     }
 
-    // What lukhelper recorded once it ran; it runs on its own, so give it a moment.
+    // What lukhelper recorded once it ran; it runs on its own, and on a loaded machine its
+    // start may take seconds.
     std::string helperRecord()
     {
-        for (int i = 0; i < 300 && ws.read("helper").empty(); ++i)
+        for (int i = 0; i < 3000; ++i) {
+            const std::string record = ws.read("helper");
+            if (!record.empty() && record.back() == '\n')
+                return record;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         return ws.read("helper");
     }
 

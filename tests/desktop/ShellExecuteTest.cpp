@@ -17,10 +17,10 @@ std::intptr_t code(HINSTANCE result)
     return reinterpret_cast<std::intptr_t>(result);
 }
 
-// The started program runs on its own: wait a little for what it writes.
+// The started program runs on its own: wait for what it writes, seconds on a loaded machine.
 std::string waitForLine(const TempWorkspace& ws, const std::string& name)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         std::string text = ws.read(name);
         if (!text.empty() && text.back() == '\n')
             return text;

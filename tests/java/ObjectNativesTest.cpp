@@ -45,8 +45,9 @@ TEST(ObjectNatives, OperationsReachTheServerAndFailuresRaiseByTheRules)
     TempWorkspace handOver;
     JavaProgram java{{"objects", "127.0.0.1", sim.portText(), victim.portText(), handOver.dir()}};
     std::future<ProgramResult> running = std::async(std::launch::async, [&] { return java.run(); });
-    // Once the Java side is connected to the victim, the victim goes away.
-    for (int i = 0; i < 400 && !handOver.exists("ready"); ++i)
+    // Once the Java side is connected to the victim, the victim goes away. A JVM under the
+    // sanitizers on a loaded machine may take most of a minute to get there.
+    for (int i = 0; i < 2400 && !handOver.exists("ready"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(handOver.exists("ready"));
     const std::string victimPort = victim.portText();

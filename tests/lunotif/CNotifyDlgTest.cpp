@@ -383,22 +383,24 @@ TEST_F(NotifyDlgTest, ADrippingSenderIsClosedAtTheEndOfItsSessionsLife)
 // it spins, closes the idle sessions after its time-out, and then takes mail again.
 TEST_F(NotifyDlgTest, OutOfDescriptorsItTurnsConnectionsAwayAndRecovers)
 {
-    int display = -1;
-    for (int n = 60; n < 160 && display < 0; ++n) {
-        const std::string number = std::to_string(n);
-        if (access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) != 0 &&
-            access(("/tmp/.X" + number + "-lock").c_str(), F_OK) != 0)
-            display = n;
-    }
-    ASSERT_GE(display, 0);
-    const std::string name = ":" + std::to_string(display);
-    pid_t xvfb = spawnWith({"Xvfb", name, "-nolisten", "tcp", "-screen", "0", "800x600x24"},
+    // The server takes a free display itself, which suites running beside this one cannot
+    // take as well, and names it on its output once it listens there.
+    pid_t xvfb = spawnWith({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
+                            "800x600x24"},
                            ws.path("xvfb.out"));
     ASSERT_GT(xvfb, 0) << "Xvfb (package xvfb) is needed";
-    const std::string socketPath = "/tmp/.X11-unix/X" + std::to_string(display);
-    for (int i = 0; i < 400 && access(socketPath.c_str(), F_OK) != 0; ++i)
+    int display = -1;
+    for (int i = 0; i < 400 && display < 0; ++i) {
         usleep(50000);
-    ASSERT_EQ(access(socketPath.c_str(), F_OK), 0) << ws.read("xvfb.out");
+        for (const std::string& line : ws.lines("xvfb.out")) {
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+                display = std::stoi(line);
+        }
+    }
+    if (display < 0)
+        kill(xvfb, SIGTERM);
+    ASSERT_GE(display, 0) << ws.read("xvfb.out");
+    const std::string name = ":" + std::to_string(display);
     pid_t receiver =
         spawnWith({"sh", "-c", "ulimit -n 64 && exec \"$0\"", XN_BINARY_DIR "/lunotif"},
                   ws.path("lunotif.out"),

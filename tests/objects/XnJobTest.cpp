@@ -14,6 +14,7 @@
 #include "ClosedPort.h"
 #include "JobSimulator.h"
 #include "ObjectItems.h"
+#include "SeamTimeout.h"
 #include "Socket.h"
 #include "XnDocument.h"
 #include "XnJob.h"
@@ -287,7 +288,7 @@ TEST_F(XnJobTest, OnlyTheServersWholeAnswerRefusesAPrint)
         job.deleteAttribute(Str("1.0.10175.1.3.1.43"));
         job.createAttribute(Str((std::string("1.0.10175.1.3.1.43 = ") + printer).c_str()));
     };
-    Socket::setSelectTimeout(500);
+    Socket::setSelectTimeout(seamTimeout);
     for (const auto& row : rows) {
         for (const bool refusedBefore : {true, false}) {
             SCOPED_TRACE(std::string(row.what) +

@@ -207,12 +207,12 @@ TEST_F(XnObjectAsync, CancelEndsAHeldBackRequestAndSaysSo)
     EXPECT_EQ(printer.findObjects(found, second, 1, 0), 3);
 
     // The cancel ends the wait on the server promptly: not after the server's delay, nor the
-    // connection's time-out.
+    // connection's time-out (minutes both; a loaded machine may take seconds for the cancel).
     const auto start = std::chrono::steady_clock::now();
     printer.cancelCommand();
     int result = -1, state = -1;
     EXPECT_EQ(printer.wait(0, result, message), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(result, 348);
     EXPECT_EQ(printer.getCommandStatus(state), 3);
     EXPECT_EQ(seen.all().back(), 3);

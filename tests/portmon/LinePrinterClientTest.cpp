@@ -9,6 +9,7 @@
 #include "LpdTestPeer.h"
 #include "MonitorWorkspace.h"
 #include "PortMonitor.h"
+#include "SeamTimeout.h"
 #include "Socket.h"
 #include "TraceCapture.h"
 #include "WinSock.h"
@@ -39,10 +40,11 @@ const char* const SEARCH_SYMBOL =
     "_Z14searchPrintersRK20PrinterSearchRequestRSt6vectorI10PrinterRowSaIS3_EER13SearchFailure";
 
 // Waits for the client to say that nothing more comes; false when bytes came instead, or
-// nothing at all within a second, well before the client's own wait ends and it closes.
+// nothing at all within the seam's time-out, well before the client's own wait ends and it
+// closes.
 bool endOfSending(LpdTestPeer& peer)
 {
-    if (winsock::select(peer.connection().getDescriptor(), WSAWaitFor::read, 1000) != 1)
+    if (winsock::select(peer.connection().getDescriptor(), WSAWaitFor::read, seamTimeout) != 1)
         return false;
     char byte = 0;
     return peer.connection().receive(&byte, 1) == 0;
@@ -280,7 +282,8 @@ TEST_P(LinePrinterClientTest, DaemonRepliesCountAsErrorsOnlyForVeskorText)
 TEST_P(LinePrinterClientTest, SilentDaemonEndsByTheTimeOut)
 {
     ws.write("spool/00000001.spl", "page");
-    Socket::setSelectTimeout(200);
+    // Longer than the wait for the end of sending, which must come before it ends.
+    Socket::setSelectTimeout(2 * seamTimeout);
     LpdTestPeer peer([&](LpdTestPeer& p, int) {
         acceptJob(p, spool, "page", control());
         endOfSending(p);
@@ -300,7 +303,7 @@ TEST_P(LinePrinterClientTest, DaemonThatFallsSilentIsSaidInWords)
 {
     const long size = 32L << 20;
     const std::string big(static_cast<size_t>(size), 'd');
-    Socket::setSelectTimeout(200);
+    Socket::setSelectTimeout(seamTimeout);
     const std::string path = spool;
     auto header = [&](LpdTestPeer& p) {
         p.expect("\x02lp\n", "receive-job");
@@ -370,8 +373,8 @@ TEST_P(LinePrinterClientTest, DaemonThatFallsSilentIsSaidInWords)
         EXPECT_THAT(boxes(), ElementsAre(HasSubstr(
                                  "msgbox 0 0x41010 \"Lumaset Vuzedi\" \"The line-printer daemon "
                                  "at 127.0.0.1:" +
-                                 std::to_string(peer.port()) + " did not answer within 0.2 seconds " +
-                                 c.words + "\" answer 1")));
+                                 std::to_string(peer.port()) + " did not answer within " +
+                                 seamTimeoutText + " " + c.words + "\" answer 1")));
     }
 }
 
@@ -434,11 +437,11 @@ TEST_P(LinePrinterClientTest, VeskorQueueStateFillsThePrinterList)
 // that came listed and a message that says the list is not all.
 TEST_P(LinePrinterClientTest, QueueListingThatKeepsComingArrivesWholeButADripEnds)
 {
-    Socket::setSelectTimeout(1000);
+    Socket::setSelectTimeout(seamTimeout);
     const int pieces = 30;
     const int rowsPerPiece = 40;
     auto row = [](int n) { return "queue" + std::to_string(n) + "\nRoom\nLaser\n"; };
-    // About 1 KiB every tenth of a second for three seconds: three time-outs in all.
+    // About 1 KiB every tenth of a second for three seconds, longer than the time-out.
     LpdTestPeer steady([&](LpdTestPeer& p, int) {
         p.expect("\x04\n", "long queue state");
         for (int piece = 0; piece < pieces; ++piece) {
@@ -459,7 +462,7 @@ TEST_P(LinePrinterClientTest, QueueListingThatKeepsComingArrivesWholeButADripEnd
     ASSERT_EQ(rows.size(), static_cast<size_t>(pieces * rowsPerPiece));
     EXPECT_EQ(rows.back().name, "queue" + std::to_string(pieces * rowsPerPiece - 1));
 
-    // A byte a tenth of a second: the first time-out brings far less than 1 KiB.
+    // A byte a tenth of a second: the first stretch of the time-out brings far less than 1 KiB.
     LpdTestPeer drip([&](LpdTestPeer& p, int) {
         p.expect("\x04\n", "long queue state");
         p.send(row(1));
@@ -473,8 +476,8 @@ TEST_P(LinePrinterClientTest, QueueListingThatKeepsComingArrivesWholeButADripEnd
     EXPECT_THAT(drip.finish(), IsEmpty());
     EXPECT_EQ(failure.message, 309u);
     EXPECT_THAT(failure.inserts,
-                ElementsAre(HasSubstr("port " + request.port +
-                                      " did not come within 1 second (SELECTTIMEOUT)")));
+                ElementsAre(HasSubstr("port " + request.port + " did not come within " +
+                                      seamTimeoutText + " (SELECTTIMEOUT)")));
     ASSERT_EQ(rows.size(), 1u) << "what came is listed";
     EXPECT_EQ(rows[0].name, "queue1");
 }

@@ -6,6 +6,7 @@
 #include "HoldPoint.h"
 #include "LpdTestPeer.h"
 #include "MonitorWorkspace.h"
+#include "PrivateNetwork.h"
 #include "SimulatorProcess.h"
 #include "StoreFile.h"
 #include "UnacceptedPort.h"
@@ -56,6 +57,10 @@ object id-oc-printer odd s1
 class PortDialogsTest : public ::testing::TestWithParam<std::string>
 {
 protected:
+    // A search of the line-printer port of this machine meets whatever listens there; a
+    // network of the tests' own leaves it closed.
+    static void SetUpTestSuite() { ownNetwork = enterPrivateNetwork(whyShared); }
+
     void SetUp() override
     {
         ws.write("objects.txt", OBJECTS);
@@ -110,6 +115,8 @@ protected:
 
     MonitorWorkspace ws;
     SimulatorProcess sim{{"--objects", ws.path("objects.txt")}};
+    static inline bool ownNetwork = false;
+    static inline std::string whyShared;
 };
 
 TEST_P(PortDialogsTest, AddingAPortChecksItsName)
@@ -340,6 +347,8 @@ TEST_P(PortDialogsTest, TypedPrinterIsVerifiedBareOrWithItsNameQuoted)
 
 TEST_P(PortDialogsTest, ServersThatCannotBeSearched)
 {
+    if (!ownNetwork)
+        GTEST_SKIP() << whyShared;
     const std::string port = std::to_string(closedPort());
     ws.addPort("LV1:", {{"Host", "127.0.0.1"}, {"Port", port}, {"Server", "Lumaset Manager"}});
     std::vector<std::string> log =

@@ -1,14 +1,9 @@
 #include "PrintHost.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <net/if.h>
-#include <sched.h>
 #include <sstream>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include "PrivateNetwork.h"
 #include "ProgramRun.h"
 #include "TempWorkspace.h"
 
@@ -103,15 +98,6 @@ PrintHostResult runPrintHost(const std::vector<std::string>& args,
 
 bool enterPrivateNetwork()
 {
-    if (unshare(CLONE_NEWNET) != 0)
-        return false;
-    // A new namespace has its loopback interface down.
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    const bool up = fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &request) == 0 &&
-                    (request.ifr_flags |= IFF_UP, ioctl(fd, SIOCSIFFLAGS, &request) == 0);
-    if (fd >= 0)
-        close(fd);
-    return up;
+    std::string why;
+    return enterPrivateNetwork(why);
 }

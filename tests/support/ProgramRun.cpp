@@ -89,7 +89,9 @@ ProgramResult ProgramRun::run() const
     }
     close(in[1]);
 
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // Only against a program that hangs: a JVM under the sanitizers on a loaded machine takes
+    // more than a minute for what it does in seconds alone.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;

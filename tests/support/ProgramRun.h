@@ -23,7 +23,7 @@ struct ProgramRun {
     // ("/dev/full"), an empty text leaves them closed, as "<&-", ">&-" and "2>&-" do.
     std::map<int, std::string> streams;
 
-    // Starts the program and waits for it (a safety time-out kills it after 60 seconds). A
+    // Starts the program and waits for it (a safety time-out kills it after 240 seconds). A
     // "QObject::" line on its standard error (Qt objects destroyed on a thread that does not
     // own them) fails the calling test.
     ProgramResult run() const;

@@ -16,10 +16,9 @@
 namespace
 {
 
-const auto safetyTimeout = std::chrono::seconds(20);
-// A simulator loading a large objects file in an unoptimised build on a loaded machine takes
-// long to listen; the wait ends as soon as it does.
-const auto startTimeout = std::chrono::seconds(120);
+// Only against a simulator that never gets there: one that reads a large set of objects under
+// the sanitizers on a loaded machine takes most of a minute to listen.
+const auto safetyTimeout = std::chrono::seconds(120);
 
 } // namespace
 
@@ -71,7 +70,7 @@ bool SimulatorProcess::start(int port)
     }
     // The simulator prints "listening PORT" once it accepts connections.
     std::string line;
-    auto deadline = std::chrono::steady_clock::now() + startTimeout;
+    auto deadline = std::chrono::steady_clock::now() + safetyTimeout;
     while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
         pollfd ready = {out[0], POLLIN, 0};
         if (poll(&ready, 1, 100) <= 0)

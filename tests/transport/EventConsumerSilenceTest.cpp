@@ -7,6 +7,7 @@
 
 #include "EventFrames.h"
 #include "LpdTestPeer.h"
+#include "SeamTimeout.h"
 #include "Socket.h"
 #include "ThinBinding.h"
 #include "UnacceptedPort.h"
@@ -124,20 +125,20 @@ TEST(EventConsumerSilence, AFrameThatStopsInsideFails)
     }
 }
 
-// Waiting for the next event is the channel's purpose: an idle daemon, silent for many
-// time-outs, still delivers; so does one that pauses inside a frame for less than one.
+// Waiting for the next event is the channel's purpose: an idle daemon, silent for longer than
+// the time-out, still delivers; so does one that pauses inside a frame for far less than it.
 TEST(EventConsumerSilence, IdleWaitsHaveNoTimeOut)
 {
-    ShortTimeout shortTimeout(timeoutMs);
+    ShortTimeout shortTimeout(seamTimeout);
     const std::string whole = frame({"1.3.57.0.4.2.1", "after a while"});
     LpdTestPeer daemon([&](LpdTestPeer& p, int) {
-        if (p.releasedWithin(3 * timeoutMs))
+        if (p.releasedWithin(3 * seamTimeout / 2))
             return;
         p.send(whole);
-        if (p.releasedWithin(3 * timeoutMs))
+        if (p.releasedWithin(3 * seamTimeout / 2))
             return;
         p.send(whole.substr(0, 4));
-        if (p.releasedWithin(timeoutMs / 3))
+        if (p.releasedWithin(100))
             return;
         p.send(whole.substr(4));
         p.stall();

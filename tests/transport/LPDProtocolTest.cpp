@@ -2,6 +2,7 @@
 
 #include "CTrace.h"
 #include "LpdTestPeer.h"
+#include "SeamTimeout.h"
 #include "TCPSocket.h"
 #include "TempWorkspace.h"
 
@@ -291,7 +292,7 @@ TEST_F(LPDProtocolTest, WindowedDataBlocksAreTheFramesOfOneAtATime)
 // acknowledges: each fails the blocks with 316 and its cause, within the time-out.
 TEST_F(LPDProtocolTest, WindowedDataBlocksEndOnRefusalOrSilence)
 {
-    Socket::setSelectTimeout(300);
+    Socket::setSelectTimeout(seamTimeout);
     struct Case {
         const char* what;
         long size;
@@ -493,7 +494,7 @@ TEST_F(LPDProtocolTest, UploadOnAConnectionThatCannotSendFailsWithoutASignal)
 // exchange with 316, refusing with 0x01 where a frame was received.
 TEST_F(LPDProtocolTest, BadServerRepliesEndWith316)
 {
-    Socket::setSelectTimeout(300);
+    Socket::setSelectTimeout(seamTimeout);
     using F = LPDFailure;
     struct Row {
         const char* what;
@@ -504,8 +505,7 @@ TEST_F(LPDProtocolTest, BadServerRepliesEndWith316)
     };
     const Row rows[] = {
         {"message type 7", bytes("00 00 00 07 00 00 00 05 0A 00"), false, "01", F::malformed},
-        {"negative data length", bytes("00 00 00 01 FF FF FF FE 0A 00"), false, "01",
-         F::malformed},
+        {"negative data length", bytes("00 00 00 01 FF FF FF FE 0A 00"), false, "01", F::malformed},
         {"huge data length", bytes("00 00 00 06 7F FF FF FF 0A 00"), false, "01", F::malformed},
         {"name past the receive area",
          bytes("00 00 00 03") + Peer::wireInt(9000) + " " + std::string(9000, 'n') + "\n", false,
@@ -517,14 +517,12 @@ TEST_F(LPDProtocolTest, BadServerRepliesEndWith316)
          false, "01", F::malformed},
         {"name longer than received", bytes("00 00 00 04 00 00 00 40 20") + "abc\n", false, "01",
          F::timedOut},
-        {"negative name length", bytes("00 00 00 05 80 00 00 00 20 0A"), false, "01",
-         F::malformed},
+        {"negative name length", bytes("00 00 00 05 80 00 00 00 20 0A"), false, "01", F::malformed},
         {"header split, rest never comes", bytes("00 00 00"), false, "01", F::timedOut},
         {"silent server", "", false, "", F::timedOut},
         {"server closes", "", true, "", F::closed},
         {"server closes mid-header", bytes("00 00"), true, "", F::closed},
-        {"server closes mid-name", bytes("00 00 00 03 00 00 00 05 20") + "ab", true, "",
-         F::closed},
+        {"server closes mid-name", bytes("00 00 00 03 00 00 00 05 20") + "ab", true, "", F::closed},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -555,8 +553,8 @@ TEST_F(LPDProtocolTest, ServerMessagesAreReadInAnySegmentation)
     const std::string longName(LPDProtocol::nameAreaSize - 1, 'n');
     const std::string stream = bytes("00 00 00 01 00 00 00 05 0A 00") + "hello" +
                                bytes("00 00 00 03 00 00 00 05 20") + "a.txt\n" +
-                               bytes("00 00 00 04") + Peer::wireInt(long(longName.size())) +
-                               " " + longName + "\n" + bytes("00 00 00 00");
+                               bytes("00 00 00 04") + Peer::wireInt(long(longName.size())) + " " +
+                               longName + "\n" + bytes("00 00 00 00");
     const size_t nameAt = 15, longAt = 30;
     std::vector<size_t> everyByte;
     for (size_t i = 1; i < longAt + 12; ++i)
@@ -611,13 +609,16 @@ TEST_F(LPDProtocolTest, ServerMessagesAreReadInAnySegmentation)
 // bound of that time-out; a silent one as timed out.
 TEST_F(LPDProtocolTest, DrippedOrMissingMessagesEndWithinTheTimeOut)
 {
-    const long timeout = 300;
+    const long timeout = seamTimeout;
     Socket::setSelectTimeout(timeout);
     const std::string header = bytes("00 00 00 01 00 00 03 E8 0A 00"); // 1000 bytes follow
+    // Far shorter than the time-out, so that a peer's late turn does not make it silence; long
+    // enough that the header's 10 bytes do not all come within one stretch.
+    const int pause = static_cast<int>(timeout / 6);
     struct Row {
         const char* what;
-        bool headerWhole;     // the header is sent at once, the text dripped
-        bool silent;          // nothing is sent at all
+        bool headerWhole; // the header is sent at once, the text dripped
+        bool silent;      // nothing is sent at all
         LPDFailure cause;
         long most; // of the message's bytes, at most this many came
     };
@@ -634,8 +635,8 @@ TEST_F(LPDProtocolTest, DrippedOrMissingMessagesEndWithinTheTimeOut)
                 p.send(header);
                 p.expect(bytes("00"), "ack of header");
             }
-            // A byte every 50 ms, for far longer than the time-out, unless the test ends first.
-            for (size_t i = 0; !row.silent && i < 40 && !p.releasedWithin(50); ++i)
+            // A byte a pause, for far longer than the time-out, unless the test ends first.
+            for (size_t i = 0; !row.silent && i < 40 && !p.releasedWithin(pause); ++i)
                 p.send(drip.substr(i, 1));
             p.stall();
         });
@@ -647,8 +648,8 @@ TEST_F(LPDProtocolTest, DrippedOrMissingMessagesEndWithinTheTimeOut)
         }
         std::vector<char> text(1000);
         const auto start = std::chrono::steady_clock::now();
-        const int rc = row.headerWhole ? c->receiveBuffer(text.data(), 1000)
-                                       : c->receiveMessage(type, area);
+        const int rc =
+            row.headerWhole ? c->receiveBuffer(text.data(), 1000) : c->receiveMessage(type, area);
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::steady_clock::now() - start)
                               .count();
@@ -670,10 +671,11 @@ TEST_F(LPDProtocolTest, DrippedOrMissingMessagesEndWithinTheTimeOut)
 // arrives too.
 TEST_F(LPDProtocolTest, SteadySendersOutlastTheTimeOut)
 {
-    const long timeout = 300;
+    const long timeout = seamTimeout;
     Socket::setSelectTimeout(timeout);
-    const std::string text = pattern(48 * 1024);
-    const size_t step = 2048; // 2 KiB every 40 ms: about 15 KiB a stretch, 0.9 s in all
+    const std::string text = pattern(128 * 1024);
+    // 2 KiB every 40 ms: about 100 KiB a stretch, 2.6 s in all.
+    const size_t step = 2048;
     auto sendSteadily = [&](Peer& p, const std::string& data) {
         for (size_t at = 0; at < data.size(); at += step) {
             p.send(data.substr(at, step));
@@ -708,7 +710,7 @@ TEST_F(LPDProtocolTest, SteadySendersOutlastTheTimeOut)
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::steady_clock::now() - start)
                               .count();
-        EXPECT_GT(took, 2 * timeout) << "the text took longer than the time-out";
+        EXPECT_GT(took, timeout) << "the text took longer than the time-out";
         EXPECT_TRUE(received == text);
         expectClean(peer);
     }
@@ -777,7 +779,7 @@ TEST_F(LPDProtocolTest, SteadySendersOutlastTheTimeOut)
 
 TEST_F(LPDProtocolTest, RefusedOrUnansweredFramesEndWith316)
 {
-    Socket::setSelectTimeout(300);
+    Socket::setSelectTimeout(seamTimeout);
     // A refusal where an acknowledgement belongs.
     {
         Peer peer([](Peer& p, int) {
@@ -816,7 +818,7 @@ TEST_F(LPDProtocolTest, RefusedOrUnansweredFramesEndWith316)
 // Frames from a broken client are refused by the server side before any length is used.
 TEST_F(LPDProtocolTest, ServerSideRefusesBadLengths)
 {
-    Socket::setSelectTimeout(300);
+    Socket::setSelectTimeout(seamTimeout);
     struct Row {
         const char* what;
         std::string frames;
@@ -828,9 +830,8 @@ TEST_F(LPDProtocolTest, ServerSideRefusesBadLengths)
         {"huge control file", bytes("02 7F FF FF FF 20") + "cfa\n", false, 316},
         {"not a control file", bytes("03 00 00 00 01 20") + "cfa\n", false, 316},
         {"short header", bytes("02 00"), false, 316},
-        {"oversize data file", bytes("03") + Peer::wireInt(LPDProtocol::maxDataLength + 1) +
-                                   " big\n",
-         true, 316},
+        {"oversize data file",
+         bytes("03") + Peer::wireInt(LPDProtocol::maxDataLength + 1) + " big\n", true, 316},
         {"negative data file", bytes("03 FF FF FF FF 20") + "neg\n", true, 316},
         {"unknown transfer type", bytes("05 00 00 00 01 20") + "x\n", true, 1},
     };

@@ -23,6 +23,7 @@
 #include "LpdTestPeer.h"
 #include "PrintHost.h"
 #include "ProgramRun.h"
+#include "SeamTimeout.h"
 #include "SimulatorProcess.h"
 #include "Socket.h"
 #include "Str.h"
@@ -533,7 +534,7 @@ bool askForStandardInput(LpdTestPeer& p)
 TEST(XnClientStdin, ARefusedOrUnansweredBlockFailsTheUpload)
 {
     PeerWorkspace scratch;
-    Socket::setSelectTimeout(300);
+    Socket::setSelectTimeout(seamTimeout);
     const std::string content = patternBytes(20 * 4096 + 10);
     for (const char* answer : {"00 00 01", ""}) {
         std::string rest;
@@ -702,7 +703,7 @@ TEST_F(XnClientTest, AnUploadStoppedByTheCallbackEndsTheRequestWith348)
 TEST_F(XnClientTest, ProtocolFaultsOfTheServerFailTheMessage)
 {
     // Every failure says what went wrong and with which server.
-    Socket::setSelectTimeout(300);
+    Socket::setSelectTimeout(seamTimeout);
     const std::string server = "127.0.0.1:" + sim.portText();
     struct Case {
         const char* script;
@@ -755,7 +756,7 @@ TEST_F(XnClientTest, ARefusedRequestFailsWith452)
 
 TEST_F(XnClientTest, ASilentServerEndsTheWaitWithinTheTimeOut)
 {
-    const long timeout = 300;
+    const long timeout = seamTimeout;
     Socket::setSelectTimeout(timeout);
     sim.setScript("rule any\nstall\n");
     auto client = request();
@@ -770,8 +771,9 @@ TEST_F(XnClientTest, ASilentServerEndsTheWaitWithinTheTimeOut)
 }
 
 // The peer takes the request and sends one output message of `text`: its first `fast` bytes at
-// once, then `step` bytes every 50 ms until the text is out or the test releases it; a text the
-// client took whole is followed by the end.
+// once, then `step` bytes every 50 ms (far less than the time-out, so that a peer's late turn
+// does not make it silence) until the text is out or the test releases it; a text the client
+// took whole is followed by the end.
 void sendInSteps(LpdTestPeer& p, const std::string& text, size_t fast, size_t step)
 {
     if (!p.receiveRequest())
@@ -797,14 +799,14 @@ void sendInSteps(LpdTestPeer& p, const std::string& text, size_t fast, size_t st
 TEST(XnClientTimeOut, SteadyTextsArriveAndDrippedOnesEnd)
 {
     PeerWorkspace scratch;
-    const long timeout = 300;
+    const long timeout = seamTimeout;
     Socket::setSelectTimeout(timeout);
-    const std::string text(40 * 1024, 't');
+    const std::string text(100 * 1024, 't');
     for (bool drip : {false, true}) {
         SCOPED_TRACE(drip ? "dripped" : "steady");
-        // 2 KiB every 50 ms (0.5 s in all), or 100 bytes every 50 ms.
+        // 2 KiB every 50 ms (2.5 s in all), or 10 bytes every 50 ms.
         LpdTestPeer peer(
-            [&](LpdTestPeer& p, int) { sendInSteps(p, text, 0, drip ? 100 : 2048); });
+            [&](LpdTestPeer& p, int) { sendInSteps(p, text, 0, drip ? 10 : 2048); });
         PeerRequest request(peer);
         Str out, error;
         const auto start = std::chrono::steady_clock::now();
@@ -820,7 +822,7 @@ TEST(XnClientTimeOut, SteadyTextsArriveAndDrippedOnesEnd)
                 std::regex("The server 127\\.0\\.0\\.1:" + std::to_string(peer.port()) +
                            " answered too slowly: [1-9][0-9]* bytes arrived in [0-9]+(\\.[0-9])? "
                            "seconds?, "
-                           "less than 1 KiB in each 0\\.3 seconds\\.")))
+                           "less than 1 KiB in each 2 seconds\\.")))
                 << error.ptr();
             EXPECT_LT(took, 3 * timeout);
             peer.release();
@@ -838,14 +840,14 @@ TEST(XnClientTimeOut, SteadyTextsArriveAndDrippedOnesEnd)
 
 // A text that starts fast and then drips is no steadier than one dripped from its start: the
 // first stretch of the time-out brings plenty, the next too little, and the text ends there as
-// too slow, long before the whole of it (18 s of drip) could have come.
+// too slow, long before the whole of it (minutes of drip) could have come.
 TEST(XnClientTimeOut, ATextThatStartsFastAndThenDripsEnds)
 {
     PeerWorkspace scratch;
-    Socket::setSelectTimeout(300);
+    Socket::setSelectTimeout(seamTimeout);
     const std::string text(40 * 1024, 't');
     const size_t fast = 4096;
-    LpdTestPeer peer([&](LpdTestPeer& p, int) { sendInSteps(p, text, fast, 100); });
+    LpdTestPeer peer([&](LpdTestPeer& p, int) { sendInSteps(p, text, fast, 10); });
     PeerRequest request(peer);
     Str out, error;
     EXPECT_EQ(request.client.getResponse(out, error), 1);

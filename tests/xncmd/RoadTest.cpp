@@ -5,6 +5,7 @@
 // the simulator (whose log is the same folder's here) meet a failure on the way.
 #include <gtest/gtest.h>
 
+#include "PrivateNetwork.h"
 #include "ProgramRun.h"
 #include "TempWorkspace.h"
 
@@ -14,6 +15,10 @@
 
 TEST(Road, CommandLineAndPortRoads)
 {
+    // The port road checks the machine's own mail port: what another program listens on there
+    // is not the road's.
+    std::string why;
+    ASSERT_TRUE(enterPrivateNetwork(why)) << "a private network namespace is needed: " << why;
     TempWorkspace state;
     ProgramRun demo;
     demo.path = "/bin/bash";
