@@ -671,7 +671,7 @@ int childFindQuery(int port, int calls)
         Str message;
         jobs = documents = 0;
         const auto start = Clock::now();
-        // Each call after the first reads the next page and drops the page before.
+        // Each call after the first reads the next page; a page's jobs are the caller's to free.
         for (int page = 1; page == 1 || context; page = 2) {
             if (const int rc =
                     printer.queryJobsAndDocuments(list, page, total, pageSize, context, message)) {
@@ -683,10 +683,11 @@ int childFindQuery(int port, int calls)
                 XnJob* job = nullptr;
                 list.getNthElem(i, job);
                 documents += job->getNumDocuments();
+                delete job;
             }
+            list.clean();
         }
         const double elapsed = seconds(start);
-        list.clean();
         if (first < 0)
             first = elapsed;
         best = std::min(best, elapsed);
