@@ -82,7 +82,7 @@ bool endedInTheLoader(const Outcome& o)
 // signal or says "?".
 TEST(OutOfMemory, EveryLimitEndsInTheWorkOrTheWordsForIt)
 {
-#ifdef XN_SANITIZED
+#if defined(XN_SANITIZED) || defined(XN_THREAD_SANITIZED)
     GTEST_SKIP() << "the sanitizers reserve far more address space than any limit leaves";
 #endif
     SimulatorProcess sim;
