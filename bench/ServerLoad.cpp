@@ -1067,7 +1067,7 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
         listQuery = std::min(listQuery, l.seconds);
         listQueryGrowth = std::max(listQueryGrowth, l.growthKiB);
         listQueryJobs = l.jobs;
-        const Run ls = runProgram({XN_BINARY_DIR "/xnls", "-P", "p1"}, simulator.port, "");
+        const Run ls = runProgram({programs + "/xnls", "-P", "p1"}, simulator.port, "");
         ok = ok && ls.status == 0;
         xnls = std::min(xnls, ls.seconds);
         xnlsBytes = ls.outBytes;
@@ -1636,7 +1636,7 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
     if (!writeObjects(objects, 0) || !writeFile(big, fileMiB << 20) ||
         !writeFile(small, stdinMiB << 20))
         return failed("writing the payloads");
-    const std::string xnpr = XN_BINARY_DIR "/xnpr";
+    const std::string xnpr = programs + "/xnpr";
     std::string request;
     if (!xnprRequest(xnpr, objects, small, big, directory, request))
         return false;
