@@ -1511,7 +1511,7 @@ bool portRows(const std::string& big, long long fileMiB, const std::string& obje
     // The same floor with the copy into the spool folder made through memory, as WritePort is
     // handed the bytes: what is left above it is the road's own.
     std::snprintf(work, sizeof work, "port LV1: of a %lld MiB file, through memory", fileMiB);
-    std::snprintf(baseline, sizeof baseline, "64 KiB reads+send %s",
+    std::snprintf(baseline, sizeof baseline, "spool by 64 KiB reads+send %s",
                   secs(median(throughMemory)).c_str());
     row(work, figure, baseline, roadTime / median(throughMemory));
     // The floor of a copy through this program's blocks to a thread of its own, for this
