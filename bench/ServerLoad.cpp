@@ -10,9 +10,9 @@
 //     reply's bytes;
 //   - xnpr of a large file against sending the same file with xnpr's own request to the same
 //     simulator by the kernel (sendfile, in the client library's 50,000-byte blocks or in one
-//     call, the better of the two; a recording
-//     simulator must show the same request and the same length of file from both, or xnbench
-//     fails), with the peak memory of xnpr and of the simulator;
+//     call, the better of the two; a recording simulator must show the same request and the
+//     same length of file from both, or xnbench fails), with the peak memory of xnpr and of
+//     the simulator;
 //   - xnpr -P p1 - reading the same bytes from standard input against xnpr of the file, with
 //     standard input redirected from the file and fed through a pipe (beside the pipe's own
 //     time, drained by dd);
@@ -57,9 +57,10 @@
 // --jobs or --held leaves those rows out.
 //
 // Defaults: --jobs 10000,100000 --held 2000,100000 --file-mib 1024 --stdin-mib 64 --rounds 3.
-// Every figure is the best of the rounds, but for the port road to the simulator. Exits non-zero when a transfer fails or a count does
-// not match; it asserts nothing about time. --help prints the usage on standard output; a
-// wrong argument prints it on standard error and exits with 2.
+// Every figure is the best of the rounds, but for the port road to the simulator. Exits
+// non-zero when a transfer fails or a count does not match; it asserts nothing about time.
+// --help prints the usage on standard output; a wrong argument prints it on standard error and
+// exits with 2.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
