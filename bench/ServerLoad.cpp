@@ -9,9 +9,10 @@
 //   - the simulator answering the job query and xnls against a plain loopback copy of the
 //     reply's bytes;
 //   - xnpr of a large file against sending the same file with xnpr's own request to the same
-//     simulator by the kernel (sendfile, the best of a few sizes of its sends; a recording
-//     simulator must show the same request and the same length of file from both, or xnbench
-//     fails), with the peak memory of xnpr and of the simulator;
+//     simulator by the kernel (sendfile, in the client library's 50,000-byte blocks or in one
+//     call, the better of the two; a recording simulator must show the same request and the
+//     same length of file from both, or xnbench fails), with the peak memory of xnpr and of
+//     the simulator;
 //   - xnpr -P p1 - reading the same bytes from standard input against xnpr of the file, with
 //     standard input redirected from the file and fed through a pipe (beside the pipe's own
 //     time, drained by dd);
@@ -28,9 +29,13 @@
 //     way), best call against best call and first against first;
 //   - printing a large file through a port of the port monitor (xnspool print --port) to the
 //     simulator, against the floor of spooling first: the file copied by the kernel into the
-//     spool folder, then sent by the kernel (sendfile, the best of a few sizes of its sends)
-//     to the same simulator as a job of p1, the copy removed; beside it, for this release
-//     only, the old floor of a copy in 1 MiB blocks sent to a thread of xnbench;
+//     spool folder, then sent by the kernel (sendfile, in 50,000-byte blocks or in one call,
+//     the better of the two) to the same simulator with the road's own request, the copy
+//     removed (a recording simulator must show the same request and the same length of file
+//     from both, or xnbench fails); beside it the same floor with the copy made through
+//     memory in the 64 KiB pieces xnspool hands to WritePort, and for this release only the
+//     old floor of a copy in 1 MiB blocks sent to a thread of xnbench. The road and its floors
+//     alternate, 2 rounds + 1 times, and these rows compare medians;
 //   - the same port road to LPRng's lpd (started in a mount namespace of its own; needs root),
 //     against copying the file into the spool folder and sending the copy with LPRng's lpr to
 //     the same daemon.
@@ -52,9 +57,10 @@
 // --jobs or --held leaves those rows out.
 //
 // Defaults: --jobs 10000,100000 --held 2000,100000 --file-mib 1024 --stdin-mib 64 --rounds 3.
-// Every figure is the best of the rounds. Exits non-zero when a transfer fails or a count does
-// not match; it asserts nothing about time. --help prints the usage on standard output; a
-// wrong argument prints it on standard error and exits with 2.
+// Every figure is the best of the rounds, but for the port road to the simulator. Exits
+// non-zero when a transfer fails or a count does not match; it asserts nothing about time.
+// --help prints the usage on standard output; a wrong argument prints it on standard error and
+// exits with 2.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -956,6 +962,14 @@ std::vector<Received> received(const std::string& records)
     return all;
 }
 
+// A simulator that records what it receives into the folder `records`, emptied first.
+bool startRecording(Simulator& simulator, const std::string& objects, const std::string& records)
+{
+    std::filesystem::remove_all(records);
+    std::filesystem::create_directories(records);
+    return simulator.start(objects, records) || failed("starting the recording simulator");
+}
+
 // Whether two ways of asking for a printer's jobs send the same request: each runs once (true
 // when it found the one job there), one after the other, against a simulator that records the
 // requests it receives; the second's request must be among the first's. `mend` says what to do
@@ -965,11 +979,11 @@ bool sameRequest(const std::string& directory, const std::function<bool(int port
 {
     const std::string objects = directory + "/objects-request.txt";
     const std::string records = directory + "/records";
-    std::filesystem::remove_all(records);
-    std::filesystem::create_directories(records);
+    if (!writeObjects(objects, 1))
+        return failed("writing the simulator's objects");
     Simulator simulator;
-    if (!writeObjects(objects, 1) || !simulator.start(objects, records))
-        return failed("starting the recording simulator");
+    if (!startRecording(simulator, objects, records))
+        return false;
     const bool ran = first(simulator.port) && second(simulator.port);
     simulator.stop();
     if (!ran)
@@ -1055,7 +1069,7 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
         listQuery = std::min(listQuery, l.seconds);
         listQueryGrowth = std::max(listQueryGrowth, l.growthKiB);
         listQueryJobs = l.jobs;
-        const Run ls = runProgram({XN_BINARY_DIR "/xnls", "-P", "p1"}, simulator.port, "");
+        const Run ls = runProgram({programs + "/xnls", "-P", "p1"}, simulator.port, "");
         ok = ok && ls.status == 0;
         xnls = std::min(xnls, ls.seconds);
         xnlsBytes = ls.outBytes;
@@ -1166,13 +1180,13 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
     return true;
 }
 
-// Copies a file into the spool folder in large steps: the spooling that the port road does
-// first, at the speed of a plain copy.
-bool copyInto(const std::string& from, const std::string& to)
+// Copies a file into the spool folder through this program's memory, block bytes a read and a
+// write: the spooling that the port road does first, at the speed of a plain copy.
+bool copyInto(const std::string& from, const std::string& to, size_t block = 1 << 20)
 {
     const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    std::vector<char> buffer(1 << 20);
+    std::vector<char> buffer(block);
     bool ok = in >= 0 && out >= 0;
     ssize_t got;
     while (ok && (got = read(in, buffer.data(), buffer.size())) > 0)
@@ -1214,10 +1228,17 @@ bool kernelCopyInto(const std::string& from, const std::string& to)
     return ok;
 }
 
+// The sizes of the kernel's sends that a floor tries, the best of them counting: the blocks
+// the client library sends a file in, and the whole file in one call.
+std::vector<long long> floorPieces(long long size)
+{
+    return {50000, size};
+}
+
 // The size of the kernel's sends of a file of `size` bytes, as a row shows it.
 std::string pieceText(long long piece, long long size)
 {
-    return piece == size ? "1 call" : std::to_string(piece >> 10) + " KiB";
+    return piece == size ? "1 call" : std::to_string(piece) + " B";
 }
 
 // Sends a file to the simulator as the kernel can: the request (which names the file), and the
@@ -1240,16 +1261,16 @@ double kernelSend(const std::string& request, const std::string& file, long long
     return ok ? elapsed : -1;
 }
 
-// The port road's floor to the simulator: the file copied by the kernel into the spool folder,
-// the copy submitted to p1 in the fewest request lines that print it and sent by the kernel
-// (kernelSend); the copy removed. Seconds, or -1 when something failed.
-double kernelSpoolSend(const std::string& file, const std::string& copy, long long size,
-                       long long piece, int port)
+// The port road's floor to the simulator: the file copied into the spool folder (by the
+// kernel, or through this program's memory in `block`-byte reads and writes when block is not
+// 0), the copy submitted with `request` (which names it) and sent by the kernel (kernelSend);
+// the copy removed. Seconds, or -1 when something failed.
+double spoolSend(const std::string& request, const std::string& file, const std::string& copy,
+                 long long size, long long piece, size_t block, int port)
 {
     const auto start = Clock::now();
-    const bool ok = kernelCopyInto(file, copy) &&
-                    kernelSend("zC\x0a\nzx1.0.10175.1.3.1.43 = \"p1\"\nzO" + copy + "\n", copy,
-                               size, piece, port) > 0;
+    const bool ok = (block ? copyInto(file, copy, block) : kernelCopyInto(file, copy)) &&
+                    kernelSend(request, copy, size, piece, port) > 0;
     std::remove(copy.c_str());
     const double elapsed = seconds(start);
     return ok ? elapsed : -1;
@@ -1331,10 +1352,66 @@ Run lprRun(const std::string& conf, const std::string& queue, const std::string&
                       0, "");
 }
 
+// The pieces xnspool hands to WritePort, which the floor through memory copies in.
+const size_t SPOOLER_PIECE = 64 << 10;
+
+double median(std::vector<double> figures)
+{
+    if (figures.empty())
+        return -1;
+    std::sort(figures.begin(), figures.end());
+    const std::size_t half = figures.size() / 2;
+    return figures.size() % 2 ? figures[half] : (figures[half - 1] + figures[half]) / 2;
+}
+
+// The request the port road sends the simulator for `file`, as a recording simulator received
+// it, with its spool file's name replaced by `copy`: the request of the floor. False unless
+// the floor's send of it makes the simulator record the same request and the same length of
+// file as the road's print did.
+bool portRequest(const std::string& file, const std::string& copy, const std::string& objects,
+                 const std::string& directory, std::string& request)
+{
+    const std::string records = directory + "/records-port";
+    Simulator simulator;
+    if (!startRecording(simulator, objects, records))
+        return false;
+    const long long size = static_cast<long long>(std::filesystem::file_size(file));
+    PortSetup setup;
+    const bool printed =
+        setup.write(directory, "registry-record",
+                    PortSetup::portSection("LV1:", simulator.port, "p1", "Lumaset Manager")) &&
+        setup.print("LV1:", file).status == 0;
+    // The print's request is the one a file came for: the server's check before it has none.
+    std::vector<Received> road;
+    for (const Received& one : printed ? received(records) : std::vector<Received>())
+        if (one.uploaded >= 0)
+            road.push_back(one);
+    const std::string named = "\nzO" + setup.spool + "/";
+    const std::size_t at = road.size() == 1 ? road[0].request.find(named) : std::string::npos;
+    const std::size_t end =
+        at == std::string::npos ? at : road[0].request.find('\n', at + named.size());
+    bool same = end != std::string::npos && road[0].uploaded == size;
+    if (same) {
+        request = road[0].request;
+        request.replace(at, end - at, "\nzO" + copy);
+        const std::vector<Received> before = received(records);
+        same = spoolSend(request, file, copy, size, size, 0, simulator.port) > 0;
+        const std::vector<Received> after = received(records);
+        same = same && after.size() == before.size() + 1 && after.back().request == request &&
+               after.back().uploaded == size;
+    }
+    simulator.stop();
+    std::filesystem::remove_all(records);
+    if (!same)
+        std::fprintf(stderr, "xnbench: the port road's request cannot be sent alike by its "
+                             "floor, or the two sent different bytes\n");
+    return same;
+}
+
 // The port road of a large file to the simulator and to LPRng's lpd, beside the floor that
 // spooling first sets.
-bool portRows(const std::string& big, long long fileMiB, int simulatorPort, size_t block,
-              int rounds, const std::string& directory)
+bool portRows(const std::string& big, long long fileMiB, const std::string& objects,
+              int simulatorPort, size_t block, int rounds, const std::string& directory)
 {
     const long long size = fileMiB << 20;
     LprngDaemon lpd({"bench"});
@@ -1346,45 +1423,55 @@ bool portRows(const std::string& big, long long fileMiB, int simulatorPort, size
     if (!setup.write(directory, simulatorPort, haveLpd ? lpd.port() : 515))
         return failed("writing the port settings");
     const std::string copy = setup.spool + "/floor.bin";
+    std::string request;
+    if (!portRequest(big, copy, objects, directory, request))
+        return false;
     // lpr reads its settings from /etc/lprng only: a folder of ours is bound there for it.
     const std::string conf = directory + "/lprconf";
     std::system(("mkdir -p '" + conf + "'").c_str());
     if (!writeText(conf + "/lpd.conf", "printcap_path=/etc/lprng/printcap\n") ||
         !writeText(conf + "/printcap", ""))
         return failed("writing lpr's settings");
-    double road = 1e30, floor = 1e30, kernelFloor = 1e30, lpdRoad = 1e30, lpr = 1e30,
-           lprFloor = 1e30;
-    long long kernelPiece = 0;
+    const std::vector<long long> pieces = floorPieces(size);
+    std::vector<double> road, throughMemory, oldFloor;
+    std::vector<std::vector<double>> kernel(pieces.size());
     long roadPeak = 0, lpdPeak = 0;
     bool ok = true;
     // Each step starts with the page cache clean: the write-back of the step before would
     // otherwise slow the next one down.
-    for (int round = 0; round < rounds && ok; ++round) {
+    const auto print = [&] {
         sync();
         const Run printed = setup.print("LV1:", big);
-        ok = printed.status == 0 || failed("xnspool print to the simulator");
-        road = std::min(road, printed.seconds);
+        road.push_back(printed.seconds);
         roadPeak = std::max(roadPeak, printed.peakKiB);
-        sync();
-        auto start = Clock::now();
-        const bool copied = copyInto(big, copy);
-        const double sent = copied ? plainCopy(copy, size, block) : -1;
-        std::remove(copy.c_str());
-        ok = ok && (sent > 0 || failed("the spool-then-send floor"));
-        floor = std::min(floor, seconds(start));
-        // Which size of the kernel's sends is fastest depends on the machine: the floor is the
-        // best of a few.
-        for (long long piece : {48LL << 10, 256LL << 10, size}) {
+        return printed.status == 0 || failed("xnspool print to the simulator");
+    };
+    const auto floors = [&] {
+        bool sent = true;
+        for (std::size_t i = 0; i < pieces.size() && sent; ++i) {
             sync();
-            const double kernel = ok ? kernelSpoolSend(big, copy, size, piece, simulatorPort) : -1;
-            ok = ok && (kernel > 0 || failed("the kernel's spool-then-send floor"));
-            if (ok && kernel < kernelFloor) {
-                kernelFloor = kernel;
-                kernelPiece = piece;
-            }
+            kernel[i].push_back(spoolSend(request, big, copy, size, pieces[i], 0, simulatorPort));
+            sent = kernel[i].back() > 0 || failed("the kernel's spool-then-send floor");
         }
-        if (!ok || !haveLpd)
-            continue;
+        sync();
+        throughMemory.push_back(
+            sent ? spoolSend(request, big, copy, size, 50000, SPOOLER_PIECE, simulatorPort) : -1);
+        sent = sent && (throughMemory.back() > 0 || failed("the floor through memory"));
+        sync();
+        const auto start = Clock::now();
+        const bool copied = sent && copyInto(big, copy);
+        const double plain = copied ? plainCopy(copy, size, block) : -1;
+        std::remove(copy.c_str());
+        oldFloor.push_back(seconds(start));
+        return sent && (plain > 0 || failed("the spool-then-send floor"));
+    };
+    // The road and its floors alternate, each first in every other round, so that a machine
+    // busy for a while slows both alike; the rows compare their medians.
+    const int alternations = 2 * rounds + 1;
+    for (int round = 0; round < alternations && ok; ++round)
+        ok = round % 2 == 0 ? print() && floors() : floors() && print();
+    double lpdRoad = 1e30, lpr = 1e30, lprFloor = 1e30;
+    for (int round = 0; round < rounds && ok && haveLpd; ++round) {
         sync();
         const Run delivered = setup.print("LP1:", big);
         ok = (delivered.status == 0 || failed("xnspool print to lpd")) &&
@@ -1398,7 +1485,7 @@ bool portRows(const std::string& big, long long fileMiB, int simulatorPort, size
              (awaitOutput(lpd.output("bench"), size) || failed("lpd's output of lpr"));
         lpr = std::min(lpr, plain.seconds);
         sync();
-        start = Clock::now();
+        const auto start = Clock::now();
         ok = ok && (copyInto(big, copy) || failed("copying into the spool folder"));
         const Run spooled = lprRun(conf, queue, copy);
         std::remove(copy.c_str());
@@ -1409,18 +1496,30 @@ bool portRows(const std::string& big, long long fileMiB, int simulatorPort, size
     lpd.stop();
     if (!ok)
         return false;
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < pieces.size(); ++i)
+        if (median(kernel[i]) < median(kernel[best]))
+            best = i;
+    const double roadTime = median(road), kernelFloor = median(kernel[best]);
     char work[96], figure[96], baseline[96];
-    std::snprintf(work, sizeof work, "port LV1: of a %lld MiB file", fileMiB);
-    std::snprintf(figure, sizeof figure, "xnspool %s, peak %s", secs(road).c_str(),
+    std::snprintf(work, sizeof work, "port LV1: of a %lld MiB file, medians of %d", fileMiB,
+                  alternations);
+    std::snprintf(figure, sizeof figure, "xnspool %s, peak %s", secs(roadTime).c_str(),
                   mebibytes(roadPeak).c_str());
-    const std::string piece = pieceText(kernelPiece, size);
+    const std::string piece = pieceText(pieces[best], size);
     std::snprintf(baseline, sizeof baseline, "kernel spool+send %s (%s)", secs(kernelFloor).c_str(),
                   piece.c_str());
-    row(work, figure, baseline, road / kernelFloor);
+    row(work, figure, baseline, roadTime / kernelFloor);
+    // The same floor with the copy into the spool folder made through memory, as WritePort is
+    // handed the bytes: what is left above it is the road's own.
+    std::snprintf(work, sizeof work, "port LV1: of a %lld MiB file, through memory", fileMiB);
+    std::snprintf(baseline, sizeof baseline, "spool by 64 KiB reads+send %s",
+                  secs(median(throughMemory)).c_str());
+    row(work, figure, baseline, roadTime / median(throughMemory));
     // The floor of a copy through this program's blocks to a thread of its own, for this
     // release only: the next drops it.
     std::snprintf(work, sizeof work, "port LV1: of a %lld MiB file, old floor", fileMiB);
-    row(work, figure, "spool, send " + secs(floor), road / floor);
+    row(work, figure, "spool, send " + secs(median(oldFloor)), roadTime / median(oldFloor));
     if (haveLpd) {
         std::snprintf(work, sizeof work, "port LP1: to lpd, %lld MiB", fileMiB);
         std::snprintf(figure, sizeof figure, "xnspool %s, peak %s", secs(lpdRoad).c_str(),
@@ -1508,11 +1607,9 @@ bool xnprRequest(const std::string& xnpr, const std::string& objects, const std:
                  const std::string& file, const std::string& directory, std::string& request)
 {
     const std::string records = directory + "/records-xnpr";
-    std::filesystem::remove_all(records);
-    std::filesystem::create_directories(records);
     Simulator simulator;
-    if (!simulator.start(objects, records))
-        return failed("starting the recording simulator");
+    if (!startRecording(simulator, objects, records))
+        return false;
     const long long size = static_cast<long long>(std::filesystem::file_size(sample));
     const bool printed = runProgram({xnpr, "-P", "p1", sample}, simulator.port, "").status == 0;
     const std::vector<Received> xnprs = received(records);
@@ -1541,7 +1638,7 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
     if (!writeObjects(objects, 0) || !writeFile(big, fileMiB << 20) ||
         !writeFile(small, stdinMiB << 20))
         return failed("writing the payloads");
-    const std::string xnpr = XN_BINARY_DIR "/xnpr";
+    const std::string xnpr = programs + "/xnpr";
     std::string request;
     if (!xnprRequest(xnpr, objects, small, big, directory, request))
         return false;
@@ -1561,7 +1658,7 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
     // meet the machine in the same state.
     for (int round = 0; round < rounds && ok; ++round) {
         // Which size of the kernel's sends is fastest depends on the machine: the best of a few.
-        for (long long piece : {48LL << 10, 256LL << 10, fileMiB << 20}) {
+        for (long long piece : floorPieces(fileMiB << 20)) {
             const double t = kernelSend(request, big, fileMiB << 20, piece, simulator.port);
             ok = ok && (t > 0 || failed("the kernel's send of the file"));
             if (ok && t < kernel) {
@@ -1590,7 +1687,7 @@ bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::str
         }
     }
     const long simulatorPeak = simulator.peakKiB();
-    ok = ok && portRows(big, fileMiB, simulator.port, block, rounds, directory) &&
+    ok = ok && portRows(big, fileMiB, objects, simulator.port, block, rounds, directory) &&
          registryRows(simulator.port, rounds, directory);
     simulator.stop();
     std::remove(big.c_str());
