@@ -3,6 +3,7 @@
 #include "ProcessStart.h"
 
 #include "FaultHooks.h"
+#include "KeyTree.h"
 #include "StoreFile.h"
 
 #include <sys/stat.h>
@@ -61,23 +62,10 @@ std::string storePath()
 // What the last read of the store on this thread found wrong with it.
 thread_local std::string storeProblem;
 
-// Names compare without regard to ASCII letter case, whatever the process locale, so that
-// the readers' indexes and the writers' searches agree.
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameText(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return lower(x) == lower(y); });
-}
-
 bool isBelow(const std::string& path, const std::string& parent)
 {
     return path.size() > parent.size() + 1 && path[parent.size()] == '\\' &&
-           sameText(path.substr(0, parent.size()), parent);
+           KeyTree::sameName(path.substr(0, parent.size()), parent);
 }
 
 // Joins a parent path and a sub-key text, dropping empty names ("a\\b\" is "a\b").
@@ -415,6 +403,12 @@ size_t parseStore(std::string_view content, OnKey key, OnValue value, size_t& li
     bool inKey = false;
     Value parsed;
     size_t index = 0;
+    // A byte-order mark, which some editors put first, is said as such rather than as a first
+    // line that does not parse.
+    if (content.starts_with("\xEF\xBB\xBF")) {
+        *why = "it begins with a UTF-8 byte-order mark (bytes EF BB BF)";
+        return 1;
+    }
     for (size_t start = 0; start < content.size(); ++index) {
         const size_t lineBreak = content.find('\n', start);
         const size_t end = lineBreak == std::string::npos ? content.size() : lineBreak;
@@ -453,6 +447,12 @@ size_t parseStore(std::string_view content, OnKey key, OnValue value, size_t& li
                 wrong = "the value's name is not followed by =";
             else if (!parseValue(line.substr(pos + 1), parsed))
                 wrong = "the value is none of \"TEXT\", dword:HHHHHHHH or hex:HH,HH...";
+            // A NUL would end the name or the text as a caller reads it: neither could be kept
+            // whole.
+            else if (parsed.name.find('\0') != std::string::npos)
+                wrong = "its value name holds a NUL byte";
+            else if (parsed.type == REG_SZ && parsed.data.find('\0') != std::string::npos)
+                wrong = "its text value holds a NUL byte";
             parsed.line = index;
             if (!wrong)
                 value(parsed);
@@ -563,7 +563,7 @@ bool keyExists(const Store& store, const std::string& path)
     if (path.find('\\') == std::string::npos)
         return true; // a hive always exists
     for (const Section& section : store) {
-        if (sameText(section.path, path) || isBelow(section.path, path))
+        if (KeyTree::sameName(section.path, path) || isBelow(section.path, path))
             return true;
     }
     return false;
@@ -573,7 +573,7 @@ bool keyExists(const Store& store, const std::string& path)
 const Section* findSection(const Store& store, const std::string& path)
 {
     for (const Section& section : store) {
-        if (sameText(section.path, path))
+        if (KeyTree::sameName(section.path, path))
             return &section;
     }
     return nullptr;
@@ -584,272 +584,17 @@ const Value* findValue(const Section* section, const char* name)
     if (!section)
         return nullptr;
     for (const Value& value : section->values) {
-        if (sameText(value.name, name ? name : ""))
+        if (KeyTree::sameName(value.name, name ? name : ""))
             return &value;
     }
     return nullptr;
 }
 
-// A parsed store as readers use it, in a small multiple of the store's own size: every key
-// path and every value's name and data once, in one text; the keys (each section and every
-// key above it) and the values as spans of it; and open-addressed tables of their numbers by
-// folded key path and by key and folded value name. Finding a key, a value or the sub-keys of
-// a key walks nothing, so enumerating n keys costs O(n) in all.
-class Snapshot
-{
-public:
-    static constexpr uint32_t None = ~0u;
-
+// A parsed store as readers use it, with the result of reading it.
+struct Snapshot {
     LONG rc = ERROR_SUCCESS;
     std::string problem;
-
-    // Adds a key's section (its path joined): the key and every key above it, each once with
-    // the spelling first met; of a key named by several sections the first holds the values.
-    void addSection(const std::string& path)
-    {
-        // Sections of sub-keys of one key mostly follow each other: the keys above a path that
-        // the last section's path shares, byte for byte, are known without a search.
-        const size_t same = static_cast<size_t>(
-            std::mismatch(path.begin(), path.end(), lastPath.begin(), lastPath.end()).first -
-            path.begin());
-        size_t kept = 0;
-        while (kept < lastKeys.size() &&
-               (lastKeys[kept].end < same ||
-                (lastKeys[kept].end == same && (same == path.size() || path[same] == '\\'))))
-            ++kept;
-        lastKeys.resize(kept);
-        // The last key known ends at `resume`: the search goes on from there.
-        uint32_t hash = Seed, parent = None;
-        size_t resume = 0;
-        if (kept > 0) {
-            hash = lastKeys.back().hash;
-            parent = lastKeys.back().key;
-            resume = lastKeys.back().end;
-        }
-        Span stored{0, 0};
-        for (size_t i = resume; i <= path.size(); ++i) {
-            if ((i == path.size() || path[i] == '\\') && !(kept > 0 && i == resume)) {
-                uint32_t found = findKey(std::string_view(path).substr(0, i), hash);
-                if (found == None) {
-                    if (stored.size == 0)
-                        stored = keep(path);
-                    found = addKey(Span{stored.at, static_cast<uint32_t>(i)}, parent, hash);
-                }
-                parent = found;
-                lastKeys.push_back(Above{.end = i, .key = found, .hash = hash});
-            }
-            if (i < path.size())
-                hash = step(hash, path[i]);
-        }
-        lastPath = path;
-        current = keys[parent].named ? None : parent;
-        keys[parent].named = true;
-    }
-
-    // Makes room for the names and texts of a store of `bytes`, which never take more.
-    void reserve(size_t bytes) { text.reserve(bytes); }
-
-    // Adds a value of the section added last; of a name repeated in it the first counts.
-    void addValue(const Value& value)
-    {
-        if (current == None)
-            return;
-        const uint32_t hash = valueHash(current, value.name);
-        if (findValue(current, value.name, hash) != None)
-            return;
-        values.push_back(Entry{.name = keep(value.name),
-                               .data = keep(value.data),
-                               .type = value.type,
-                               .key = current,
-                               .hash = hash});
-        insert(valueTable, static_cast<uint32_t>(values.size() - 1), values.size(),
-               [&](uint32_t v) { return values[v].hash; });
-    }
-
-    // Lays out each key's sub-keys in the order first met, and gives back what was grown for
-    // adding.
-    void finish()
-    {
-        std::vector<uint32_t> filled(keys.size(), 0);
-        uint32_t at = 0;
-        for (Key& key : keys) {
-            key.firstChild = at;
-            at += key.childCount;
-        }
-        children.resize(at);
-        for (uint32_t k = 0; k < keys.size(); ++k) {
-            const uint32_t parent = keys[k].parent;
-            if (parent != None)
-                children[keys[parent].firstChild + filled[parent]++] = k;
-        }
-        text.shrink_to_fit();
-        keys.shrink_to_fit();
-        values.shrink_to_fit();
-    }
-
-    // The key of a path, or None.
-    uint32_t findKey(std::string_view path) const { return findKey(path, pathHash(path)); }
-
-    // The value of a key by name, or nullptr.
-    bool findValue(uint32_t key, std::string_view name, DWORD& type, std::string_view& data) const
-    {
-        const uint32_t v = findValue(key, name, valueHash(key, name));
-        if (v == None)
-            return false;
-        type = values[v].type;
-        data = view(values[v].data);
-        return true;
-    }
-
-    uint32_t childCount(uint32_t key) const { return keys[key].childCount; }
-
-    // The name of the key's sub-key at index (below childCount).
-    std::string_view childName(uint32_t key, uint32_t index) const
-    {
-        const Span path = keys[children[keys[key].firstChild + index]].path;
-        const uint32_t skip = keys[key].path.size + 1;
-        return view(Span{path.at + skip, path.size - skip});
-    }
-
-private:
-    // Bytes of the text.
-    struct Span {
-        uint32_t at;
-        uint32_t size;
-    };
-    struct Key {
-        Span path;
-        uint32_t parent;
-        uint32_t hash;
-        uint32_t firstChild = 0;
-        uint32_t childCount = 0;
-        bool named = false; // a section of its own was met
-    };
-    struct Entry {
-        Span name;
-        Span data;
-        DWORD type;
-        uint32_t key;
-        uint32_t hash;
-    };
-
-    static constexpr uint32_t Seed = 2166136261u;
-    static uint32_t step(uint32_t hash, char c)
-    {
-        return (hash ^ static_cast<unsigned char>(lower(c))) * 16777619u;
-    }
-    // The bits of a hash mixed into its low ones, which pick the slot: names that differ only
-    // in their last characters would otherwise crowd into neighbouring slots.
-    static uint32_t spread(uint32_t hash)
-    {
-        hash ^= hash >> 16;
-        hash *= 0x85ebca6bu;
-        hash ^= hash >> 13;
-        hash *= 0xc2b2ae35u;
-        return hash ^ (hash >> 16);
-    }
-    static uint32_t pathHash(std::string_view path)
-    {
-        uint32_t hash = Seed;
-        for (char c : path)
-            hash = step(hash, c);
-        return hash;
-    }
-    static uint32_t valueHash(uint32_t key, std::string_view name)
-    {
-        return pathHash(name) ^ (key * 2654435761u);
-    }
-
-    std::string_view view(Span span) const
-    {
-        return std::string_view(text).substr(span.at, span.size);
-    }
-
-    Span keep(std::string_view bytes)
-    {
-        const Span span{static_cast<uint32_t>(text.size()), static_cast<uint32_t>(bytes.size())};
-        text.append(bytes);
-        return span;
-    }
-
-    // Probes an open-addressed table of numbers (None where free) from the slot of hash; the
-    // first number `is` takes, or None at a free slot.
-    template <class Is>
-    static uint32_t probe(const std::vector<uint32_t>& table, uint32_t hash, Is is)
-    {
-        if (table.empty())
-            return None;
-        const size_t mask = table.size() - 1;
-        for (size_t slot = spread(hash) & mask;; slot = (slot + 1) & mask) {
-            if (table[slot] == None || is(table[slot]))
-                return table[slot];
-        }
-    }
-
-    // Puts a number into a table that then holds `count`, doubling it to stay at most half full.
-    template <class HashOf>
-    static void insert(std::vector<uint32_t>& table, uint32_t number, size_t count, HashOf hashOf)
-    {
-        if (count * 2 > table.size()) {
-            std::vector<uint32_t> old(std::max<size_t>(16, table.size() * 2), None);
-            old.swap(table);
-            for (uint32_t n : old) {
-                if (n != None)
-                    place(table, n, hashOf(n));
-            }
-        }
-        place(table, number, hashOf(number));
-    }
-    static void place(std::vector<uint32_t>& table, uint32_t number, uint32_t hash)
-    {
-        const size_t mask = table.size() - 1;
-        size_t slot = spread(hash) & mask;
-        while (table[slot] != None)
-            slot = (slot + 1) & mask;
-        table[slot] = number;
-    }
-
-    uint32_t findKey(std::string_view path, uint32_t hash) const
-    {
-        return probe(keyTable, hash, [&](uint32_t k) {
-            return keys[k].hash == hash && keys[k].path.size == path.size() &&
-                   sameText(view(keys[k].path), path);
-        });
-    }
-
-    uint32_t findValue(uint32_t key, std::string_view name, uint32_t hash) const
-    {
-        return probe(valueTable, hash, [&](uint32_t v) {
-            return values[v].hash == hash && values[v].key == key &&
-                   values[v].name.size == name.size() && sameText(view(values[v].name), name);
-        });
-    }
-
-    uint32_t addKey(Span path, uint32_t parent, uint32_t hash)
-    {
-        keys.push_back(Key{.path = path, .parent = parent, .hash = hash});
-        if (parent != None)
-            ++keys[parent].childCount;
-        const uint32_t k = static_cast<uint32_t>(keys.size() - 1);
-        insert(keyTable, k, keys.size(), [&](uint32_t n) { return keys[n].hash; });
-        return k;
-    }
-
-    std::string text;
-    std::vector<Key> keys;
-    std::vector<uint32_t> children; // each key's sub-keys from its firstChild on
-    std::vector<Entry> values;
-    std::vector<uint32_t> keyTable;
-    std::vector<uint32_t> valueTable;
-    uint32_t current = None; // the key whose values are being added, None for a repeated one
-    // The last section's path and its keys, each with the end of its path there and its hash.
-    struct Above {
-        size_t end;
-        uint32_t key;
-        uint32_t hash;
-    };
-    std::string lastPath;
-    std::vector<Above> lastKeys;
+    KeyTree keys;
 };
 
 // Reads the store and indexes it for readers. With `identity`, as readStore.
@@ -866,18 +611,19 @@ std::shared_ptr<const Snapshot> readSnapshot(const std::string& path,
         snapshot->rc = readStore(path, content, seen, identity, false);
         size_t lines = 0;
         if (!snapshot->rc) {
-            snapshot->reserve(content.size());
+            KeyTree& keys = snapshot->keys;
+            keys.reserve(content.size());
             bad = parseStore(
-                content,
-                [&](const std::string& name, size_t, size_t) { snapshot->addSection(name); },
-                [&](const Value& value) { snapshot->addValue(value); }, lines, nullptr, &why);
+                content, [&](const std::string& name, size_t, size_t) { keys.addSection(name); },
+                [&](const Value& value) { keys.addValue(value.name, value.type, value.data); },
+                lines, nullptr, &why);
         }
     }
     if (bad) {
         snapshot = std::make_shared<Snapshot>();
         snapshot->rc = malformedStore(path, seen, bad, why, false);
     }
-    snapshot->finish();
+    snapshot->keys.finish();
     snapshot->problem = storeProblem;
     return snapshot;
 }
@@ -949,7 +695,7 @@ std::shared_ptr<const Snapshot> currentStore(LONG& rc)
 
 bool keyExists(const Snapshot& snapshot, const std::string& path)
 {
-    return path.find('\\') == std::string::npos || snapshot.findKey(path) != Snapshot::None;
+    return path.find('\\') == std::string::npos || snapshot.keys.findKey(path) != KeyTree::None;
 }
 
 } // namespace
@@ -1017,10 +763,11 @@ LONG RegQueryValueEx(HKEY key, LPCSTR name, DWORD*, DWORD* type, BYTE* data, DWO
     const std::shared_ptr<const Snapshot> store = currentStore(rc);
     if (rc)
         return rc;
-    const uint32_t found = store->findKey(path);
+    const KeyTree& keys = store->keys;
+    const uint32_t found = keys.findKey(path);
     DWORD valueType = REG_NONE;
     std::string_view bytes;
-    if (found == Snapshot::None || !store->findValue(found, name ? name : "", valueType, bytes))
+    if (found == KeyTree::None || !keys.findValue(found, name ? name : "", valueType, bytes))
         return ERROR_FILE_NOT_FOUND;
     if (type)
         *type = valueType;
@@ -1115,7 +862,7 @@ LONG RegDeleteKey(HKEY key, LPCSTR subKey)
         }
         // Every section that names the key goes, so that no later one brings it back.
         for (const Section& section : store) {
-            if (sameText(section.path, path))
+            if (KeyTree::sameName(section.path, path))
                 text.eraseLines(section.first, section.end);
         }
         dirty = true;
@@ -1136,10 +883,11 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, DWORD*, LP
     const std::shared_ptr<const Snapshot> store = currentStore(rc);
     if (rc)
         return rc;
-    const uint32_t found = store->findKey(path);
-    if (found == Snapshot::None || index >= store->childCount(found))
+    const KeyTree& keys = store->keys;
+    const uint32_t found = keys.findKey(path);
+    if (found == KeyTree::None || index >= keys.childCount(found))
         return ERROR_NO_MORE_ITEMS;
-    const std::string_view child = store->childName(found, index);
+    const std::string_view child = keys.childName(found, index);
     if (*nameSize <= child.size())
         return ERROR_MORE_DATA;
     std::memcpy(name, child.data(), child.size());

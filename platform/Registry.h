@@ -12,7 +12,8 @@
 // that does not parse is reported (ERROR_BADDB and a line on standard error) and never rewritten.
 // Key paths and value names compare without regard to ASCII letter case, as on Windows. The
 // store must be a regular file of at most StoreFileLimit bytes, else it is reported as a store
-// that does not parse, as is a key line that a write could not keep whole (a NUL in the name);
+// that does not parse, as is a line that could not be kept whole (a NUL in a key's path, a
+// value's name or a text) and a store that begins with a UTF-8 byte-order mark;
 // a key path holding a line break is refused with ERROR_INVALID_PARAMETER, and a change that
 // would make the store larger than StoreFileLimit with ERROR_FILE_TOO_LARGE, the store kept as
 // it was. A store named through symbolic links is rewritten where they lead; the links stay.

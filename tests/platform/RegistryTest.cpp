@@ -388,21 +388,21 @@ TEST_F(RegistryTest, ManyKeysAreFoundThroughAnIndexOfAFewTimesTheStore)
     RegCloseKey(key);
 }
 
-// Two key paths and two value names of the same length whose hashes in a reader's index are the
-// same stay two keys and two values.
+// Two keys of one parent and two values of one key, named alike in length and in the hash that
+// finds them in a reader's index, stay two keys and two values.
 TEST_F(RegistryTest, KeysAndValuesWhoseHashesMeetStayApart)
 {
     ws.write("registry",
-             "[HKEY_LOCAL_MACHINE\\P\\kgrtiqmw]\n\"iwuexlpy\"=\"1\"\n\"rgilrfdm\"=\"2\"\n"
-             "[HKEY_LOCAL_MACHINE\\P\\ypbfgctc]\n\"iwuexlpy\"=\"3\"\n");
+             "[HKEY_LOCAL_MACHINE\\P\\iwuexlpy]\n\"iwuexlpy\"=\"1\"\n\"rgilrfdm\"=\"2\"\n"
+             "[HKEY_LOCAL_MACHINE\\P\\rgilrfdm]\n\"iwuexlpy\"=\"3\"\n");
     const struct {
         const char* key;
         const char* value;
         std::string text;
-    } rows[] = {{"P\\kgrtiqmw", "iwuexlpy", "1"},
-                {"P\\kgrtiqmw", "RGILRFDM", "2"},
-                {"P\\YPBFGCTC", "iwuexlpy", "3"},
-                {"P\\ypbfgctc", "rgilrfdm", "error 2"}};
+    } rows[] = {{"P\\iwuexlpy", "iwuexlpy", "1"},
+                {"P\\iwuexlpy", "RGILRFDM", "2"},
+                {"P\\RGILRFDM", "iwuexlpy", "3"},
+                {"P\\rgilrfdm", "rgilrfdm", "error 2"}};
     for (const auto& row : rows) {
         HKEY key = nullptr;
         ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, row.key, 0, KEY_READ, &key), ERROR_SUCCESS)
@@ -410,7 +410,7 @@ TEST_F(RegistryTest, KeysAndValuesWhoseHashesMeetStayApart)
         EXPECT_EQ(text(key, row.value), row.text) << row.key << " " << row.value;
         RegCloseKey(key);
     }
-    EXPECT_EQ(subKeys(), "kgrtiqmw,ypbfgctc");
+    EXPECT_EQ(subKeys(), "iwuexlpy,rgilrfdm");
 }
 
 // Of a key named twice and of a value named twice in a key, the first counts, whatever the
@@ -769,6 +769,20 @@ TEST_F(RegistryTest, MalformedStoreIsReportedAndKept)
         {std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE]\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Configura") +
              std::string(2, '\0') + "tion]\n\"A\"=\"1\"\n",
          "line 2 is malformed: its key name holds a NUL byte"},
+        // A value a NUL would cut as a caller reads it, written or escaped; binary data may hold
+        // one.
+        {std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"A\"=hex:00,01\n\"Host\"=\"ab") +
+             '\0' + "cd\"\n",
+         "line 3 is malformed: its text value holds a NUL byte"},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"Host\"=\"ab\\\\\\" + std::string(1, '\0') + "\"\n",
+         "line 2 is malformed: its text value holds a NUL byte"},
+        {std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"Ho") + '\0' + "st\"=dword:00000001\n",
+         "line 2 is malformed: its value name holds a NUL byte"},
+        // What an editor that marks its UTF-8 puts first; a NUL in a comment is kept as it is.
+        {"\xEF\xBB\xBF[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"Host\"=\"a\"\n",
+         "line 1 is malformed: it begins with a UTF-8 byte-order mark (bytes EF BB BF)"},
+        {std::string("; \xEF\xBB\xBF") + '\0' + "\n\xEF\xBB\xBF[HKEY_LOCAL_MACHINE\\SOFTWARE]\n",
+         "line 2 is malformed: it stands before the first key line [KEY] and is no comment"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.problem);
