@@ -41,9 +41,8 @@ uint32_t KeyTree::hashOf(uint32_t owner, std::string_view name)
 
 template <class Entry>
 uint32_t KeyTree::find(const std::vector<Entry>& entries, const HashIndex& index, uint32_t owner,
-                       std::string_view name) const
+                       std::string_view name, uint32_t hash) const
 {
-    const uint32_t hash = hashOf(owner, name);
     return index.find(hash, [&](uint32_t n) {
         const Entry& entry = entries[n];
         return entry.hash == hash && entry.owner == owner &&
@@ -52,9 +51,8 @@ uint32_t KeyTree::find(const std::vector<Entry>& entries, const HashIndex& index
 }
 
 template <class Entry>
-uint32_t KeyTree::add(std::vector<Entry>& entries, HashIndex& index, Entry entry)
+uint32_t KeyTree::add(std::vector<Entry>& entries, HashIndex& index, const Entry& entry)
 {
-    entry.hash = hashOf(entry.owner, text.view(entry.name));
     entries.push_back(entry);
     const uint32_t number = static_cast<uint32_t>(entries.size() - 1);
     index.add(number, [&](uint32_t n) { return entries[n].hash; });
@@ -63,29 +61,47 @@ uint32_t KeyTree::add(std::vector<Entry>& entries, HashIndex& index, Entry entry
 
 void KeyTree::addSection(std::string_view path)
 {
+    // Sections of one key's sub-keys mostly follow each other: a name that ends where this path
+    // and the last section's are still the same bytes, and ends there in both, is the same key.
+    const size_t same = static_cast<size_t>(
+        std::mismatch(path.begin(), path.end(), lastPath.begin(), lastPath.end()).first -
+        path.begin());
     uint32_t key = None;
+    size_t level = 0;
     eachName(path, [&](std::string_view name) {
-        uint32_t found = find(keys, keyIndex, key, name);
+        const size_t end = static_cast<size_t>(name.data() + name.size() - path.data());
+        if (end < same || (end == same && (end == lastPath.size() || lastPath[end] == '\\'))) {
+            key = lastKeys[level++];
+            return true;
+        }
+        const uint32_t hash = hashOf(key, name);
+        uint32_t found = find(keys, keyIndex, key, name, hash);
         if (found == None) {
-            found = add(keys, keyIndex, Key{.owner = key, .name = text.keep(name), .hash = 0});
+            found = add(keys, keyIndex, Key{.owner = key, .name = text.keep(name), .hash = hash});
             if (key != None)
                 ++keys[key].childCount;
         }
         key = found;
+        lastKeys.resize(level++);
+        lastKeys.push_back(key);
         return true;
     });
+    lastPath = path;
     current = keys[key].named ? None : key;
     keys[key].named = true;
 }
 
 void KeyTree::addValue(std::string_view name, DWORD type, std::string_view data)
 {
-    if (current == None || find(values, valueIndex, current, name) != None)
+    if (current == None)
+        return;
+    const uint32_t hash = hashOf(current, name);
+    if (find(values, valueIndex, current, name, hash) != None)
         return;
     add(values, valueIndex,
         Value{.owner = current,
               .name = text.keep(name),
-              .hash = 0,
+              .hash = hash,
               .data = text.keep(data),
               .type = type});
 }
@@ -113,7 +129,7 @@ uint32_t KeyTree::findKey(std::string_view path) const
 {
     uint32_t key = None;
     const bool found = eachName(path, [&](std::string_view name) {
-        key = find(keys, keyIndex, key, name);
+        key = find(keys, keyIndex, key, name, hashOf(key, name));
         return key != None;
     });
     return found ? key : None;
@@ -122,7 +138,7 @@ uint32_t KeyTree::findKey(std::string_view path) const
 bool KeyTree::findValue(uint32_t key, std::string_view name, DWORD& type,
                         std::string_view& data) const
 {
-    const uint32_t v = find(values, valueIndex, key, name);
+    const uint32_t v = find(values, valueIndex, key, name, hashOf(key, name));
     if (v == None)
         return false;
     type = values[v].type;

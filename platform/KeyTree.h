@@ -12,6 +12,7 @@
 #include "WinTypes.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -65,11 +66,12 @@ private:
     };
 
     static uint32_t hashOf(uint32_t owner, std::string_view name);
+    // The entry of an owner by name, or None; hash is hashOf(owner, name).
     template <class Entry>
     uint32_t find(const std::vector<Entry>& entries, const HashIndex& index, uint32_t owner,
-                  std::string_view name) const;
+                  std::string_view name, uint32_t hash) const;
     template <class Entry>
-    uint32_t add(std::vector<Entry>& entries, HashIndex& index, Entry entry);
+    uint32_t add(std::vector<Entry>& entries, HashIndex& index, const Entry& entry);
 
     TextPool text;
     std::vector<Key> keys;
@@ -78,4 +80,6 @@ private:
     HashIndex valueIndex;
     std::vector<uint32_t> children; // each key's sub-keys from its firstChild on
     uint32_t current = None;        // the key whose values are being added, None for a repeated one
+    std::string lastPath;           // the last section's path
+    std::vector<uint32_t> lastKeys; // the key of each of its names
 };

@@ -54,10 +54,11 @@ TEST(HashIndexTest, NumbersOfOneHashAreEachFound)
 
 // A table at most half full, whose slots the whole hash picks: a search for a number that is not
 // there asks about fewer than two numbers on average, also where hashes differ only in their high
-// bits or last bits.
+// bits or last bits. (So many numbers would fill three quarters of the slots of a table allowed
+// to be fuller.)
 TEST(HashIndexTest, ASearchAsksAboutAFewNumbers)
 {
-    const uint32_t count = 50000;
+    const uint32_t count = 49000;
     for (const uint32_t stride : {1u, 1u << 16, 2654435761u}) {
         SCOPED_TRACE(stride);
         Indexed indexed;

@@ -79,6 +79,14 @@ TEST_F(RegistryTest, ValuesRoundTripThroughTheStore)
               ERROR_SUCCESS);
     const BYTE blob[] = {0, 1, 0xfe};
     EXPECT_EQ(RegSetValueEx(key, "Blob", 0, REG_BINARY, blob, 3), ERROR_SUCCESS);
+    // A value longer than 16 bits can count.
+    std::string large(70000, '\0');
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 7 + i / 256);
+    EXPECT_EQ(RegSetValueEx(key, "Large", 0, REG_BINARY,
+                            reinterpret_cast<const BYTE*>(large.data()),
+                            static_cast<DWORD>(large.size())),
+              ERROR_SUCCESS);
     EXPECT_EQ(setText(key, "Workspace Path", "/var/other"), ERROR_SUCCESS); // replaces
     RegCloseKey(key);
 
@@ -98,6 +106,13 @@ TEST_F(RegistryTest, ValuesRoundTripThroughTheStore)
     EXPECT_EQ(RegQueryValueEx(read, "Blob", nullptr, &type, bytes, &size), ERROR_SUCCESS);
     EXPECT_EQ(size, 3u);
     EXPECT_EQ(std::memcmp(bytes, blob, 3), 0);
+    std::string back(large.size() + 1, 'x');
+    size = static_cast<DWORD>(back.size());
+    EXPECT_EQ(RegQueryValueEx(read, "LARGE", nullptr, &type, reinterpret_cast<BYTE*>(back.data()),
+                              &size),
+              ERROR_SUCCESS);
+    back.resize(size);
+    EXPECT_EQ(back, large);
 
     char shortBuf[4];
     size = sizeof shortBuf;
@@ -311,6 +326,10 @@ TEST_F(RegistryTest, SubKeysComeOnceInTheOrderOfTheStore)
          "deep"},
         {"[HKEY_LOCAL_MACHINE\\P]\n\"v\"=\"1\"\n", ""},
         {"[HKEY_LOCAL_MACHINE\\Q]\n", "open: error 2"},
+        // A path that begins with the last one's bytes but not with its names.
+        {"[HKEY_LOCAL_MACHINE\\P\\ab\\c]\n[HKEY_LOCAL_MACHINE\\P\\a]\n[HKEY_LOCAL_MACHINE\\P\\abc]\n"
+         "[HKEY_LOCAL_MACHINE\\P\\ab]\n[HKEY_LOCAL_MACHINE\\P\\a\\b]\n[HKEY_LOCAL_MACHINE\\P\\a]\n",
+         "ab,a,abc"},
     };
     for (const Row& row : rows) {
         ws.write("registry", row.store);
