@@ -10,7 +10,8 @@ char lower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Calls each(name) for the names of a path, in order: the texts between backslashes.
+// Calls each(name) for the names of a path in order, the texts between backslashes, until one
+// call returns false; whether none did.
 template <class Each> bool eachName(std::string_view path, Each each)
 {
     for (size_t start = 0;;) {
@@ -31,6 +32,8 @@ bool KeyTree::sameName(std::string_view a, std::string_view b)
                                               [](char x, char y) { return lower(x) == lower(y); });
 }
 
+// FNV-1a of the name as it compares, with the owner's number mixed in by a multiplier that
+// tells owners apart.
 uint32_t KeyTree::hashOf(uint32_t owner, std::string_view name)
 {
     uint32_t hash = 2166136261u;
@@ -123,6 +126,8 @@ void KeyTree::finish()
     text.shrink();
     keys.shrink_to_fit();
     values.shrink_to_fit();
+    lastPath = {};
+    lastKeys = {};
 }
 
 uint32_t KeyTree::findKey(std::string_view path) const
