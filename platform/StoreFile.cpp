@@ -205,6 +205,7 @@ int replaceStoreFile(const StoreFileLock& lock, const std::string& storePath,
                           replacing ? store.st_mode & 0777 : 0666);
     if (fd < 0)
         return copyFailed(errno);
+    PlatformHoldPoint("store.opened");
     int err = replacing ? keepAccess(fd, store) : 0;
     if (!err)
         PlatformHoldPoint("store.made");

@@ -324,8 +324,9 @@ TEST(ProfileTest, ALockOrCopyThatCannotBeMadeIsNamedWithItsReason)
     }
 }
 
-// The temporary copy of a rewrite grants no more than the file: held before its first byte, it
-// has the file's owner and mode whatever the writer's umask; the file keeps them.
+// The temporary copy of a rewrite grants no more than the file from the moment it is made,
+// whatever the writer's umask; held before its first byte, it has the file's owner and mode,
+// and the file keeps them.
 TEST(ProfileTest, TheCopyOfARewriteIsAsPrivateAsTheFileFromItsFirstByte)
 {
     const struct {
@@ -334,37 +335,43 @@ TEST(ProfileTest, TheCopyOfARewriteIsAsPrivateAsTheFileFromItsFirstByte)
         uid_t owner;
     } rows[] = {{0600, 022, 0}, {0640, 0, 0}, {0600, 022, 65534}, {0604, 077, 0}};
     for (const auto& row : rows) {
-        SCOPED_TRACE(std::to_string(row.mode) + " " + std::to_string(row.owner));
-        if (row.owner && ::geteuid() != 0)
-            continue;
-        TempWorkspace ws;
-        const std::string ini = ws.path("Vuzedi.ini");
-        ws.write("Vuzedi.ini", "[S]\nK=private\n");
-        ASSERT_EQ(::chmod(ini.c_str(), row.mode), 0);
-        ASSERT_EQ(::chown(ini.c_str(), row.owner, row.owner), 0);
-        HoldPoint hold("store.made");
-        const pid_t writer = forkChild();
-        ASSERT_GE(writer, 0);
-        if (writer == 0) {
-            ::umask(row.umask);
-            ::setenv("XN_HOLD_AT", hold.setting().c_str(), 1);
-            const BOOL ok = WritePrivateProfileString("S", "K", "changed", ini.c_str());
-            hold.ended();
-            endChild(ok ? 0 : 1);
+        for (const char* point : {"store.opened", "store.made"}) {
+            SCOPED_TRACE(std::to_string(row.mode) + " " + std::to_string(row.owner) + " " + point);
+            if (row.owner && ::geteuid() != 0)
+                continue;
+            TempWorkspace ws;
+            const std::string ini = ws.path("Vuzedi.ini");
+            ws.write("Vuzedi.ini", "[S]\nK=private\n");
+            ASSERT_EQ(::chmod(ini.c_str(), row.mode), 0);
+            ASSERT_EQ(::chown(ini.c_str(), row.owner, row.owner), 0);
+            HoldPoint hold(point);
+            const pid_t writer = forkChild();
+            ASSERT_GE(writer, 0);
+            if (writer == 0) {
+                ::umask(row.umask);
+                ::setenv("XN_HOLD_AT", hold.setting().c_str(), 1);
+                const BOOL ok = WritePrivateProfileString("S", "K", "changed", ini.c_str());
+                hold.ended();
+                endChild(ok ? 0 : 1);
+            }
+            ASSERT_EQ(hold.reached(), point);
+            struct stat copy {
+            };
+            ASSERT_EQ(::stat((ini + ".tmp").c_str(), &copy), 0);
+            EXPECT_EQ(copy.st_size, 0) << "held before the first byte";
+            if (std::string(point) == "store.opened") {
+                EXPECT_EQ(copy.st_mode & 07777 & ~row.mode, 0u) << "no wider than the file";
+            } else {
+                EXPECT_EQ(copy.st_mode & 07777, row.mode);
+                EXPECT_EQ(copy.st_uid, row.owner);
+            }
+            hold.release();
+            int status = 0;
+            ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            EXPECT_EQ(ws.read("Vuzedi.ini"), "[S]\nK=changed\n");
+            EXPECT_EQ(modeOf(ini), row.mode);
         }
-        ASSERT_EQ(hold.reached(), "store.made");
-        struct stat copy {
-        };
-        ASSERT_EQ(::stat((ini + ".tmp").c_str(), &copy), 0);
-        EXPECT_EQ(copy.st_mode & 07777, row.mode);
-        EXPECT_EQ(copy.st_uid, row.owner);
-        EXPECT_EQ(copy.st_size, 0) << "held before the first byte";
-        hold.release();
-        int status = 0;
-        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        EXPECT_EQ(ws.read("Vuzedi.ini"), "[S]\nK=changed\n");
-        EXPECT_EQ(modeOf(ini), row.mode);
     }
 }
 
