@@ -3,6 +3,7 @@
 #include "StoreFile.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -28,15 +30,62 @@ bool sameText(const std::string& a, const char* b)
     return strcasecmp(a.c_str(), b) == 0;
 }
 
-// 0, or the errno of a file that cannot be read whole (ENOENT when there is none).
-int readLines(const char* fileName, std::vector<std::string>& lines)
+// What the last call of this thread found wrong with its file; empty when nothing was.
+thread_local std::string fileProblem;
+
+// What stands at path where a file was looked for.
+std::string whatStands(const char* path)
+{
+    struct stat st {
+    };
+    if (::stat(path, &st) != 0)
+        return "not a regular file";
+    if (S_ISDIR(st.st_mode))
+        return "a folder, not a file";
+    if (S_ISFIFO(st.st_mode))
+        return "a named pipe, not a file";
+    if (S_ISSOCK(st.st_mode))
+        return "a socket, not a file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return "a device, not a file";
+    return "not a regular file";
+}
+
+// The UTF-8 byte-order mark that some editors put first: no part of the first line, and kept
+// at the start of a file that had it.
+const std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// 0, or the errno of a file that cannot be read whole (ENOENT when there is none), said in
+// fileProblem, as is the first line that holds a NUL byte (which no name or value can hold, so
+// the line is no section's and no key's). `mark` receives the file's byte-order mark.
+int readLines(const char* fileName, std::vector<std::string>& lines, std::string* mark = nullptr)
 {
     std::string content;
+    fileProblem.clear();
     if (!fileName)
         return EINVAL;
-    if (int err = readStoreFile(fileName, content))
+    if (int err = readStoreFile(fileName, content)) {
+        if (err == ENOENT)
+            fileProblem = "there is no such file";
+        else if (err == EINVAL)
+            fileProblem = "it is " + whatStands(fileName);
+        else if (err == EFBIG)
+            fileProblem = "it holds more than " + std::to_string(StoreFileLimit) +
+                          " bytes, more than a settings file may";
+        else
+            fileProblem = std::string("it cannot be read: ") + std::strerror(err);
         return err;
+    }
     std::string::size_type start = 0, end;
+    if (content.starts_with(BYTE_ORDER_MARK)) {
+        start = BYTE_ORDER_MARK.size();
+        if (mark)
+            *mark = BYTE_ORDER_MARK;
+    }
+    if (const size_t nul = content.find('\0'); nul != std::string::npos)
+        fileProblem = "line " +
+                      std::to_string(std::count(content.begin(), content.begin() + nul, '\n') + 1) +
+                      " holds a NUL byte, and is left out";
     while ((end = content.find('\n', start)) != std::string::npos) {
         lines.push_back(content.substr(start, end - start));
         start = end + 1;
@@ -46,9 +95,11 @@ int readLines(const char* fileName, std::vector<std::string>& lines)
     return 0;
 }
 
-// The section name of a "[name]" line; false for any other line.
+// The section name of a "[name]" line; false for any other line, and for one holding a NUL.
 bool sectionName(const std::string& line, std::string& name)
 {
+    if (line.find('\0') != std::string::npos)
+        return false;
     std::string t = trim(line);
     if (t.size() < 2 || t.front() != '[' || t.back() != ']')
         return false;
@@ -56,9 +107,11 @@ bool sectionName(const std::string& line, std::string& name)
     return true;
 }
 
-// Splits a "key=value" line; false when the line has no "=" or is a comment.
+// Splits a "key=value" line; false when the line has no "=", is a comment or holds a NUL.
 bool keyValue(const std::string& line, std::string& key, std::string& value)
 {
+    if (line.find('\0') != std::string::npos)
+        return false;
     std::string t = trim(line);
     size_t eq = t.find('=');
     if (t.empty() || t[0] == ';' || eq == std::string::npos)
@@ -108,7 +161,8 @@ DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, L
                               DWORD size, LPCSTR fileName)
 {
     std::vector<std::string> lines;
-    readLines(fileName, lines);
+    const int err = readLines(fileName, lines);
+    SetLastError(err ? ErrorFromErrno(err) : ERROR_SUCCESS);
     std::vector<std::string> names;
     bool inSection = false;
     for (const std::string& line : lines) {
@@ -193,6 +247,7 @@ std::vector<std::string> changedLines(const std::vector<std::string>& lines,
 // (ERROR_ALREADY_EXISTS). FALSE with GetLastError.
 BOOL changeFile(LPCSTR fileName, const std::vector<ProfileValue>& changes, bool onlyNew)
 {
+    fileProblem.clear();
     if (!fileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -204,17 +259,20 @@ BOOL changeFile(LPCSTR fileName, const std::vector<ProfileValue>& changes, bool 
     // Writers queue on the lock, so none loses another's change.
     StoreFileLock lock(fileName);
     if (lock.error) {
+        fileProblem = lock.problem();
         SetLastError(ErrorFromErrno(lock.error));
         return FALSE;
     }
     std::vector<std::string> lines;
-    const int err = readLines(fileName, lines);
+    std::string text;
+    const int err = readLines(fileName, lines, &text);
     // Rewriting a file we could not read would drop every line we did not see.
     if (err && err != ENOENT) {
         SetLastError(ErrorFromErrno(err));
         return FALSE;
     }
     if (onlyNew && err != ENOENT) {
+        fileProblem = "it is there already";
         SetLastError(ERROR_ALREADY_EXISTS);
         return FALSE;
     }
@@ -222,13 +280,13 @@ BOOL changeFile(LPCSTR fileName, const std::vector<ProfileValue>& changes, bool 
         lines = {""};
     for (const ProfileValue& change : changes)
         lines = changedLines(lines, change);
-    std::string text;
     for (const std::string& line : lines)
         text += line + "\n";
-    if (int failed = replaceStoreFile(lock, fileName, text)) {
+    if (int failed = replaceStoreFile(lock, fileName, text, &fileProblem)) {
         SetLastError(ErrorFromErrno(failed));
         return FALSE;
     }
+    fileProblem.clear();
     return TRUE;
 }
 
@@ -242,4 +300,9 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
 BOOL CreatePrivateProfile(LPCSTR fileName, const std::vector<ProfileValue>& values)
 {
     return changeFile(fileName, values, true);
+}
+
+std::string ProfileLastProblem()
+{
+    return fileProblem;
 }

@@ -522,12 +522,17 @@ LONG saveStore(const StoreFileLock& lock, const std::string& path, StoreText& te
         return rc;
     }
     const std::string changed = text.changed();
-    if (int err = replaceStoreFile(lock, path, changed)) {
+    std::string problem;
+    if (int err = replaceStoreFile(lock, path, changed, &problem)) {
         // EFBIG is also a file that cannot grow (the process's file-size limit).
         storeProblem = err == EFBIG && changed.size() > StoreFileLimit
                            ? "the change would make it larger than a registry can be (" +
                                  std::to_string(StoreFileLimit) + " bytes)"
-                           : std::string("it cannot be replaced: ") + std::strerror(err);
+                           : problem;
+        // A file too large is said with the error (ERROR_FILE_TOO_LARGE); any other cause
+        // (the lock, a folder at the copy's name, a full disk) is said here with its file.
+        if (err != EFBIG)
+            warnStoreProblem(path, nullptr, true);
         return static_cast<LONG>(ErrorFromErrno(err));
     }
     return ERROR_SUCCESS;
@@ -541,7 +546,8 @@ template <class Change> LONG updateStore(Change change)
     storeProblem.clear();
     StoreFileLock lock(path);
     if (lock.error) {
-        storeProblem = std::string("its lock file cannot be taken: ") + std::strerror(lock.error);
+        storeProblem = lock.problem();
+        warnStoreProblem(path, nullptr, true);
         return static_cast<LONG>(ErrorFromErrno(lock.error));
     }
     Store store;

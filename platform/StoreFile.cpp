@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -40,21 +41,74 @@ int storeTarget(const std::string& path, std::string& target)
     return ELOOP;
 }
 
-// Gives the new copy behind fd what the old file had: its owner and group where this process
-// may (a member of the file's group may give that group), so that those who shared the old
-// file share the new, and then its mode.
-int keepAccess(int fd, const struct stat& old)
+// Gives the new copy behind fd, while it is still empty, what the store had: its owner and
+// group where this process may, so that those who shared the old file share the new, and then
+// its mode. 0, or an errno.
+int keepAccess(int fd, const struct stat& store)
 {
     struct stat made {
     };
     if (::fstat(fd, &made) != 0)
         return errno;
-    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
-        ::fchown(fd, old.st_uid, old.st_gid) != 0 && made.st_gid != old.st_gid &&
-        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-        // Not this writer's to give: the copy keeps the writer's own group.
+    if (made.st_uid != store.st_uid) {
+        // Owner and group at once, where the writer may give both (root may). A writer who may
+        // not give the owner keeps its own.
+        if (::fchown(fd, store.st_uid, store.st_gid) == 0)
+            made.st_gid = store.st_gid;
+        else if (errno != EPERM)
+            return errno;
     }
-    return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
+    if (made.st_gid != store.st_gid) {
+        // The group alone, which a member of it may give. A writer outside the store's group
+        // keeps its own.
+        if (::fchown(fd, static_cast<uid_t>(-1), store.st_gid) != 0 && errno != EPERM)
+            return errno;
+    }
+    // Set last: a change of owner clears the set-user-ID and set-group-ID bits.
+    return ::fchmod(fd, store.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+// Opens the lock file beside a store, making it as the store's other files are made (0666 less
+// the umask, in the folder's group): whoever may change the store may take its lock. One that
+// another user made and this one may not write is opened for reading, which is all a lock
+// needs (a network file system may want it open for writing, so that comes first).
+// Non-blocking, so that a FIFO there cannot hang the open. 0, or an errno: EINVAL when the name
+// holds no regular file.
+int openLock(const std::string& file, int& fd)
+{
+    fd = ::open(file.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    // Made only where there is none: O_CREAT on another user's file can be refused (a folder
+    // with the sticky bit under fs.protected_regular).
+    if (fd < 0 && errno == ENOENT)
+        fd = ::open(file.c_str(), O_RDWR | O_NONBLOCK | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int err = errno;
+        fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return err; // why it could not be made or written, not that it is not there
+    }
+    struct stat st {
+    };
+    const int err = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+    if (err) {
+        ::close(fd);
+        fd = -1;
+    }
+    return err;
+}
+
+// Writes the whole text to fd; 0, or an errno.
+int writeAll(int fd, const std::string& text)
+{
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
 }
 
 } // namespace
@@ -104,37 +158,59 @@ int readStoreFile(const std::string& path, std::string& content, struct stat* id
 }
 
 int replaceStoreFile(const StoreFileLock& lock, const std::string& storePath,
-                     const std::string& text)
+                     const std::string& text, std::string* problem)
 {
-    if (lock.error)
+    if (lock.error) {
+        if (problem)
+            *problem = lock.problem();
         return lock.error;
-    // What no reader would take back is not written: the store stays as it was.
-    if (text.size() > StoreFileLimit)
-        return EFBIG;
-    std::string path;
-    if (int err = storeTarget(storePath, path))
-        return err;
-    // Only the lock's holder writes the copy: one standing there was left by a writer that died.
-    const std::string copy = path + ".tmp";
-    if (::unlink(copy.c_str()) != 0 && errno != ENOENT)
-        return errno;
-    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno;
-    int err = 0;
-    for (size_t done = 0; done < text.size() && !err;) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            err = n < 0 ? errno : EIO;
-        else
-            done += static_cast<size_t>(n);
     }
-    struct stat old {
+    // What no reader would take back is not written: the store stays as it was.
+    if (text.size() > StoreFileLimit) {
+        if (problem)
+            *problem =
+                "the change would make it larger than " + std::to_string(StoreFileLimit) + " bytes";
+        return EFBIG;
+    }
+    std::string path;
+    if (int err = storeTarget(storePath, path)) {
+        if (problem)
+            *problem = std::string("its symbolic links lead nowhere: ") + std::strerror(err);
+        return err;
+    }
+    // The store's access, which its copy has from its first byte on: a private store's
+    // content is never readable by more users than the store itself.
+    struct stat store {
     };
-    if (!err && ::stat(path.c_str(), &old) == 0)
-        err = keepAccess(fd, old);
+    const bool replacing = ::stat(path.c_str(), &store) == 0;
+    if (!replacing && errno != ENOENT) {
+        const int err = errno;
+        if (problem)
+            *problem = std::string("it cannot be replaced: ") + std::strerror(err);
+        return err;
+    }
+    // Only the lock's holder writes the copy: one standing there was left by a writer that
+    // died. Anything else there (a folder) is not the copy's to remove.
+    const std::string copy = path + ".tmp";
+    const auto copyFailed = [&](int err) {
+        if (problem)
+            *problem = "its temporary copy " + copy + " cannot be made: " + std::strerror(err);
+        return err;
+    };
+    if (::unlink(copy.c_str()) != 0 && errno != ENOENT)
+        return copyFailed(errno);
+    // A new store takes the mode of any new file; a replaced one's copy is made no wider than
+    // the store, and given its exact access below before anything is written.
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          replacing ? store.st_mode & 0777 : 0666);
+    if (fd < 0)
+        return copyFailed(errno);
+    PlatformHoldPoint("store.opened");
+    int err = replacing ? keepAccess(fd, store) : 0;
+    if (!err)
+        PlatformHoldPoint("store.made");
+    if (!err)
+        err = writeAll(fd, text);
     if (!err && ::fsync(fd) != 0)
         err = errno;
     if (::close(fd) != 0 && !err)
@@ -143,8 +219,11 @@ int replaceStoreFile(const StoreFileLock& lock, const std::string& storePath,
         PlatformHoldPoint("store.written");
     if (!err && ::rename(copy.c_str(), path.c_str()) != 0)
         err = errno;
-    if (err)
+    if (err) {
         ::unlink(copy.c_str());
+        if (problem)
+            *problem = std::string("it cannot be replaced: ") + std::strerror(err);
+    }
     return err;
 }
 
@@ -152,19 +231,26 @@ StoreFileLock::StoreFileLock(const std::string& storePath)
 {
     // Writers through a link and through the file's own name queue on one lock.
     std::string path;
+    file = storePath + ".lock";
     if ((error = storeTarget(storePath, path)))
         return;
-    fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = errno;
+    file = path + ".lock";
+    if ((error = openLock(file, fd)))
         return;
-    }
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
             error = errno;
             break;
         }
     }
+}
+
+std::string StoreFileLock::problem() const
+{
+    if (!error)
+        return "";
+    return "its lock file " + file + " cannot be taken: " +
+           (error == EINVAL ? "it is not a regular file" : std::strerror(error));
 }
 
 StoreFileLock::~StoreFileLock()

@@ -23,7 +23,9 @@ constexpr std::size_t StoreFileLimit = 16u << 20;
 int readStoreFile(const std::string& path, std::string& content, struct stat* identity = nullptr);
 
 // Holds the lock file beside the store (the file its links lead to, + ".lock") for one
-// read-modify-write; error is 0 or an errno.
+// read-modify-write; error is 0 or an errno (EINVAL: no regular file stands at the lock's
+// name). A lock file is made as the store is (0666 less the umask, the folder's group), and is
+// taken by anyone who may read it, so the members of a group that shares a store share its lock.
 class StoreFileLock
 {
 public:
@@ -33,6 +35,10 @@ public:
     StoreFileLock& operator=(const StoreFileLock&) = delete;
 
     int error = 0;
+    std::string file; // the lock file
+
+    // Why the lock could not be taken, naming the lock file; empty when it is held.
+    std::string problem() const;
 
 private:
     int fd = -1;
@@ -40,5 +46,9 @@ private:
 
 // Replaces the content of the store whose lock is held with text; 0 or an errno. The old
 // content stays on failure (EFBIG also when the file cannot grow, ENOSPC when the disk is
-// full), and a text longer than a reader takes (StoreFileLimit) is refused with EFBIG.
-int replaceStoreFile(const StoreFileLock& lock, const std::string& path, const std::string& text);
+// full), and a text longer than a reader takes (StoreFileLimit) is refused with EFBIG. The
+// temporary copy never grants more than the store does: it is given the store's owner, group
+// and mode before its first byte. With `problem`, a failure is said there for a message ("its
+// temporary copy FILE cannot be made: Is a directory", "it cannot be replaced: ...").
+int replaceStoreFile(const StoreFileLock& lock, const std::string& path, const std::string& text,
+                     std::string* problem = nullptr);

@@ -51,6 +51,17 @@ std::string settingsFile(const std::string& owner)
     return install + "/" + owner + "/Vuzedi.ini";
 }
 
+// The user's settings cannot be kept or read: as without "InstallPath", the dialog is not
+// shown, and the job says why.
+bool unusableSettings(const std::string& file, const std::string& problem)
+{
+    std::fprintf(stderr,
+                 "Lumaset Vuzedi: the job settings dialog is not shown: the user's settings %s "
+                 "cannot be used: %s\n",
+                 file.c_str(), problem.c_str());
+    return true;
+}
+
 } // namespace
 
 bool readSuppressed(const std::string& owner)
@@ -62,23 +73,42 @@ bool readSuppressed(const std::string& owner)
     const std::string file = settingsFile(owner);
     if (file.empty())
         return false;
-    std::error_code error;
-    if (!std::filesystem::exists(file, error)) {
-        std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
-        // Made whole, so that another job of the owner never reads it without "Suppress".
-        CreatePrivateProfile(file.c_str(),
-                             {{.section = SUBMISSION_SECTION, .key = SUPPRESS, .value = "1"},
-                              {.section = "LUM Queue", .key = "ShowAllUsersJobs", .value = "0"}});
-        return true;
-    }
     char value[16] = {};
     GetPrivateProfileString(SUBMISSION_SECTION, SUPPRESS, "0", value, sizeof value, file.c_str());
+    const DWORD read = GetLastError();
+    // No file, or no folder for it (a file may stand where the folder should): it is made.
+    if (read == ERROR_FILE_NOT_FOUND || read == ERROR_PATH_NOT_FOUND) {
+        const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error)
+            return unusableSettings(file, "its folder " + folder.string() +
+                                              " cannot be made: " + error.message());
+        // Made whole, so that another job of the owner never reads it without "Suppress". One
+        // that such a job made meanwhile is that job's first.
+        if (!CreatePrivateProfile(
+                file.c_str(),
+                {{.section = SUBMISSION_SECTION, .key = SUPPRESS, .value = "1"},
+                 {.section = "LUM Queue", .key = "ShowAllUsersJobs", .value = "0"}}) &&
+            GetLastError() != ERROR_ALREADY_EXISTS)
+            return unusableSettings(file, ProfileLastProblem());
+        return true;
+    }
+    if (read != ERROR_SUCCESS)
+        return unusableSettings(file, ProfileLastProblem());
+    if (const std::string note = ProfileLastProblem(); !note.empty())
+        std::fprintf(stderr, "Lumaset Vuzedi: the user's settings %s: %s\n", file.c_str(),
+                     note.c_str());
     return std::string(value) != "0";
 }
 
 void writeSuppressed(const std::string& owner)
 {
     const std::string file = settingsFile(owner);
-    if (!file.empty())
-        WritePrivateProfileString(SUBMISSION_SECTION, SUPPRESS, "1", file.c_str());
+    if (!file.empty() &&
+        !WritePrivateProfileString(SUBMISSION_SECTION, SUPPRESS, "1", file.c_str()))
+        std::fprintf(stderr,
+                     "Lumaset Vuzedi: \"Do not show this dialog again\" cannot be kept: the "
+                     "user's settings %s cannot be used: %s\n",
+                     file.c_str(), ProfileLastProblem().c_str());
 }

@@ -7,9 +7,11 @@
 // True when the dialog is suppressed. A first job of the owner creates the folder and the file
 // ("Suppress" 1, "ShowAllUsersJobs" 0) and is suppressed. Without an "InstallPath" value
 // there is never a file: the dialog is suppressed, and one line on standard error says that
-// the user's settings cannot be kept. Without the configuration key, or for an owner that
-// names no single folder, nothing is read or created and the dialog is shown.
+// the user's settings cannot be kept; so too, naming the file and the reason, when the file
+// cannot be made or read. Without the configuration key, or for an owner that names no single
+// folder, nothing is read or created and the dialog is shown.
 bool readSuppressed(const std::string& owner);
 
-// Writes "Suppress" = "1" (after the user checked "do not show again").
+// Writes "Suppress" = "1" (after the user checked "do not show again"); a file that cannot
+// take it is said on standard error with the reason.
 void writeSuppressed(const std::string& owner);

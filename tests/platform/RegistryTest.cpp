@@ -932,7 +932,8 @@ TEST_F(RegistryTest, InjectedFailuresLeaveTheStoreAsItWas)
                              &key, nullptr),
               ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(key, nullptr);
-    EXPECT_EQ(RegLastStoreProblem(), "its lock file cannot be taken: No such file or directory");
+    EXPECT_EQ(RegLastStoreProblem(), "its lock file " + ws.path("no/such/dir/registry") +
+                                         ".lock cannot be taken: No such file or directory");
     EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, configKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegLastStoreProblem(), "there is no such file");
 }
@@ -981,18 +982,6 @@ TEST_F(RegistryTest, KeyNamesWithLineBreaksAreRefused)
     EXPECT_EQ(text(key, "two\nlines"), "a\nb\r");
     EXPECT_EQ(text(key, "Kept"), "1");
     RegCloseKey(key);
-}
-
-// The exit code of body run in a child process of its own; -1 when it did not end normally.
-int inChild(const std::function<int()>& body)
-{
-    const pid_t child = forkChild();
-    if (child == 0)
-        endChild(body());
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 // A writer killed after its temporary copy is written whole, before the rename: the store stays

@@ -203,6 +203,37 @@ TEST_P(PortDialogsTest, AddingAPortToAFullStoreIsRefusedAndLosesNothing)
     EXPECT_EQ(listed.out, "LV1:\tLocal Port\tLumaset Vuzedi\n");
 }
 
+// A store whose lock or temporary copy cannot be made refuses the new port, and says which file
+// and why before the call's error; the store stays as it was.
+TEST_P(PortDialogsTest, AddingAPortWhereTheStoresFilesCannotBeMadeSaysWhich)
+{
+    const std::string store = ws.path("registry");
+    const std::string before = ws.read("registry");
+    // The lock is taken first for the monitor's list of ports, the copy made for the port.
+    const struct {
+        const char* name;
+        std::string script, problem, failure;
+    } cases[] = {
+        {"registry.tmp", "msgbox 319: answer 1\n",
+         "its temporary copy " + store + ".tmp cannot be made: Is a directory",
+         "xnspool: AddPort failed (error 5): Access is denied."},
+        {"registry.lock", "msgbox 318: answer 1\n",
+         "its lock file " + store + ".lock cannot be taken: it is not a regular file",
+         "xnspool: AddPort failed (error 87): The parameter is incorrect."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(ws.path("registry.lock"));
+        ASSERT_TRUE(std::filesystem::create_directory(ws.path(c.name)));
+        std::string err;
+        run({"add-port"}, "dialog 101: set 1010 \"LV2:\"; click 1\n" + c.script, 1, nullptr, &err);
+        EXPECT_EQ(err, "xnspool: the registry store " + store + " cannot be used: " + c.problem +
+                           "; it is left unchanged\n" + c.failure + "\n");
+        EXPECT_TRUE(ws.read("registry") == before) << "the store stays as it was";
+        std::filesystem::remove_all(ws.path(c.name));
+    }
+}
+
 // A port of the same name made by another process while the name is checked, or after, keeps
 // its values: the dialog's check sees it, or the new port is refused when it is made.
 TEST_P(PortDialogsTest, APortMadeMeanwhileKeepsItsValues)

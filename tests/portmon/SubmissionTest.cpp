@@ -13,9 +13,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
@@ -836,6 +838,80 @@ TEST_P(SubmissionTest, NoInstallPathSuppressesTheDialogAndSaysSo)
     }
     EXPECT_EQ(printRequests().size(), 4u);
     EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+}
+
+// Settings that cannot be made or read are as none: the dialog is not shown and the job is
+// sent, and each job says which file and why; what stands there stays as it was.
+TEST_P(SubmissionTest, SettingsThatCannotBeUsedAreNamedWithTheReason)
+{
+    if (!ownNetwork)
+        GTEST_SKIP() << whyShared;
+    const std::string settings = ws.path("install/alice/Vuzedi.ini");
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        std::string install, file, why;
+    } cases[] = {
+        {"a folder", [&] { std::filesystem::create_directory(settings); }, ws.path("install"),
+         settings, "it is a folder, not a file"},
+        {"a named pipe", [&] { ::mkfifo(settings.c_str(), 0644); }, ws.path("install"), settings,
+         "it is a named pipe, not a file"},
+        {"too large",
+         [&] {
+             ws.write("install/alice/Vuzedi.ini", "[Submission Window]\nSuppress=0\n");
+             std::filesystem::resize_file(settings, 17u << 20);
+         },
+         ws.path("install"), settings,
+         "it holds more than 16777216 bytes, more than a settings file may"},
+        // No file yet, and none can be made.
+        {"no lock file", [&] { std::filesystem::create_directory(settings + ".lock"); },
+         ws.path("install"), settings,
+         "its lock file " + settings + ".lock cannot be taken: it is not a regular file"},
+        {"an install path that is a file", [] {}, ws.path("doc.txt"),
+         ws.path("doc.txt/alice/Vuzedi.ini"),
+         "its folder " + ws.path("doc.txt/alice") + " cannot be made: Not a directory"},
+    };
+    size_t printed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(settings);
+        std::filesystem::remove_all(settings + ".lock");
+        c.arrange();
+        const auto kind = std::filesystem::status(settings).type();
+        const auto size =
+            kind == std::filesystem::file_type::regular ? std::filesystem::file_size(settings) : 0;
+        ws.setConfiguration("InstallPath", c.install);
+        printUnseen();
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "Lumaset Vuzedi: the job settings dialog is not shown: the user's "
+                              "settings " +
+                                  c.file + " cannot be used: " + c.why + "\n");
+        EXPECT_EQ(printRequests().size(), ++printed);
+        EXPECT_EQ(ws.read("doc.txt"), DOCUMENT);
+        EXPECT_EQ(std::filesystem::status(settings).type(), kind) << "what stands there stays";
+        if (size) {
+            EXPECT_EQ(std::filesystem::file_size(settings), size);
+        }
+    }
+}
+
+// "Do not show this dialog again" that the settings cannot take is said with the file and the
+// reason; the job is sent, and the settings stay as they were.
+TEST_P(SubmissionTest, ADoNotShowAgainThatCannotBeKeptIsSaid)
+{
+    if (!ownNetwork)
+        GTEST_SKIP() << whyShared;
+    ws.write("install/alice/Vuzedi.ini", "[Submission Window]\nSuppress=0\n");
+    std::filesystem::create_directory(ws.path("install/alice/Vuzedi.ini.tmp"));
+    const std::vector<std::string> log = print("sheet 2000: check 2051 1; click 1\n");
+    EXPECT_THAT(log, Contains("sheet 2000 shown \"Job Settings\""));
+    const std::string file = ws.path("install/alice/Vuzedi.ini");
+    EXPECT_EQ(result.err, "Lumaset Vuzedi: \"Do not show this dialog again\" cannot be kept: the "
+                          "user's settings " +
+                              file + " cannot be used: its temporary copy " + file +
+                              ".tmp cannot be made: Is a directory\n");
+    EXPECT_EQ(settings(), "[Submission Window]\nSuppress=0\n");
+    EXPECT_EQ(printRequests().size(), 1u);
 }
 
 // A server that refuses the connection: the monitor's message says so, with the system's reason.

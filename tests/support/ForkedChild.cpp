@@ -1,5 +1,6 @@
 #include "ForkedChild.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,4 +20,15 @@ void endChild(int code)
 #else
     std::exit(code);
 #endif
+}
+
+int inChild(const std::function<int()>& body)
+{
+    const pid_t child = forkChild();
+    if (child == 0)
+        endChild(body());
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }

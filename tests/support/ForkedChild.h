@@ -7,5 +7,10 @@
 
 #include <sys/types.h>
 
+#include <functional>
+
 pid_t forkChild();
 [[noreturn]] void endChild(int code);
+
+// The exit code of body run in a child process of its own; -1 when it did not end normally.
+int inChild(const std::function<int()>& body);
