@@ -1779,9 +1779,11 @@ bool serverCosts(int held, const Operations& count, int rounds, const std::strin
         removedBytes +=
             static_cast<long long>(("Job " + std::to_string(job) + " removed.\n").size());
     }
-    // The jobs printed go to p2 as well.
-    const std::string cleaned =
-        "Printer p2: " + std::to_string(count.cleaned + count.prints) + " jobs removed.\n";
+    // p2's jobs are the last held ones and the jobs printed, each named as it is removed.
+    std::string cleaned;
+    for (int job = held - count.cleaned + 1; job <= held + count.prints; ++job)
+        cleaned += "Job " + std::to_string(job) + " removed.\n";
+    cleaned += "Printer p2: " + std::to_string(count.cleaned + count.prints) + " jobs removed.\n";
     // The jobs moved are p1's last, before its first that stays (the removed ones are gone).
     const int lastOnP1 = held - count.cleaned, firstKept = count.removed + 1;
     bool ok = true;
@@ -1803,7 +1805,9 @@ bool serverCosts(int held, const Operations& count, int rounds, const std::strin
             keepBest(best.remove, seconds(start) / count.removed);
         start = Clock::now();
         const Run cleaning = ok ? runProgram({bin + "/xnclean", "p2"}, simulator.port, "") : Run();
-        ok = ok && ((cleaning.status == 0 && cleaning.text == cleaned) ||
+        ok = ok && ((cleaning.status == 0 &&
+                     cleaning.outBytes == static_cast<long long>(cleaned.size()) &&
+                     cleaned.rfind(cleaning.text, 0) == 0) ||
                     failed("xnclean holding many jobs"));
         if (ok)
             keepBest(best.clean, seconds(start) / (count.cleaned + count.prints));
