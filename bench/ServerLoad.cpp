@@ -48,7 +48,7 @@
 //     at every count (serverCosts): printing one job, removing jobs, cleaning p2 and moving
 //     jobs before p1's first, each per job or move.
 //
-//   xnbench [--jobs N[,N...]] [--held N[,N...]] [--file-mib N] [--stdin-mib N] [--rounds N]
+//   xnbench [--jobs N[,N...]] [--held N,N[,N...]] [--file-mib N] [--stdin-mib N] [--rounds N]
 //           [--programs DIR]
 //
 // --programs names the folder of the programs and libraries measured (another build's bin,
@@ -1874,7 +1874,7 @@ bool serverRows(std::vector<int> held, int rounds, const std::string& directory)
 }
 
 const char* const USAGE =
-    "usage: xnbench [--jobs N[,N...]] [--held N[,N...]] [--file-mib N] [--stdin-mib N]\n"
+    "usage: xnbench [--jobs N[,N...]] [--held N,N[,N...]] [--file-mib N] [--stdin-mib N]\n"
     "               [--rounds N] [--programs DIR]\n";
 
 int usageError(const std::string& problem)
@@ -1956,6 +1956,11 @@ int runBench(int argc, char** argv)
         if (!valid)
             return usageError("bad value for " + option + ": " + value);
     }
+    // Each count's cost is shown against the smallest count's: one count alone has nothing to
+    // stand beside.
+    if (heldCounts.size() == 1)
+        return usageError("--held needs two counts or none: each count's cost per job is "
+                          "compared with the smallest count's");
     signal(SIGPIPE, SIG_IGN);
     // The folder of this run lies where TMPDIR says; the line-printer daemon's own folders are
     // reachable whatever its mode (LprngDaemon).
