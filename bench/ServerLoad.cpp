@@ -48,7 +48,7 @@
 //     at every count (serverCosts): printing one job, removing jobs, cleaning p2 and moving
 //     jobs before p1's first, each per job or move.
 //
-//   xnbench [--jobs N[,N...]] [--held N[,N...]] [--file-mib N] [--stdin-mib N] [--rounds N]
+//   xnbench [--jobs N[,N...]] [--held N,N[,N...]] [--file-mib N] [--stdin-mib N] [--rounds N]
 //           [--programs DIR]
 //
 // --programs names the folder of the programs and libraries measured (another build's bin,
@@ -781,17 +781,20 @@ QueryRun libraryQuery(int port, bool jobListRequest = false)
     return q;
 }
 
-struct FindQuery {
+// A finder's calls in one process: seconds of its first and best call (negative when it
+// failed), and the jobs the last call found.
+struct FindCalls {
     double first = -1, best = -1;
-    long long jobs = 0, documents = 0;
+    long long found = 0;
 };
 
-FindQuery libraryFindQuery(int port, int calls)
+// The library's paged query with the Java finder's request (childFindQuery).
+FindCalls libraryFindQuery(int port, int calls)
 {
-    FindQuery q;
+    FindCalls q;
     const std::string text =
         runChild({"--child-find-query", std::to_string(port), std::to_string(calls)});
-    std::sscanf(text.c_str(), "%lf %lf %lld %lld", &q.first, &q.best, &q.jobs, &q.documents);
+    std::sscanf(text.c_str(), "%lf %lf %lld", &q.first, &q.best, &q.found);
     return q;
 }
 
@@ -891,15 +894,10 @@ struct JobListSetup {
     }
 };
 
-// The Java finder in a JVM of its own: seconds of its first and best call, and the objects.
-struct JavaFind {
-    double first = -1, best = -1;
-    long long objects = 0;
-};
-
-JavaFind javaFind(int port, int rounds)
+// The Java finder in a JVM of its own.
+FindCalls javaFind(int port, int rounds)
 {
-    JavaFind f;
+    FindCalls f;
     const Run run = runProgram(
         {XN_JAVA_EXECUTABLE, "-Djava.library.path=" + programs, "-cp",
          std::string(XN_BINARY_DIR "/xnjavaclient.jar:") + XN_BINARY_DIR "/xnbenchfind.jar",
@@ -916,7 +914,7 @@ JavaFind javaFind(int port, int rounds)
     );
     if (run.status == 0)
         std::sscanf(run.text.c_str(), "first %lf best %lf objects %lld", &f.first, &f.best,
-                    &f.objects);
+                    &f.found);
     return f;
 }
 
@@ -936,6 +934,20 @@ bool failed(const char* what)
 {
     std::fprintf(stderr, "xnbench: %s failed\n", what);
     return false;
+}
+
+// One round of a finder (the Java finder, or the library's query with its request): its calls
+// kept beside those of the rounds before, the best first and best call; false when it failed.
+bool findRound(const std::function<FindCalls(int port, int calls)>& finder, int port,
+               FindCalls& kept, const char* what)
+{
+    const FindCalls now = finder(port, 3);
+    if (now.first < 0)
+        return failed(what);
+    kept.first = kept.first < 0 ? now.first : std::min(kept.first, now.first);
+    kept.best = kept.best < 0 ? now.best : std::min(kept.best, now.best);
+    kept.found = now.found;
+    return true;
 }
 
 // What a simulator recording into `records` received, in order: each request's text (without
@@ -1018,25 +1030,23 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
     // The job list program on the printer and on an empty one (what it takes to start), and
     // the Java finder's first and best call.
     JobListSetup lujobs;
-    double listShown = 1e30, listStart = 1e30, listFromQuery = 1e30, javaFirst = 1e30,
-           javaBest = 1e30;
+    double listShown = 1e30, listStart = 1e30, listFromQuery = 1e30;
+    FindCalls java;
     // The library's query with the job list's own request.
     double listQuery = 1e30;
     long listQueryGrowth = 0;
     long long listQueryJobs = 0;
     long listPeak = 0, startPeak = 0;
-    long long javaObjects = 0;
     // The library's paged query with the finder's own request, its first and best call.
-    double findFirst = 1e30, findBest = 1e30;
-    long long findJobs = 0;
+    FindCalls own;
     const auto lujobsRan = [&](int port) {
         Run run;
         double fromQuery = -1;
         return lujobs.run(port, "p1", run, fromQuery);
     };
     const auto listQueried = [](int port) { return libraryQuery(port, true).jobs == 1; };
-    const auto javaFound = [](int port) { return javaFind(port, 1).objects == 1; };
-    const auto libraryFound = [](int port) { return libraryFindQuery(port, 1).jobs == 1; };
+    const auto javaFound = [](int port) { return javaFind(port, 1).found == 1; };
+    const auto libraryFound = [](int port) { return libraryFindQuery(port, 1).found == 1; };
     bool ok = lujobs.write(directory) &&
               sameRequest(directory, lujobsRan, listQueried, "the job list's request",
                           "lujobs no longer sends the job list's request that childQuery makes: "
@@ -1084,19 +1094,10 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
         listStart = std::min(listStart, started.seconds);
         listPeak = std::max(listPeak, shown.peakKiB);
         startPeak = std::max(startPeak, started.peakKiB);
-        const JavaFind found = ok ? javaFind(simulator.port, 3) : JavaFind();
-        if (ok && found.first < 0)
-            ok = failed("the Java finder");
-        javaFirst = std::min(javaFirst, found.first);
-        javaBest = std::min(javaBest, found.best);
-        javaObjects = found.objects;
+        ok = ok && findRound(javaFind, simulator.port, java, "the Java finder");
         // Right after the finder, with its request, as many calls.
-        const FindQuery own = ok ? libraryFindQuery(simulator.port, 3) : FindQuery();
-        if (ok && own.first < 0)
-            ok = failed("the library's query with the finder's request");
-        findFirst = std::min(findFirst, own.first);
-        findBest = std::min(findBest, own.best);
-        findJobs = own.jobs;
+        ok = ok && findRound(libraryFindQuery, simulator.port, own,
+                             "the library's query with the finder's request");
     }
     simulator.stop();
     if (!ok)
@@ -1108,11 +1109,11 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
                      jobs, queryReply.jobs, libraryJobs, listQueryJobs);
         return false;
     }
-    if (javaObjects != jobs || findJobs != jobs) {
+    if (java.found != jobs || own.found != jobs) {
         std::fprintf(stderr,
                      "xnbench: %d jobs held, the Java finder found %lld, the library's query "
                      "with its request %lld\n",
-                     jobs, javaObjects, findJobs);
+                     jobs, java.found, own.found);
         return false;
     }
     if (xnlsBytes != listReply.bytes) {
@@ -1168,11 +1169,11 @@ bool jobListRows(int jobs, int rounds, const std::string& directory)
     row(work, figure, "library peak +" + mebibytes(growth),
         static_cast<double>(listPeak - startPeak) / static_cast<double>(std::max(growth, 1L)));
     std::snprintf(work, sizeof work, "Java finder, %d jobs", jobs);
-    std::snprintf(figure, sizeof figure, "findObjects %s", secs(javaBest).c_str());
-    row(work, figure, "its request, paged " + secs(findBest), javaBest / findBest);
+    std::snprintf(figure, sizeof figure, "findObjects %s", secs(java.best).c_str());
+    row(work, figure, "its request, paged " + secs(own.best), java.best / own.best);
     std::snprintf(work, sizeof work, "Java finder first call, %d jobs", jobs);
-    std::snprintf(figure, sizeof figure, "findObjects %s", secs(javaFirst).c_str());
-    row(work, figure, "its request, paged " + secs(findFirst), javaFirst / findFirst);
+    std::snprintf(figure, sizeof figure, "findObjects %s", secs(java.first).c_str());
+    row(work, figure, "its request, paged " + secs(own.first), java.first / own.first);
     std::snprintf(work, sizeof work, "simulator answering the query, %d jobs", jobs);
     row(work, "answer " + secs(bareQuery), "plain copy " + secs(plain), bareQuery / plain);
     std::snprintf(work, sizeof work, "simulator answering xnls, %d jobs", jobs);
@@ -1779,9 +1780,11 @@ bool serverCosts(int held, const Operations& count, int rounds, const std::strin
         removedBytes +=
             static_cast<long long>(("Job " + std::to_string(job) + " removed.\n").size());
     }
-    // The jobs printed go to p2 as well.
-    const std::string cleaned =
-        "Printer p2: " + std::to_string(count.cleaned + count.prints) + " jobs removed.\n";
+    // p2's jobs are the last held ones and the jobs printed, each named as it is removed.
+    std::string cleaned;
+    for (int job = held - count.cleaned + 1; job <= held + count.prints; ++job)
+        cleaned += "Job " + std::to_string(job) + " removed.\n";
+    cleaned += "Printer p2: " + std::to_string(count.cleaned + count.prints) + " jobs removed.\n";
     // The jobs moved are p1's last, before its first that stays (the removed ones are gone).
     const int lastOnP1 = held - count.cleaned, firstKept = count.removed + 1;
     bool ok = true;
@@ -1803,7 +1806,9 @@ bool serverCosts(int held, const Operations& count, int rounds, const std::strin
             keepBest(best.remove, seconds(start) / count.removed);
         start = Clock::now();
         const Run cleaning = ok ? runProgram({bin + "/xnclean", "p2"}, simulator.port, "") : Run();
-        ok = ok && ((cleaning.status == 0 && cleaning.text == cleaned) ||
+        ok = ok && ((cleaning.status == 0 &&
+                     cleaning.outBytes == static_cast<long long>(cleaned.size()) &&
+                     cleaned.rfind(cleaning.text, 0) == 0) ||
                     failed("xnclean holding many jobs"));
         if (ok)
             keepBest(best.clean, seconds(start) / (count.cleaned + count.prints));
@@ -1870,7 +1875,7 @@ bool serverRows(std::vector<int> held, int rounds, const std::string& directory)
 }
 
 const char* const USAGE =
-    "usage: xnbench [--jobs N[,N...]] [--held N[,N...]] [--file-mib N] [--stdin-mib N]\n"
+    "usage: xnbench [--jobs N[,N...]] [--held N,N[,N...]] [--file-mib N] [--stdin-mib N]\n"
     "               [--rounds N] [--programs DIR]\n";
 
 int usageError(const std::string& problem)
@@ -1952,6 +1957,11 @@ int runBench(int argc, char** argv)
         if (!valid)
             return usageError("bad value for " + option + ": " + value);
     }
+    // Each count's cost is shown against the smallest count's: one count alone has nothing to
+    // stand beside.
+    if (heldCounts.size() == 1)
+        return usageError("--held needs two counts or none: each count's cost per job is "
+                          "compared with the smallest count's");
     signal(SIGPIPE, SIG_IGN);
     // The folder of this run lies where TMPDIR says; the line-printer daemon's own folders are
     // reachable whatever its mode (LprngDaemon).

@@ -27,7 +27,6 @@ namespace
 using namespace xnsim::ids;
 
 const char* const JOB_PRIORITY = "1.0.10175.1.3.1.35";
-const char* const JOB_POSITION = "1.0.10175.1.3.1.212";
 
 const char* const STDIN_NAME = "(standard input)";
 
@@ -44,26 +43,27 @@ const char* const HELP =
     "  -P PRINTER           the printer (XNPRINTER when not given): xnpr, xnls, xnq, xnclean\n"
     "                       and xnresubmit\n"
     "  -x NAME=VALUE        an attribute, in attribute text: xnpr, xnmod, xnset and xncreate;\n"
-    "                       NAME is job-name, priority (a whole number from 1 to 100), state,\n"
-    "                       enabled (true or false) or an identifier\n"
+    "                       NAME is job-name, priority (a whole number from 1 to 100), state\n"
+    "                       (of a job: pending or held), enabled (true or false) or an identifier\n"
     "  -                    standard input, as a file to print: xnpr\n"
     "  --help, -h           this text\n"
     "  OPERANDS             files to print (xnpr), else jobs or printers\n"
     "Any other option, an option without its value and an attribute or value that the\n"
     "simulator cannot take are refused, and nothing is done.\n";
 
-// Names the simulator takes in place of identifiers in the attribute text of "-x". A plain
-// table: a stop ends the process through exit() while sessions may still read it, so it must
-// have nothing to destroy.
+// Names the simulator takes in place of identifiers in the attribute text of "-x", with the
+// identifier each stands for in an attribute of a job. A plain table: a stop ends the process
+// through exit() while sessions may still read it, so it must have nothing to destroy.
 struct AttributeName {
     const char* name;
     const char* identifier;
+    const char* ofJob;
 };
 const AttributeName attributeNames[] = {
-    {"job-name", JOB_NAME},
-    {"priority", JOB_PRIORITY},
-    {"state", STATE},
-    {"enabled", ENABLED},
+    {"job-name", JOB_NAME, JOB_NAME},
+    {"priority", JOB_PRIORITY, JOB_PRIORITY},
+    {"state", STATE, JOB_STATE},
+    {"enabled", ENABLED, ENABLED},
 };
 
 const AttributeName* aliasOf(const std::string& name)
@@ -74,11 +74,13 @@ const AttributeName* aliasOf(const std::string& name)
     return nullptr;
 }
 
-// What the attributes that the simulator reads itself may hold, with the values said in words.
+// What the attributes that the simulator reads itself may hold, with the values said in words;
+// each holds one value, set by "=", and only those it can do without may be dropped ("==").
 struct ValueRule {
     const char* identifier;
     bool (*takes)(const std::string&);
     const char* said;
+    bool droppable = true;
 };
 
 const ValueRule valueRules[] = {
@@ -96,6 +98,11 @@ const ValueRule valueRules[] = {
     {.identifier = JOB_HOLD,
      .takes = [](const std::string& v) { return v == TRUE_VALUE || v == FALSE_VALUE; },
      .said = "the identifier of true or of false"},
+    // The states a job can be put in; the others are the server's to reach.
+    {.identifier = JOB_STATE,
+     .takes = [](const std::string& v) { return v == JobStore::PENDING || v == JobStore::HELD; },
+     .said = "pending or held",
+     .droppable = false},
 };
 
 // An identifier: numbers separated by dots.
@@ -112,15 +119,18 @@ std::string attributeRefusal(const std::string& named, const AttributeText& attr
 {
     if (!aliasOf(named) && !isIdentifier(named))
         return "5010-017 Unknown attribute " + named + ".\n";
-    if (attribute.op == "==")
-        return {};
     for (const ValueRule& rule : valueRules) {
         if (attribute.name != rule.identifier)
             continue;
-        if (attribute.values.size() == 1 && rule.takes(attribute.values[0]))
+        if (attribute.op == "==" ? rule.droppable
+                                 : attribute.op == "=" && attribute.values.size() == 1 &&
+                                       rule.takes(attribute.values[0]))
             return {};
-        return "5010-018 Invalid value \"" + joined(attribute.values, " ") + "\" for attribute " +
-               named + ": it takes " + rule.said + ".\n";
+        // Another operator is said with the value: "+=" would leave two values, "==" none.
+        const std::string value =
+            (attribute.op == "=" ? "" : attribute.op) + joined(attribute.values, " ");
+        return "5010-018 Invalid value \"" + value + "\" for attribute " + named + ": it takes " +
+               rule.said + ".\n";
     }
     return {};
 }
@@ -174,6 +184,9 @@ std::string optionRefusal(const Request& request)
     for (const auto& [key, value] : userLines(request)) {
         if (key == 'O' || (key == '-' && value == "-" && taken.standardInput))
             continue;
+        // "--" takes the next argument as its value: "-- -P" is "--" and that value, not "---P".
+        if (key == '-' && value.starts_with('-') && value != "-")
+            return "5010-015 Unknown option --.\n";
         if (key == '-')
             return "5010-015 Unknown option " + (value == "-" ? value : "--" + value) + ".\n";
         const std::string option = std::string("-") + key;
@@ -205,8 +218,10 @@ std::string lastValue(const Request& request, char key)
     return last;
 }
 
-// The attributes of the "-x" lines: every "zx" line after the first, which is the identity.
-bool changes(const Request& request, std::vector<AttributeText>& out, std::string& error)
+// The attributes of the "-x" lines: every "zx" line after the first, which is the identity;
+// ofJobs: they are a job's, for which the names stand for the job's attributes.
+bool changes(const Request& request, bool ofJobs, std::vector<AttributeText>& out,
+             std::string& error)
 {
     std::vector<std::string> lines = request.values('x');
     for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -218,7 +233,7 @@ bool changes(const Request& request, std::vector<AttributeText>& out, std::strin
         for (AttributeText& attribute : parsed) {
             const std::string named = attribute.name;
             if (const AttributeName* alias = aliasOf(named))
-                attribute.name = alias->identifier;
+                attribute.name = ofJobs ? alias->ofJob : alias->identifier;
             error = attributeRefusal(named, attribute);
             if (!error.empty())
                 return false;
@@ -280,11 +295,12 @@ public:
 
     std::vector<std::string> operands() const { return request.values('O'); }
 
-    // The "-x" attributes; false, with the reason in the reply, when one does not parse.
-    bool readChanges(std::vector<AttributeText>& attributes)
+    // The "-x" attributes, of jobs or of other objects; false, with the reason in the reply,
+    // when one does not parse or cannot be taken.
+    bool readChanges(bool ofJobs, std::vector<AttributeText>& attributes)
     {
         std::string error;
-        if (changes(request, attributes, error))
+        if (changes(request, ofJobs, attributes, error))
             return true;
         reply.error += error;
         return false;
@@ -301,6 +317,17 @@ public:
     void notFound(const std::string& name, const char* what)
     {
         reply.error += std::string("there is no ") + what + " \"" + name + "\"\n";
+    }
+
+    // An operand that names no object other than a job; when it names a job, the command
+    // for jobs is said too.
+    void noObject(const std::string& name, const char* jobCommand)
+    {
+        if (job(name))
+            reply.error += "there is no printer or other server object \"" + name + "\" (job " +
+                           name + " is " + jobCommand + ")\n";
+        else
+            notFound(name, "printer or other server object");
     }
 
     // Applies fn to each operand's job; unknown ones are reported and skipped.
@@ -367,7 +394,7 @@ public:
     void modify()
     {
         std::vector<AttributeText> attributes;
-        if (!readChanges(attributes))
+        if (!readChanges(true, attributes))
             return;
         if (attributes.empty()) {
             reply.error += "nothing to change: give -x attribute=value\n";
@@ -404,12 +431,15 @@ public:
                 notFound(printer, "printer");
                 continue;
             }
-            int count = 0;
+            // Each job removed is named, as a removal names it.
+            std::size_t count = 0;
             for (const ServerObject* held : objects.select(jobClass(), printer, "")) {
+                reply.out += "Job " + held->name + " removed.\n";
                 objects.remove(held);
                 ++count;
             }
-            reply.out += "Printer " + printer + ": " + std::to_string(count) + " jobs removed.\n";
+            reply.out += "Printer " + printer + ": " + std::to_string(count) +
+                         (count == 1 ? " job removed.\n" : " jobs removed.\n");
         }
     }
 
@@ -448,7 +478,12 @@ public:
     void promote()
     {
         forEachJob([&](const ServerObject& j) {
-            objects.edit(j).setValue(JOB_POSITION, "1");
+            const ServerObject* head = objects.firstIn(j.container, jobClass());
+            if (head == &j) {
+                reply.out += "Job " + j.name + " is at the head of its queue already.\n";
+                return;
+            }
+            objects.moveBefore(j, *head);
             reply.out += "Job " + j.name + " promoted to the head of its queue.\n";
         });
     }
@@ -469,7 +504,7 @@ public:
     void set()
     {
         std::vector<AttributeText> attributes;
-        if (!readChanges(attributes))
+        if (!readChanges(false, attributes))
             return;
         if (!needOperands("objects"))
             return;
@@ -480,7 +515,7 @@ public:
                     changed.apply(attribute);
                 reply.out += object->name + " changed.\n";
             } else {
-                notFound(operand, "object");
+                noObject(operand, "changed with xnmod");
             }
         }
     }
@@ -490,7 +525,7 @@ public:
         if (!needOperands("printers"))
             return;
         std::vector<AttributeText> attributes;
-        if (!readChanges(attributes))
+        if (!readChanges(false, attributes))
             return;
         for (const std::string& operand : operands()) {
             if (named(operand)) {
@@ -518,14 +553,26 @@ public:
                 objects.remove(object);
                 reply.out += operand + " deleted.\n";
             } else {
-                notFound(operand, "object");
+                noObject(operand, "removed with xnrm");
             }
         }
     }
 
-    void report(const char* what)
+    // A request the simulator accepts without acting on it, and says no more than that: the
+    // answer names the request, not a result. One that acts on jobs or other objects (`acted`
+    // names them) needs them named and existing; nothing is accepted otherwise.
+    void report(const char* what, const char* acted = nullptr, bool onJobs = false)
     {
         std::vector<std::string> names = operands();
+        if (acted) {
+            if (!needOperands(acted))
+                return;
+            for (const std::string& name : names)
+                if (onJobs ? !job(name) : !named(name))
+                    notFound(name, onJobs ? "job" : "printer or other server object");
+            if (!reply.error.empty())
+                return;
+        }
         reply.out += std::string(what) + (names.empty() ? "" : ": " + joined(names, ", ")) +
                      " (request accepted).\n";
     }
@@ -604,13 +651,13 @@ bool CommandHandler::handle(const SimRequest& simRequest, ServerSession& session
             commands.set();
             break;
         case XnObject::XN_SHUTDOWN:
-            commands.report("Shutdown");
+            commands.report("Shutdown", "printers or servers");
             break;
         case XnObject::XN_ADD:
-            commands.report("Document added");
+            commands.report("Add a document", "jobs", true);
             break;
         case XnObject::XN_CLOSE:
-            commands.report("Job closed");
+            commands.report("Close", "jobs", true);
             break;
         case XnObject::XN_STOPD:
             commands.report("Daemon stop");
@@ -619,10 +666,10 @@ bool CommandHandler::handle(const SimRequest& simRequest, ServerSession& session
             commands.report("Spool space: 1024 MB free");
             break;
         case XnObject::XN_CONTROL:
-            commands.report("Control");
+            commands.report("Control", "objects");
             break;
         case XnObject::XN_REORDER:
-            commands.report("Queue reordered");
+            commands.report("Reorder", "jobs", true);
             break;
         case XnObject::XN_DISTILL:
             commands.report("Distill");
@@ -657,7 +704,7 @@ void CommandHandler::print(const Request& request, ServerSession& session, Reply
             return;
         }
         reply.error += JobStore::refusal(objects, printer);
-        if (!reply.error.empty() || !commands.readChanges(attributes))
+        if (!reply.error.empty() || !commands.readChanges(true, attributes))
             return;
     }
     std::vector<std::string> files;

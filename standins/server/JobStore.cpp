@@ -42,8 +42,9 @@ const ServerObject& JobStore::add(ServerObjects& objects, const std::string& pri
     for (const AttributeText& attribute : attributes)
         job.apply(attribute);
     job.setValue(JOB_PRINTER, printer);
-    // A job sent with hold set waits, held, until it is released.
-    const bool held = state == PENDING && job.firstValue(JOB_HOLD) == TRUE_VALUE;
+    // A job sent with hold set, or in the held state, waits, held, until it is released.
+    const bool held = state == PENDING &&
+                      (job.firstValue(JOB_HOLD) == TRUE_VALUE || job.firstValue(JOB_STATE) == HELD);
     job.setValue(JOB_STATE, held ? HELD : state);
     for (const Document& document : documents)
         addDocument(job, document);

@@ -475,6 +475,18 @@ const ServerObject* ServerObjects::first(const std::string& cls, const ServerObj
     return nullptr;
 }
 
+const ServerObject* ServerObjects::firstIn(const std::string& container,
+                                           const std::string& cls) const
+{
+    auto it = byContainer.find(container);
+    if (it == byContainer.end())
+        return nullptr;
+    for (const ServerObject* o : it->second)
+        if (o->cls == cls)
+            return o;
+    return nullptr;
+}
+
 std::vector<const ServerObject*> ServerObjects::select(const std::string& cls,
                                                        const std::string& container,
                                                        const std::string& pattern) const

@@ -103,6 +103,8 @@ public:
     // The first object of a class, other than `other` when that is given; null when there is
     // none.
     const ServerObject* first(const std::string& cls, const ServerObject* other = nullptr) const;
+    // The first object, in the set's order, of a class in a container; null when there is none.
+    const ServerObject* firstIn(const std::string& container, const std::string& cls) const;
     // Every object of that name (exactly), in no particular order.
     const std::vector<const ServerObject*>& withName(const std::string& name) const;
     // Objects of a class (empty: any) in a container (empty: any) whose name matches a

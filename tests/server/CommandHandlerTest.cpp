@@ -2,6 +2,7 @@
 // command names: a print pulls the named files, the other commands list, change or report.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ namespace
 // The command-line program under name, run in work against the simulator sim.
 ProgramResult runAgainst(const SimulatorProcess& sim, const TempWorkspace& work,
                          const std::string& name, std::vector<std::string> args,
-                         const std::string& input = "")
+                         const std::string& input = "",
+                         const std::optional<std::string>& defaultPrinter = std::nullopt)
 {
     ProgramRun program;
     program.path = std::string(XN_BINARY_DIR) + "/" + name;
@@ -23,7 +25,7 @@ ProgramResult runAgainst(const SimulatorProcess& sim, const TempWorkspace& work,
     program.environment = {{"XNHOST", "127.0.0.1"},
                            {"XN_SOCKET", sim.portText()},
                            {"XN_REGISTRY", work.path("registry")},
-                           {"XNPRINTER", std::nullopt},
+                           {"XNPRINTER", defaultPrinter},
                            {"XNPATH", std::nullopt}};
     program.directory = work.dir();
     program.input = input;
@@ -91,7 +93,7 @@ TEST_F(CommandHandlerTest, CommandsChangeJobsAndPrinters)
         {"xncreate", {"p9"}, "Printer p9 created.\n"},
         {"xnset", {"-x", "state=busy", "p9"}, "p9 changed.\n"},
         {"xndelete", {"p9"}, "p9 deleted.\n"},
-        {"xnclean", {"p1"}, "Printer p1: 1 jobs removed.\n"},
+        {"xnclean", {"p1"}, "Job 1 removed.\nPrinter p1: 1 job removed.\n"},
         {"xnrm", {"2"}, "Job 2 removed.\n"},
         {"xnclean", {"-P", "p2"}, "Printer p2: 0 jobs removed.\n"},
         {"xnls", {}, "No jobs.\n"},
@@ -132,12 +134,15 @@ TEST_F(CommandHandlerTest, FailuresAreServerErrorText)
         {"xnenable", {}, "xnenable: name the printers to act on\n"},
         {"xndisable", {"nosuch"}, "xndisable: there is no printer \"nosuch\"\n"},
         {"xnset", {"-x", "state=busy"}, "xnset: name the objects to act on\n"},
-        {"xnset", {"-x", "state=busy", "nosuch"}, "xnset: there is no object \"nosuch\"\n"},
-        {"xnset", {"-x", "state=busy", ""}, "xnset: there is no object \"\"\n"},
+        {"xnset", {"-x", "state=busy", "nosuch"},
+         "xnset: there is no printer or other server object \"nosuch\"\n"},
+        {"xnset", {"-x", "state=busy", ""},
+         "xnset: there is no printer or other server object \"\"\n"},
         {"xncreate", {}, "xncreate: name the printers to act on\n"},
         {"xncreate", {"p1"}, "xncreate: p1 exists already\n"},
         {"xndelete", {}, "xndelete: name the objects to act on\n"},
-        {"xndelete", {"nosuch"}, "xndelete: there is no object \"nosuch\"\n"},
+        {"xndelete", {"nosuch"},
+         "xndelete: there is no printer or other server object \"nosuch\"\n"},
         {"xnclean", {}, "xnclean: name the printer to clean\n"},
         {"xnclean", {"nosuch"}, "xnclean: there is no printer \"nosuch\"\n"},
         {"xnclean", {"1"}, "xnclean: there is no printer \"1\"\n"},
@@ -165,8 +170,9 @@ TEST_F(CommandHandlerTest, FailuresAreServerErrorText)
 TEST_F(CommandHandlerTest, WhatTheServerDoesNotTakeIsRefusedAndChangesNothing)
 {
     const std::string jobs = run("xnls", {}).out;
-    const std::string priority = "xnmod: 5010-018 Invalid value \"";
+    const std::string invalid = "xnmod: 5010-018 Invalid value \"";
     const std::string number = "\" for attribute priority: it takes one whole number from 1 to 100.\n";
+    const std::string pendingOrHeld = "\" for attribute state: it takes pending or held.\n";
     const struct {
         std::string name;
         std::vector<std::string> args;
@@ -182,18 +188,20 @@ TEST_F(CommandHandlerTest, WhatTheServerDoesNotTakeIsRefusedAndChangesNothing)
         {"xnls", {"-x", "job-name=a"}, "xnls: 5010-015 Unknown option -x.\n"},
         {"xnls", {"-"}, "xnls: 5010-015 Unknown option -.\n"},
         {"xnls", {"--"}, "xnls: 5010-015 Unknown option --.\n"},
+        // "--" takes the next argument as its value.
+        {"xnls", {"--", "-P", "p1"}, "xnls: 5010-015 Unknown option --.\n"},
         {"xnrm", {"-P", "p1", "1"}, "xnrm: 5010-015 Unknown option -P.\n"},
         {"xnclean", {"-P"}, "xnclean: 5010-016 Option -P needs a value.\n"},
         {"xnmod", {"1", "-x", "bogus=3"}, "xnmod: 5010-017 Unknown attribute bogus.\n"},
         {"xnmod", {"-x", "1..2=3", "1"}, "xnmod: 5010-017 Unknown attribute 1..2.\n"},
         {"xnmod", {"-x", "job-name=ok", "-x", "x.1=3", "1"},
          "xnmod: 5010-017 Unknown attribute x.1.\n"},
-        {"xnmod", {"1", "-x", "priority=abc"}, priority + "abc" + number},
-        {"xnmod", {"-x", "priority=0", "1"}, priority + "0" + number},
-        {"xnmod", {"-x", "priority=101", "1"}, priority + "101" + number},
-        {"xnmod", {"-x", "priority=-5", "1"}, priority + "-5" + number},
-        {"xnmod", {"-x", "priority=5 6", "1"}, priority + "5 6" + number},
-        {"xnmod", {"-x", "priority=", "1"}, priority + number},
+        {"xnmod", {"1", "-x", "priority=abc"}, invalid + "abc" + number},
+        {"xnmod", {"-x", "priority=0", "1"}, invalid + "0" + number},
+        {"xnmod", {"-x", "priority=101", "1"}, invalid + "101" + number},
+        {"xnmod", {"-x", "priority=-5", "1"}, invalid + "-5" + number},
+        {"xnmod", {"-x", "priority=5 6", "1"}, invalid + "5 6" + number},
+        {"xnmod", {"-x", "priority=", "1"}, invalid + number},
         {"xnmod", {"-x", "1.0.10175.1.3.1.35=x", "1"},
          "xnmod: 5010-018 Invalid value \"x\" for attribute 1.0.10175.1.3.1.35: it takes one "
          "whole number from 1 to 100.\n"},
@@ -203,6 +211,17 @@ TEST_F(CommandHandlerTest, WhatTheServerDoesNotTakeIsRefusedAndChangesNothing)
         {"xnset", {"-x", "enabled=maybe", "p1"},
          "xnset: 5010-018 Invalid value \"maybe\" for attribute enabled: it takes true or "
          "false.\n"},
+        // A job's state is one the simulator can put it in, and it always has one; the
+        // attributes it reads hold one value, so "+=" and "-=" are not taken for them.
+        {"xnmod", {"-x", "state=whatever", "1"}, invalid + "whatever" + pendingOrHeld},
+        {"xnmod", {"-x", "state=cancelled", "2"}, invalid + "cancelled" + pendingOrHeld},
+        {"xnmod", {"-x", "state==", "1"}, invalid + "==" + pendingOrHeld},
+        {"xnmod", {"-x", "state=held pending", "1"}, invalid + "held pending" + pendingOrHeld},
+        {"xnpr", {"-P", "p1", "-x", "state=printing", "a.txt"},
+         "xnpr: 5010-018 Invalid value \"printing\" for attribute state: it takes pending or "
+         "held.\n"},
+        {"xnmod", {"-x", "priority+=5", "1"}, invalid + "+=5" + number},
+        {"xnmod", {"-x", "priority-=5", "1"}, invalid + "-=5" + number},
     };
     for (const auto& refused : refusals) {
         const ProgramResult result = run(refused.name, refused.args);
@@ -225,16 +244,23 @@ TEST_F(CommandHandlerTest, WhatTheServerDoesNotTakeIsRefusedAndChangesNothing)
         {"xnmod", {"-x", "priority==", "2"}, "Job 2 modified.\n"},
         {"xnset", {"-x", "enabled=false", "p2"}, "p2 changed.\n"},
         {"xnpr", {"-P", "p1", "-x", "priority=7", "-"}, "Job 3 submitted to printer p1 (1 document).\n"},
+        // "state" of a job is the job's state; of a printer, the printer's.
+        {"xnmod", {"-x", "state=held", "1"}, "Job 1 modified.\n"},
+        {"xnmod", {"-x", "1.0.10175.1.3.1.200=pending", "2"}, "Job 2 modified.\n"},
+        {"xnpr", {"-P", "p1", "-x", "state=held", "-"},
+         "Job 4 submitted to printer p1 (1 document).\n"},
+        {"xnset", {"-x", "state=busy", "p1"}, "p1 changed.\n"},
     };
     for (const auto& take : taken) {
         const ProgramResult result = run(take.name, take.args, "piped\n");
         EXPECT_EQ(result.exitCode, 0) << take.name << ": " << result.err;
         EXPECT_EQ(result.out, take.out) << take.name;
     }
-    const std::string listed = run("xnls", {"1", "2", "3"}).out;
-    EXPECT_NE(listed.find("\n1    p1       pending  1 "), std::string::npos) << listed;
-    EXPECT_NE(listed.find("\n2    p1       held     - "), std::string::npos) << listed;
+    const std::string listed = run("xnls", {"1", "2", "3", "4"}).out;
+    EXPECT_NE(listed.find("\n1    p1       held     1 "), std::string::npos) << listed;
+    EXPECT_NE(listed.find("\n2    p1       pending  - "), std::string::npos) << listed;
     EXPECT_NE(listed.find("\n3    p1       pending  7 "), std::string::npos) << listed;
+    EXPECT_NE(listed.find("\n4    p1       held     - "), std::string::npos) << listed;
 
     // -h asks for the help as --help does, whatever else is given.
     for (const std::vector<std::string>& asked :
@@ -243,6 +269,99 @@ TEST_F(CommandHandlerTest, WhatTheServerDoesNotTakeIsRefusedAndChangesNothing)
         EXPECT_EQ(help.exitCode, 0) << help.err;
         EXPECT_EQ(help.out.rfind("The print server simulator understands", 0), 0u) << help.out;
     }
+}
+
+// The numbers of the jobs a listing shows, in its order.
+std::string jobOrder(const std::string& listing)
+{
+    std::string order;
+    for (std::size_t end = listing.find('\n'); end != std::string::npos && end + 1 < listing.size();
+         end = listing.find('\n', end + 1)) {
+        const std::size_t row = end + 1;
+        order += (order.empty() ? "" : " ") + listing.substr(row, listing.find(' ', row) - row);
+    }
+    return order;
+}
+
+// What the simulator answers is what it did: a promoted job is listed first on its printer, a
+// clean names every job it removed, and a request it only accepts needs what it acts on named.
+TEST_F(CommandHandlerTest, TheAnswerIsWhatWasDone)
+{
+    ASSERT_EQ(run("xnpr", {"-P", "p1", "a.txt"}).exitCode, 0);
+    ASSERT_EQ(run("xnpr", {"-P", "p1", "b.txt"}).exitCode, 0);
+    ASSERT_EQ(run("xnpr", {"-P", "p2", "a.txt"}).exitCode, 0);
+    ASSERT_EQ(jobOrder(run("xnls", {"-P", "p1"}).out), "1 2 3 4");
+    const struct {
+        std::string job;
+        std::string out;
+        std::string order; // p1's jobs after it
+    } promotions[] = {
+        {"4", "Job 4 promoted to the head of its queue.\n", "4 1 2 3"},
+        {"4", "Job 4 is at the head of its queue already.\n", "4 1 2 3"},
+        {"2", "Job 2 promoted to the head of its queue.\n", "2 4 1 3"},
+        {"5", "Job 5 is at the head of its queue already.\n", "2 4 1 3"},
+        {"3", "Job 3 promoted to the head of its queue.\n", "3 2 4 1"},
+    };
+    for (const auto& promotion : promotions) {
+        const ProgramResult promoted = run("xnpromote", {promotion.job});
+        EXPECT_EQ(promoted.exitCode, 0) << promoted.err;
+        EXPECT_EQ(promoted.out, promotion.out);
+        EXPECT_EQ(jobOrder(run("xnls", {"-P", "p1"}).out), promotion.order) << promotion.job;
+    }
+    EXPECT_EQ(jobOrder(run("xnls", {"-P", "p2"}).out), "5");
+
+    // A job is not what xnset or xndelete act on: the answer says what they looked for.
+    const struct {
+        std::string name;
+        std::vector<std::string> args;
+        std::string err;
+    } refused[] = {
+        {"xnset", {"-x", "job-name=X", "4"},
+         "xnset: there is no printer or other server object \"4\" (job 4 is changed with "
+         "xnmod)\n"},
+        {"xndelete", {"4"},
+         "xndelete: there is no printer or other server object \"4\" (job 4 is removed with "
+         "xnrm)\n"},
+        // Requests the simulator only accepts: nothing named, or nothing that exists, is refused.
+        {"xnadd", {}, "xnadd: name the jobs to act on\n"},
+        {"xnclose", {}, "xnclose: name the jobs to act on\n"},
+        {"xnreorder", {}, "xnreorder: name the jobs to act on\n"},
+        {"xnshutdown", {}, "xnshutdown: name the printers or servers to act on\n"},
+        {"xncontrol", {}, "xncontrol: name the objects to act on\n"},
+        {"xnclose", {"4", "9"}, "xnclose: there is no job \"9\"\n"},
+        {"xnadd", {"p1"}, "xnadd: there is no job \"p1\"\n"},
+        {"xnshutdown", {"4"}, "xnshutdown: there is no printer or other server object \"4\"\n"},
+        {"xncontrol", {"nosuch"},
+         "xncontrol: there is no printer or other server object \"nosuch\"\n"},
+    };
+    for (const auto& refusal : refused) {
+        const ProgramResult result = run(refusal.name, refusal.args);
+        EXPECT_EQ(result.exitCode, 1) << refusal.name;
+        EXPECT_EQ(result.out, "") << refusal.name;
+        EXPECT_EQ(result.err, refusal.err) << refusal.name;
+    }
+    const struct {
+        std::string name;
+        std::vector<std::string> args;
+        std::string out;
+    } accepted[] = {
+        {"xnshutdown", {"p1", "s1"}, "Shutdown: p1, s1 (request accepted).\n"},
+        {"xnclose", {"4"}, "Close: 4 (request accepted).\n"},
+        {"xncontrol", {"q1"}, "Control: q1 (request accepted).\n"},
+    };
+    for (const auto& accept : accepted) {
+        const ProgramResult result = run(accept.name, accept.args);
+        EXPECT_EQ(result.exitCode, 0) << accept.name << ": " << result.err;
+        EXPECT_EQ(result.out, accept.out) << accept.name;
+    }
+
+    // xnclean without an operand cleans the default printer, and says which jobs went.
+    const ProgramResult cleaned = runAgainst(sim, work, "xnclean", {}, "", "p1");
+    EXPECT_EQ(cleaned.exitCode, 0) << cleaned.err;
+    EXPECT_EQ(cleaned.out, "Job 3 removed.\nJob 2 removed.\nJob 4 removed.\nJob 1 removed.\n"
+                           "Printer p1: 4 jobs removed.\n");
+    EXPECT_EQ(run("xnls", {"-P", "p1"}).out, "No jobs.\n");
+    EXPECT_EQ(jobOrder(run("xnls", {}).out), "5");
 }
 
 // A job resubmitted to another printer goes to the end of that printer's jobs, by either road.

@@ -50,6 +50,9 @@ TEST(CommandLine, HelpIsTheUsageAndWhatIsNotUnderstoodIsRefused)
         {"xnbench", {"--rounds"}, 2, "--rounds needs a value"},
         {"xnbench", {"--jobs", "10,x"}, 2, "bad value for --jobs: 10,x"},
         {"xnbench", {"--held", "1"}, 2, "bad value for --held: 1"},
+        {"xnbench", {"--held", "200"}, 2,
+         "--held needs two counts or none: each count's cost per job is compared with the "
+         "smallest count's"},
         {"xnbench", {"--file-mib", "0"}, 2, "bad value for --file-mib: 0"},
     };
     for (const Case& c : cases) {
