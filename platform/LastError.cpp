@@ -86,6 +86,8 @@ const char* SystemErrorText(DWORD code)
         return "The specified module could not be found.";
     case ERROR_PROC_NOT_FOUND:
         return "The specified procedure could not be found.";
+    case ERROR_MAX_THRDS_REACHED:
+        return "No more threads can be created in the system.";
     case ERROR_ALREADY_EXISTS:
         return "Cannot create a file when that file already exists.";
     case ERROR_FILE_TOO_LARGE:

@@ -154,7 +154,8 @@ HANDLE CreateThread(void*, size_t stackSize, LPTHREAD_START_ROUTINE routine, LPV
     pthread_attr_destroy(&attr);
     if (rc != 0) {
         delete start;
-        SetLastError(ErrorFromErrno(rc));
+        // EAGAIN: the process or its user may have no more threads (RLIMIT_NPROC, threads-max).
+        SetLastError(rc == EAGAIN ? ERROR_MAX_THRDS_REACHED : ErrorFromErrno(rc));
         return nullptr;
     }
     if (threadId)

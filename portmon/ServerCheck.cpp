@@ -73,6 +73,8 @@ bool checkServer(const std::string& host, const std::string& port, std::string& 
     record->state = 0;
     HANDLE thread = CreateThread(nullptr, 0, probe, record, 0, nullptr);
     if (!thread) {
+        why = std::string("The thread that reaches it cannot start: ") +
+              SystemErrorText(GetLastError());
         record->state = 3;
         record->holders = 1;
         release(record);

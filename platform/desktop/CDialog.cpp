@@ -439,6 +439,8 @@ void CDialog::dispatchCommand(UINT id, UINT code)
 
 INT_PTR CDialog::DoModal()
 {
+    if (!UiAvailable())
+        return -1;
     return UiCall([this]() -> INT_PTR {
         m_ended = false;
         m_result = IDCANCEL;

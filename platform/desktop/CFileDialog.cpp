@@ -64,6 +64,8 @@ bool CFileDialog::acceptable(const std::string& path) const
 
 INT_PTR CFileDialog::DoModal()
 {
+    if (!UiAvailable())
+        return -1;
     return UiCall([this]() -> INT_PTR {
         QFileDialog dialog(ownerWidget(m_parent));
         dialog.setOption(QFileDialog::DontUseNativeDialog, true);

@@ -167,6 +167,8 @@ void CPropertySheet::OnHelp() {}
 
 INT_PTR CPropertySheet::DoModal()
 {
+    if (!UiAvailable())
+        return -1;
     return UiCall([this]() -> INT_PTR {
         m_ended = false;
         m_result = IDCANCEL;

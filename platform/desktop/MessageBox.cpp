@@ -107,6 +107,13 @@ int UiMessageBox(HWND owner, UINT messageId, const char* text, const char* capti
 {
     std::string body = text ? text : "";
     std::string title = caption ? caption : "Error";
+    if (!UiAvailable()) {
+        UiLog("msgbox " + std::to_string(messageId) + " not shown " + UiQuote(title) + " " +
+              UiQuote(body));
+        if (unseenBoxesReported)
+            reportUnseenBox(title, body);
+        return 0;
+    }
     return UiCall([&]() -> int {
         bool topmost = (type & (MB_SYSTEMMODAL | MB_TOPMOST)) != 0;
         QMessageBox box(topmost ? nullptr : ownerWidget(CWnd::FromHandle(owner)));

@@ -4,15 +4,21 @@
 #include <QMetaObject>
 #include <QPixmapCache>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <future>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
+
+#include "ProcessStart.h"
 
 namespace
 {
@@ -48,6 +54,11 @@ std::atomic<bool> ownApplication{false};
 std::atomic<std::thread::id> ownThreadId;
 std::atomic<bool> parked{false};
 
+// Why no window can be shown when the layer's own UI thread or its drawing thread could not
+// start; written by the starting thread before `started` is made ready, read after.
+std::atomic<bool> noWindows{false};
+std::string noWindowsReason;
+
 // At process exit the layer's own UI thread is parked for good inside one last call, so that
 // nothing runs there while the process's global objects (Qt's among them) are destroyed; the
 // application itself is not taken down: torn down on its own thread while the exiting thread
@@ -60,7 +71,8 @@ std::atomic<bool> parked{false};
 // destroys the cache (Qt says so on standard error).
 void parkOwnApplication()
 {
-    if (!ownApplication || parked.exchange(true) || std::this_thread::get_id() == ownThreadId.load())
+    if (!ownApplication || noWindows.load() || parked.exchange(true) ||
+        std::this_thread::get_id() == ownThreadId.load())
         return;
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> parkedThere = done->get_future();
@@ -75,6 +87,11 @@ void parkOwnApplication()
 
 QtMessageHandler qtHandler = nullptr;
 
+// Set on the UI thread while it starts the drawing thread (startDrawingThread): Qt tells of a
+// thread it could not start only in a warning, whose reason is kept here.
+std::atomic<bool> startingDrawingThread{false};
+std::string drawingThreadFailure; // on the UI thread only
+
 // The offscreen platform's remarks on what it cannot do (size hints of every dialog it sizes,
 // raising a window) say nothing to anyone, and neither
 // does the remark on a session without a runtime folder (a console, root's shell): Qt then
@@ -85,6 +102,17 @@ void quietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
         text.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set") ||
         text.startsWith("QStandardPaths: runtime directory"))
         return;
+    static const QString threadFailure = "QThread::start: Thread creation error";
+    if (startingDrawingThread.load() && std::this_thread::get_id() == ownThreadId.load() &&
+        text.startsWith(threadFailure)) {
+        // "... error (REASON)"
+        drawingThreadFailure = text.mid(threadFailure.size()).trimmed().toStdString();
+        if (drawingThreadFailure.size() > 2 && drawingThreadFailure.front() == '(')
+            drawingThreadFailure = drawingThreadFailure.substr(1, drawingThreadFailure.size() - 2);
+        if (drawingThreadFailure.empty())
+            drawingThreadFailure = "no reason given";
+        return;
+    }
     if (qtHandler)
         qtHandler(type, context, text);
 }
@@ -95,9 +123,46 @@ bool haveDisplay()
            std::getenv("WAYLAND_DISPLAY");
 }
 
-// Starts a QApplication on a thread of the layer's own when the host has none.
+// Qt's drawing hands the parts of a large fill to its global thread pool and waits for them;
+// a pool thread that cannot start (the process or its user may have no more threads) leaves
+// that wait, and the window, hung for good. So the pool gets its one thread here, before any
+// window, kept for the process, and never asks for another. Empty, or why the thread cannot
+// start.
+std::string startDrawingThread()
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    pool->setMaxThreadCount(1);
+    auto ran = std::make_shared<std::promise<void>>();
+    std::future<void> started = ran->get_future();
+    startingDrawingThread = true;
+    pool->start([ran] { ran->set_value(); });
+    startingDrawingThread = false;
+    if (!drawingThreadFailure.empty())
+        return drawingThreadFailure;
+    started.wait();
+    return {};
+}
+
+// Said once, on standard error, with the system's reason.
+void sayNoWindows()
+{
+    static std::atomic<bool> said{false};
+    if (said.exchange(true))
+        return;
+    std::fprintf(stderr, "%s: no window can be shown: a thread that shows them cannot start (%s)\n",
+                 ProgramName(), noWindowsReason.c_str());
+    std::fflush(stderr);
+}
+
+// Starts a QApplication on a thread of the layer's own when the host has none; null when no
+// window can be shown, for want of a thread.
 QCoreApplication* application()
 {
+    if (noWindows.load()) {
+        sayNoWindows();
+        return nullptr;
+    }
     if (QCoreApplication* app = QCoreApplication::instance())
         return app;
     std::lock_guard<std::mutex> hold(startLock);
@@ -106,28 +171,48 @@ QCoreApplication* application()
     std::promise<void> ready;
     std::future<void> started = ready.get_future();
     bool offscreen = !haveDisplay();
-    std::thread([ready = std::move(ready), offscreen]() mutable {
-        ownThreadId = std::this_thread::get_id();
-        ownApplication = true;
-        static char name[] = "xndesktop";
-        static char platformOption[] = "-platform";
-        static char platformName[] = "offscreen";
-        static char* argv[] = {name, platformOption, platformName, nullptr};
-        static int argc = offscreen ? 3 : 1;
-        qtHandler = qInstallMessageHandler(quietHandler);
-        // Never destroyed (see parkOwnApplication).
-        auto* app = new QApplication(argc, argv);
-        app->setQuitOnLastWindowClosed(false);
-        ready.set_value();
-        app->exec();
-    }).detach();
+    try {
+        std::thread([ready = std::move(ready), offscreen]() mutable {
+            ownThreadId = std::this_thread::get_id();
+            ownApplication = true;
+            static char name[] = "xndesktop";
+            static char platformOption[] = "-platform";
+            static char platformName[] = "offscreen";
+            static char* argv[] = {name, platformOption, platformName, nullptr};
+            static int argc = offscreen ? 3 : 1;
+            qtHandler = qInstallMessageHandler(quietHandler);
+            // Never destroyed (see parkOwnApplication).
+            auto* app = new QApplication(argc, argv);
+            app->setQuitOnLastWindowClosed(false);
+            noWindowsReason = startDrawingThread();
+            noWindows = !noWindowsReason.empty();
+            ready.set_value();
+            if (noWindows) {
+                // Parked for good, as at exit: nothing of Qt's runs here any more.
+                for (;;)
+                    std::this_thread::sleep_for(std::chrono::hours(1));
+            }
+            app->exec();
+        }).detach();
+    } catch (const std::system_error& failure) {
+        noWindowsReason = failure.code().message();
+        noWindows = true;
+        sayNoWindows();
+        return nullptr;
+    }
     started.wait();
     std::atexit(parkOwnApplication);
+    if (noWindows.load()) {
+        sayNoWindows();
+        return nullptr;
+    }
     return QCoreApplication::instance();
 }
 
 bool onUiThread(QCoreApplication* app)
 {
+    if (!app)
+        return false;
     if (ownApplication)
         return std::this_thread::get_id() == ownThreadId.load();
     return QThread::currentThread() == app->thread();
@@ -140,9 +225,16 @@ bool UiIsUiThread()
     return onUiThread(application());
 }
 
+bool UiAvailable()
+{
+    return application() != nullptr;
+}
+
 void UiRun(const std::function<void()>& fn)
 {
     QCoreApplication* app = application();
+    if (!app)
+        return;
     if (onUiThread(app)) {
         fn();
         return;
@@ -164,6 +256,8 @@ void UiRun(const std::function<void()>& fn)
 void UiPost(std::function<void()> fn)
 {
     QCoreApplication* app = application();
+    if (!app)
+        return;
     std::lock_guard<std::mutex> hold(queueLock);
     queued.push_back(std::move(fn));
     // Posted under the lock: the UI thread takes the call (and frees Qt's event) only after.
@@ -174,7 +268,8 @@ void UiPost(std::function<void()> fn)
 
 bool UiIsOffscreen()
 {
-    application();
+    if (!application())
+        return true;
     QString name = QGuiApplication::platformName();
     return name == "offscreen" || name == "minimal";
 }

@@ -13,6 +13,12 @@
 // True on the UI thread (starts the layer's application when there is none yet).
 bool UiIsUiThread();
 
+// False when there is no UI thread and the layer's own cannot start (no thread to be had; said
+// once on standard error): no window can be shown then, and UiRun, UiPost and UiCall run
+// nothing (UiCall's result is its type's empty value). A window's caller asks first, and ends
+// the window as one nobody saw.
+bool UiAvailable();
+
 // Runs fn on the UI thread and returns when it has run; on the UI thread itself it runs at
 // once. Callers from other threads are served one after the other.
 void UiRun(const std::function<void()>& fn);
@@ -34,5 +40,5 @@ auto UiCall(F&& fn) -> std::invoke_result_t<F&>
     }
 }
 
-// True when no person can see the windows (offscreen or minimal platform).
+// True when no person can see the windows (offscreen or minimal platform, or no UI thread).
 bool UiIsOffscreen();

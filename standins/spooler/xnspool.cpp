@@ -56,6 +56,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -512,7 +513,14 @@ public:
         sigaction(parkSignal(), &park, nullptr);
         mainThread = pthread_self();
         block();
-        watcher = std::thread([this] { watch(); });
+        try {
+            watcher = std::thread([this] { watch(); });
+        } catch (const std::system_error& failure) {
+            closeAll();
+            watcherFailed = true;
+            errno = failure.code().value();
+            return false;
+        }
         return true;
     }
 
@@ -530,6 +538,9 @@ public:
         stopCame();
         closeAll();
     }
+
+    // Set when start failed because the watching thread could not start.
+    bool watcherFailed = false;
 
     // The first stop signal recorded, 0 while none was.
     int stopped() const { return first.load(); }
@@ -1001,8 +1012,10 @@ int print(Monitor& monitor, PrintRequest request)
     size_t done = 0;
     bool opened = false;
     if (!signals.start()) {
-        std::fprintf(stderr, "xnspool: the stop signals cannot be watched: %s\n",
-                     std::strerror(errno));
+        const int error = errno;
+        std::fprintf(stderr, "xnspool: nothing was printed: the stop signals cannot be watched%s: %s\n",
+                     signals.watcherFailed ? " (their thread cannot start)" : "",
+                     std::strerror(error));
         return 1;
     }
     const int rc = [&] {

@@ -4,6 +4,16 @@
 
 #include "TCPSocket.h"
 
+namespace
+{
+
+// How long the connection to a port we may not bind is given. On the loopback interface a
+// port nobody listens on refuses at once; one whose listener takes no connections (stopped, or
+// its queue full) never answers, and would hold up every print for the system's two minutes.
+const long PROBE_CONNECT_MILLISECONDS = 1000;
+
+} // namespace
+
 bool localPortInUse(int port)
 {
     int rc = 0;
@@ -18,7 +28,12 @@ bool localPortInUse(int port)
         return error == WSAEADDRINUSE;
     char loopback[4] = {127, 0, 0, 1};
     auto probe = std::make_unique<TCPSocket>(rc, port, loopback, static_cast<int>(sizeof loopback));
-    const bool listening = rc >= 0 && probe->connect({WSAECONNREFUSED}) == 0;
+    if (rc < 0)
+        return false;
+    // A listener that does not answer within the time still holds the port.
+    const bool listening =
+        probe->connectWithin(PROBE_CONNECT_MILLISECONDS, {WSAECONNREFUSED, WSAETIMEDOUT}) == 0 ||
+        WSAGetLastError() == WSAETIMEDOUT;
     probe->close();
     return listening;
 }

@@ -200,28 +200,16 @@ int TCPSocket::bind(std::initializer_list<int> answers)
 
 int TCPSocket::connect()
 {
-    return connect({});
+    return connectWithin(-1);
 }
 
-int TCPSocket::connect(std::initializer_list<int> answers)
-{
-    CTrace trace("int TCPSocket::connect()", "TSCK");
-    trace.entry();
-    if (winsock::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
-        0) {
-        failure(trace, "connect()", answers);
-        return -1;
-    }
-    return 0;
-}
-
-int TCPSocket::connectWithin(long milliseconds)
+int TCPSocket::connectWithin(long milliseconds, std::initializer_list<int> answers)
 {
     CTrace trace("int TCPSocket::connectWithin(long)", "TSCK");
     trace.entry();
     if (winsock::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address,
                          milliseconds) != 0) {
-        trace.writeError("connect() failed, error=", WSAGetLastError());
+        failure(trace, "connect()", answers);
         return -1;
     }
     return 0;

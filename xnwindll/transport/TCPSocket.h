@@ -21,12 +21,12 @@ public:
 
     int bind() override;
     int connect() override;
-    // bind and connect for a probe that expects failures as answers: an error among `answers`
-    // (Windows Sockets numbers) is traced as the answer, not logged as an error.
+    // bind for a probe that expects failures as answers: an error among `answers` (Windows
+    // Sockets numbers) is traced as the answer, not logged as an error.
     int bind(std::initializer_list<int> answers);
-    int connect(std::initializer_list<int> answers);
-    // connect, given up after the time-out (WSAETIMEDOUT); 0 or -1.
-    int connectWithin(long milliseconds);
+    // connect, given up after the time-out (WSAETIMEDOUT; a negative one waits without limit);
+    // 0 or -1. An error among `answers` is traced, as bind's.
+    int connectWithin(long milliseconds, std::initializer_list<int> answers = {});
     // The peer takes the accepted descriptor and address; the new descriptor or -1.
     int accept(TCPSocket& peer);
     void setAddress(sockaddr_in* from);
