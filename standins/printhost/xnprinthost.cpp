@@ -250,7 +250,7 @@ void* openLibrary(const std::string& name)
 int runHost(int argc, char** argv, std::string& done)
 {
     if (HelpAsked(argc, argv))
-        return ShowHelp("xnprinthost", About, Usage);
+        return ShowHelp(About, Usage);
     std::setlocale(LC_CTYPE, "C.UTF-8");
     const char* libraryName = "libluzeph.so";
     bool nullRecord = false;
@@ -309,5 +309,5 @@ int main(int argc, char** argv)
     startProcess();
     std::string done;
     const int rc = runHost(argc, argv, done);
-    return endProgram("xnprinthost", rc, done);
+    return endProgram(rc, done);
 }
