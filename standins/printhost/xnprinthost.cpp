@@ -291,6 +291,8 @@ int runHost(int argc, char** argv, std::string& done)
     if (command == "enum") {
         rc = listPrinters(library, argv + next, number, nullRecord);
     } else if (command == "print") {
+        // What the server took is said although nobody reads of it, a reader that has gone too.
+        catchBrokenPipe();
         rc = printFile(library, argv + next, n, number, nullRecord, done);
     } else {
         auto* dummy = entry<decltype(DummyFunction)>(library, "DummyFunction");

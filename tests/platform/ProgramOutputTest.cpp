@@ -290,12 +290,18 @@ TEST_F(ProgramOutputTest, AReaderThatHasGoneIsOneMoreOutputThatCannotBeWritten)
          {{1, gone}},
          1,
          "xnrm" + Lost + "Broken pipe; the server answered: Job 3 removed.\n"},
+        {"xnprinthost",
+         {"print", "127.0.0.1", sim.portText(), "p2", "0", ws.path("small.txt")},
+         {{1, gone}},
+         1,
+         "xnprinthost" + Lost + "Broken pipe; the server took the job of " + ws.path("small.txt") +
+             "\n"},
         // Ended by the signal, with nothing said.
         {"xnls", {"-P", "p1"}, {{1, gone}}, -1, ""},
     };
     for (const Row& row : rows)
         expectRun(row);
-    EXPECT_EQ(requests(10), 1u);
+    EXPECT_EQ(requests(10), 2u) << "xnpr's job and the plug-in's";
     EXPECT_EQ(requests(15), 1u);
     const ProgramResult listing = run("xnls", {"-P", "p1"});
     EXPECT_EQ(listing.exitCode, 0);
