@@ -1996,5 +1996,5 @@ int runBench(int argc, char** argv)
 int main(int argc, char** argv)
 {
     startProcess();
-    return endProgram("xnbench", runBench(argc, argv));
+    return endProgram(runBench(argc, argv));
 }

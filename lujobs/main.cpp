@@ -16,8 +16,7 @@ const char* const USAGE = "usage: lujobs HOST PORT PRINTER\n";
 int runJobList(int argc, char** argv)
 {
     if (HelpAsked(argc, argv))
-        return ShowHelp("lujobs", "lujobs: the jobs of PRINTER on the print server at HOST:PORT\n",
-                        USAGE);
+        return ShowHelp("lujobs: the jobs of PRINTER on the print server at HOST:PORT\n", USAGE);
     // The process's command line, as one text: the program's path, then its arguments.
     std::string commandLine;
     for (int i = 0; i < argc; ++i) {
@@ -48,5 +47,5 @@ int runJobList(int argc, char** argv)
 int main(int argc, char** argv)
 {
     startProcess();
-    return endProgram("lujobs", runJobList(argc, argv));
+    return endProgram(runJobList(argc, argv));
 }

@@ -8,12 +8,12 @@ int main(int argc, char** argv)
 {
     startProcess();
     // An argument is a mistake, said before the port is taken or any window opens.
-    const int refused = CheckNoArguments(argc, argv, "lunotif",
+    const int refused = CheckNoArguments(argc, argv,
                                          "lunotif: receives the print server's notification "
                                          "mails on TCP port 25 and shows them in a window\n");
     if (refused >= 0)
         return refused;
     CNotifyApp app;
     app.InitInstance();
-    return endProgram("lunotif", app.m_exitCode);
+    return endProgram(app.m_exitCode);
 }

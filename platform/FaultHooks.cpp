@@ -1,6 +1,8 @@
 #include "FaultHooks.h"
 
 #include "LastError.h"
+#include "ProcessStart.h"
+#include "ProgramUsage.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,14 +66,8 @@ int takeTime(std::string& name)
 void notUnderstood(const char* setting, const std::string& value, const char* takes,
                    const std::string& ignored)
 {
-    const auto shown = [](const std::string& text) {
-        std::string line;
-        for (const char c : text.substr(0, 80))
-            line += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
-        return line;
-    };
-    std::fprintf(stderr, "The setting %s=\"%s\" is not understood (%s); ignored: %s.\n", setting,
-                 shown(value).c_str(), takes, shown(ignored).c_str());
+    std::fprintf(stderr, "%s: The setting %s=\"%s\" is not understood (%s); ignored: %s.\n",
+                 ProgramName(), setting, Shown(value).c_str(), takes, Shown(ignored).c_str());
 }
 
 // The entries that "XN_FAIL_AT" arms, once per process, under the table's lock.

@@ -1,5 +1,7 @@
 #include "OutOfMemory.h"
 
+#include "ProcessStart.h"
+
 #include <cxxabi.h>
 #include <errno.h>
 #include <unistd.h>
@@ -33,7 +35,7 @@ void noteRanOut()
 [[noreturn]] void exitSaying(const char* what)
 {
     char line[256];
-    const char* name = program_invocation_short_name;
+    const char* name = ProgramName();
     size_t length = name ? strnlen(name, 100) : 0;
     std::memcpy(line, name, length);
     line[length++] = ':';
@@ -51,12 +53,21 @@ void noteRanOut()
     _exit(outOfMemoryExitCode);
 }
 
+// Whether a small allocation fails now, as the exception of a throw did when it could not be
+// made.
+bool memoryShort()
+{
+    void* probe = std::malloc(1024);
+    std::free(probe);
+    return probe == nullptr;
+}
+
 // Asks for no memory: the exception is looked at where it stands (a rethrow of the exception
 // being handled makes no copy).
 [[noreturn]] void onTerminate()
 {
     if (abi::__cxa_current_exception_type() == nullptr) {
-        if (ranOut.load())
+        if (ranOut.load() && memoryShort())
             exitOutOfMemory();
     } else {
         try {
@@ -77,14 +88,14 @@ void noteRanOut()
     std::abort();
 }
 
-__attribute__((constructor(101))) void installAtLoad()
+} // namespace
+
+void installOutOfMemoryHandlers()
 {
     if (std::get_new_handler() == nullptr)
         std::set_new_handler(noteRanOut);
     previousHandler.store(std::set_terminate(onTerminate));
 }
-
-} // namespace
 
 void exitOutOfMemory()
 {

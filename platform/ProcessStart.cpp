@@ -1,9 +1,17 @@
 #include "ProcessStart.h"
 
+#include "OutOfMemory.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
+
+// The mark of a program's executable (program/ProgramStart.cpp); absent in any other process.
+extern "C" {
+__attribute__((weak)) extern const char xnProgramStart;
+}
 
 namespace {
 
@@ -27,18 +35,41 @@ void fillStandardDescriptors()
     }
 }
 
-// Runs when the platform library loads, before any library of the system can open a descriptor.
-__attribute__((constructor(101))) void fillBeforeAnythingOpens()
+// The write that raised the signal fails with its own error (EFBIG, EPIPE) once this returns.
+void doNothing(int) {}
+
+void catchQuietly(int signal)
 {
-    fillStandardDescriptors();
+    struct sigaction action = {};
+    action.sa_handler = doNothing;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+// Runs when the platform library loads, before any library of the system can open a descriptor
+// or build an object, but only in a program of the system's own.
+__attribute__((constructor(101))) void startAtLoad()
+{
+    if (&xnProgramStart != nullptr)
+        startProcess();
 }
 
 }  // namespace
 
 void startProcess()
 {
-    fillStandardDescriptors();
-    std::signal(SIGXFSZ, SIG_IGN);
+    static std::once_flag started;
+    std::call_once(started, [] {
+        fillStandardDescriptors();
+        catchQuietly(SIGXFSZ);
+        installOutOfMemoryHandlers();
+    });
+}
+
+void catchBrokenPipe()
+{
+    catchQuietly(SIGPIPE);
 }
 
 bool standardStreamWasClosed(int fd)

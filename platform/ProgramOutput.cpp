@@ -1,5 +1,7 @@
 #include "ProgramOutput.h"
 
+#include "ProcessStart.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -61,12 +63,12 @@ bool flushOutput()
     return std::fflush(stdout) == 0 || keepCause(errno);
 }
 
-int endProgram(const char* name, int exitCode, const std::string& done)
+int endProgram(int exitCode, const std::string& done)
 {
     const std::string lost = outputFailure();
     if (!lost.empty()) {
         if (!lossSaid.exchange(true)) {
-            const std::string line = std::string(name) +
+            const std::string line = std::string(ProgramName()) +
                                      ": the output could not be written: " + lost +
                                      (done.empty() ? "" : "; " + done) + "\n";
             std::fwrite(line.data(), 1, line.size(), stderr);

@@ -15,7 +15,8 @@ bool writeOutput(const char* data, std::size_t size);
 bool printOutput(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool flushOutput();
 
-// The exit code of program name that ends with exitCode, at least 1 when output was lost. The
-// line about lost output ("NAME: the output could not be written: REASON") is said once; done,
-// when not empty, follows it after "; " and tells what was done although nobody read of it.
-int endProgram(const char* name, int exitCode, const std::string& done = std::string());
+// The exit code of the program that ends with exitCode, at least 1 when output was lost. The
+// line about lost output ("NAME: the output could not be written: REASON", NAME the program's
+// name) is said once; done, when not empty, follows it after "; " and tells what was done
+// although nobody read of it.
+int endProgram(int exitCode, const std::string& done = std::string());

@@ -1,5 +1,6 @@
 #include "ProgramUsage.h"
 
+#include "ProcessStart.h"
 #include "ProgramOutput.h"
 
 #include <cstdio>
@@ -11,11 +12,11 @@ bool HelpAsked(int argc, char* const* argv)
     return argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
 }
 
-int ShowHelp(const char* name, const char* about, const char* usage)
+int ShowHelp(const char* about, const char* usage)
 {
     writeOutput(about, std::strlen(about));
     writeOutput(usage, std::strlen(usage));
-    return endProgram(name, 0);
+    return endProgram(0);
 }
 
 int RefuseCommandLine(const char* why, const char* usage)
@@ -26,11 +27,12 @@ int RefuseCommandLine(const char* why, const char* usage)
     return 2;
 }
 
-int CheckNoArguments(int argc, char* const* argv, const char* name, const char* about)
+int CheckNoArguments(int argc, char* const* argv, const char* about)
 {
+    const char* const name = ProgramName();
     const std::string usage = std::string("usage: ") + name + "\n";
     if (HelpAsked(argc, argv))
-        return ShowHelp(name, about, usage.c_str());
+        return ShowHelp(about, usage.c_str());
     if (argc <= 1)
         return -1;
     const std::string why = std::string(name) + ": takes no arguments (given: " + argv[1] + ")\n";
@@ -40,4 +42,20 @@ int CheckNoArguments(int argc, char* const* argv, const char* name, const char* 
 std::string Quoted(const std::string& name)
 {
     return "\"" + name + "\"";
+}
+
+std::string Shown(const std::string& value, std::size_t most)
+{
+    std::string line;
+    for (const char c : value.substr(0, most)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            line += c;
+            continue;
+        }
+        char escape[5];
+        std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+        line += escape;
+    }
+    return line;
 }

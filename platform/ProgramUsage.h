@@ -3,22 +3,29 @@
 // command line it cannot run with prints why and the usage on standard error, exit 2.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Whether the arguments are "--help" or "-h" alone.
 bool HelpAsked(int argc, char* const* argv);
 
-// Writes about and usage (each ending with its line feed) to standard output; the exit code of
-// program name: 0, or as endProgram says when the help could not be written.
-int ShowHelp(const char* name, const char* about, const char* usage);
+// Writes about and usage (each ending with its line feed) to standard output; the program's exit
+// code: 0, or as endProgram says when the help could not be written.
+int ShowHelp(const char* about, const char* usage);
 
 // Writes why (a line, or nothing when null) and usage to standard error; 2, the exit code.
 int RefuseCommandLine(const char* why, const char* usage);
 
-// The command line of a program that takes no arguments (usage "usage: NAME"): -1 when it has
-// none, so the program goes on; else the exit code after its help or its refusal.
-int CheckNoArguments(int argc, char* const* argv, const char* name, const char* about);
+// The command line of a program that takes no arguments (usage "usage: NAME", NAME the program's
+// name): -1 when it has none, so the program goes on; else the exit code after its help or its
+// refusal.
+int CheckNoArguments(int argc, char* const* argv, const char* about);
 
 // A name as a message shows it: in double quotes, so that an empty name or one with blanks
 // reads as what it is.
 std::string Quoted(const std::string& name);
+
+// A value of the environment or of a file as one line of a message shows it: its first `most`
+// bytes, each control character written out as an escape ("\x1b"), so that nothing of it acts
+// on the terminal or breaks the line.
+std::string Shown(const std::string& value, std::size_t most = 80);

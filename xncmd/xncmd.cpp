@@ -83,8 +83,35 @@ Str commandName;
 
 // The server's output text of a command that may change something (all but the listings): when
 // it cannot be written, the line that says so repeats it, so that nobody does the work twice.
-bool keepAnswer = false;
-std::string serverAnswer;
+// Only its beginning is kept, on one line, however many jobs it names.
+class KeptAnswer
+{
+public:
+    void add(const char* data, size_t length)
+    {
+        for (size_t i = 0; i < length && !more; ++i) {
+            const char c = data[i] == '\n' || data[i] == '\r' ? ' ' : data[i];
+            if (text.size() < Shown)
+                text += c;
+            else
+                more = c != ' ';
+        }
+    }
+
+    // For the line that says the output was lost; empty when the server answered nothing.
+    std::string line() const
+    {
+        const size_t end = text.find_last_not_of(' ');
+        if (end == std::string::npos)
+            return std::string();
+        return "the server answered: " + text.substr(0, end + 1) + (more ? " ..." : "");
+    }
+
+private:
+    static constexpr size_t Shown = 1000;
+    std::string text;
+    bool more = false; // something beyond Shown was left out
+};
 
 const char* envValue(const char* name)
 {
@@ -489,30 +516,20 @@ void runCommands(const std::string& commands, int& exitCode)
 }
 
 // Output text goes to standard output piece by piece as it arrives; a message's pieces are
-// flushed together once it is whole. A failed write is kept for the program's end.
-bool writeOutPiece(void*, const char* data, long length)
+// flushed together once it is whole. A failed write is kept for the program's end. kept is the
+// KeptAnswer of a command that may change something, null for a listing.
+bool writeOutPiece(void* kept, const char* data, long length)
 {
-    if (keepAnswer)
-        serverAnswer.append(data, static_cast<size_t>(length));
+    if (kept)
+        static_cast<KeptAnswer*>(kept)->add(data, static_cast<size_t>(length));
     writeOutput(data, static_cast<size_t>(length));
     return true;
 }
 
-void writeOut(const std::string& out)
+void writeOut(const std::string& out, KeptAnswer* kept)
 {
-    writeOutPiece(nullptr, out.data(), static_cast<long>(out.size()));
+    writeOutPiece(kept, out.data(), static_cast<long>(out.size()));
     flushOutput();
-}
-
-// What the server answered, on one line, for the line that says the output was lost.
-std::string answerLine()
-{
-    std::string line;
-    for (const char c : serverAnswer)
-        line += c == '\n' || c == '\r' ? ' ' : c;
-    while (!line.empty() && line.back() == ' ')
-        line.pop_back();
-    return line.empty() ? line : "the server answered: " + line;
 }
 
 // The documents of a print request: its operands and, for "-", standard input. A request with
@@ -539,14 +556,15 @@ std::vector<std::string> printedDocuments(const Str& operands)
 }
 
 // Serves the server's messages until its end message or a failure; returns the exit code. For
-// a print request, a document the server never asked for did not leave: the run fails.
-int serveResponses(XnClient& client, const std::vector<std::string>& documents)
+// a print request, a document the server never asked for did not leave: the run fails. The
+// output text goes to kept as well, when not null.
+int serveResponses(XnClient& client, const std::vector<std::string>& documents, KeptAnswer* kept)
 {
     int exitCode = 0;
     bool refused = false;
     // The texts as the server sent them: a NUL byte in them is written like any other. Output
     // text is written as it arrives, not gathered here.
-    client.setOutputSink(writeOutPiece, nullptr);
+    client.setOutputSink(writeOutPiece, kept);
     std::string out, err;
     int rc;
     while ((rc = client.waitForResponse(out, err)) > 0) {
@@ -556,7 +574,7 @@ int serveResponses(XnClient& client, const std::vector<std::string>& documents)
             if (rc == 6)
                 runCommands(out, exitCode);
             else
-                writeOut(out);
+                writeOut(out, kept);
             out.clear();
         }
         if (!err.empty()) {
@@ -574,7 +592,7 @@ int serveResponses(XnClient& client, const std::vector<std::string>& documents)
             writeError(Str(), err);
         exitCode = 1;
     }
-    writeOut(out);
+    writeOut(out, kept);
     if (rc == 0 && !refused) {
         for (const std::string& document : documents) {
             if (client.fileRequested(Str(document.c_str())))
@@ -617,13 +635,15 @@ int answerOwnName(int argc, char** argv)
         "XNPRINTER the printer when -P names none.\n";
     const char* const usage = "usage: COMMAND [-LETTER [VALUE] | -Z FILE | OPERAND] ...\n";
     if (HelpAsked(argc, argv))
-        return ShowHelp("xncmd", about.c_str(), usage);
+        return ShowHelp(about.c_str(), usage);
     return RefuseCommandLine("xncmd: runs under one of its command names (xnpr, xnls, xnrm ...); "
                              "as xncmd it only answers --help\n",
                              usage);
 }
 
-int runCommand(int argc, char** argv)
+// Runs the command the program was started as; what the server answered to a command that may
+// change something goes to answer.
+int runCommand(int argc, char** argv, KeptAnswer& answer)
 {
     initLocale();
     commandName = getCommandName(argc > 0 ? argv[0] : "");
@@ -643,6 +663,11 @@ int runCommand(int argc, char** argv)
     // connection is made, so that no producer, however slow, outlasts the server's time-out.
     Str operands;
     const int code = lookupCommand(commandName);
+    // A listing cut short by its reader ends quietly, as listings do; any other command says
+    // what the server did although nobody read of it, a reader that has gone too.
+    KeptAnswer* const kept = code != XnObject::XN_LS && code != XnObject::XN_Q ? &answer : nullptr;
+    if (kept)
+        catchBrokenPipe();
     if (code != 0 && operandLines(commandName, argc, argv, operands))
         return 1;
     Str message;
@@ -676,9 +701,9 @@ int runCommand(int argc, char** argv)
         writeFailure(message);
         return 1;
     }
-    keepAnswer = code != XnObject::XN_LS && code != XnObject::XN_Q;
-    return serveResponses(*client, code == XnObject::XN_PR ? printedDocuments(operands)
-                                                           : std::vector<std::string>());
+    return serveResponses(
+        *client, code == XnObject::XN_PR ? printedDocuments(operands) : std::vector<std::string>(),
+        kept);
 }
 
 } // namespace
@@ -686,6 +711,7 @@ int runCommand(int argc, char** argv)
 int main(int argc, char** argv)
 {
     startProcess();
-    const int exitCode = runCommand(argc, argv);
-    return endProgram(commandName.ptr(), exitCode, answerLine());
+    KeptAnswer answer;
+    const int exitCode = runCommand(argc, argv, answer);
+    return endProgram(exitCode, answer.line());
 }

@@ -13,8 +13,7 @@ int main(int argc, char** argv)
 {
     startProcess();
     if (HelpAsked(argc, argv))
-        return ShowHelp("lukhelper",
-                        "lukhelper: stand-in for the DCE helper program: records that it ran, "
+        return ShowHelp("lukhelper: stand-in for the DCE helper program: records that it ran, "
                         "with its arguments and show command, in the file named by "
                         "XN_LUKHELPER_LOG\n",
                         "usage: lukhelper [ARGUMENT ...]\n");
@@ -29,5 +28,5 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         std::fprintf(out, " %s", argv[i]);
     std::fputc('\n', out);
-    return endProgram("lukhelper", std::fclose(out) == 0 ? 0 : 1);
+    return endProgram(std::fclose(out) == 0 ? 0 : 1);
 }

@@ -250,7 +250,7 @@ void* openLibrary(const std::string& name)
 int runHost(int argc, char** argv, std::string& done)
 {
     if (HelpAsked(argc, argv))
-        return ShowHelp("xnprinthost", About, Usage);
+        return ShowHelp(About, Usage);
     std::setlocale(LC_CTYPE, "C.UTF-8");
     const char* libraryName = "libluzeph.so";
     bool nullRecord = false;
@@ -291,6 +291,8 @@ int runHost(int argc, char** argv, std::string& done)
     if (command == "enum") {
         rc = listPrinters(library, argv + next, number, nullRecord);
     } else if (command == "print") {
+        // What the server took is said although nobody reads of it, a reader that has gone too.
+        catchBrokenPipe();
         rc = printFile(library, argv + next, n, number, nullRecord, done);
     } else {
         auto* dummy = entry<decltype(DummyFunction)>(library, "DummyFunction");
@@ -309,5 +311,5 @@ int main(int argc, char** argv)
     startProcess();
     std::string done;
     const int rc = runHost(argc, argv, done);
-    return endProgram("xnprinthost", rc, done);
+    return endProgram(rc, done);
 }

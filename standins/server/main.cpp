@@ -146,7 +146,7 @@ int main(int argc, char** argv)
         if (option == "--help" || option == "-h") {
             writeOutput(SYNOPSIS, std::strlen(SYNOPSIS));
             writeOutput(DESCRIPTION, std::strlen(DESCRIPTION));
-            return endProgram("xnsim", 0);
+            return endProgram(0);
         }
         auto known = options.find(option);
         if (known == options.end())
@@ -216,7 +216,7 @@ int main(int argc, char** argv)
     // A start that could not be reported is none: whoever started it learns its port here.
     printOutput("listening %d\n", listening);
     if (!flushOutput())
-        return endProgram("xnsim", 1);
+        return endProgram(1);
     simulator.serve();
     return 0;
 }

@@ -1237,5 +1237,5 @@ int runSpooler(int argc, char** argv)
 int main(int argc, char** argv)
 {
     startProcess();
-    return endProgram("xnspool", runSpooler(argc, argv));
+    return endProgram(runSpooler(argc, argv));
 }

@@ -5,14 +5,18 @@
 #include "MonitorWorkspace.h"
 #include "ProgramRun.h"
 #include "SimulatorProcess.h"
+#include "VirtualDisplay.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,8 +53,10 @@ protected:
                             {"Device", "fax"}});
     }
 
-    // The UI log of the program run with the row's script.
-    std::vector<std::string> run(const HelpRow& row)
+    // The UI log of the program run with the row's script; also changes its environment
+    // further.
+    std::vector<std::string> run(const HelpRow& row,
+                                 const std::map<std::string, std::optional<std::string>>& also = {})
     {
         ws.write("script", row.script);
         ws.write("log", "");
@@ -72,6 +78,8 @@ protected:
             {"QT_QPA_PLATFORM", "offscreen"},        {"XN_REGISTRY", ws.path("registry")},
             {"XN_WINDOW_TITLES", ws.path("titles")}, {"XNBASE", ws.dir()},
             {"ASAN_OPTIONS", "detect_leaks=0"}};
+        for (const auto& [name, value] : also)
+            run.environment[name] = value;
         run.run();
         return ws.lines("log");
     }
@@ -165,6 +173,41 @@ TEST_F(HelpKeyTest, TheHelpKeyDoesWhatEachWindowsHelpButtonDoes)
         EXPECT_THAT(helps[0], ::testing::StartsWith(row.kind));
         EXPECT_THAT(helps[0], ::testing::EndsWith(row.topic));
     }
+}
+
+// On a display, the help viewer is started: it begins with the default signal dispositions,
+// whatever the program set up for itself (a file-size limit ends the viewer as it ends any
+// program).
+TEST_F(HelpKeyTest, TheHelpViewerStartsWithDefaultDispositions)
+{
+    const VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << display.why();
+    // The viewer, found on the path, tells which signals it was started with.
+    std::filesystem::create_directories(ws.path("viewer"));
+    ws.write("viewer/xdg-open", "#!/bin/sh\ngrep ^SigIgn: /proc/self/status >" +
+                                    ws.path("ignored.part") + " && mv " + ws.path("ignored.part") +
+                                    " " + ws.path("ignored") + "\n");
+    std::filesystem::permissions(ws.path("viewer/xdg-open"), std::filesystem::perms::owner_all);
+    const HelpRow row{"port monitor: new port",
+                      "xnspool",
+                      {"add-port"},
+                      "dialog 101: key 1010 112; click 2\n",
+                      "step dialog 101 key 1010 112",
+                      "/luselhlp.chm::/dlg_port_name.htm\""};
+    const char* path = std::getenv("PATH");
+    const std::vector<std::string> log =
+        run(row, {{"QT_QPA_PLATFORM", "xcb"},
+                  {"DISPLAY", display.name()},
+                  {"PATH", ws.path("viewer") + ":" + (path ? path : "/usr/bin:/bin")}});
+    EXPECT_THAT(log, ::testing::Contains(row.pressed)) << ::testing::PrintToString(log);
+    // The viewer runs on its own, after the program may have ended.
+    for (int tenths = 0; tenths < 300 && !std::filesystem::exists(ws.path("ignored")); ++tenths)
+        usleep(100000);
+    const std::string line = ws.read("ignored");
+    ASSERT_EQ(line.rfind("SigIgn:\t", 0), 0u) << "the viewer was not started: " << line;
+    const unsigned long long ignored = std::stoull(line.substr(8), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u) << "SIGXFSZ ignored";
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << "SIGPIPE ignored";
 }
 
 } // namespace

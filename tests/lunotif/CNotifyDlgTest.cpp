@@ -10,6 +10,7 @@
 #include "PrivateNetwork.h"
 #include "TempWorkspace.h"
 #include "UiTest.h"
+#include "VirtualDisplay.h"
 #include "WindowTitles.h"
 
 #include <QAction>
@@ -383,24 +384,9 @@ TEST_F(NotifyDlgTest, ADrippingSenderIsClosedAtTheEndOfItsSessionsLife)
 // it spins, closes the idle sessions after its time-out, and then takes mail again.
 TEST_F(NotifyDlgTest, OutOfDescriptorsItTurnsConnectionsAwayAndRecovers)
 {
-    // The server takes a free display itself, which suites running beside this one cannot
-    // take as well, and names it on its output once it listens there.
-    pid_t xvfb = spawnWith({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
-                            "800x600x24"},
-                           ws.path("xvfb.out"));
-    ASSERT_GT(xvfb, 0) << "Xvfb (package xvfb) is needed";
-    int display = -1;
-    for (int i = 0; i < 400 && display < 0; ++i) {
-        usleep(50000);
-        for (const std::string& line : ws.lines("xvfb.out")) {
-            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
-                display = std::stoi(line);
-        }
-    }
-    if (display < 0)
-        kill(xvfb, SIGTERM);
-    ASSERT_GE(display, 0) << ws.read("xvfb.out");
-    const std::string name = ":" + std::to_string(display);
+    const VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << display.why();
+    const std::string& name = display.name();
     pid_t receiver =
         spawnWith({"sh", "-c", "ulimit -n 64 && exec \"$0\"", XN_BINARY_DIR "/lunotif"},
                   ws.path("lunotif.out"),
@@ -454,8 +440,6 @@ TEST_F(NotifyDlgTest, OutOfDescriptorsItTurnsConnectionsAwayAndRecovers)
     EXPECT_EQ(waitpid(receiver, &status, WNOHANG), 0) << "the receiver is still up";
     kill(receiver, SIGTERM);
     waitpid(receiver, &status, 0);
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, &status, 0);
 }
 
 } // namespace

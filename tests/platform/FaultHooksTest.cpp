@@ -11,6 +11,7 @@
 
 #include "FaultHooks.h"
 #include "ForkedChild.h"
+#include "ProcessStart.h"
 #include "ProgramRun.h"
 #include "SimulatorProcess.h"
 #include "TempWorkspace.h"
@@ -44,7 +45,8 @@ int waitForChild(pid_t child)
 } // namespace
 
 // "XN_FAIL_AT" belongs to the tests: in a user's program an entry it does not understand is
-// said once and ignored, the entries it understands still fire, and nothing aborts.
+// said once, under the program's name and with its control characters written out, and
+// ignored; the entries it understands still fire, and nothing aborts.
 TEST(FaultHooksSetting, FailureEntriesNotUnderstoodAreSaidOnceAndIgnored)
 {
     SimulatorProcess sim;
@@ -54,8 +56,11 @@ TEST(FaultHooksSetting, FailureEntriesNotUnderstoodAreSaidOnceAndIgnored)
     const struct {
         const char* value;
         int exitCode;
-        const char* ignored; // what the statement names as ignored; null: no statement
+        const char* ignored;         // what the statement names as ignored; null: no statement
+        const char* shown = nullptr; // the value as the statement shows it; null: as it is
     } rows[] = {
+        {"winsock.connect,\x1b]0;owned\x07\x1b[2J\t", 2, "\"\\x1b]0;owned\\x07\\x1b[2J\\x09\"",
+         "winsock.connect,\\x1b]0;owned\\x07\\x1b[2J\\x09"},
         {"bogus", 0, "\"bogus\""},
         {"winsock.connect#x", 0, "\"winsock.connect#x\""},
         {"winsock.connect#0", 0, "\"winsock.connect#0\""},
@@ -78,8 +83,9 @@ TEST(FaultHooksSetting, FailureEntriesNotUnderstoodAreSaidOnceAndIgnored)
         EXPECT_EQ(result.err.find(refused) != std::string::npos, row.exitCode != 0) << result.err;
         if (row.ignored) {
             EXPECT_EQ(occurrences(result.err, "is not understood"), 1u) << result.err;
-            EXPECT_NE(result.err.find(std::string("The setting XN_FAIL_AT=\"") + row.value +
-                                      "\" is not understood"),
+            EXPECT_EQ(result.err.find_first_of("\x1b\x07\t"), std::string::npos) << result.err;
+            EXPECT_NE(result.err.find(std::string("xnls: The setting XN_FAIL_AT=\"") +
+                                      (row.shown ? row.shown : row.value) + "\" is not understood"),
                       std::string::npos)
                 << result.err;
             EXPECT_NE(result.err.find(std::string("; ignored: ") + row.ignored + ".\n"),
@@ -149,9 +155,9 @@ TEST(FaultHooksSetting, AHoldPointHoldsOnlyWhileATestWaitsAtIt)
             EXPECT_EQ(scratch.read("held"), "");
         }
         const std::string said = scratch.read("stderr");
-        EXPECT_EQ(
-            occurrences(said, "The setting XN_HOLD_AT=\"" + row.value + "\" is not understood"),
-            row.said ? 1u : 0u)
+        EXPECT_EQ(occurrences(said, std::string(ProgramName()) + ": The setting XN_HOLD_AT=\"" +
+                                        row.value + "\" is not understood"),
+                  row.said ? 1u : 0u)
             << said;
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "ForkedChild.h"
 #include "MonitorWorkspace.h"
+#include "ProcessStart.h"
 #include "ProgramOutput.h"
 #include "ProgramRun.h"
 #include "SimulatorProcess.h"
@@ -245,8 +247,96 @@ TEST_F(ProgramOutputTest, StandardInputAskedForButClosed)
         EXPECT_NE(line.rfind("upload ", 0), 0u) << line;
 }
 
+// A command the server has run starts with the default dispositions whatever the program set up
+// for itself: a file-size limit and a reader that has gone end it as they end any command.
+TEST_F(ProgramOutputTest, CommandsRunForTheServerStartWithDefaultDispositions)
+{
+    sim.setScript("rule any\n  cmd grep ^SigIgn: /proc/self/status >" + ws.path("ignored") + ";\n");
+    const std::pair<const char*, std::vector<std::string>> commands[] = {{"xnrm", {"3"}},
+                                                                         {"xnls", {"-P", "p1"}}};
+    for (const auto& [name, args] : commands) {
+        ws.write("ignored", "");
+        expectRun({name, args, {{1, "/dev/null"}}, 0, ""});
+        const std::string line = ws.read("ignored");
+        ASSERT_EQ(line.rfind("SigIgn:\t", 0), 0u) << name << ": " << line;
+        const unsigned long long ignored = std::stoull(line.substr(8), nullptr, 16);
+        EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u) << name << ": SIGXFSZ ignored";
+        EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << name << ": SIGPIPE ignored";
+    }
+}
+
 // A listing longer than the output's buffer is lost in a write of the middle: its reason is
 // the one said.
+// An output whose reader has gone ("xnrm 3 | true") is one more output that cannot be written:
+// the command says what the server did; a listing cut short by its reader ends quietly, as
+// listings do.
+TEST_F(ProgramOutputTest, AReaderThatHasGoneIsOneMoreOutputThatCannotBeWritten)
+{
+    const std::string gone = ProgramRun::BrokenPipe;
+    const Row rows[] = {
+        {"xnpr",
+         {"-P", "p1", "small.txt"},
+         {{1, gone}},
+         1,
+         "xnpr" + Lost + "Broken pipe" +
+             "; the server answered: Job 3 submitted to printer p1 (1 document).\n"},
+        {"xnmod",
+         {"-x", "priority=40", "3"},
+         {{1, gone}},
+         1,
+         "xnmod" + Lost + "Broken pipe; the server answered: Job 3 modified.\n"},
+        {"xnrm",
+         {"3"},
+         {{1, gone}},
+         1,
+         "xnrm" + Lost + "Broken pipe; the server answered: Job 3 removed.\n"},
+        {"xnprinthost",
+         {"print", "127.0.0.1", sim.portText(), "p2", "0", ws.path("small.txt")},
+         {{1, gone}},
+         1,
+         "xnprinthost" + Lost + "Broken pipe; the server took the job of " + ws.path("small.txt") +
+             "\n"},
+        // Ended by the signal, with nothing said.
+        {"xnls", {"-P", "p1"}, {{1, gone}}, -1, ""},
+    };
+    for (const Row& row : rows)
+        expectRun(row);
+    EXPECT_EQ(requests(10), 2u) << "xnpr's job and the plug-in's";
+    EXPECT_EQ(requests(15), 1u);
+    const ProgramResult listing = run("xnls", {"-P", "p1"});
+    EXPECT_EQ(listing.exitCode, 0);
+    EXPECT_NE(listing.out.find("quarterly report"), std::string::npos) << listing.out;
+    EXPECT_EQ(listing.out.find("small.txt"), std::string::npos) << listing.out;
+}
+
+// The answer repeated on standard error is its beginning, however long it is: the first 1000
+// bytes on one line, "..." when more was left out.
+TEST_F(ProgramOutputTest, TheAnswerRepeatedIsBounded)
+{
+    std::string manyJobs, manyShown;
+    for (int i = 0; i < 200; ++i)
+        manyJobs += "Job 7 removed.\\n";
+    for (int i = 0; i < 66; ++i)
+        manyShown += "Job 7 removed. ";
+    const struct {
+        const char* what;
+        std::string answer; // as the simulator's script writes it
+        std::string shown;
+    } rows[] = {
+        {"exactly the bound", std::string(1000, 'x') + "\\n\\n", std::string(1000, 'x')},
+        {"one byte more", std::string(1000, 'x') + "y\\n", std::string(1000, 'x') + " ..."},
+        {"a removal of many jobs", manyJobs, manyShown + "Job 7 remo ..."},
+    };
+    for (const auto& row : rows) {
+        sim.setScript("rule any\n  out " + row.answer + "\n");
+        const ProgramResult result = run("xnrm", {"7"}, {{1, Full}});
+        EXPECT_EQ(result.exitCode, 1) << row.what;
+        EXPECT_EQ(result.err,
+                  "xnrm" + Lost + NoSpace + "; the server answered: " + row.shown + "\n")
+            << row.what;
+    }
+}
+
 TEST_F(ProgramOutputTest, ReasonOfAWriteInTheMiddle)
 {
     sim.setScript("rule any\n  out " + std::string(20000, 'x') + "\\n\n");
@@ -292,7 +382,8 @@ ChildEnd endOfChild(const char* output, const std::function<int()>& body)
 TEST(ProgramEndTest, ReasonOfTheFirstFailedWrite)
 {
     const std::string longText(10000, 'x');
-    const std::string lost = "test: the output could not be written: No space left on device";
+    const std::string lost =
+        std::string(ProgramName()) + ": the output could not be written: No space left on device";
     struct Row {
         const char* what;
         std::function<int()> body;
@@ -306,19 +397,18 @@ TEST(ProgramEndTest, ReasonOfTheFirstFailedWrite)
         {"ended twice",
          [] {
              writeOutput("short\n", 6);
-             return endProgram("test", 0, "job 7 was printed") + 10;
+             return endProgram(0, "job 7 was printed") + 10;
          },
          11, lost + "; job 7 was printed\n"},
     };
     for (const Row& row : rows) {
-        const ChildEnd end =
-            endOfChild("/dev/full", [&] { return endProgram("test", row.body()); });
+        const ChildEnd end = endOfChild("/dev/full", [&] { return endProgram(row.body()); });
         EXPECT_EQ(end.status, row.status) << row.what;
         EXPECT_EQ(end.err, row.err) << row.what;
     }
     const ChildEnd written = endOfChild("/dev/null", [] {
         printOutput("%s", std::string(10000, 'y').c_str());
-        return endProgram("test", 0, "job 7 was printed");
+        return endProgram(0, "job 7 was printed");
     });
     EXPECT_EQ(written.status, 0);
     EXPECT_EQ(written.err, "");
@@ -340,7 +430,7 @@ TEST(ProgramEndTest, StandardErrorThatLostALineIsNoSuccess)
                 return 99;
             writeOutput("written\n", 8);
             std::fputs(row.warning, stderr);
-            return endProgram("test", row.exitCode);
+            return endProgram(row.exitCode);
         });
         EXPECT_EQ(end.status, row.status) << row.warning << row.exitCode;
     }

@@ -36,6 +36,8 @@ childEnvironment(const std::map<std::string, std::optional<std::string>>& change
 
 } // namespace
 
+const std::string ProgramRun::BrokenPipe = "|";
+
 ProgramResult ProgramRun::run() const
 {
     ProgramResult result;
@@ -55,6 +57,8 @@ ProgramResult ProgramRun::run() const
 
     pid_t pid = fork();
     if (pid == 0) {
+        // The test writes to pipes the program may have left: that is the test's own setting.
+        signal(SIGPIPE, SIG_DFL);
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
@@ -63,6 +67,13 @@ ProgramResult ProgramRun::run() const
         for (int fd = 3; fd < 1024; ++fd)
             close(fd);
         for (const auto& [fd, file] : streams) {
+            int gone[2];
+            if (file == BrokenPipe) {
+                if (pipe(gone) != 0 || close(gone[0]) != 0 || dup2(gone[1], fd) < 0)
+                    _exit(126);
+                close(gone[1]);
+                continue;
+            }
             const int opened =
                 file.empty() ? -1 : open(file.c_str(), fd == 0 ? O_RDONLY : O_WRONLY);
             if (!file.empty() && (opened < 0 || dup2(opened, fd) < 0))

@@ -20,12 +20,14 @@ struct ProgramRun {
     std::string directory; // working directory; empty keeps the current one
     std::string input;     // standard input
     // Standard descriptors (0-2) not connected to the test: a path is opened in their place
-    // ("/dev/full"), an empty text leaves them closed, as "<&-", ">&-" and "2>&-" do.
+    // ("/dev/full"), an empty text leaves them closed, as "<&-", ">&-" and "2>&-" do, and
+    // BrokenPipe makes an output a pipe whose reader has gone, as "| true" does once true ended.
     std::map<int, std::string> streams;
+    static const std::string BrokenPipe;
 
-    // Starts the program and waits for it (a safety time-out kills it after 240 seconds). A
-    // "QObject::" line on its standard error (Qt objects destroyed on a thread that does not
-    // own them) fails the calling test.
+    // Starts the program, with the signal dispositions a shell gives it, and waits for it (a safety
+    // time-out kills it after 240 seconds). A "QObject::" line on its standard error (Qt objects
+    // destroyed on a thread that does not own them) fails the calling test.
     ProgramResult run() const;
 };
 

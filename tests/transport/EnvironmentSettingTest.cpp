@@ -34,7 +34,7 @@ TEST(EnvironmentSetting, ReplyLimitsNotUnderstoodAreSaidAndKeepTheDefaultBound)
         {" 5000", ReplyLimit::defaultBytes, " 5000"},
         {"5000 ", ReplyLimit::defaultBytes, "5000 "},
         {"+5000", ReplyLimit::defaultBytes, "+5000"},
-        {"50\n00", ReplyLimit::defaultBytes, "50?00"},
+        {"50\n00", ReplyLimit::defaultBytes, "50\\x0a00"},
         // Neither the largest number nor one that does not fit lifts the bound.
         {"18446744073709551615", ReplyLimit::defaultBytes, "18446744073709551615"},
         {"99999999999999999999999", ReplyLimit::defaultBytes, "99999999999999999999999"},

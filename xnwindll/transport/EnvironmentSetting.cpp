@@ -1,6 +1,7 @@
 #include "EnvironmentSetting.h"
 
 #include "ProcessStart.h"
+#include "ProgramUsage.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,15 +28,6 @@ bool parse(const char* text, std::uint64_t& value)
     return true;
 }
 
-// The value as it can stand in one line of standard error.
-std::string shown(const char* text)
-{
-    std::string line;
-    for (const char* p = text; *p != '\0' && line.size() < 80; ++p)
-        line += static_cast<unsigned char>(*p) < 0x20 || *p == 0x7f ? '?' : *p;
-    return line;
-}
-
 // Each statement once per process, however often the setting is read.
 void sayOnce(const std::string& statement)
 {
@@ -57,10 +49,9 @@ std::optional<std::uint64_t> number(const char* name, std::uint64_t least, std::
     std::uint64_t value = 0;
     if (parse(text, value) && value >= least && value <= most)
         return value;
-    sayOnce(std::string("The setting ") + name + "=\"" + shown(text) +
-            "\" is not understood (a whole number of " + unit + " from " +
-            std::to_string(least) + " to " + std::to_string(most) + "); used instead: " +
-            instead + ".");
+    sayOnce(std::string("The setting ") + name + "=\"" + Shown(text) +
+            "\" is not understood (a whole number of " + unit + " from " + std::to_string(least) +
+            " to " + std::to_string(most) + "); used instead: " + instead + ".");
     return std::nullopt;
 }
 
