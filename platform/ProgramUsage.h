@@ -22,3 +22,8 @@ int CheckNoArguments(int argc, char* const* argv, const char* name, const char* 
 // A name as a message shows it: in double quotes, so that an empty name or one with blanks
 // reads as what it is.
 std::string Quoted(const std::string& name);
+
+// What would answer a window of program that nobody could answer (WINDOW as "the monitor's
+// window"): a display or a script of answers; when a script is named (XN_UI_SCRIPT), that it
+// holds no answer for the window that can be used.
+std::string NobodyToAnswer(const char* window, const char* program);
