@@ -1,11 +1,12 @@
 // LUJOBS: the jobs of one printer of the print server, started as "lujobs HOST PORT PRINTER".
 #include "CLujobsApp.h"
 #include "JobListSettings.h"
-#include "ProgramUsage.h"
 #include "ProcessStart.h"
 #include "ProgramOutput.h"
+#include "ProgramUsage.h"
 #include "ServerAddress.h"
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,7 +18,8 @@ const char* const USAGE = "usage: lujobs HOST PORT PRINTER\n";
 const char* const NEEDED = "a server host, its port and a printer are needed";
 
 // Why the arguments cannot be run with (empty when they can): host, port and printer are three
-// tokens however they are separated; none of them is an option.
+// tokens however they are separated; none of them is an option ("-1" is a port that is no
+// number, not an option).
 std::string commandLineFault(int argc, char** argv)
 {
     std::string arguments;
@@ -25,7 +27,8 @@ std::string commandLineFault(int argc, char** argv)
         arguments += std::string(argv[i]) + ' ';
     const std::vector<std::string> tokens = LujobsTokens(arguments, 4);
     for (const std::string& token : tokens) {
-        if (token.size() > 1 && token[0] == '-')
+        if (token.size() > 1 && token[0] == '-' &&
+            !std::isdigit(static_cast<unsigned char>(token[1])))
             return "unknown option " + token;
     }
     if (tokens.size() < 3)

@@ -10,8 +10,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -102,14 +102,20 @@ bool parseStep(const std::string& text, UiStep& step)
 // What a step's words are, for a line that gets them wrong; empty for a verb that is no step.
 std::string stepForm(const std::string& verb)
 {
-    static const std::map<std::string, std::string> forms = {
-        {"set", "set ID \"TEXT\""},     {"check", "check ID [0|1]"},
-        {"choose", "choose ID N"},       {"select", "select ID N"},
-        {"column", "column ID N"},       {"key", "key ID CODE"},
-        {"label", "label ID N \"TEXT\""}, {"click", "click ID"},
-        {"focus", "focus ID"},           {"answer", "answer ID"},
-        {"page", "page N"},              {"path", "path \"FILE\""},
-        {"cancel", "cancel"},            {"state", "state"}};
+    static const std::map<std::string, std::string> forms = {{"set", "set ID \"TEXT\""},
+                                                             {"check", "check ID [0|1]"},
+                                                             {"choose", "choose ID N"},
+                                                             {"select", "select ID N"},
+                                                             {"column", "column ID N"},
+                                                             {"key", "key ID CODE"},
+                                                             {"label", "label ID N \"TEXT\""},
+                                                             {"click", "click ID"},
+                                                             {"focus", "focus ID"},
+                                                             {"answer", "answer ID"},
+                                                             {"page", "page N"},
+                                                             {"path", "path \"FILE\""},
+                                                             {"cancel", "cancel"},
+                                                             {"state", "state"}};
     const auto found = forms.find(verb);
     return found == forms.end() ? std::string() : found->second;
 }
@@ -122,7 +128,8 @@ std::string stepFault(const std::string& text)
     in >> verb;
     const std::string form = stepForm(verb);
     if (form.empty())
-        return "\"" + verb + "\" is no step (set, check, choose, click, focus, page, select, "
+        return "\"" + verb +
+               "\" is no step (set, check, choose, click, focus, page, select, "
                "label, column, key, answer, path, cancel, state)";
     return "it is written " + form;
 }

@@ -149,7 +149,8 @@ TEST(UnseenWindowsTest, AScriptLineThatCannotBeUsedIsSaidOnStandardError)
                 "xnprinthost: " + ws.path("fax.txt") +
                     " was not printed (error 1903: The requested operation requires an "
                     "interactive window station.); it is kept, print it again once the cause "
-                    "is mended. No one can answer the plug-in's window here: " + noAnswer})},
+                    "is mended. No one can answer the plug-in's window here: " +
+                    noAnswer})},
         {"dcelogin",
          {},
          1,

@@ -236,8 +236,8 @@ TEST_F(CLujobsDocTest, APortThatIsNoNumberIsNamedAsTheUserTypedIt)
         answerBoxes(1);
         app = std::make_unique<CLujobsApp>();
         ASSERT_TRUE(app->InitInstance("lujobs 127.0.0.1 " + port + " p1"));
-        EXPECT_THAT(boxes(), ElementsAre("The port setting " + port +
-                                         " is not a number from 1 to 65535."));
+        EXPECT_THAT(boxes(),
+                    ElementsAre("The port setting " + port + " is not a number from 1 to 65535."));
         app.reset();
         UiScriptReset();
     }

@@ -234,15 +234,16 @@ TEST_F(CLujobsViewTest, ProgramListsTheJobsAndEndsFromItsMenu)
 
 // "S&how all users jobs" chosen twice from the menu, as a person chooses it: with the
 // configuration key the mark and the list follow the stored value (everyone's five jobs, then
-// the four of the user's name); without it (a newcomer's registry), or with an install path where no file
-// can be kept, nothing changes, mark included.
+// the four of the user's name); without it (a newcomer's registry), or with an install path
+// where no file can be kept, nothing changes, mark included.
 TEST_F(CLujobsViewTest, ShowAllUsersMarkFollowsTheStoredValueNeverTheClickAlone)
 {
     // The install path below a plain file: no folder, no "Vuzedi.ini".
     ws.write("plain", "");
     ws.write("unwritable-registry",
              "[HKEY_LOCAL_MACHINE\\Software\\Norvel\\Lumaset Vuzedi\\Configuration]\n"
-             "\"InstallPath\"=\"" + ws.path("plain/install") + "\"\n");
+             "\"InstallPath\"=\"" +
+                 ws.path("plain/install") + "\"\n");
     ws.write("other-registry", "");
     struct Case {
         const char* registry;
