@@ -129,20 +129,24 @@ TEST(UnseenWindowsTest, AScriptLineThatCannotBeUsedIsSaidOnStandardError)
         "the script of answers that XN_UI_SCRIPT names (" + script +
         ") holds no answer for it that can be used (the README shows its lines).";
     const std::string fault = "(XN_UI_SCRIPT) cannot be used, line 2: bad step \"1\": " + noStep;
+    const std::string missing = ws.path("no-such-answers");
     const struct {
+        std::string script;
         std::string program;
         std::vector<std::string> args;
         int exitCode;
         std::string err;
     } cases[] = {
-        {"xnspool",
+        {script,
+         "xnspool",
          {"add-port"},
          1,
          lines({"xnspool: the answer script " + script + " " + fault,
                 "xnspool: AddPort failed (error 1903): The requested operation requires an "
                 "interactive window station. No one can answer the monitor's window here: " +
                     noAnswer})},
-        {"xnprinthost",
+        {script,
+         "xnprinthost",
          {"print", "127.0.0.1", port, "fax1", "1", ws.path("fax.txt")},
          3,
          lines({"xnprinthost: the answer script " + script + " " + fault,
@@ -151,13 +155,15 @@ TEST(UnseenWindowsTest, AScriptLineThatCannotBeUsedIsSaidOnStandardError)
                     "interactive window station.); it is kept, print it again once the cause "
                     "is mended. No one can answer the plug-in's window here: " +
                     noAnswer})},
-        {"dcelogin",
+        {script,
+         "dcelogin",
          {},
          1,
          lines({"dcelogin: the answer script " + script + " " + fault,
                 "dcelogin: the login window cannot be shown: nobody can see it (no display, and "
                 "no script answer)"})},
-        {"lujobs",
+        {script,
+         "lujobs",
          {"127.0.0.1", port, "p1"},
          1,
          lines({"lujobs: the answer script " + script + " " + fault,
@@ -165,6 +171,15 @@ TEST(UnseenWindowsTest, AScriptLineThatCannotBeUsedIsSaidOnStandardError)
                     ". The connection was refused.",
                 "lujobs: the job list cannot be shown: nobody can see it (no display, and no "
                 "script answer)"})},
+        // A script that cannot be read at all.
+        {missing,
+         "dcelogin",
+         {},
+         1,
+         lines({"dcelogin: the answer script " + missing +
+                    " (XN_UI_SCRIPT) cannot be used, it cannot be read: No such file or directory",
+                "dcelogin: the login window cannot be shown: nobody can see it (no display, and "
+                "no script answer)"})},
     };
     ws.write("answers", "# a box answered by its button\nmsgbox *: 1\n");
     for (const auto& c : cases) {
@@ -174,7 +189,7 @@ TEST(UnseenWindowsTest, AScriptLineThatCannotBeUsedIsSaidOnStandardError)
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XN_UI_LOG", "XDG_RUNTIME_DIR"})
             run.environment[name] = std::nullopt;
         run.environment["QT_QPA_PLATFORM"] = "offscreen";
-        run.environment["XN_UI_SCRIPT"] = script;
+        run.environment["XN_UI_SCRIPT"] = c.script;
         run.environment["XN_WINDOW_TITLES"] = ws.path("titles");
         run.environment["ASAN_OPTIONS"] = "detect_leaks=0";
         const ProgramResult ended = run.run();
