@@ -7,6 +7,18 @@
 #include <cstring>
 #include <vector>
 
+std::vector<std::string> LujobsTokens(const std::string& text, std::size_t most)
+{
+    std::vector<std::string> tokens;
+    std::size_t start = text.find_first_not_of(" ,\t\n");
+    while (start != std::string::npos && tokens.size() < most) {
+        const std::size_t end = text.find_first_of(" ,\t\n", start);
+        tokens.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+        start = end == std::string::npos ? end : text.find_first_not_of(" ,\t\n", end);
+    }
+    return tokens;
+}
+
 bool ParseLujobsCommandLine(const std::string& commandLine, const std::string& installDirectory,
                             LujobsCommandLine& out)
 {
@@ -17,13 +29,7 @@ bool ParseLujobsCommandLine(const std::string& commandLine, const std::string& i
         if (at != std::string::npos)
             rest = rest.substr(at + installDirectory.size());
     }
-    std::vector<std::string> tokens;
-    std::size_t start = rest.find_first_not_of(" ,\t\n");
-    while (start != std::string::npos && tokens.size() < 4) {
-        const std::size_t end = rest.find_first_of(" ,\t\n", start);
-        tokens.push_back(rest.substr(start, end == std::string::npos ? end : end - start));
-        start = end == std::string::npos ? end : rest.find_first_not_of(" ,\t\n", end);
-    }
+    const std::vector<std::string> tokens = LujobsTokens(rest, 4);
     if (tokens.size() < 4)
         return false;
     out.host = tokens[1];

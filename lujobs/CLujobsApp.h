@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CLujobsDoc;
 class CMainFrame;
@@ -16,6 +17,9 @@ struct LujobsCommandLine {
     std::string port;
     std::string printer;
 };
+
+// The first `most` tokens of text, split at blanks, commas, tabs and line feeds.
+std::vector<std::string> LujobsTokens(const std::string& text, std::size_t most);
 
 // Splits the command line (the program's own path first) after the install directory, when
 // the command line holds it; false when host, port or printer is missing.

@@ -150,8 +150,9 @@ void ToggleShowAllUsersJobs(const std::string& user)
     const bool was = ReadShowAllUsersJobs(user);
     const std::string file = VuzediIniPath(user);
     WritePrivateProfileString(QUEUE_SECTION, SHOW_ALL_VALUE, was ? "0" : "1", file.c_str());
+    // The mark shows what is kept: a file that could not be written keeps the old value.
     if (showAllCheckHandler)
-        showAllCheckHandler(!was);
+        showAllCheckHandler(ReadShowAllUsersJobs(user));
 }
 
 void SetShowAllUsersCheckHandler(std::function<void(bool)> handler)

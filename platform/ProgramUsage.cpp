@@ -4,6 +4,7 @@
 #include "ProgramOutput.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -58,4 +59,15 @@ std::string Shown(const std::string& value, std::size_t most)
         line += escape;
     }
     return line;
+}
+
+std::string NobodyToAnswer(const char* window, const char* program)
+{
+    const std::string head = std::string("No one can answer ") + window + " here: ";
+    const char* script = std::getenv("XN_UI_SCRIPT");
+    if (script && *script)
+        return head + "the script of answers that XN_UI_SCRIPT names (" + script +
+               ") holds no answer for it that can be used (the README shows its lines).";
+    return head + "give " + program + " a display (DISPLAY) for a person to answer it, or a " +
+           "script of answers named by XN_UI_SCRIPT (the README shows its lines).";
 }

@@ -29,3 +29,8 @@ std::string Quoted(const std::string& name);
 // bytes, each control character written out as an escape ("\x1b"), so that nothing of it acts
 // on the terminal or breaks the line.
 std::string Shown(const std::string& value, std::size_t most = 80);
+
+// What would answer a window of program that nobody could answer (WINDOW as "the monitor's
+// window"): a display or a script of answers; when a script is named (XN_UI_SCRIPT), that it
+// holds no answer for the window that can be used.
+std::string NobodyToAnswer(const char* window, const char* program);

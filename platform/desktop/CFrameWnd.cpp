@@ -108,7 +108,13 @@ BOOL CFrameWnd::Create(const std::string& title, const std::vector<FrameMenu>& m
             const auto [prompt, tip] = promptAndTip(id);
             action->setStatusTip(toQ(prompt));
             action->setToolTip(toQ(tip.empty() ? labelText(toQ(text)).toStdString() : tip));
-            QObject::connect(action, &QAction::triggered, window, [this, id] { SendCommand(id); });
+            // A checkable item turns its own mark on a click; the mark is the command's to set
+            // (it may refuse the change), so the click's turn is taken back first.
+            QObject::connect(action, &QAction::triggered, window, [this, id, action] {
+                if (action->isCheckable())
+                    action->setChecked(!action->isChecked());
+                SendCommand(id);
+            });
             window->actions[id] = action;
             return action;
         };
@@ -324,7 +330,14 @@ int CFrameWnd::Run()
             m_window, key, [this] { return m_closed.load(); },
             [this](const UiStep& step) {
                 if (step.verb == "click") {
-                    SendCommand(static_cast<UINT>(step.id));
+                    // A menu or toolbar command is chosen as a person chooses it; any other
+                    // command goes straight to the window.
+                    auto* window = static_cast<FrameWindow*>(m_window);
+                    auto found = window->actions.find(static_cast<UINT>(step.id));
+                    if (found != window->actions.end())
+                        found->second->trigger();
+                    else
+                        SendCommand(static_cast<UINT>(step.id));
                     return true;
                 }
                 if (step.verb == "state") {

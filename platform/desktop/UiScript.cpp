@@ -2,11 +2,16 @@
 
 #include "UiThread.h"
 
+#include "ProcessStart.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -94,6 +99,41 @@ bool parseStep(const std::string& text, UiStep& step)
     return ok && !(in >> rest);
 }
 
+// What a step's words are, for a line that gets them wrong; empty for a verb that is no step.
+std::string stepForm(const std::string& verb)
+{
+    static const std::map<std::string, std::string> forms = {{"set", "set ID \"TEXT\""},
+                                                             {"check", "check ID [0|1]"},
+                                                             {"choose", "choose ID N"},
+                                                             {"select", "select ID N"},
+                                                             {"column", "column ID N"},
+                                                             {"key", "key ID CODE"},
+                                                             {"label", "label ID N \"TEXT\""},
+                                                             {"click", "click ID"},
+                                                             {"focus", "focus ID"},
+                                                             {"answer", "answer ID"},
+                                                             {"page", "page N"},
+                                                             {"path", "path \"FILE\""},
+                                                             {"cancel", "cancel"},
+                                                             {"state", "state"}};
+    const auto found = forms.find(verb);
+    return found == forms.end() ? std::string() : found->second;
+}
+
+// Why a step that parseStep refused is wrong.
+std::string stepFault(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string verb;
+    in >> verb;
+    const std::string form = stepForm(verb);
+    if (form.empty())
+        return "\"" + verb +
+               "\" is no step (set, check, choose, click, focus, page, select, "
+               "label, column, key, answer, path, cancel, state)";
+    return "it is written " + form;
+}
+
 // Splits at ";" outside quotes.
 std::vector<std::string> splitSteps(const std::string& text)
 {
@@ -130,10 +170,18 @@ void readScriptFile()
         }
         std::ifstream in(name);
         std::stringstream text;
-        text << in.rdbuf();
-        std::string error = "cannot be read";
-        if (!in.is_open() || !UiScriptLoad(text.str(), error))
+        const int openError = errno;
+        if (in.is_open())
+            text << in.rdbuf();
+        std::string error = std::string("it cannot be read: ") + std::strerror(openError);
+        if (in.is_open() && in.bad())
+            error = "it cannot be read";
+        if (!in.is_open() || in.bad() || !UiScriptLoad(text.str(), error)) {
             UiLog("script " + UiQuote(name) + " refused: " + error);
+            // Said where the person who started the program looks: no window will be answered.
+            std::fprintf(stderr, "%s: the answer script %s (XN_UI_SCRIPT) cannot be used, %s\n",
+                         ProgramName(), name, error.c_str());
+        }
     });
 }
 
@@ -175,7 +223,7 @@ bool UiScriptLoad(const std::string& text, std::string& error)
             continue;
         size_t colon = line.find(':');
         if (colon == std::string::npos) {
-            error = "line " + std::to_string(no) + ": no \":\" after the key";
+            error = "line " + std::to_string(no) + ": no \":\" after the key (\"KEY: STEP; STEP\")";
             return false;
         }
         std::istringstream keyIn(line.substr(0, colon));
@@ -190,7 +238,9 @@ bool UiScriptLoad(const std::string& text, std::string& error)
              !single) ||
             (!single && !(id == "*" && kind == "msgbox") && !toNumber(id, number)) ||
             (keyIn >> extra)) {
-            error = "line " + std::to_string(no) + ": bad key";
+            const std::string given = line.substr(first, colon - first);
+            error = "line " + std::to_string(no) + ": bad key \"" + given +
+                    "\" (dialog ID, sheet ID, msgbox ID, msgbox *, frame ID, file or menu)";
             return false;
         }
         UiAnswer answer;
@@ -199,7 +249,10 @@ bool UiScriptLoad(const std::string& text, std::string& error)
                 continue;
             UiStep step;
             if (!parseStep(part, step)) {
-                error = "line " + std::to_string(no) + ": bad step \"" + part + "\"";
+                const size_t start = part.find_first_not_of(" \t");
+                const size_t end = part.find_last_not_of(" \t\r");
+                error = "line " + std::to_string(no) + ": bad step \"" +
+                        part.substr(start, end + 1 - start) + "\": " + stepFault(part);
                 return false;
             }
             answer.steps.push_back(step);

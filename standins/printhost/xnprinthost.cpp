@@ -215,15 +215,20 @@ int printFile(void* library, char** args, int n, int mode, bool nullRecord, std:
     }
     const bool kept = lstat(args[4], &entry) == 0;
     flushOutput();
+    // A window nobody could answer: what would answer it.
+    const std::string hint = outcome == ERROR_REQUIRES_INTERACTIVE_WINDOWSTATION
+                                 ? ". " + NobodyToAnswer("the plug-in's window", "xnprinthost")
+                                 : "";
     if (*args[4] == 0)
-        std::fprintf(stderr, "xnprinthost: no file was named (error %u: %s)\n",
-                     static_cast<unsigned>(outcome), SystemErrorText(outcome));
+        std::fprintf(stderr, "xnprinthost: no file was named (error %u: %s)%s\n",
+                     static_cast<unsigned>(outcome), SystemErrorText(outcome), hint.c_str());
     else
-        std::fprintf(stderr, "xnprinthost: %s was not printed (error %u: %s); %s\n", args[4],
+        std::fprintf(stderr, "xnprinthost: %s was not printed (error %u: %s); %s%s\n", args[4],
                      static_cast<unsigned>(outcome), SystemErrorText(outcome),
                      !existed ? "there is no such file"
                      : kept   ? "it is kept, print it again once the cause is mended"
-                              : "the plug-in deleted it");
+                              : "the plug-in deleted it",
+                     hint.c_str());
     return 3;
 }
 

@@ -94,9 +94,7 @@ int usage(bool asked = false, const std::string& wrong = "")
 }
 
 // What a user can do when the monitor's window could not be shown to anyone.
-const char* const NOBODY_TO_ANSWER =
-    "No one can answer the monitor's window here: give xnspool a display (DISPLAY) for a person "
-    "to answer it, or a script of answers named by XN_UI_SCRIPT (the README shows its lines).";
+const std::string NOBODY_TO_ANSWER = NobodyToAnswer("the monitor's window", "xnspool");
 
 // Why a window could not end, when a script's answer left it up: what the last box it
 // answered said, or that its steps did not end it; empty when no script left a window up.

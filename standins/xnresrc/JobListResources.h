@@ -68,88 +68,88 @@ static   -1   7  64 236 10 "Use full E-mail address shown above"
 )tpl"},
     {137, R"tpl(caption "Summary"
 size 260 170
-static  -1    7   8  98 10 "Job Name"
-edit  1001   108   6 145 12 "" limit=255
-static  -1    7  24  98 10 "State"
-edit  1002   108  22 145 12 "" limit=100
-static  -1    7  40  98 10 "Reason For Job State"
-medit 1005   108  38 145 36 ""
-static  -1    7  80  98 10 "Position In Queue"
-edit  1004   108  78  60 12 ""
-static  -1    7  96  98 10 "Number Of Pages"
-edit  1006   108  94  60 12 ""
-static  -1    7 112  98 10 "Originator"
-edit  1007   108 110 145 12 "" limit=255
+static  -1    7   8 118 10 "Job Name"
+edit  1001   128   6 125 12 "" limit=255
+static  -1    7  24 118 10 "State"
+edit  1002   128  22 125 12 "" limit=100
+static  -1    7  40 118 10 "Reason For Job State"
+medit 1005   128  38 125 36 ""
+static  -1    7  80 118 10 "Position In Queue"
+edit  1004   128  78   60 12 ""
+static  -1    7  96 118 10 "Number Of Pages"
+edit  1006   128  94   60 12 ""
+static  -1    7 112 118 10 "Originator"
+edit  1007   128 110 125 12 "" limit=255
 check 1000    7 130 160 10 "Notify User"
 )tpl"},
     {139, R"tpl(caption "Processing"
 size 260 170
-static  -1    7   8  98 10 "Copies"
-edit  1013   108   6  60 12 ""
-static  -1    7  24  98 10 "Retention Period"
-edit  1014   108  22 145 12 ""
+static  -1    7   8 118 10 "Copies"
+edit  1013   128   6   60 12 ""
+static  -1    7  24 118 10 "Retention Period"
+edit  1014   128  22 125 12 ""
 )tpl"},
     {140, R"tpl(caption "Progress"
 size 260 170
-static  -1    7   8  98 10 "Submission Time"
-edit  1014   108   6 145 12 "" limit=50
-static  -1    7  24  98 10 "Submission Complete"
-edit  1015   108  22 145 12 "" limit=32
-static  -1    7  40  98 10 "Started Printing Time"
-edit  1016   108  38 145 12 "" limit=50
-static  -1    7  56  98 10 "Processing Time"
-edit  1017   108  54 145 12 "" limit=50
-static  -1    7  72  98 10 "Copies Complete"
-edit  1018   108  70  60 12 ""
-static  -1    7  88  98 10 "Completion Time"
-edit  1019   108  86 145 12 "" limit=50
-static  -1    7 104  98 10 "Modification Time"
-edit  1020   108 102 145 12 "" limit=50
-static  -1    7 120  98 10 "Name Of Last Modifier"
-edit  1021   108 118 145 12 "" limit=255
+static  -1    7   8 118 10 "Submission Time"
+edit  1014   128   6 125 12 "" limit=50
+static  -1    7  24 118 10 "Submission Complete"
+edit  1015   128  22 125 12 "" limit=32
+static  -1    7  40 118 10 "Started Printing Time"
+edit  1016   128  38 125 12 "" limit=50
+static  -1    7  56 118 10 "Processing Time"
+edit  1017   128  54 125 12 "" limit=50
+static  -1    7  72 118 10 "Copies Complete"
+edit  1018   128  70   60 12 ""
+static  -1    7  88 118 10 "Completion Time"
+edit  1019   128  86 125 12 "" limit=50
+static  -1    7 104 118 10 "Modification Time"
+edit  1020   128 102 125 12 "" limit=50
+static  -1    7 120 118 10 "Name Of Last Modifier"
+edit  1021   128 118 125 12 "" limit=255
 )tpl"},
     {138, R"tpl(caption "Scheduling"
 size 260 170
-static  -1    7   8  98 10 "Print After"
-edit  1009   108   6 145 12 "" limit=50
-static  -1    7  24  98 10 "Discard After"
-edit  1010   108  22 145 12 "" limit=50
-static  -1    7  40  98 10 "Job Batch"
-edit  1011   108  38 145 12 "" limit=255
-static  -1    7  56  98 10 "Priority"
-edit  1012   108  54  60 12 ""
+static  -1    7   8 118 10 "Print After"
+edit  1009   128   6 125 12 "" limit=50
+static  -1    7  24 118 10 "Discard After"
+edit  1010   128  22 125 12 "" limit=50
+static  -1    7  40 118 10 "Job Batch"
+edit  1011   128  38 125 12 "" limit=255
+static  -1    7  56 118 10 "Priority"
+edit  1012   128  54   60 12 ""
 check 1008    7  74 160 10 "Held"
 )tpl"},
     {141, R"tpl(caption "Status"
 size 260 170
-static  -1    7   8  98 10 "Queue Assigned"
-edit  1015   108   6 145 12 "" limit=255
-static  -1    7  24  98 10 "Printers Used"
-edit  1016   108  22 145 12 "" limit=255
-static  -1    7  40  98 10 "Previous Job State"
-edit  1017   108  38 145 12 "" limit=100
-static  -1    7  56  98 10 "Owner"
-edit  1018   108  54 145 12 "" limit=255
-static  -1    7  72  98 10 "Default Job"
-edit  1019   108  70 145 12 "" limit=255
-static  -1    7  88  98 10 "Printer's Default Job"
-edit  1020   108  86 145 12 "" limit=255
+static  -1    7   8 118 10 "Queue Assigned"
+edit  1015   128   6 125 12 "" limit=255
+static  -1    7  24 118 10 "Printers Used"
+edit  1016   128  22 125 12 "" limit=255
+static  -1    7  40 118 10 "Previous Job State"
+edit  1017   128  38 125 12 "" limit=100
+static  -1    7  56 118 10 "Owner"
+edit  1018   128  54 125 12 "" limit=255
+static  -1    7  72 118 10 "Default Job"
+edit  1019   128  70 125 12 "" limit=255
+static  -1    7  88 118 10 "Printer's Default Job"
+edit  1020   128  86 125 12 "" limit=255
 )tpl"},
     {142, R"tpl(caption "Document Summary"
 size 260 170
-static  -1    7   8  98 10 "Document Format"
-edit  1016   108   6 145 12 "" limit=100
-static  -1    7  24  98 10 "Sides"
-edit  1017   108  22  60 12 ""
-static  -1    7  40  98 10 "Plex"
-edit  1018   108  38 145 12 "" limit=100
-static  -1    7  56  98 10 "Orientation"
-edit  1019   108  54 145 12 "" limit=100
-static  -1    7  72  98 10 "Default Medium"
-edit  1020   108  70 145 12 "" limit=255
-static  -1    7  88  98 10 "Other Options"
-edit  1021   108  86 145 12 ""
-static  -1    7 104  98 10 "Printer's Default Document"
-edit  1022   108 102 145 12 "" limit=255
+static  -1    7   8 118 10 "Document Format"
+edit  1016   128   6 125 12 "" limit=100
+static  -1    7  24 118 10 "Sides"
+edit  1017   128  22   60 12 ""
+static  -1    7  40 118 10 "Plex"
+edit  1018   128  38 125 12 "" limit=100
+static  -1    7  56 118 10 "Orientation"
+edit  1019   128  54 125 12 "" limit=100
+static  -1    7  72 118 10 "Default Medium"
+edit  1020   128  70 125 12 "" limit=255
+static  -1    7  88 118 10 "Other Options"
+edit  1021   128  86 125 12 ""
+static  -1    7 104 118 10 "Printer's Default Document"
+edit  1022   128 102 125 12 "" limit=255
 )tpl"},
 };

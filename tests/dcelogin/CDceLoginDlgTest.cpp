@@ -2,6 +2,7 @@
 // XN_DCE_LOG); a successful login starts the lukhelper stand-in, which records that it ran.
 #include "CDceLoginDlg.h"
 
+#include "ClippedTexts.h"
 #include "Library.h"
 #include "ProgramRun.h"
 #include "TempWorkspace.h"
@@ -51,12 +52,16 @@ protected:
 TEST_F(DceLoginDlgTest, OpensEmptyWithItsFrenchTexts)
 {
     std::string title, user, password;
+    // The labels' texts come at run time: they too are shown whole.
+    std::vector<std::string> clipped;
+    int measured = 0;
     UiScriptAdd("dialog 102", UiAnswer()
                                   .call([&](CWnd& dialog) {
                                       title = dialog.GetWindowTextUtf8();
                                       auto& d = static_cast<CDialog&>(dialog);
                                       user = d.GetDlgItemTextUtf8(1000);
                                       password = d.GetDlgItemTextUtf8(1001);
+                                      clipped = ClippedTexts(dialog, measured);
                                       UiGrabWindow(dialog, artefact("dcelogin.png"));
                                   })
                                   .click(IDCANCEL));
@@ -65,6 +70,8 @@ TEST_F(DceLoginDlgTest, OpensEmptyWithItsFrenchTexts)
     EXPECT_EQ(title, "Connexion à Lumaset Vuzedi");
     EXPECT_EQ(user, "Nom utilisateur :");
     EXPECT_EQ(password, "Mot de passe :");
+    EXPECT_EQ(measured, 4);
+    EXPECT_THAT(clipped, ::testing::IsEmpty());
     EXPECT_TRUE(ws.read("calls").empty()) << "Annuler logs in to nothing";
     EXPECT_THAT(logged("state 102 1002"), ::testing::Each(::testing::HasSubstr("\"\"")));
 }

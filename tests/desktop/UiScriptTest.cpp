@@ -57,21 +57,26 @@ TEST(UiScriptTest, MalformedScriptsAreRefusedWithTheLine)
 {
     struct Case {
         const char* text;
-        const char* why;
+        std::string why;
     };
+    const std::string keys = " (dialog ID, sheet ID, msgbox ID, msgbox *, frame ID, file or menu)";
     const Case cases[] = {
-        {"dialog 100 click 1", "line 1: no \":\""},
-        {"\nwindow 100: click 1", "line 2: bad key"},
-        {"dialog x: click 1", "bad key"},
-        {"dialog 100: press 1", "bad step"},
-        {"dialog 100: set 101", "bad step"},
-        {"dialog 100: set 101 \"open", "bad step"},
-        {"dialog 100: click 1 2", "bad step"},
+        {"dialog 100 click 1", "line 1: no \":\" after the key (\"KEY: STEP; STEP\")"},
+        {"\nwindow 100: click 1", "line 2: bad key \"window 100\"" + keys},
+        {"dialog x: click 1", "line 1: bad key \"dialog x\"" + keys},
+        {"dialog 100: press 1",
+         "line 1: bad step \"press 1\": \"press\" is no step (set, check, choose, click, focus, "
+         "page, select, label, column, key, answer, path, cancel, state)"},
+        {"dialog 100: set 101", "line 1: bad step \"set 101\": it is written set ID \"TEXT\""},
+        {"dialog 100: set 101 \"open",
+         "line 1: bad step \"set 101 \"open\": it is written set ID \"TEXT\""},
+        {"# answers\ndialog 100: click 1; click 1 2",
+         "line 2: bad step \"click 1 2\": it is written click ID"},
     };
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(UiScriptLoad(c.text, error)) << c.text;
-        EXPECT_THAT(error, HasSubstr(c.why)) << c.text;
+        EXPECT_EQ(error, c.why) << c.text;
     }
     EXPECT_TRUE(UiScriptLeft().empty()) << "a refused script queues nothing";
 }

@@ -106,7 +106,96 @@ TEST(UnseenWindowsTest, APlugInDestinationNobodySawKeepsTheHostsFile)
     EXPECT_EQ(fax.err, "xnprinthost: " + ws.path("fax.txt") +
                            " was not printed (error 1903: The requested operation requires an "
                            "interactive window station.); it is kept, print it again once the "
-                           "cause is mended\n");
+                           "cause is mended. No one can answer the plug-in's window here: give "
+                           "xnprinthost a display (DISPLAY) for a person to answer it, or a "
+                           "script of answers named by XN_UI_SCRIPT (the README shows its "
+                           "lines).\n");
+    EXPECT_EQ(ws.read("fax.txt"), "to be faxed") << "nobody cancelled the fax";
+}
+
+// A script line that cannot be used is said on standard error, with its file, line and why, by
+// every program that takes a script; what then could not be answered does not send the user
+// for a script they gave.
+TEST(UnseenWindowsTest, AScriptLineThatCannotBeUsedIsSaidOnStandardError)
+{
+    MonitorWorkspace ws;
+    ws.addEmptyPortList();
+    ws.write("fax.txt", "to be faxed");
+    const std::string port = std::to_string(closedPort());
+    const std::string script = ws.path("answers");
+    const std::string noStep = "\"1\" is no step (set, check, choose, click, focus, page, select, "
+                               "label, column, key, answer, path, cancel, state)";
+    const std::string noAnswer =
+        "the script of answers that XN_UI_SCRIPT names (" + script +
+        ") holds no answer for it that can be used (the README shows its lines).";
+    const std::string fault = "(XN_UI_SCRIPT) cannot be used, line 2: bad step \"1\": " + noStep;
+    const std::string missing = ws.path("no-such-answers");
+    const struct {
+        std::string script;
+        std::string program;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string err;
+    } cases[] = {
+        {script,
+         "xnspool",
+         {"add-port"},
+         1,
+         lines({"xnspool: the answer script " + script + " " + fault,
+                "xnspool: AddPort failed (error 1903): The requested operation requires an "
+                "interactive window station. No one can answer the monitor's window here: " +
+                    noAnswer})},
+        {script,
+         "xnprinthost",
+         {"print", "127.0.0.1", port, "fax1", "1", ws.path("fax.txt")},
+         3,
+         lines({"xnprinthost: the answer script " + script + " " + fault,
+                "xnprinthost: " + ws.path("fax.txt") +
+                    " was not printed (error 1903: The requested operation requires an "
+                    "interactive window station.); it is kept, print it again once the cause "
+                    "is mended. No one can answer the plug-in's window here: " +
+                    noAnswer})},
+        {script,
+         "dcelogin",
+         {},
+         1,
+         lines({"dcelogin: the answer script " + script + " " + fault,
+                "dcelogin: the login window cannot be shown: nobody can see it (no display, and "
+                "no script answer)"})},
+        {script,
+         "lujobs",
+         {"127.0.0.1", port, "p1"},
+         1,
+         lines({"lujobs: the answer script " + script + " " + fault,
+                "lujobs: Cannot connect to the server 127.0.0.1:" + port +
+                    ". The connection was refused.",
+                "lujobs: the job list cannot be shown: nobody can see it (no display, and no "
+                "script answer)"})},
+        // A script that cannot be read at all.
+        {missing,
+         "dcelogin",
+         {},
+         1,
+         lines({"dcelogin: the answer script " + missing +
+                    " (XN_UI_SCRIPT) cannot be used, it cannot be read: No such file or directory",
+                "dcelogin: the login window cannot be shown: nobody can see it (no display, and "
+                "no script answer)"})},
+    };
+    ws.write("answers", "# a box answered by its button\nmsgbox *: 1\n");
+    for (const auto& c : cases) {
+        ProgramRun run;
+        run.path = XN_BINARY_DIR "/" + c.program;
+        run.args = c.args;
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XN_UI_LOG", "XDG_RUNTIME_DIR"})
+            run.environment[name] = std::nullopt;
+        run.environment["QT_QPA_PLATFORM"] = "offscreen";
+        run.environment["XN_UI_SCRIPT"] = c.script;
+        run.environment["XN_WINDOW_TITLES"] = ws.path("titles");
+        run.environment["ASAN_OPTIONS"] = "detect_leaks=0";
+        const ProgramResult ended = run.run();
+        EXPECT_EQ(ended.exitCode, c.exitCode) << c.program;
+        EXPECT_EQ(ended.err, c.err) << c.program;
+    }
     EXPECT_EQ(ws.read("fax.txt"), "to be faxed") << "nobody cancelled the fax";
 }
 

@@ -210,6 +210,8 @@ TEST_F(CLujobsDocTest, PrinterNamesThatWouldBreakTheFilterAreAskedForAsTheyStand
     EXPECT_THAT(boxes(), IsEmpty());
 }
 
+// A port that is no number: the program refuses it before any window, naming it as typed; the
+// library, given it all the same, names it as typed too.
 TEST_F(CLujobsDocTest, APortThatIsNoNumberIsNamedAsTheUserTypedIt)
 {
     for (const std::string& port : {std::string("abc"), sim->portText() + "x"}) {
@@ -225,12 +227,19 @@ TEST_F(CLujobsDocTest, APortThatIsNoNumberIsNamedAsTheUserTypedIt)
         run.environment["LSAN_OPTIONS"] =
             "suppressions=" XN_SOURCE_DIR "/tests/support/lsan-qt.supp";
         const ProgramResult result = run.run();
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-        const std::string log = ws.read("ui.log");
-        EXPECT_NE(log.find("The port setting " + port + " is not a number from 1 to 65535."),
-                  std::string::npos)
-            << log;
-        EXPECT_EQ(log.find("unanswered"), std::string::npos) << log;
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err, "lujobs: the port \"" + port +
+                                  "\" is not a number from 1 to 65535\nusage: lujobs HOST PORT "
+                                  "PRINTER\n");
+        EXPECT_EQ(ws.read("ui.log"), "") << "no window";
+
+        answerBoxes(1);
+        app = std::make_unique<CLujobsApp>();
+        ASSERT_TRUE(app->InitInstance("lujobs 127.0.0.1 " + port + " p1"));
+        EXPECT_THAT(boxes(),
+                    ElementsAre("The port setting " + port + " is not a number from 1 to 65535."));
+        app.reset();
+        UiScriptReset();
     }
 }
 

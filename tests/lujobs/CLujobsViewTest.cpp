@@ -232,4 +232,59 @@ TEST_F(CLujobsViewTest, ProgramListsTheJobsAndEndsFromItsMenu)
     EXPECT_EQ(log.find("unanswered"), std::string::npos) << log;
 }
 
+// "S&how all users jobs" chosen twice from the menu, as a person chooses it: with the
+// configuration key the mark and the list follow the stored value (everyone's five jobs, then
+// the four of the user's name); without it (a newcomer's registry), or with an install path
+// where no file can be kept, nothing changes, mark included.
+TEST_F(CLujobsViewTest, ShowAllUsersMarkFollowsTheStoredValueNeverTheClickAlone)
+{
+    // The install path below a plain file: no folder, no "Vuzedi.ini".
+    ws.write("plain", "");
+    ws.write("unwritable-registry",
+             "[HKEY_LOCAL_MACHINE\\Software\\Norvel\\Lumaset Vuzedi\\Configuration]\n"
+             "\"InstallPath\"=\"" +
+                 ws.path("plain/install") + "\"\n");
+    ws.write("other-registry", "");
+    struct Case {
+        const char* registry;
+        bool kept;
+        const char* firstMark;
+        int firstRows;
+        const char* secondMark;
+        int secondRows;
+    };
+    for (const Case& c : {Case{"registry", true, " 32789 on", 5, " 32789 off", 4},
+                          Case{"other-registry", false, " 32789 off", 4, " 32789 off", 4},
+                          Case{"unwritable-registry", false, " 32789 off", 4, " 32789 off", 4}}) {
+        SCOPED_TRACE(c.registry);
+        std::filesystem::remove(ws.path("ui.log"));
+        std::filesystem::remove_all(ws.path("install"));
+        ProgramRun run;
+        run.path = XN_BINARY_DIR "/lujobs";
+        run.args = {"127.0.0.1", sim->portText(), "p1"};
+        ws.write("script", "frame 128: click 32789; state; click 32789; state; click 57665\n");
+        run.environment["XN_UI_SCRIPT"] = ws.path("script");
+        run.environment["XN_UI_LOG"] = ws.path("ui.log");
+        run.environment["XN_REGISTRY"] = ws.path(c.registry);
+        run.environment["LSAN_OPTIONS"] =
+            "suppressions=" XN_SOURCE_DIR "/tests/support/lsan-qt.supp";
+        const ProgramResult result = run.run();
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        // Each state: the frame's line with its marks, then a line a row.
+        std::vector<std::pair<std::string, int>> states;
+        for (const std::string& line : ws.lines("ui.log")) {
+            if (line.rfind("state frame 128 ", 0) == 0)
+                states.emplace_back(line, 0);
+            else if (line.rfind("state row ", 0) == 0 && !states.empty())
+                ++states.back().second;
+        }
+        ASSERT_EQ(states.size(), 2u) << ws.read("ui.log");
+        EXPECT_NE(states[0].first.find(c.firstMark), std::string::npos) << states[0].first;
+        EXPECT_EQ(states[0].second, c.firstRows);
+        EXPECT_NE(states[1].first.find(c.secondMark), std::string::npos) << states[1].first;
+        EXPECT_EQ(states[1].second, c.secondRows);
+        EXPECT_EQ(ws.exists("install/" + WindowsUserName() + "/Vuzedi.ini"), c.kept);
+    }
+}
+
 } // namespace
