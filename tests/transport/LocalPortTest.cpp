@@ -101,7 +101,7 @@ private:
 };
 
 // Every answer of the probe (for an ordinary user the bind is refused and a connection
-// answers) leaves the error log empty; a bind that is no probe still logs a taken port as the
+// answers, or is given up after a second) leaves the error log empty; a bind that is no probe still logs a taken port as the
 // error it is.
 TEST(LocalPort, AnswersForOrdinaryUsersAsForTheSuperuser)
 {
@@ -139,31 +139,17 @@ TEST(LocalPort, AnswersForOrdinaryUsersAsForTheSuperuser)
         EXPECT_FALSE(localPortInUse(25));
         EXPECT_EQ(probeAsOrdinaryUser(25), 0);
         EXPECT_EQ(ws.read("error.log"), "");
+        {
+            // A receiver that holds the port and takes no connection (stopped, its queue full):
+            // the probe gives up on it and reads the port as taken, instead of holding up the
+            // print for the system's own time-out.
+            SilentListener stopped(25);
+            ASSERT_TRUE(stopped.silent()) << "the listener's queue could not be filled";
+            EXPECT_EQ(probeAsOrdinaryUser(25), 1) << "-2: the probe still waited after a minute";
+            EXPECT_EQ(ws.read("error.log"), "");
+        }
     }
     CTrace reload; // the process's own log again
-}
-
-// A receiver that holds port 25 and takes no connection: the ordinary user's probe gives up on
-// it and reads the port as taken, instead of holding up the print for the system's own
-// time-out, and writes no error.
-TEST(LocalPort, ListenerThatTakesNoConnectionHoldsThePort)
-{
-    std::string why;
-    if (geteuid() != 0 || !enterPrivateNetwork(why))
-        GTEST_SKIP() << "needs root for a private network and a second user: " << why;
-    {
-        TempWorkspace ws;
-        chmod(ws.dir().c_str(), 01777);
-        ws.setEnv("XN_REGISTRY", ws.path("registry").c_str());
-        ws.setEnv("XNBASE", ws.dir().c_str());
-        CTrace process;
-
-        SilentListener stopped(25);
-        ASSERT_TRUE(stopped.silent()) << "the listener's queue could not be filled";
-        EXPECT_EQ(probeAsOrdinaryUser(25), 1) << "-2: the probe still waited after a minute";
-        EXPECT_EQ(ws.read("error.log"), "");
-    }
-    CTrace reload;
 }
 
 } // namespace
