@@ -1113,9 +1113,9 @@ TEST(XnClientReply, EachDocumentsFirstUploadPassesTheBound)
         scratch.setEnv("XN_REPLY_LIMIT", std::to_string(row.asks * each + 450).c_str());
         int uploads = 0;
         Str error;
-        const int rc = uploadsAskedFor(scratch, row.lines,
-                                       std::vector<std::string>(static_cast<size_t>(row.asks), path),
-                                       static_cast<long>(content.size()), uploads, error);
+        const int rc = uploadsAskedFor(
+            scratch, row.lines, std::vector<std::string>(static_cast<size_t>(row.asks), path),
+            static_cast<long>(content.size()), uploads, error);
         EXPECT_EQ(uploads, row.uploads);
         EXPECT_EQ(rc, row.uploads == row.asks ? 0 : 1) << error.ptr();
         EXPECT_EQ(std::string(error.ptr()).find("(XN_REPLY_LIMIT)") != std::string::npos,
@@ -1273,8 +1273,11 @@ TEST(XnClientReply, EverySpellingOfAFileIsThatFile)
     } rows[] = {
         // The first whole, then three of the content's 100,000 bytes each and their headers.
         {"named once, asked by 20 spellings", "zO" + path + "\n", many, 350000, 4},
-        {"named by two spellings, asked by each", "zO" + path + "\nzO" + spelling(3) + "\n",
-         {spelling(2), spelling(1)}, 50000, 2},
+        {"named by two spellings, asked by each",
+         "zO" + path + "\nzO" + spelling(3) + "\n",
+         {spelling(2), spelling(1)},
+         50000,
+         2},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -1286,8 +1289,9 @@ TEST(XnClientReply, EverySpellingOfAFileIsThatFile)
         EXPECT_EQ(uploads, row.uploads);
         const bool all = row.uploads == static_cast<int>(row.asked.size());
         EXPECT_EQ(rc, all ? 0 : 1) << error.ptr();
-        EXPECT_EQ(std::string(error.ptr()).find("The bound is " + std::to_string(row.bound) +
-                                                " bytes (XN_REPLY_LIMIT).") != std::string::npos,
+        EXPECT_EQ(std::string(error.ptr())
+                          .find("The bound is " + std::to_string(row.bound) +
+                                " bytes (XN_REPLY_LIMIT).") != std::string::npos,
                   !all)
             << error.ptr();
     }
@@ -1304,15 +1308,12 @@ TEST(XnClientUpload, AnAcknowledgementTooManyIsAProtocolFault)
     const std::string answer = "Job 7 submitted\n";
     const struct {
         const char* what;
-        bool blocks;  // standard input in data blocks, else the file as a data file
-        int strayAt;  // the block (from 0; the end block last) or file acknowledged twice; -1 none
+        bool blocks; // standard input in data blocks, else the file as a data file
+        int strayAt; // the block (from 0; the end block last) or file acknowledged twice; -1 none
     } rows[] = {
-        {"blocks, none too many", true, -1},
-        {"blocks, the first twice", true, 0},
-        {"blocks, the last twice", true, 3},
-        {"blocks, the end block twice", true, 4},
-        {"data file, none too many", false, -1},
-        {"data file, twice", false, 0},
+        {"blocks, none too many", true, -1},     {"blocks, the first twice", true, 0},
+        {"blocks, the last twice", true, 3},     {"blocks, the end block twice", true, 4},
+        {"data file, none too many", false, -1}, {"data file, twice", false, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -1394,8 +1395,7 @@ TEST(XnClientReply, AFileNameLongerThanTheClientTakesIsItsBound)
                           "name of a file it asks for.");
         } else {
             // Served: no such file (its name is too long for the file system).
-            EXPECT_NE(std::string(error.ptr()).find(std::strerror(ENAMETOOLONG)),
-                      std::string::npos)
+            EXPECT_NE(std::string(error.ptr()).find(std::strerror(ENAMETOOLONG)), std::string::npos)
                 << error.ptr();
         }
     }

@@ -27,9 +27,9 @@ enum class LPDFailure {
     closed,    // the peer closed or reset the connection
     malformed, // the peer sent a frame that is not valid (refused with 0x01)
     refused,   // the peer answered a frame with something other than 0x00
+    socket,    // the sockets layer failed otherwise
     // the peer asked for a file by a name longer than the caller takes (refused with 0x01)
     nameTooLong,
-    socket,    // the sockets layer failed otherwise
 };
 
 // What a read that ended as too slow had taken: the bytes that arrived, in how many

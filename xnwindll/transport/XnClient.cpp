@@ -948,7 +948,8 @@ void XnClient::noteDocuments(const char* text, long length)
         const void* feed = std::memchr(line, '\n', static_cast<size_t>(end - start));
         const long size = feed ? static_cast<const char*>(feed) - line : end - start;
         if (size >= 2 && line[0] == 'z' && (line[1] == 'O' || line[1] == 'f'))
-            ++documentNamings[fileKey(std::string(line + 2, static_cast<size_t>(size - 2)).c_str())];
+            ++documentNamings[fileKey(
+                std::string(line + 2, static_cast<size_t>(size - 2)).c_str())];
         start += size + 1;
     }
 }
