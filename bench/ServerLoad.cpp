@@ -40,6 +40,9 @@
 //     against copying the file into the spool folder and sending the copy with LPRng's lpr to
 //     the same daemon.
 //
+//   - xnpr of 4,000 documents that a server of xnbench's own asks for by other spellings of
+//     their paths (DIR/./NAME), per document, against the same with 1,000: the check that every
+//     document was asked for costs the same per document at both counts;
 //   - a print through one port of a registry store of 30,000 ports against reading that store
 //     once (xnspool show-port), each beyond the same with a store of one port: processor time,
 //     and peak memory against the store's size;
@@ -91,6 +94,7 @@
 #include "AttributeString.h"
 #include "FilterValue.h"
 #include "Identity.h"
+#include "LpdTestPeer.h"
 #include "LprngDaemon.h"
 #include "ProcessStart.h"
 #include "ProgramOutput.h"
@@ -1631,6 +1635,83 @@ bool xnprRequest(const std::string& xnpr, const std::string& objects, const std:
     return true;
 }
 
+// xnpr of `count` small documents to a server of this program's that asks for each by another
+// spelling of its path ("DIR/./dN.txt"), takes its upload and ends the reply: the seconds of
+// the best run, or -1 when a run fails. After the reply the client checks that every document
+// was asked for; that check must cost no more per document at one count than at another.
+double spelledDocuments(const std::string& xnpr, int count, int rounds,
+                        const std::string& directory)
+{
+    const std::string folder = directory + "/documents-" + std::to_string(count);
+    std::error_code failedMake;
+    std::filesystem::create_directories(folder, failedMake);
+    std::vector<std::string> args{xnpr, "-P", "p1"};
+    for (int i = 1; i <= count && !failedMake; ++i) {
+        args.push_back(folder + "/d" + std::to_string(i) + ".txt");
+        if (!writeText(args.back(), "page\n"))
+            return -1;
+    }
+    double best = 1e30;
+    for (int round = 0; round < rounds; ++round) {
+        int uploads = 0;
+        LpdTestPeer peer([&](LpdTestPeer& p, int) {
+            // Each small frame goes at once, as the simulator's do: no waits for delayed
+            // acknowledgements between the uploads.
+            const int one = 1;
+            setsockopt(p.connection().getDescriptor(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            std::string request;
+            if (!p.receiveRequest(&request))
+                return;
+            std::istringstream lines(request);
+            for (std::string line; std::getline(lines, line);) {
+                const std::size_t slash = line.rfind('/');
+                if (line.rfind("zO", 0) != 0 || slash == std::string::npos)
+                    continue;
+                const std::string spelled = line.substr(2, slash - 2) + "/." + line.substr(slash);
+                char* name = nullptr;
+                char* data = nullptr;
+                long length = 0;
+                const bool taken =
+                    p.protocol().sendReadFile(spelled.c_str(), READ_FILE_AS_IS) == 0 &&
+                    p.protocol().receiveDataFile("/dev/null", name, data, length) == 0;
+                delete[] name;
+                delete[] data;
+                if (!taken)
+                    return;
+                ++uploads;
+            }
+            p.send(LpdTestPeer::hex("00 00 00 00"));
+            p.expect(LpdTestPeer::hex("00"), "ack of end");
+        });
+        const Run run = runProgram(args, peer.port(), "");
+        const bool clean = peer.finish().empty();
+        if (run.status != 0 || !clean || uploads != count)
+            return -1;
+        best = std::min(best, run.seconds);
+    }
+    std::filesystem::remove_all(folder, failedMake);
+    return best;
+}
+
+// xnpr of many documents that the server asks for by other spellings of their paths, per
+// document, against the same with a quarter of them: linear work shows a ratio near 1.
+bool spellingRows(int rounds, const std::string& directory)
+{
+    const std::string xnpr = programs + "/xnpr";
+    const int few = 1000, many = 4000;
+    const double fewTime = spelledDocuments(xnpr, few, rounds, directory);
+    const double manyTime = fewTime > 0 ? spelledDocuments(xnpr, many, rounds, directory) : -1;
+    if (fewTime <= 0 || manyTime <= 0)
+        return failed("xnpr of documents asked for by other spellings");
+    char work[96], figure[96], baseline[96];
+    std::snprintf(work, sizeof work, "xnpr of %d documents asked as DIR/./NAME", many);
+    std::snprintf(figure, sizeof figure, "%s, %.3f ms each", secs(manyTime).c_str(),
+                  manyTime * 1000 / many);
+    std::snprintf(baseline, sizeof baseline, "%d: %.3f ms each", few, fewTime * 1000 / few);
+    row(work, figure, baseline, (manyTime / many) / (fewTime / few));
+    return true;
+}
+
 bool printRows(long long fileMiB, long long stdinMiB, int rounds, const std::string& directory)
 {
     const std::string objects = directory + "/objects-print.txt";
@@ -1987,6 +2068,7 @@ int runBench(int argc, char** argv)
         ok = ok && jobListRows(jobs, static_cast<int>(rounds), directory);
     ok = ok && serverRows(heldCounts, static_cast<int>(rounds), directory);
     ok = ok && printRows(fileMiB, stdinMiB, static_cast<int>(rounds), directory);
+    ok = ok && spellingRows(static_cast<int>(rounds), directory);
     std::filesystem::remove_all(directory, noTemp);
     return ok ? 0 : 1;
 }

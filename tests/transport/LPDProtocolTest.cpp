@@ -509,15 +509,17 @@ TEST_F(LPDProtocolTest, BadServerRepliesEndWith316)
         {"huge data length", bytes("00 00 00 06 7F FF FF FF 0A 00"), false, "01", F::malformed},
         {"name past the receive area",
          bytes("00 00 00 03") + Peer::wireInt(9000) + " " + std::string(9000, 'n') + "\n", false,
-         "01", F::malformed},
+         "01", F::nameTooLong},
         // The terminating NUL must stay inside the 8192-byte area.
         {"name of exactly the receive area",
          bytes("00 00 00 03") + Peer::wireInt(LPDProtocol::nameAreaSize) + " " +
              std::string(LPDProtocol::nameAreaSize, 'n') + "\n",
-         false, "01", F::malformed},
+         false, "01", F::nameTooLong},
         {"name longer than received", bytes("00 00 00 04 00 00 00 40 20") + "abc\n", false, "01",
          F::timedOut},
         {"negative name length", bytes("00 00 00 05 80 00 00 00 20 0A"), false, "01", F::malformed},
+        // Nothing may follow the end until it is acknowledged.
+        {"bytes after the end message", bytes("00 00 00 00 00"), false, "01", F::malformed},
         {"header split, rest never comes", bytes("00 00 00"), false, "01", F::timedOut},
         {"silent server", "", false, "", F::timedOut},
         {"server closes", "", true, "", F::closed},

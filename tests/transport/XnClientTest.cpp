@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -1050,6 +1051,41 @@ TEST(XnClientReply, TheFirstUploadOfADocumentPassesTheBound)
     }
 }
 
+// The client's result of the reply to one request sent to the peer; the connection is closed
+// when it returns, whatever the peer still waits for.
+int replyOf(LpdTestPeer& peer, Str& out, Str& error, const std::string& request = requestText(7))
+{
+    PeerRequest exchange(peer, request);
+    return exchange.client.getResponse(out, error);
+}
+
+// A print request with these document lines to a peer that asks for each path of `asked` in
+// turn, takes its upload (`size` bytes, or it stops asking) and ends the reply: the client's
+// result of the reply, with its error text; `uploads` counts the uploads the peer took.
+int uploadsAskedFor(const TempWorkspace& scratch, const std::string& lines,
+                    const std::vector<std::string>& asked, long size, int& uploads, Str& error)
+{
+    uploads = 0;
+    LpdTestPeer peer([&](LpdTestPeer& p, int) {
+        if (!p.receiveRequest())
+            return;
+        for (const std::string& path : asked) {
+            if (p.protocol().sendReadFile(path.c_str(), READ_FILE_AS_IS) != 0 ||
+                takeUpload(p, scratch.path("received")) != size)
+                return;
+            ++uploads;
+        }
+        p.send(LpdTestPeer::hex("00 00 00 00"));
+        p.expect(LpdTestPeer::hex("00"), "ack of end");
+    });
+    std::string request = std::string("zC\x0a\n") + lines;
+    request += '\0';
+    Str out;
+    const int rc = replyOf(peer, out, error, request);
+    peer.finish();
+    return rc;
+}
+
 // A file the request names as several documents goes up whole for each of them however far it
 // is past the bound: each document's first upload is its own. An upload beyond those (the same
 // path asked for once more than the request names it) counts its content.
@@ -1076,29 +1112,10 @@ TEST(XnClientReply, EachDocumentsFirstUploadPassesTheBound)
         // Every header fits, and half of one content.
         scratch.setEnv("XN_REPLY_LIMIT", std::to_string(row.asks * each + 450).c_str());
         int uploads = 0;
-        LpdTestPeer peer([&](LpdTestPeer& p, int) {
-            LPDProtocol& s = p.protocol();
-            if (!p.receiveRequest())
-                return;
-            for (int i = 0; i < row.asks; ++i) {
-                if (s.sendReadFile(path.c_str(), READ_FILE_AS_IS) != 0)
-                    return;
-                if (takeUpload(p, scratch.path("received")) != static_cast<long>(content.size()))
-                    return;
-                ++uploads;
-            }
-            p.send(LpdTestPeer::hex("00 00 00 00"));
-            p.expect(LpdTestPeer::hex("00"), "ack of end");
-        });
-        std::string request = std::string("zC\x0a\n") + row.lines;
-        request += '\0';
-        Str out, error;
-        int rc = -1;
-        {
-            PeerRequest exchange(peer, request);
-            rc = exchange.client.getResponse(out, error);
-        }
-        peer.finish();
+        Str error;
+        const int rc = uploadsAskedFor(
+            scratch, row.lines, std::vector<std::string>(static_cast<size_t>(row.asks), path),
+            static_cast<long>(content.size()), uploads, error);
         EXPECT_EQ(uploads, row.uploads);
         EXPECT_EQ(rc, row.uploads == row.asks ? 0 : 1) << error.ptr();
         EXPECT_EQ(std::string(error.ptr()).find("(XN_REPLY_LIMIT)") != std::string::npos,
@@ -1153,24 +1170,34 @@ TEST(XnClientReply, StandardInputCountsEveryBlockHead)
     }
 }
 
-// A file of 2 GiB or more, whose length a data file's 4 bytes cannot carry, goes whole in data
-// blocks under its path; the progress callback sees it go (its length as the most an int holds)
-// and can stop it, which closes the connection before the end block.
+// A file of less than 2 GiB goes as a data file, whose 4-byte length carries it; one of 2 GiB or
+// more goes whole in data blocks under its path. The progress callback sees it go (its length as
+// the most an int holds) and can stop it, which closes the connection before the end block.
 TEST(XnClientUpload, AFileOf2GiBOrMoreGoesInDataBlocks)
 {
     PeerWorkspace scratch;
     const std::string path = scratch.path("t.bin");
-    const long size = (2L << 30) + 3;
-    {
-        std::ofstream(path) << "head";
-    }
-    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
-    for (const int stopAt : {-1, 8 << 20}) {
-        SCOPED_TRACE(stopAt < 0 ? "sent whole" : "stopped");
+    const struct {
+        long size;
+        char kind; // the command of the upload: 03 a data file, 04 data blocks
+        int stopAt;
+    } rows[] = {
+        {(2L << 30) - 1, 0x03, -1},
+        {2L << 30, 0x04, -1},
+        {(2L << 30) + 3, 0x04, -1},
+        {(2L << 30) + 3, 0x04, 8 << 20},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.size) + (row.stopAt < 0 ? " sent whole" : " stopped"));
+        {
+            std::ofstream(path) << "head";
+        }
+        // Sparse: the length costs no disk.
+        std::filesystem::resize_file(path, static_cast<std::uintmax_t>(row.size));
         char kind = 0;
         long received = -1;
         std::string named;
-        int blocksRc = -1;
+        int uploadRc = -1;
         LpdTestPeer peer([&](LpdTestPeer& p, int) {
             if (!p.receiveRequest() ||
                 p.protocol().sendReadFile(path.c_str(), READ_FILE_AS_IS) != 0)
@@ -1179,17 +1206,18 @@ TEST(XnClientUpload, AFileOf2GiBOrMoreGoesInDataBlocks)
             kind = command.empty() ? 0 : command[0];
             char* name = nullptr;
             long total = 0;
-            blocksRc = p.protocol().receiveDataBlocks("/dev/null", name, total);
+            uploadRc = kind == 0x03 ? p.protocol().receiveFileToDisk("/dev/null", name, total)
+                                    : p.protocol().receiveDataBlocks("/dev/null", name, total);
             named = name ? name : "";
             delete[] name;
             received = total;
-            if (blocksRc != 0)
+            if (uploadRc != 0)
                 return;
             p.send(LpdTestPeer::hex("00 00 00 00"));
             p.expect(LpdTestPeer::hex("00"), "ack of end");
         });
         Progress progress;
-        progress.stopAtPosition = stopAt;
+        progress.stopAtPosition = row.stopAt;
         Str out, error;
         int rc = -1;
         {
@@ -1198,23 +1226,224 @@ TEST(XnClientUpload, AFileOf2GiBOrMoreGoesInDataBlocks)
             rc = request.client.getResponse(out, error);
         }
         peer.finish();
-        EXPECT_EQ(kind, 0x04);
+        EXPECT_EQ(kind, row.kind);
         EXPECT_EQ(named, path);
         ASSERT_FALSE(progress.steps.empty());
         EXPECT_EQ(progress.steps.back().length, INT_MAX);
         EXPECT_EQ(progress.steps.back().file, 1);
-        if (stopAt < 0) {
+        if (row.stopAt < 0) {
             EXPECT_EQ(rc, 0) << error.ptr();
-            EXPECT_EQ(blocksRc, 0);
-            EXPECT_EQ(received, size);
+            EXPECT_EQ(uploadRc, 0);
+            EXPECT_EQ(received, row.size);
             EXPECT_EQ(progress.steps.back().position, INT_MAX);
         } else {
             EXPECT_EQ(rc, XN_STOPPED_BY_CALLBACK) << error.ptr();
-            EXPECT_NE(blocksRc, 0);
-            EXPECT_LT(received, size);
-            EXPECT_GE(progress.steps.back().position, stopAt);
+            EXPECT_NE(uploadRc, 0);
+            EXPECT_LT(received, row.size);
+            EXPECT_GE(progress.steps.back().position, row.stopAt);
         }
     }
+}
+
+// A file is itself whatever path spells it. A server that asks for it again and again by ever
+// new spellings ("d/./f", "d/././f", through a link to d) ends at the bound as one that asks by
+// one path does: only the first upload passes it. A file the request names twice, by two
+// spellings, still goes whole once for each.
+TEST(XnClientReply, EverySpellingOfAFileIsThatFile)
+{
+    PeerWorkspace scratch;
+    const std::string content = patternBytes(100000);
+    const std::string path = put(scratch, "doc.bin", content);
+    std::filesystem::create_directory_symlink(scratch.dir(), scratch.path("link"));
+    const auto spelling = [&](int i) {
+        std::string folder = i % 2 ? scratch.path("link") : scratch.dir();
+        for (int k = 0; k < i; ++k)
+            folder += "/.";
+        return folder + "/doc.bin";
+    };
+    std::vector<std::string> many;
+    for (int i = 0; i < 20; ++i)
+        many.push_back(spelling(i));
+    const struct {
+        const char* what;
+        std::string lines; // the request's document lines
+        std::vector<std::string> asked;
+        long bound;
+        int uploads;
+    } rows[] = {
+        // The first whole, then three of the content's 100,000 bytes each and their headers.
+        {"named once, asked by 20 spellings", "zO" + path + "\n", many, 350000, 4},
+        {"named by two spellings, asked by each",
+         "zO" + path + "\nzO" + spelling(3) + "\n",
+         {spelling(2), spelling(1)},
+         50000,
+         2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        scratch.setEnv("XN_REPLY_LIMIT", std::to_string(row.bound).c_str());
+        int uploads = 0;
+        Str error;
+        const int rc = uploadsAskedFor(scratch, row.lines, row.asked,
+                                       static_cast<long>(content.size()), uploads, error);
+        EXPECT_EQ(uploads, row.uploads);
+        const bool all = row.uploads == static_cast<int>(row.asked.size());
+        EXPECT_EQ(rc, all ? 0 : 1) << error.ptr();
+        EXPECT_EQ(std::string(error.ptr())
+                          .find("The bound is " + std::to_string(row.bound) +
+                                " bytes (XN_REPLY_LIMIT).") != std::string::npos,
+                  !all)
+            << error.ptr();
+    }
+}
+
+// An acknowledgement more than the client waits for, during a blocks upload or after a data
+// file, is a protocol fault: the bytes behind it would otherwise be read shifted, part of the
+// server's next message as the end of the reply, and the server's answer lost without a word.
+TEST(XnClientUpload, AnAcknowledgementTooManyIsAProtocolFault)
+{
+    PeerWorkspace scratch;
+    const std::string content = patternBytes(3 * 4096 + 100);
+    const std::string file = put(scratch, "doc.bin", content);
+    const std::string answer = "Job 7 submitted\n";
+    const struct {
+        const char* what;
+        bool blocks; // standard input in data blocks, else the file as a data file
+        int strayAt; // the block (from 0; the end block last) or file acknowledged twice; -1 none
+    } rows[] = {
+        {"blocks, none too many", true, -1},     {"blocks, the first twice", true, 0},
+        {"blocks, the last twice", true, 3},     {"blocks, the end block twice", true, 4},
+        {"data file, none too many", false, -1}, {"data file, twice", false, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        LpdTestPeer peer([&](LpdTestPeer& p, int) {
+            if (!p.receiveRequest() ||
+                p.protocol().sendReadFile(row.blocks ? "-" : file.c_str(), READ_FILE_AS_IS) != 0)
+                return;
+            if (!row.blocks) {
+                if (takeUpload(p, scratch.path("received")) != static_cast<long>(content.size()))
+                    return;
+                if (row.strayAt == 0)
+                    p.send(LpdTestPeer::hex("00"));
+            } else {
+                if (!p.expect(LpdTestPeer::hex("04") + "-\n", "blocks header"))
+                    return;
+                p.send(LpdTestPeer::hex("00"));
+                for (int block = 0;; ++block) {
+                    const std::string head = p.receive(5);
+                    if (head.size() != 5)
+                        return p.fail("block head");
+                    const long length = (static_cast<unsigned char>(head[2]) << 8) |
+                                        static_cast<unsigned char>(head[3]);
+                    if (p.receive(static_cast<int>(length)).size() != static_cast<size_t>(length))
+                        return p.fail("block");
+                    p.send(LpdTestPeer::hex(block == row.strayAt ? "00 00" : "00"));
+                    if (length == 0)
+                        break;
+                }
+            }
+            // The client that took the stray byte refuses the message read shifted.
+            if (p.protocol().sendWriteOut(static_cast<long>(answer.size()), answer.data()) != 0)
+                return;
+            p.send(LpdTestPeer::hex("00 00 00 00"));
+            p.expect(LpdTestPeer::hex("00"), "ack of end");
+        });
+        ScopedStdin input(openForReading(put(scratch, "stdin", content)));
+        Str out, error;
+        const int rc = replyOf(peer, out, error);
+        const std::string server = "127.0.0.1:" + std::to_string(peer.port());
+        peer.finish();
+        if (row.strayAt < 0) {
+            EXPECT_EQ(rc, 0) << error.ptr();
+            EXPECT_EQ(std::string(out.ptr()), answer);
+        } else {
+            EXPECT_EQ(rc, 1);
+            EXPECT_EQ(std::string(error.ptr()),
+                      "The server " + server + " sent a message that is not valid.");
+        }
+    }
+}
+
+// A file request by a name longer than the client's receive area is refused with the client's
+// own bound, not blamed on the server; the longest name it takes is served.
+TEST(XnClientReply, AFileNameLongerThanTheClientTakesIsItsBound)
+{
+    PeerWorkspace scratch;
+    for (const long length : {8191L, 8192L, 100000L}) {
+        SCOPED_TRACE(length);
+        const std::string name(static_cast<size_t>(length), 'n');
+        LpdTestPeer peer([&](LpdTestPeer& p, int) {
+            if (!p.receiveRequest())
+                return;
+            p.send(LpdTestPeer::hex("00 00 00 04") + LpdTestPeer::wireInt(length) + " ");
+            if (length > 8191)
+                p.expect(LpdTestPeer::hex("01"), "refusal");
+            else
+                p.send(name + "\n");
+        });
+        Str out, error;
+        const int rc = replyOf(peer, out, error);
+        const std::string server = "127.0.0.1:" + std::to_string(peer.port());
+        for (const std::string& failure : peer.finish())
+            ADD_FAILURE() << failure;
+        EXPECT_EQ(rc, 1);
+        if (length > 8191) {
+            EXPECT_EQ(std::string(error.ptr()),
+                      "The reply of the server " + server +
+                          " is longer than the client takes. The bound is 8191 bytes for the "
+                          "name of a file it asks for.");
+        } else {
+            // Served: no such file (its name is too long for the file system).
+            EXPECT_NE(std::string(error.ptr()).find(std::strerror(ENAMETOOLONG)), std::string::npos)
+                << error.ptr();
+        }
+    }
+}
+
+// A file that shrinks while it goes up cannot fill the length its header announced: the upload
+// fails saying so, with how much there was.
+TEST(XnClientUpload, AFileThatShrinksWhileItIsSentSaysSo)
+{
+    PeerWorkspace scratch;
+    const std::string path = put(scratch, "doc.bin", patternBytes(120000));
+    // Cut the file once its header has gone, before its content does.
+    struct Shrinker {
+        CallbackData data;
+        std::string path;
+        static int callback(void* argument)
+        {
+            auto* self = static_cast<Shrinker*>(argument);
+            if (self->data.getCurrentFile() == 1 && self->data.getCurrentPosition() == 0) {
+                EXPECT_EQ(truncate(self->path.c_str(), 60000), 0);
+            }
+            return 0;
+        }
+    } shrinker;
+    shrinker.path = path;
+    LpdTestPeer peer([&](LpdTestPeer& p, int) {
+        if (!p.receiveRequest() || p.protocol().sendReadFile(path.c_str(), READ_FILE_AS_IS) != 0)
+            return;
+        takeUpload(p, scratch.path("received"));
+    });
+    Str out, error;
+    int rc = -1;
+    {
+        ThinBinding binding{Str(("FSTA127.0.0.1:" + std::to_string(peer.port())).c_str())};
+        Str message;
+        XnClient client(rc, message, &binding, Shrinker::callback, &shrinker, &shrinker.data);
+        ASSERT_EQ(rc, 0) << message.ptr();
+        std::string request = requestText(10);
+        ASSERT_EQ(client.sendCommand(request.data(), static_cast<long>(request.size()), message),
+                  0);
+        rc = client.getResponse(out, error);
+    }
+    peer.finish();
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(std::string(error.ptr()),
+              "The file " + path +
+                  " could not be sent to the server. It shrank while it was sent: it ended after "
+                  "60000 of the 120000 bytes it had.");
 }
 
 // The same file named twice as documents of one print goes up whole twice, however far each

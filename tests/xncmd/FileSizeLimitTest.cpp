@@ -29,7 +29,8 @@ protected:
                            {"XN_SOCKET", std::to_string(port)},
                            {"XN_REGISTRY", ws.path("registry")},
                            {"XNBASE", ws.dir()},
-                           {"XDG_STATE_HOME", ws.path("state")}};
+                           {"XDG_STATE_HOME", ws.path("state")},
+                           {"TMPDIR", ws.dir()}};
         run.input = input;
         return run.run();
     }
@@ -65,7 +66,8 @@ TEST_F(FileSizeLimitTest, StandardInputThatCannotBeKeptIsNotSent)
     EXPECT_EQ(printed.exitCode, 1);
     EXPECT_THAT(printed.err,
                 HasSubstr("Standard input could not be sent to the server. (keeping it in a "
-                          "temporary file: File too large)"));
+                          "temporary file in " +
+                          ws.dir() + ": File too large)"));
     EXPECT_TRUE(sim.requests().empty());
 }
 

@@ -855,10 +855,15 @@ TEST_F(XncmdTest, StandardInputIsReadWholeBeforeTheRequest)
         const char* name;
         const char* script;
         std::string shell;
-        const char* cause;
+        std::string cause;
     } cases[] = {
         {"a directory", "rule any\n  file 4 -\n", "\"$XNPR\" - < /",
          "(reading it: Is a directory)"},
+        // It is kept where TMPDIR says, not in /tmp.
+        {"a temporary folder that is not there", "rule any\n  file 4 -\n",
+         "echo text | TMPDIR='" + scratch.path("nowhere") + "' \"$XNPR\" -",
+         "(keeping it in a temporary file in " + scratch.path("nowhere") +
+             ": No such file or directory)\n"},
         {"a server that goes away", "rule any\n  ask 4 -\n  readframe\n  raw 00\n  close\n",
          "head -c 300000 /dev/zero | \"$XNPR\" -", ""},
     };

@@ -392,6 +392,7 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
 {
     CTrace trace("int LPDProtocol::sendFile(long, char*)", "LP24");
     trace.entry();
+    fileEnd = -1;
     if (fileLength > maxWireLength) {
         trace.writeError("File too large in LPDProtocol::sendFile(), size=", fileLength);
         return XN_FILE_NOT_ACCESSIBLE;
@@ -418,6 +419,7 @@ int LPDProtocol::sendFile(long fileLength, const char* path)
                 trace.writeError("Unable to send all bytes in LPDProtocol::sendFile()", path);
                 trace.writeError(" total bytes =", total + sent);
                 trace.writeError(" file size   = ", fileLength);
+                fileEnd = total + sent;
                 rc = XN_FILE_NOT_ACCESSIBLE;
             } else if (n < 0) {
                 trace.writeError("socket->send() in LPDProtocol::sendFile() failed, bytes:",
@@ -603,8 +605,14 @@ int LPDProtocol::receiveMessage(LPDMessage_t& type, char* out, int outSize)
     } else if (rc == 0 && (kind == READ_FILE || kind == READ_FILE_AS_IS || kind == READ_NAME)) {
         rc = receiveExactly(head + 4, 5, deadline, &got);
         const std::int32_t size = rc == 0 ? getInt(head + 4) : -1;
-        if (rc == 0 && (size < 0 || size > outSize - 1)) {
+        if (rc == 0 && size < 0) {
             refusal = "Invalid name length in LPDProtocol::receiveMessage(), bytes=";
+        } else if (rc == 0 && size > outSize - 1) {
+            // A name the peer may send, but longer than the caller takes.
+            trace.writeError("Name too long in LPDProtocol::receiveMessage(), bytes=", size);
+            sendNak();
+            failure = LPDFailure::nameTooLong;
+            return XN_PROTOCOL_FAILURE;
         } else if (rc == 0) {
             // The name and its line feed; the line feed's place takes the terminating NUL.
             long name = 0;
@@ -617,6 +625,13 @@ int LPDProtocol::receiveMessage(LPDMessage_t& type, char* out, int outSize)
         }
     } else if (rc == 0 && kind != END_OF_RESPONSE) {
         refusal = "Invalid msg received in LPDProtocol::receiveMessage(), msg=";
+    } else if (rc == 0) {
+        // Nothing follows the end message until it is acknowledged: a byte there is one the
+        // client did not wait for, such as an acknowledgement too many during an upload, which
+        // shifted the rest of the reply so that part of a message read as its end.
+        char next = 0;
+        if (socket->receiveWithin(&next, 1, 0, true) > 0)
+            refusal = "Bytes after the end message in LPDProtocol::receiveMessage(), msg=";
     }
     if (rc != 0) {
         trace.writeError("socket->receive() in LPDProtocol::receiveMessage() failed, WSA error=",

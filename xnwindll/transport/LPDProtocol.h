@@ -28,6 +28,8 @@ enum class LPDFailure {
     malformed, // the peer sent a frame that is not valid (refused with 0x01)
     refused,   // the peer answered a frame with something other than 0x00
     socket,    // the sockets layer failed otherwise
+    // the peer asked for a file by a name longer than the caller takes (refused with 0x01)
+    nameTooLong,
 };
 
 // What a read that ended as too slow had taken: the bytes that arrived, in how many
@@ -89,8 +91,11 @@ public:
     int sendReceiveDataBlocks(const char* name);
     // Sends data in pieces of at most 1024 bytes; one acknowledgement unless length < 1.
     int sendBuffer(long length, const char* data);
-    // Uploads at most fileLength bytes of the file at path, in blocks of 50000 bytes.
+    // Uploads at most fileLength bytes of the file at path, in blocks of 50000 bytes. A file
+    // that ends before fileLength gives 140, with fileEndedAt() telling where.
     int sendFile(long fileLength, const char* path);
+    // Where the file of the last sendFile ended short of its announced length; -1 when it did not.
+    long fileEndedAt() const { return fileEnd; }
     int sendDataBlock(const char* data, long length);
     // Data cut into blocks of blockSize bytes (the last one shorter), sent several frames to a
     // call without waiting for each acknowledgement: the acknowledgements are taken as they
@@ -167,6 +172,7 @@ private:
     std::unique_ptr<char[]> staging;
     long stagingSize = 0;
     long unacknowledged = 0; // blocks sent by sendDataBlocks and not yet acknowledged
+    long fileEnd = -1;       // see fileEndedAt
 
     int bufferSize;
     int length;

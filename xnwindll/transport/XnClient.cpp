@@ -16,6 +16,8 @@
 #include <system_error>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "CallbackData.h"
@@ -168,6 +170,52 @@ private:
     bool stopping = false;
     std::thread reader;
 };
+
+// The key under which a file's requests and uploads are counted: the file itself (its device
+// and inode) where it can be looked at, so that every spelling of its path ("./a", "d/../a", a
+// link) is the one file; else the text, and "-" (standard input) always. No path holds a NUL,
+// so the two kinds never meet.
+std::string fileKey(const char* path)
+{
+    struct stat status;
+    if (path[0] == 0 || std::strcmp(path, "-") == 0 || ::stat(path, &status) != 0)
+        return path;
+    std::string key(1, '\0');
+    key += std::to_string(status.st_dev);
+    key += ':';
+    key += std::to_string(status.st_ino);
+    return key;
+}
+
+// The folder for temporary files: the one TMPDIR names, else /tmp.
+std::string temporaryFolder()
+{
+    const char* variable = std::getenv("TMPDIR");
+    return variable && *variable ? variable : "/tmp";
+}
+
+// An unnamed file for this process alone in folder, open for reading and writing; null with
+// errno when it cannot be made there.
+std::FILE* unnamedTemporaryFile(const std::string& folder)
+{
+    int descriptor = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a new name, taken away at once.
+        std::string name = folder + "/xnstdinXXXXXX";
+        descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+        if (descriptor >= 0)
+            ::unlink(name.c_str());
+    }
+    if (descriptor < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(descriptor, "w+b");
+    if (!file) {
+        const int cause = errno;
+        ::close(descriptor);
+        errno = cause;
+    }
+    return file;
+}
 
 bool fileExists(const Str& path)
 {
@@ -524,6 +572,8 @@ void XnClient::buildExchangeFailure(Str& text)
         number = XN_SERVER_MALFORMED;
     else if (cause == LPDFailure::refused)
         number = XN_SERVER_REFUSED;
+    else if (cause == LPDFailure::nameTooLong)
+        number = XN_REPLY_TOO_LONG;
     char buffer[1024];
     buffer[0] = 0;
     const Str& insert = number == XN_CANNOT_CONNECT ? portText : serverText;
@@ -544,6 +594,12 @@ void XnClient::buildExchangeFailure(Str& text)
         text += "?";
     } else {
         text = buffer;
+    }
+    // The bound is the client's own, not a fault of the server's.
+    if (cause == LPDFailure::nameTooLong) {
+        text += " The bound is ";
+        text += std::to_string(LPDProtocol::nameAreaSize - 1).c_str();
+        text += " bytes for the name of a file it asks for.";
     }
 }
 int XnClient::askCallback()
@@ -772,32 +828,27 @@ int XnClient::serveText(CTrace& trace, int type, const char* header, Str& error)
 void XnClient::noteRequest(const Str& name, const Str& path)
 {
     // A request asked for again adds nothing; a server that asks for ever does not make the
-    // list grow without end (a print of any number of documents stays far below the bound).
-    const size_t size = static_cast<size_t>(name.numBytes()) + static_cast<size_t>(path.numBytes());
+    // lists grow without end (a print of any number of documents stays far below the bound).
+    const std::string file = fileKey(path.ptr());
+    const size_t size = static_cast<size_t>(name.numBytes()) +
+                        static_cast<size_t>(path.numBytes()) + (file[0] == 0 ? file.size() : 0);
     if (notedBytes + size > maxNotedBytes)
         return;
-    if (requestedFiles.emplace(name.ptr(), path.ptr()).second)
+    bool added = requestedNames.emplace(name.ptr()).second;
+    added = requestedNames.emplace(path.ptr()).second || added;
+    if (file[0] == 0)
+        added = requestedFiles.insert(file).second || added;
+    if (added)
         notedBytes += size;
 }
 
 bool XnClient::fileRequested(const Str& name) const
 {
-    const std::string wanted = name.ptr();
-    for (const auto& [asked, path] : requestedFiles)
-        if (asked == wanted || path == wanted)
-            return true;
+    if (requestedNames.count(name.ptr()) != 0)
+        return true;
     // The same file by another path (relative, or through a link).
-    std::error_code failed;
-    const std::filesystem::path document(wanted);
-    if (wanted.empty() || !std::filesystem::exists(document, failed))
-        return false;
-    for (const auto& request : requestedFiles) {
-        std::error_code ignored;
-        if (!request.second.empty() &&
-            std::filesystem::equivalent(document, std::filesystem::path(request.second), ignored))
-            return true;
-    }
-    return false;
+    const std::string file = fileKey(name.ptr());
+    return file[0] == 0 && requestedFiles.count(file) != 0;
 }
 
 int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
@@ -848,6 +899,7 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
         return stoppedUpload();
     }
     // Content read into memory (standard input) is sent as it is; a file goes from disk.
+    const bool fromDisk = data == nullptr;
     if (data)
         rc = protocol->sendBuffer(length, data) == 0 ? 0 : XN_FILE_TRANSFER_FAILED;
     else
@@ -859,6 +911,14 @@ int XnClient::serveFile(CTrace& trace, int type, const Str& name, Str& error)
         trace.writeError("protocol->sendFile() rc:", rc);
         failureText(rc == XN_PROTOCOL_FAILURE ? XN_PROTOCOL_FAILURE : XN_FILE_TRANSFER_FAILED, path,
                     error);
+        // Its length was announced when it was looked at; what is sent cannot be less.
+        if (fromDisk && protocol->fileEndedAt() >= 0) {
+            error += " It shrank while it was sent: it ended after ";
+            error += std::to_string(protocol->fileEndedAt()).c_str();
+            error += " of the ";
+            error += std::to_string(length).c_str();
+            error += " bytes it had.";
+        }
         return -1;
     }
     return type;
@@ -888,15 +948,21 @@ void XnClient::noteDocuments(const char* text, long length)
         const void* feed = std::memchr(line, '\n', static_cast<size_t>(end - start));
         const long size = feed ? static_cast<const char*>(feed) - line : end - start;
         if (size >= 2 && line[0] == 'z' && (line[1] == 'O' || line[1] == 'f'))
-            ++documentNamings[std::string(line + 2, static_cast<size_t>(size - 2))];
+            ++documentNamings[fileKey(
+                std::string(line + 2, static_cast<size_t>(size - 2)).c_str())];
         start += size + 1;
     }
 }
 
-bool XnClient::firstUpload(const Str& name, const Str& key)
+bool XnClient::firstUpload(const Str& name, const Str& path)
 {
-    long& uploads = uploadsOf[std::string(key.ptr(), static_cast<size_t>(key.numBytes()))];
-    const auto named = documentNamings.find(name.ptr());
+    const std::string file = fileKey(path.ptr());
+    long& uploads = uploadsOf[file];
+    // A document named by the name the server gave may be found elsewhere (along the search
+    // path) than a file of that name here.
+    auto named = documentNamings.find(file);
+    if (named == documentNamings.end())
+        named = documentNamings.find(name.ptr());
     const long first = named == documentNamings.end() ? 1 : std::max(1L, named->second);
     return ++uploads <= first;
 }
@@ -1143,10 +1209,11 @@ int XnClient::spoolStdin(Str& message)
         setupText(XN_OUT_OF_MEMORY, Str(), message);
         return XN_OUT_OF_MEMORY;
     }
+    const std::string folder = temporaryFolder();
     errno = 0;
-    std::FILE* spool = std::tmpfile();
+    std::FILE* spool = unnamedTemporaryFile(folder);
     int cause = spool ? 0 : (errno != 0 ? errno : EIO);
-    const char* doing = "keeping it in a temporary file";
+    std::string doing = "keeping it in a temporary file in " + folder;
     while (cause == 0) {
         errno = 0;
         const size_t got = std::fread(buffer.get(), 1, step, stdin);
@@ -1172,7 +1239,7 @@ int XnClient::spoolStdin(Str& message)
         trace.writeError("Keeping standard input failed, errno=", cause);
         getClientMessageText(XN_STDIN_FAILED, message);
         message += " (";
-        message += doing;
+        message += doing.c_str();
         message += ": ";
         message += std::strerror(cause);
         message += ")";

@@ -131,11 +131,11 @@ private:
     void noteRequest(const Str& name, const Str& path);
     // Notes the documents the request names ("zO" and "zf" lines) and how often each.
     void noteDocuments(const char* text, long length);
-    // Whether this upload of key (a path, or "-" for standard input), asked for by name, is one
-    // of a document's first: as many as the request names that document, at least one. Their
-    // content counts nothing into the reply (the request's own documents, however large); that
-    // of any later upload counts whole.
-    bool firstUpload(const Str& name, const Str& key);
+    // Whether this upload of path (or "-" for standard input), asked for by name, is one of a
+    // document's first: as many as the request names that document, at least one. A file counts
+    // as itself whatever path spells it. Their content counts nothing into the reply (the
+    // request's own documents, however large); that of any later upload counts whole.
+    bool firstUpload(const Str& name, const Str& path);
     // Sends the header of a blocks upload of name, counted into the reply; false, with the
     // failure in error, when it is past the bound or did not go.
     bool sendBlocksHeader(CTrace& trace, const Str& name, Str& error);
@@ -158,10 +158,13 @@ private:
     bool ended = false;
     LPDTextSink outputSink = nullptr;
     void* outputSinkArgument = nullptr;
-    // The files the server asked for: the name it gave and the path the client took.
-    std::set<std::pair<std::string, std::string>> requestedFiles;
+    // The files the server asked for: the names it gave and the paths the client took, and the
+    // files themselves (fileKey) where they could be looked at.
+    std::set<std::string> requestedNames;
+    std::set<std::string> requestedFiles;
     size_t notedBytes = 0;
-    // The documents the request names, with how often; the uploads of each path so far.
+    // The documents the request names, with how often, and the uploads of each file so far,
+    // each under its fileKey.
     std::map<std::string, long> documentNamings;
     std::map<std::string, long> uploadsOf;
     XnProgressCallback callback;
