@@ -23,7 +23,10 @@ constexpr std::size_t StoreFileLimit = 16u << 20;
 int readStoreFile(const std::string& path, std::string& content, struct stat* identity = nullptr);
 
 // Holds the lock file beside the store (the file its links lead to, + ".lock") for one
-// read-modify-write; error is 0 or an errno.
+// read-modify-write; error is 0 or an errno. A lock that another program holds is waited for;
+// after a short moment (a second) one line on standard error says so ("PROGRAM: waiting for
+// FILE.lock, held by another program"). A wait that the descriptor named by
+// SetStoreLockWaitEnd ended is EINTR, and the store's change is not made.
 class StoreFileLock
 {
 public:
@@ -37,6 +40,13 @@ public:
 private:
     int fd = -1;
 };
+
+// A program that takes its stop signals on a descriptor of its own names it here (-1: none):
+// once it is readable, every wait for a store's lock ends (EINTR).
+void SetStoreLockWaitEnd(int descriptor);
+
+// Whether a thread waits now for a store's lock, so that a stop would end that wait.
+bool StoreLockWaited();
 
 // Replaces the content of the store whose lock is held with text; 0 or an errno. The old
 // content stays on failure (EFBIG also when the file cannot grow, ENOSPC when the disk is

@@ -53,7 +53,7 @@ std::string settingsFile(const std::string& owner)
 
 } // namespace
 
-bool readSuppressed(const std::string& owner)
+bool readSuppressed(const std::string& owner, std::string& stopped)
 {
     std::string install;
     const LONG rc = readConfiguration("InstallPath", install);
@@ -66,9 +66,13 @@ bool readSuppressed(const std::string& owner)
     if (!std::filesystem::exists(file, error)) {
         std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
         // Made whole, so that another job of the owner never reads it without "Suppress".
-        CreatePrivateProfile(file.c_str(),
-                             {{.section = SUBMISSION_SECTION, .key = SUPPRESS, .value = "1"},
-                              {.section = "LUM Queue", .key = "ShowAllUsersJobs", .value = "0"}});
+        if (!CreatePrivateProfile(
+                file.c_str(),
+                {{.section = SUBMISSION_SECTION, .key = SUPPRESS, .value = "1"},
+                 {.section = "LUM Queue", .key = "ShowAllUsersJobs", .value = "0"}}) &&
+            GetLastError() == ERROR_CANCELLED)
+            stopped = "The job was not sent: the wait for " + file +
+                      ".lock (the user's settings), held by another program, was ended.";
         return true;
     }
     char value[16] = {};

@@ -8,8 +8,9 @@
 // ("Suppress" 1, "ShowAllUsersJobs" 0) and is suppressed. Without an "InstallPath" value
 // there is never a file: the dialog is suppressed, and one line on standard error says that
 // the user's settings cannot be kept. Without the configuration key, or for an owner that
-// names no single folder, nothing is read or created and the dialog is shown.
-bool readSuppressed(const std::string& owner);
+// names no single folder, nothing is read or created and the dialog is shown. When a stop ended
+// the wait for the lock of the file to be created, `stopped` says so and the job is not to go.
+bool readSuppressed(const std::string& owner, std::string& stopped);
 
 // Writes "Suppress" = "1" (after the user checked "do not show again").
 void writeSuppressed(const std::string& owner);
