@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -137,23 +138,28 @@ TEST(ProfileTest, AWaitForAHeldLockEndsByAStopAndChangesNothing)
     LockHolder holder(ini + ".lock");
     ASSERT_TRUE(holder.holding);
     // A bound on the test's own waits, so that a fault fails the test instead of holding it.
-    const auto waiting = [] {
+    const auto eventually = [](auto done) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!StoreLockWaited() && std::chrono::steady_clock::now() < until)
+        while (!done() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return StoreLockWaited();
+        return done();
     };
+    const auto waiting = [&] { return eventually([] { return StoreLockWaited(); }); };
     int stop[2];
     ASSERT_EQ(pipe2(stop, O_CLOEXEC), 0);
     SetStoreLockWaitEnd(stop[0]);
     BOOL written = TRUE;
     DWORD error = 0;
+    std::atomic<bool> ended{false};
     std::thread writer([&] {
         written = WritePrivateProfileString("S", "k", "stopped", ini.c_str());
         error = GetLastError();
+        ended = true;
     });
     const bool waited = waiting();
     ASSERT_EQ(write(stop[1], "x", 1), 1);
+    EXPECT_TRUE(eventually([&] { return ended.load(); })) << "the stop did not end the wait";
+    holder.release(); // a wait the stop did not end ends here, so the test fails, never hangs
     writer.join();
     SetStoreLockWaitEnd(-1);
     close(stop[0]);
@@ -164,10 +170,12 @@ TEST(ProfileTest, AWaitForAHeldLockEndsByAStopAndChangesNothing)
     EXPECT_EQ(get("S", "k", ini), "before");
     EXPECT_FALSE(ws.exists("Vuzedi.ini.tmp"));
 
+    LockHolder again(ini + ".lock");
+    ASSERT_TRUE(again.holding);
     std::thread later([&] { written = WritePrivateProfileString("S", "k", "after", ini.c_str()); });
     EXPECT_TRUE(waiting());
     EXPECT_EQ(get("S", "k", ini), "before");
-    holder.release();
+    again.release();
     later.join();
     EXPECT_TRUE(written);
     EXPECT_EQ(get("S", "k", ini), "after");
