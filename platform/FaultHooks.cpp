@@ -229,3 +229,21 @@ void PlatformHoldPoint(const char* name)
     }
     ::close(release);
 }
+
+long PlatformLockNoticeMilliseconds(long fallback)
+{
+    static std::mutex noticeMutex;
+    static bool said = false;
+    const char* setting = std::getenv("XN_LOCK_NOTICE_MS");
+    if (!setting)
+        return fallback;
+    const std::string text = setting;
+    if (!text.empty() && text.size() <= 9 &&
+        text.find_first_not_of("0123456789") == std::string::npos)
+        return std::atol(text.c_str());
+    std::lock_guard<std::mutex> guard(noticeMutex);
+    if (!said)
+        notUnderstood("XN_LOCK_NOTICE_MS", text, "whole milliseconds from 0", "the setting");
+    said = true;
+    return fallback;
+}

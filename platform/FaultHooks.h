@@ -57,3 +57,8 @@ bool PlatformFaulted(const char* name, const char* subject = nullptr);
 // "print.spooled" (its input has ended, the job is not yet handed over), "print.ended" (every
 // job ended, before the run does).
 void PlatformHoldPoint(const char* name);
+
+// How long a wait for a lock that another program holds goes on before the program says what
+// it waits for: the test setting "XN_LOCK_NOTICE_MS" (whole milliseconds from 0), else
+// `fallback`. A value it does not understand is said once on standard error and ignored.
+long PlatformLockNoticeMilliseconds(long fallback);

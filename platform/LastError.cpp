@@ -44,6 +44,8 @@ DWORD ErrorFromErrno(int err)
         return ERROR_DISK_FULL;
     case EFBIG:
         return ERROR_FILE_TOO_LARGE;
+    case EINTR:
+        return ERROR_CANCELLED;
     default:
         return ERROR_ACCESS_DENIED;
     }

@@ -2,13 +2,19 @@
 
 #include "FaultHooks.h"
 
+#include "ProcessStart.h"
+
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -111,7 +117,59 @@ int writeAll(int fd, const std::string& text)
     return 0;
 }
 
+// The descriptor that ends the waits for a lock once readable (-1: none), and how many wait.
+std::atomic<int> lockWaitEnd{-1};
+std::atomic<int> lockWaiters{0};
+
+// Takes the lock on fd, the lock file `name`. Another holder's lock is asked for again at
+// growing pauses (flock cannot wait for it and for a descriptor at once); the program says
+// what it waits for once the wait outlasts a moment. 0, or an errno (EINTR: the wait was
+// ended).
+int waitForLock(int fd, const std::string& name)
+{
+    const auto take = [fd] {
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EINTR)
+                return errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
+        }
+        return 0;
+    };
+    int err = take();
+    if (err != EWOULDBLOCK)
+        return err;
+    struct Waiting {
+        Waiting() { ++lockWaiters; }
+        ~Waiting() { --lockWaiters; }
+    } waiting;
+    const auto notice = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(PlatformLockNoticeMilliseconds(1000));
+    bool said = false;
+    for (int pause = 1;; pause = std::min(pause * 2, 100)) {
+        if (!said && std::chrono::steady_clock::now() >= notice) {
+            std::fprintf(stderr, "%s: waiting for %s, held by another program\n", ProgramName(),
+                         name.c_str());
+            said = true;
+        }
+        // A negative descriptor is left out: the poll is then only the pause.
+        pollfd end{lockWaitEnd.load(), POLLIN, 0};
+        if (::poll(&end, 1, pause) > 0 && end.revents != 0)
+            return EINTR;
+        if ((err = take()) != EWOULDBLOCK)
+            return err;
+    }
+}
+
 } // namespace
+
+void SetStoreLockWaitEnd(int descriptor)
+{
+    lockWaitEnd.store(descriptor);
+}
+
+bool StoreLockWaited()
+{
+    return lockWaiters.load() > 0;
+}
 
 int readStoreFile(const std::string& path, std::string& content, struct stat* identity)
 {
@@ -237,12 +295,7 @@ StoreFileLock::StoreFileLock(const std::string& storePath)
     file = path + ".lock";
     if ((error = openLock(file, fd)))
         return;
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            error = errno;
-            break;
-        }
-    }
+    error = waitForLock(fd, file);
 }
 
 std::string StoreFileLock::problem() const

@@ -26,6 +26,10 @@ int readStoreFile(const std::string& path, std::string& content, struct stat* id
 // read-modify-write; error is 0 or an errno (EINVAL: no regular file stands at the lock's
 // name). A lock file is made as the store is (0666 less the umask, the folder's group), and is
 // taken by anyone who may read it, so the members of a group that shares a store share its lock.
+// A lock that another program holds is waited for; after a short moment (a second) one line on
+// standard error says so ("PROGRAM: waiting for FILE.lock, held by another program"). A wait
+// that the descriptor named by SetStoreLockWaitEnd ended is EINTR, and the store's change is not
+// made.
 class StoreFileLock
 {
 public:
@@ -43,6 +47,13 @@ public:
 private:
     int fd = -1;
 };
+
+// A program that takes its stop signals on a descriptor of its own names it here (-1: none):
+// once it is readable, every wait for a store's lock ends (EINTR).
+void SetStoreLockWaitEnd(int descriptor);
+
+// Whether a thread waits now for a store's lock, so that a stop would end that wait.
+bool StoreLockWaited();
 
 // Replaces the content of the store whose lock is held with text; 0 or an errno. The old
 // content stays on failure (EFBIG also when the file cannot grow, ENOSPC when the disk is

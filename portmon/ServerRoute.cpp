@@ -189,7 +189,13 @@ int submitToServer(const ServerSubmission& submission)
 
     auto tag = std::make_unique<job_tag>();
     fillJobTag(*tag, jobName, quotedUser);
-    const bool suppressed = readSuppressed(submission.owner);
+    std::string stopped;
+    const bool suppressed = readSuppressed(submission.owner, stopped);
+    if (!stopped.empty()) {
+        noteSubmissionReason(stopped);
+        SetLastError(ERROR_CANCELLED);
+        return SUBMIT_KEPT;
+    }
 
     AttributeFile attributeFile(submission.spoolDirectory);
     DestinationFields fields;

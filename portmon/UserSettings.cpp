@@ -64,7 +64,7 @@ bool unusableSettings(const std::string& file, const std::string& problem)
 
 } // namespace
 
-bool readSuppressed(const std::string& owner)
+bool readSuppressed(const std::string& owner, std::string& stopped)
 {
     std::string install;
     const LONG rc = readConfiguration("InstallPath", install);
@@ -86,11 +86,16 @@ bool readSuppressed(const std::string& owner)
                                               " cannot be made: " + error.message());
         // Made whole, so that another job of the owner never reads it without "Suppress". One
         // that such a job made meanwhile is that job's first.
-        if (!CreatePrivateProfile(
+        if (CreatePrivateProfile(
                 file.c_str(),
                 {{.section = SUBMISSION_SECTION, .key = SUPPRESS, .value = "1"},
-                 {.section = "LUM Queue", .key = "ShowAllUsersJobs", .value = "0"}}) &&
-            GetLastError() != ERROR_ALREADY_EXISTS)
+                 {.section = "LUM Queue", .key = "ShowAllUsersJobs", .value = "0"}}))
+            return true;
+        const DWORD made = GetLastError();
+        if (made == ERROR_CANCELLED)
+            stopped = "The job was not sent: the wait for " + file +
+                      ".lock (the user's settings), held by another program, was ended.";
+        else if (made != ERROR_ALREADY_EXISTS)
             return unusableSettings(file, ProfileLastProblem());
         return true;
     }

@@ -17,11 +17,12 @@
 // server or daemon. A job that did not is reported in one line with the reason: the text the
 // monitor showed (its job status), or the failing call with its error text; when the monitor
 // kept the job's spool file, the line names it and how to print it again. print, configure-port
-// and delete-port take only a port the monitor lists. SIGINT or SIGTERM while a document is
-// spooled, up to its hand-over, cancels its job (the monitor removes its spool file); one while
-// a job is sent lets it end, a second one ends xnspool at once. Either way, and for one that
-// comes after the last job before the run ends, the program ends with 128 and the signal's
-// number, after one line per job of the run has said what became of it.
+// and delete-port take only a port the monitor lists. SIGINT, SIGTERM or another signal that
+// would end the program (SIGHUP, SIGQUIT ...) while a document is spooled, up to its hand-over,
+// cancels its job (the monitor removes its spool file); one while a job is sent lets it end, a
+// second one ends xnspool at once. Either way, and for one that comes after the last job before
+// the run ends, the program ends with 128 and the signal's number, after one line per job of
+// the run has said what became of it.
 #include "CodePage.h"
 #include "FaultHooks.h"
 #include "Identity.h"
@@ -33,6 +34,7 @@
 #include "Registry.h"
 #include "SizedBuffer.h"
 #include "Spooler.h"
+#include "StoreFile.h"
 #include "ProcessStart.h"
 #include "ProgramOutput.h"
 #include "ProgramUsage.h"
@@ -459,9 +461,11 @@ int listPorts(Monitor& monitor)
     return 0;
 }
 
-const char* signalName(int signal)
+std::string signalName(int signal)
 {
-    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
+    if (const char* name = sigabbrev_np(signal))
+        return std::string("SIG") + name;
+    return "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
 }
 
 // Set once the main thread stands still for good (see StopSignals::abandon): by the main
@@ -476,7 +480,9 @@ void parkHere(int)
         pause();
 }
 
-// The stop signals (SIGINT, SIGTERM) while xnspool prints. They are blocked on every thread and
+// The stop signals while xnspool prints: SIGINT, SIGTERM and every other signal that would end
+// it and that it can take (SIGHUP of a closed terminal, SIGQUIT ...), unless the caller had it
+// ignored (nohup). They are blocked on every thread and
 // taken by a thread of their own, so that none cuts a call into the monitor short (a send a
 // signal broke off would leave a server with part of a job). The first asks xnspool to stop: a
 // document being spooled is cancelled at once, a job being sent is let end. A second one while
@@ -490,18 +496,16 @@ public:
     // Blocks the signals on the calling thread, and so on every thread it starts from then on.
     static void block()
     {
-        const sigset_t signals = waitedSignals();
-        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+        pthread_sigmask(SIG_BLOCK, &waitedSignals(), nullptr);
     }
 
     // On the main thread, which blocked the signals (block) before anything started a thread.
     bool start()
     {
-        const sigset_t waited = waitedSignals();
         if (pipe2(wake, O_CLOEXEC) != 0)
             return false;
         if (pipe2(quit, O_CLOEXEC) != 0 ||
-            (pending = signalfd(-1, &waited, SFD_NONBLOCK | SFD_CLOEXEC)) < 0) {
+            (pending = signalfd(-1, &waitedSignals(), SFD_NONBLOCK | SFD_CLOEXEC)) < 0) {
             closeAll();
             return false;
         }
@@ -519,6 +523,8 @@ public:
             errno = failure.code().value();
             return false;
         }
+        // A stop ends the wait for a lock that another program holds.
+        SetStoreLockWaitEnd(wake[0]);
         return true;
     }
 
@@ -534,6 +540,7 @@ public:
         }
         watcher.join();
         stopCame();
+        SetStoreLockWaitEnd(-1);
         closeAll();
     }
 
@@ -600,7 +607,7 @@ public:
 
     static std::string remainingLine(int signal, size_t left, const std::string& nextFile)
     {
-        return "xnspool: stopped by " + std::string(signalName(signal)) + ": " +
+        return "xnspool: stopped by " + signalName(signal) + ": " +
                std::to_string(left) + " file(s) not printed, from " + nextFile + " on\n";
     }
 
@@ -614,12 +621,28 @@ private:
     };
 
     static int parkSignal() { return SIGRTMIN; }
-    static sigset_t waitedSignals()
+    // The stop signals, as their dispositions were when first asked for (by block, before any
+    // thread started): SIGINT and SIGTERM, and the others left to end the program. A fault's
+    // signal (SIGSEGV, SIGABRT ...) is none.
+    static const sigset_t& waitedSignals()
     {
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGINT);
-        sigaddset(&signals, SIGTERM);
+        static const sigset_t signals = [] {
+            sigset_t set;
+            sigemptyset(&set);
+            std::vector<int> ending = {SIGHUP,    SIGINT,  SIGQUIT, SIGPIPE, SIGALRM,
+                                       SIGTERM,   SIGUSR1, SIGUSR2, SIGSTKFLT, SIGVTALRM,
+                                       SIGPROF,   SIGIO,   SIGPWR,  SIGXCPU};
+            for (int signal = parkSignal() + 1; signal <= SIGRTMAX; ++signal)
+                ending.push_back(signal);
+            for (const int signal : ending) {
+                struct sigaction now = {};
+                if (signal == SIGINT || signal == SIGTERM ||
+                    (sigaction(signal, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
+                     now.sa_handler == SIG_DFL))
+                    sigaddset(&set, signal);
+            }
+            return set;
+        }();
         return signals;
     }
 
@@ -630,11 +653,15 @@ private:
         signalfd_siginfo info{};
         for (;;) {
             const ssize_t n = read(pending, &info, sizeof info);
-            if (n == static_cast<ssize_t>(sizeof info))
-                return static_cast<int>(info.ssi_signo);
             if (n < 0 && errno == EINTR)
                 continue;
-            return 0;
+            if (n != static_cast<ssize_t>(sizeof info))
+                return 0;
+            // Raised by a write of xnspool's own to a pipe nobody reads (its standard error):
+            // that write failed, and the run goes on; one that another process sends stops it.
+            if (info.ssi_signo == SIGPIPE && info.ssi_pid == static_cast<uint32_t>(getpid()))
+                continue;
+            return static_cast<int>(info.ssi_signo);
         }
     }
 
@@ -642,8 +669,20 @@ private:
     int takeFirst()
     {
         if (first.load() == 0)
-            first.store(takePending());
+            record(takePending());
         return first.load();
+    }
+
+    // The first stop signal, once taken: from now on each wait that a stop ends ends. Under
+    // the lock.
+    void record(int signal)
+    {
+        if (signal == 0)
+            return;
+        first.store(signal);
+        const char byte = 1;
+        while (write(wake[1], &byte, 1) < 0 && errno == EINTR) {
+        }
     }
 
     void closeAll()
@@ -680,11 +719,11 @@ private:
                 if (signal == 0)
                     continue;
                 if (first.load() == 0) {
-                    first.store(signal);
-                    const char byte = 1;
-                    while (write(wake[1], &byte, 1) < 0 && errno == EINTR) {
-                    }
-                    letEnd(signal);
+                    // Ending a wait for a lock keeps the job unsent: it is not let end.
+                    const bool waitEnds = StoreLockWaited();
+                    record(signal);
+                    if (!waitEnds)
+                        letEnd(signal);
                     continue;
                 }
             }
@@ -700,7 +739,8 @@ private:
             std::fprintf(stderr,
                          "xnspool: %s came while %s is handed to its server: that is let end; "
                          "a second %s ends xnspool at once\n",
-                         signalName(signal), current.head.c_str(), signalName(signal));
+                         signalName(signal).c_str(), current.head.c_str(),
+                         signalName(signal).c_str());
     }
 
     // A second signal while a job is being sent: the main thread is stopped where it stands, so
@@ -717,7 +757,7 @@ private:
             job = current;
         }
         const std::string target = readStatus(SpoolerJobStatus(job.job)).sendingTo;
-        const std::string ended = "a second " + std::string(signalName(signal)) + " ended xnspool";
+        const std::string ended = "a second " + signalName(signal) + " ended xnspool";
         const std::string again =
             "\"xnspool print --port " + job.port + " " + job.spoolFile + "\", then delete it\n";
         const std::string kept =
@@ -811,7 +851,7 @@ ssize_t readInput(int input, bool regular, BYTE* buffer, size_t size, const Stop
                 continue;
         }
         const ssize_t n = read(input, buffer, size);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && (errno == EINTR || (!regular && (errno == EAGAIN || errno == EWOULDBLOCK))))
             continue;
         return n;
     }
@@ -824,7 +864,9 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request, size_
                StopSignals& signals)
 {
     const std::string& file = request.files[index];
-    const int input = file == "-" ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a named pipe's writer is waited for where a stop ends the wait.
+    const int input =
+        file == "-" ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (input < 0) {
         std::fprintf(stderr, "xnspool: %s cannot be opened: %s\n", Quoted(file).c_str(),
                      std::strerror(errno));
@@ -917,7 +959,7 @@ bool printFile(Monitor& monitor, HANDLE port, const PrintRequest& request, size_
         std::fprintf(stderr,
                      "xnspool: %s was interrupted by %s and cancelled: its spool file is removed, "
                      "nothing was sent\n",
-                     head.c_str(), signalName(interruption));
+                     head.c_str(), signalName(interruption).c_str());
     } else if (printed) {
         signals.printed("xnspool: " + head + " was printed" +
                         (status.answer.empty() ? "" : ": " + status.answer) + "\n");

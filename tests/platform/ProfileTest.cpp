@@ -2,19 +2,26 @@
 
 #include "ForkedChild.h"
 #include "HoldPoint.h"
+#include "LastError.h"
+#include "LockHolder.h"
+#include "StoreFile.h"
 #include "TempWorkspace.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -122,6 +129,60 @@ TEST(ProfileTest, ConcurrentWritersLoseNothing)
             EXPECT_EQ(get("LUM Queue", key.c_str(), ini), key);
         }
     }
+}
+
+// A write that finds the file's lock held by another process waits for it. A stop (the
+// descriptor named by SetStoreLockWaitEnd, readable) ends the wait: the write fails, cancelled,
+// and the file stays as it was. Without one the write is made once the holder lets go.
+TEST(ProfileTest, AWaitForAHeldLockEndsByAStopAndChangesNothing)
+{
+    TempWorkspace ws;
+    const std::string ini = ws.path("Vuzedi.ini");
+    ASSERT_TRUE(WritePrivateProfileString("S", "k", "before", ini.c_str()));
+    LockHolder holder(ini + ".lock");
+    ASSERT_TRUE(holder.holding);
+    // A bound on the test's own waits, so that a fault fails the test instead of holding it.
+    const auto eventually = [](auto done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done();
+    };
+    const auto waiting = [&] { return eventually([] { return StoreLockWaited(); }); };
+    int stop[2];
+    ASSERT_EQ(pipe2(stop, O_CLOEXEC), 0);
+    SetStoreLockWaitEnd(stop[0]);
+    BOOL written = TRUE;
+    DWORD error = 0;
+    std::atomic<bool> ended{false};
+    std::thread writer([&] {
+        written = WritePrivateProfileString("S", "k", "stopped", ini.c_str());
+        error = GetLastError();
+        ended = true;
+    });
+    const bool waited = waiting();
+    ASSERT_EQ(write(stop[1], "x", 1), 1);
+    EXPECT_TRUE(eventually([&] { return ended.load(); })) << "the stop did not end the wait";
+    holder.release(); // a wait the stop did not end ends here, so the test fails, never hangs
+    writer.join();
+    SetStoreLockWaitEnd(-1);
+    close(stop[0]);
+    close(stop[1]);
+    EXPECT_TRUE(waited);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_CANCELLED));
+    EXPECT_EQ(get("S", "k", ini), "before");
+    EXPECT_FALSE(ws.exists("Vuzedi.ini.tmp"));
+
+    LockHolder again(ini + ".lock");
+    ASSERT_TRUE(again.holding);
+    std::thread later([&] { written = WritePrivateProfileString("S", "k", "after", ini.c_str()); });
+    EXPECT_TRUE(waiting());
+    EXPECT_EQ(get("S", "k", ini), "before");
+    again.release();
+    later.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(get("S", "k", ini), "after");
 }
 
 // The new file of a write is its own: a file or link that already stands where a writer might

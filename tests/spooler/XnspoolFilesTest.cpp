@@ -123,10 +123,13 @@ TEST_F(XnspoolFilesTest, FirstJobsAtOnceAllFindTheDialogSuppressed)
         std::filesystem::remove_all(ws.path("install"));
         std::vector<ProgramResult> printed(jobs);
         std::vector<std::thread> runs;
+        // The jobs queue on the settings file's lock: on a busy machine one may wait long enough
+        // to say so, which is no fault here.
         for (int j = 0; j < jobs; ++j)
             runs.emplace_back([&, j] {
                 printed[j] =
-                    ws.xnspool("nt", {"print", "--port", "LV1:", "--user", "u1", ws.path("doc")});
+                    ws.xnspool("nt", {"print", "--port", "LV1:", "--user", "u1", ws.path("doc")},
+                               "", {{"XN_LOCK_NOTICE_MS", "600000"}});
             });
         for (std::thread& run : runs)
             run.join();

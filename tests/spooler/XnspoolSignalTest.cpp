@@ -1,8 +1,10 @@
 // Signals that reach the spooler program while a job is handed to its server, as a user's Ctrl-C
 // does: xnspool runs as a child process and prints to a server or daemon of the test's own that
 // holds the job at a known step, so each signal lands there. What is judged is what the user
-// is told, one line per job, and which spool files are kept.
+// is told, one line per job, and which spool files are kept. The waits a signal must end (a
+// named pipe's writer, a lock another process holds) meet a pipe or a holder of the test's own.
 #include "HoldPoint.h"
+#include "LockHolder.h"
 #include "LpdTestPeer.h"
 #include "MonitorWorkspace.h"
 #include "SimulatorProcess.h"
@@ -11,12 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -56,9 +61,17 @@ protected:
     // input from the descriptor given (else nothing).
     void start(const std::vector<std::string>& files, int input = -1)
     {
-        std::vector<std::string> args = {"xnspool", "--build", GetParam(),
-                                         "print",   "--port",  "LV1:"};
+        std::vector<std::string> args = {"print", "--port", "LV1:"};
         args.insert(args.end(), files.begin(), files.end());
+        run(args, input);
+    }
+
+    // Starts xnspool with the command's arguments, as start does; `ignored`: a signal it is
+    // started with ignored (0: none), `error`: its standard error instead of the file.
+    void run(const std::vector<std::string>& command, int input, int ignored = 0, int error = -1)
+    {
+        std::vector<std::string> args = {"xnspool", "--build", GetParam()};
+        args.insert(args.end(), command.begin(), command.end());
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
@@ -67,11 +80,22 @@ protected:
         pid = fork();
         if (pid == 0) {
             dup2(input >= 0 ? input : open("/dev/null", O_RDONLY), 0);
-            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(err, 2);
+            dup2(error >= 0 ? error : open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                 2);
+            if (ignored != 0)
+                signal(ignored, SIG_IGN);
             execv(XN_BINARY_DIR "/xnspool", argv.data());
             _exit(127);
         }
+    }
+
+    // The print requests the server got (the Windows NT build asks it something first).
+    static size_t requests(const SimulatorProcess& sim)
+    {
+        size_t count = 0;
+        for (const std::string& line : sim.log())
+            count += line.rfind("request", 0) == 0 && line.find(" command=10 ") != line.npos;
+        return count;
     }
 
     std::string err() const { return ws.read("err"); }
@@ -287,13 +311,17 @@ TEST_P(XnspoolSignalTest, SignalWhileADocumentIsSpooledCancelsItsJob)
         close(input[1]);
         EXPECT_THAT(ws.spoolFiles(), IsEmpty());
     };
-    for (const int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal);
+    // Each signal that would end xnspool: of a user, a closed terminal, a service manager.
+    const std::pair<int, std::string> signals[] = {
+        {SIGINT, "SIGINT"},   {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},
+        {SIGQUIT, "SIGQUIT"}, {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"},
+        {SIGUSR1, "SIGUSR1"}, {SIGRTMIN + 3, "SIGRTMIN+3"},
+    };
+    for (const auto& [signal, name] : signals) {
+        SCOPED_TRACE(name);
         interrupt({"-"}, signal);
-        EXPECT_EQ(err(), std::string("xnspool: job 1 \"Standard input\" of printer LV1: was "
-                                     "interrupted by ") +
-                             (signal == SIGINT ? "SIGINT" : "SIGTERM") +
-                             " and cancelled: its spool file is removed, nothing was sent\n");
+        EXPECT_EQ(err(), "xnspool: job 1 \"Standard input\" of printer LV1: was interrupted by " +
+                             name + " and cancelled: its spool file is removed, nothing was sent\n");
     }
     for (const std::string& line : sim.log())
         EXPECT_EQ(line.rfind("request", 0), std::string::npos) << "the server got " << line;
@@ -327,13 +355,6 @@ TEST_P(XnspoolSignalTest, ASignalAtAnyInstantOfStandardInputGivesTheJobItsLine)
     ASSERT_TRUE(sim.start());
     printTo(sim);
     const std::string document = "the document\n";
-    // The print requests the server got (the Windows NT build asks it something first).
-    const auto requests = [&] {
-        size_t count = 0;
-        for (const std::string& line : sim.log())
-            count += line.rfind("request", 0) == 0 && line.find(" command=10 ") != line.npos;
-        return count;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.point);
         HoldPoint hold(c.point);
@@ -353,7 +374,7 @@ TEST_P(XnspoolSignalTest, ASignalAtAnyInstantOfStandardInputGivesTheJobItsLine)
             waitpid(child, &status, 0);
             hold.ended();
         });
-        const size_t before = requests();
+        const size_t before = requests(sim);
         const std::string reached = hold.reached();
         kill(pid, SIGINT);
         if (std::string(c.point) == "print.started")
@@ -372,15 +393,147 @@ TEST_P(XnspoolSignalTest, ASignalAtAnyInstantOfStandardInputGivesTheJobItsLine)
                         ::testing::MatchesRegex("xnspool: job [0-9]+ \"Standard input\" of printer "
                                                 "LV1: was printed: The server 127\\.0\\.0\\.1:" +
                                                 sim.portText() + " took the job as job [0-9]+\\."));
-            EXPECT_EQ(requests(), before + 1);
+            EXPECT_EQ(requests(sim), before + 1);
         } else {
             EXPECT_THAT(said[0], ::testing::MatchesRegex(
                                      "xnspool: job [0-9]+ \"Standard input\" of printer LV1: was "
                                      "interrupted by SIGINT and cancelled: its spool file is "
                                      "removed, nothing was sent"));
-            EXPECT_EQ(requests(), before) << "the server got the cancelled job";
+            EXPECT_EQ(requests(sim), before) << "the server got the cancelled job";
         }
     }
+}
+
+// What stops no run: a signal xnspool was started with ignored (nohup's SIGHUP), and the
+// SIGPIPE of its own write to a standard error that nobody reads. Each job still prints.
+TEST_P(XnspoolSignalTest, SignalsThatStopNothing)
+{
+    SimulatorProcess sim;
+    ASSERT_TRUE(sim.start());
+    printTo(sim);
+    ws.write("doc", "the document");
+
+    // SIGHUP while standard input is spooled, the input ending right after.
+    int input[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    run({"print", "--port", "LV1:", "-"}, input[0], SIGHUP);
+    close(input[0]);
+    ASSERT_EQ(write(input[1], "half", 4), 4);
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<std::string> spooled = ws.spoolFiles();
+        return spooled.size() == 1 && ws.read("spool/" + spooled[0]) == "half";
+    }));
+    kill(pid, SIGHUP);
+    close(input[1]);
+    EXPECT_EQ(exitCode(), 0) << err();
+    EXPECT_EQ(err(), "");
+    EXPECT_EQ(requests(sim), 1u);
+
+    // The first file's line goes to a pipe whose reader has gone; the second file still prints.
+    int error[2];
+    ASSERT_EQ(pipe2(error, O_CLOEXEC), 0);
+    close(error[0]);
+    run({"print", "--port", "LV1:", ws.path("missing"), ws.path("doc")}, -1, 0, error[1]);
+    close(error[1]);
+    EXPECT_EQ(exitCode(), 1);
+    EXPECT_EQ(requests(sim), 2u);
+    EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+}
+
+// A named pipe as the file to print is opened without waiting for its writer; the writer is
+// waited for as standard input's producer is. One that never comes: a SIGTERM cancels the job,
+// nothing is kept or sent. One that comes: its document prints.
+TEST_P(XnspoolSignalTest, ANamedPipesWriterIsWaitedForUntilASignal)
+{
+    SimulatorProcess sim;
+    ASSERT_TRUE(sim.start());
+    printTo(sim);
+    const std::string fifo = ws.path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Its spool file made, the job waits for the document.
+    const auto waiting = [&] { return eventually([&] { return ws.spoolFiles().size() == 1; }); };
+
+    start({fifo});
+    ASSERT_TRUE(waiting()) << "xnspool waits to open the pipe: " << err();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(exitCode(), 128 + SIGTERM);
+    EXPECT_EQ(err(), "xnspool: job 1 \"" + fifo +
+                         "\" of printer LV1: was interrupted by SIGTERM and cancelled: its spool "
+                         "file is removed, nothing was sent\n");
+    EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+    EXPECT_EQ(requests(sim), 0u);
+
+    start({fifo});
+    ASSERT_TRUE(waiting()) << err();
+    const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "through the pipe", 16), 16);
+    close(writer);
+    EXPECT_EQ(exitCode(), 0) << err();
+    EXPECT_EQ(err(), "");
+    EXPECT_EQ(requests(sim), 1u);
+    EXPECT_THAT(ws.spoolFiles(), IsEmpty());
+}
+
+// A job whose user's settings file is to be made while another process holds its lock waits,
+// says what it waits for, and a SIGTERM ends that wait: the job is kept whole and not sent, its
+// line names its spool file, and the file after it is not begun.
+TEST_P(XnspoolSignalTest, ASignalEndsTheWaitForASettingsLockAndKeepsTheJob)
+{
+    SimulatorProcess sim;
+    ASSERT_TRUE(sim.start());
+    printTo(sim);
+    ws.write("a", "document a");
+    ws.write("b", "document b");
+    std::filesystem::create_directories(ws.path("install/u1"));
+    const std::string settings = ws.path("install/u1/Vuzedi.ini");
+    LockHolder holder(settings + ".lock");
+    ASSERT_TRUE(holder.holding);
+    ws.setEnv("XN_LOCK_NOTICE_MS", "0");
+    start({"--user", "u1", ws.path("a"), ws.path("b")});
+    const std::string waiting =
+        "xnspool: waiting for " + settings + ".lock, held by another program";
+    ASSERT_TRUE(said(waiting.substr(9))) << err();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(exitCode(), 128 + SIGTERM);
+    ASSERT_EQ(ws.spoolFiles().size(), 1u) << err();
+    const std::string spool = ws.spoolDir() + "/" + ws.spoolFiles()[0];
+    EXPECT_EQ(ws.read("spool/" + ws.spoolFiles()[0]), "document a");
+    EXPECT_THAT(
+        lines(),
+        ElementsAre(waiting,
+                    job(1, "a") +
+                        " was not printed: EndDocPort failed (error 1223): The job was not sent: "
+                        "the wait for " +
+                        settings +
+                        ".lock (the user's settings), held by another program, was ended. Its "
+                        "spool file " +
+                        spool + " is kept: print it again with \"xnspool print --port LV1: " +
+                        spool + "\", then delete it",
+                    "xnspool: stopped by SIGTERM: 1 file(s) not printed, from " + ws.path("b") +
+                        " on"));
+    EXPECT_EQ(requests(sim), 0u);
+    EXPECT_FALSE(ws.exists("install/u1/Vuzedi.ini"));
+}
+
+// A change of the registry store while another process holds its lock waits, says so, and is
+// made once the lock is free.
+TEST_P(XnspoolSignalTest, AChangeWaitsForAHeldRegistryLockAndSaysSo)
+{
+    ws.addPort("LV1:", {{"Host", "127.0.0.1"}, {"Port", "1"}, {"Printer", "p1"}});
+    LockHolder holder(ws.path("registry.lock"));
+    ASSERT_TRUE(holder.holding);
+    ws.setEnv("XN_LOCK_NOTICE_MS", "0");
+    run({"delete-port", "LV1:"}, -1);
+    const std::string waiting =
+        "xnspool: waiting for " + ws.path("registry.lock") + ", held by another program";
+    ASSERT_TRUE(said(waiting.substr(9))) << err();
+    std::map<std::string, std::string> values;
+    EXPECT_TRUE(ws.portValues("LV1:", values)) << "nothing changes while the lock is held";
+    holder.release();
+    EXPECT_EQ(exitCode(), 0) << err();
+    EXPECT_THAT(lines(), ElementsAre(waiting));
+    EXPECT_FALSE(ws.portValues("LV1:", values));
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, XnspoolSignalTest, ::testing::Values("nt", "95"),
