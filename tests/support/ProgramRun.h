@@ -1,6 +1,7 @@
 // Runs a program as a child process the way a user's shell would, and gathers what it wrote.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,10 +23,14 @@ struct ProgramRun {
     // Standard descriptors (0-2) not connected to the test: a path is opened in their place
     // ("/dev/full"), an empty text leaves them closed, as "<&-", ">&-" and "2>&-" do.
     std::map<int, std::string> streams;
+    // How long the program may take before it is killed and the calling test fails. Only
+    // against a hang: a JVM under the sanitizers on a loaded machine takes more than a minute
+    // for what it does in seconds alone. A test that must see a quick program end (one that
+    // could go on serving) gives it seconds.
+    std::chrono::seconds timeLimit{240};
 
-    // Starts the program and waits for it (a safety time-out kills it after 240 seconds). A
-    // "QObject::" line on its standard error (Qt objects destroyed on a thread that does not
-    // own them) fails the calling test.
+    // Starts the program and waits for it. A "QObject::" line on its standard error (Qt
+    // objects destroyed on a thread that does not own them) fails the calling test.
     ProgramResult run() const;
 };
 
