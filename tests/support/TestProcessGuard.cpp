@@ -1,5 +1,7 @@
 #include "TestProcessGuard.h"
 
+#include "ForkedChild.h"
+
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -23,12 +25,13 @@ using Clock = std::chrono::steady_clock;
 // How long what the tests left behind has to end on SIGTERM before it is killed.
 constexpr auto terminationGrace = std::chrono::seconds(3);
 
-// Ends this process the way the process it waited for ended: the same exit code, or the same
-// signal (without a second core file), so that ctest reports a crash as a crash.
+// Ends this process the way the process it waited for ended: the same exit code (through
+// endChild, so that a coverage build counts what the guard ran), or the same signal (without a
+// second core file), so that ctest reports a crash as a crash.
 [[noreturn]] void endAs(int status)
 {
     if (WIFEXITED(status))
-        _exit(WEXITSTATUS(status));
+        endChild(WEXITSTATUS(status));
     const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : SIGKILL;
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
