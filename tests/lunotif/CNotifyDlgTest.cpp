@@ -395,16 +395,23 @@ TEST_F(NotifyDlgTest, OutOfDescriptorsItTurnsConnectionsAwayAndRecovers)
                    {"XN_SMTP_IDLE_SECONDS", "2"},
                    {"XN_WINDOW_TITLES", ws.path("titles")}});
     ASSERT_GT(receiver, 0);
+    // Until it greets or ends: a receiver under the thread sanitizer on a loaded machine may
+    // take most of a minute to listen.
     std::string greeting = "(none)";
-    for (int i = 0; i < 300 && greeting.rfind("220 ", 0) != 0; ++i) {
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 1200 && !ended && greeting.rfind("220 ", 0) != 0; ++i) {
         usleep(100000);
+        ended = waitpid(receiver, &status, WNOHANG) == receiver;
         int probe = connectSmtp();
         if (probe >= 0) {
             greeting = replyLine(probe, 2000);
             close(probe);
         }
     }
-    ASSERT_EQ(greeting.rfind("220 ", 0), 0u) << greeting << "\n" << ws.read("lunotif.out");
+    ASSERT_EQ(greeting.rfind("220 ", 0), 0u)
+        << greeting << (ended ? " (the receiver ended)" : " (after two minutes)") << "\n"
+        << ws.read("lunotif.out");
 
     std::vector<int> greeted;
     int turnedAway = 0, silent = 0;
@@ -436,7 +443,6 @@ TEST_F(NotifyDlgTest, OutOfDescriptorsItTurnsConnectionsAwayAndRecovers)
                           "s.quit()\n");
     EXPECT_EQ(runWhilePumping({"python3", ws.path("client.py")}, ws.path("client.out")), 0)
         << ws.read("client.out");
-    int status = 0;
     EXPECT_EQ(waitpid(receiver, &status, WNOHANG), 0) << "the receiver is still up";
     kill(receiver, SIGTERM);
     waitpid(receiver, &status, 0);

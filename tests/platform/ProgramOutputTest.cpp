@@ -60,6 +60,9 @@ protected:
         program.args = std::move(args);
         program.streams = std::move(streams);
         program.directory = ws.dir();
+        // Every program here ends at once (the simulator too, its output lost): one that goes
+        // on is told in seconds.
+        program.timeLimit = std::chrono::seconds(30);
         program.environment = {{"XNHOST", "127.0.0.1"},       {"XN_SOCKET", sim.portText()},
                                {"XNPRINTER", std::nullopt},   {"XN_LANG", std::nullopt},
                                {"XNBASE", std::nullopt},      {"XDG_STATE_HOME", ws.path("state")},
@@ -175,9 +178,12 @@ TEST_F(ProgramOutputTest, ConsoleOutputLostAfterTheWorkSaysWhatWasDone)
     EXPECT_EQ(listing.exitCode, 0);
     EXPECT_NE(listing.out.find("quarterly report"), std::string::npos) << listing.out;
     EXPECT_EQ(listing.out.find("small.txt"), std::string::npos) << listing.out;
-    // Nothing meant for the terminal went into a connection: the client logged no broken
-    // exchange.
+    // Nothing meant for the terminal went into a connection: neither side saw an exchange
+    // broken (a refusal said onto a connection that took the place of standard error breaks
+    // it).
     EXPECT_EQ(ws.read("state/lumaset/error.log"), "");
+    for (const std::string& line : sim.log())
+        EXPECT_NE(line.rfind("failed ", 0), 0u) << line;
 }
 
 // Output of the other programs: the work they report, the lists they print and the line a
@@ -223,13 +229,17 @@ TEST_F(ProgramOutputTest, OtherProgramsOutputThatCannotBeWritten)
 }
 
 // A command the server has run inherits a closed stream as the program holds it: taken, so
-// that no file the command opens becomes its output.
+// that no file the command opens (nor the program's connection) becomes the stream.
 TEST_F(ProgramOutputTest, CommandsRunForTheServerFindTheStreamTaken)
 {
-    // The shell's own output, looked at before the shell sends the answer to the file.
-    sim.setScript("rule any\n  cmd echo $(readlink /proc/$$/fd/1) >" + ws.path("fd1") + ";\n");
-    expectRun({"xnls", {"-P", "p1"}, {{1, Closed}}, 0, ""});
-    EXPECT_EQ(ws.read("fd1"), "/dev/null\n");
+    for (const int fd : {0, 1, 2}) {
+        // The shell's own stream, looked at before the shell sends the answer to the file.
+        const std::string seen = "fd" + std::to_string(fd);
+        sim.setScript("rule any\n  cmd echo $(readlink /proc/$$/fd/" + std::to_string(fd) +
+                      ") >" + ws.path(seen) + ";\n");
+        expectRun({"xnls", {"-P", "p1"}, {{fd, Closed}}, 0, ""});
+        EXPECT_EQ(ws.read(seen), "/dev/null\n") << seen;
+    }
 }
 
 // A server that asks for standard input the program was started without learns nothing of

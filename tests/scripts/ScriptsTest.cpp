@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,18 +43,15 @@ std::vector<std::string> lines(const std::string& text)
 // arguments would set up or build there, and the tree shows it.
 TEST(Scripts, AnswerHelpAndRefuseWhatTheyDoNotKnow)
 {
-    const struct {
-        const char* script;
+    struct Row {
+        std::string script;
         std::vector<std::string> args;
         int exitCode;
         const char* why; // the first line on standard error; empty for --help
-    } rows[] = {
-        {"test", {"--help"}, 0, ""},
-        {"test", {"-h"}, 0, ""},
+    };
+    std::vector<Row> rows = {
         {"test", {"--no-build"}, 2, "test: --no-build is not understood here"},
         {"test", {"--help", "x"}, 2, "test: --help is not understood here"},
-        {"fuzz", {"--help"}, 0, ""},
-        {"fuzz", {"-h"}, 0, ""},
         {"fuzz",
          {"0"},
          2,
@@ -78,14 +76,22 @@ TEST(Scripts, AnswerHelpAndRefuseWhatTheyDoNotKnow)
          {"--help", "60"},
          2,
          "fuzz: takes at most one argument, the seconds; \"60\" is one too many"},
-        {"coverage", {"--help"}, 0, ""},
         {"coverage", {"--no-build", "x"}, 2, "coverage: --no-build is not understood here"},
         {"coverage", {"--nobuild"}, 2, "coverage: --nobuild is not understood here"},
-        {"setup", {"--help"}, 0, ""},
         {"setup", {"all"}, 2, "setup: all is not understood here"},
     };
+    // Every script of the folder answers both ways of asking for help.
+    std::set<std::string> asked;
+    for (const auto& entry : std::filesystem::directory_iterator(scripts)) {
+        if (!entry.is_regular_file())
+            continue;
+        asked.insert(entry.path().filename().string());
+        for (const char* ask : {"--help", "-h"})
+            rows.push_back({entry.path().filename().string(), {ask}, 0, ""});
+    }
+    EXPECT_EQ(asked, (std::set<std::string>{"coverage", "demo", "fuzz", "setup", "test"}));
     for (const auto& row : rows) {
-        const std::string given = std::string(row.script) + " " + row.args.front();
+        const std::string given = row.script + " " + row.args.front();
         SCOPED_TRACE(given);
         TempWorkspace tree;
         std::filesystem::create_directories(tree.path("scripts"));
@@ -99,20 +105,20 @@ TEST(Scripts, AnswerHelpAndRefuseWhatTheyDoNotKnow)
         EXPECT_EQ(result.exitCode, row.exitCode);
         // The usage goes where the caller looks: standard output when asked for, standard
         // error after the reason when an argument is refused.
-        const std::string usage = std::string("usage: bash scripts/") + row.script;
+        const std::string usage = "usage: bash scripts/" + row.script;
         const std::string& shown = row.exitCode == 0 ? result.out : result.err;
         const std::vector<std::string> said = lines(shown);
         ASSERT_GE(said.size(), 2u) << shown;
         EXPECT_EQ(said[1].rfind(usage, 0), 0u) << shown;
         if (row.exitCode == 0) {
-            EXPECT_EQ(said[0].rfind(std::string(row.script) + ": ", 0), 0u) << shown;
+            EXPECT_EQ(said[0].rfind(row.script + ": ", 0), 0u) << shown;
             EXPECT_EQ(result.err, "");
         } else {
             EXPECT_EQ(said[0], row.why);
             EXPECT_EQ(result.out, "");
         }
         EXPECT_EQ(filesBelow(tree.dir()),
-                  (std::vector<std::string>{"scripts", std::string("scripts/") + row.script}));
+                  (std::vector<std::string>{"scripts", "scripts/" + row.script}));
     }
 }
 

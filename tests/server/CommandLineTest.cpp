@@ -22,6 +22,8 @@ ProgramResult run(const std::string& program, std::vector<std::string> args)
     ProgramRun r;
     r.path = std::string(XN_BINARY_DIR) + "/" + program;
     r.args = std::move(args);
+    // Every run here must end by itself; a simulator that goes on serving is told in seconds.
+    r.timeLimit = std::chrono::seconds(30);
     return r.run();
 }
 

@@ -100,9 +100,7 @@ ProgramResult ProgramRun::run() const
     }
     close(in[1]);
 
-    // Only against a program that hangs: a JVM under the sanitizers on a loaded machine takes
-    // more than a minute for what it does in seconds alone.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    auto deadline = std::chrono::steady_clock::now() + timeLimit;
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;
@@ -123,13 +121,26 @@ ProgramResult ProgramRun::run() const
             }
         }
     }
-    if (open > 0)
-        kill(pid, SIGKILL);
     for (auto& f : fds)
         if (f.fd >= 0)
             close(f.fd);
+    // Its streams closed, the program may still go on (one started with them closed).
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t ended = 0;
+    for (;;) {
+        ended = waitpid(pid, &status, WNOHANG);
+        if (ended < 0 && errno == EINTR)
+            continue;
+        if (ended != 0 || std::chrono::steady_clock::now() >= deadline)
+            break;
+        poll(nullptr, 0, 10);
+    }
+    if (ended == 0) {
+        ADD_FAILURE() << path << " did not end within " << timeLimit.count()
+                      << " s; it was killed";
+        kill(pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
     }
     if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);

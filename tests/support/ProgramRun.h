@@ -1,6 +1,7 @@
 // Runs a program as a child process the way a user's shell would, and gathers what it wrote.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,9 +26,15 @@ struct ProgramRun {
     std::map<int, std::string> streams;
     static const std::string BrokenPipe;
 
-    // Starts the program, with the signal dispositions a shell gives it, and waits for it (a safety
-    // time-out kills it after 240 seconds). A "QObject::" line on its standard error (Qt objects
-    // destroyed on a thread that does not own them) fails the calling test.
+    // How long the program may take before it is killed and the calling test fails. Only
+    // against a hang: a JVM under the sanitizers on a loaded machine takes more than a minute
+    // for what it does in seconds alone. A test that must see a quick program end (one that
+    // could go on serving) gives it seconds.
+    std::chrono::seconds timeLimit{240};
+
+    // Starts the program, with the signal dispositions a shell gives it, and waits for it. A
+    // "QObject::" line on its standard error (Qt objects destroyed on a thread that does not
+    // own them) fails the calling test.
     ProgramResult run() const;
 };
 

@@ -24,6 +24,7 @@ public:
     void stop();
 
     int port() const { return listeningPort; }
+    pid_t processId() const { return pid; }
     std::string portText() const { return std::to_string(listeningPort); }
     // "FSTA" binding text of the simulator's address.
     std::string binding(const std::string& host = "127.0.0.1") const;
