@@ -1,6 +1,7 @@
 #include "ShellExecute.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +101,11 @@ HINSTANCE ShellExecute(void* /*owner*/, LPCSTR operation, LPCSTR file, LPCSTR pa
                 ::_exit(126);
             ::_exit(0);
         }
+        // A caller may block signals while it works (the spooler blocks its stop signals);
+        // the program it starts takes them as any program does.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         if (hidden) {
             int null = ::open("/dev/null", O_RDONLY);
             if (null >= 0)

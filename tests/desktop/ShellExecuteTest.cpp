@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -47,6 +51,32 @@ TEST(ShellExecuteTest, StartsAProgramDetachedWithItsShowCommand)
                                 ws.dir().c_str(), SW_SHOWNORMAL)),
               32);
     EXPECT_EQ(waitForLine(ws, "ran"), "lukhelper ran show=1 arguments=0\n");
+}
+
+// A program that blocks signals while it works (the spooler blocks its stop signals on every
+// thread) starts a program that takes them: the started one begins with none blocked.
+TEST(ShellExecuteTest, AStartedProgramBeginsWithNoSignalBlocked)
+{
+    TempWorkspace ws;
+    // Not a shell script: a shell clears its mask as it starts.
+    ws.write("viewer", "#!/usr/bin/env python3\nimport os\n"
+                       "line = [l for l in open('/proc/self/status') if l.startswith('SigBlk:')]\n"
+                       "open('" + ws.path("blocked.part") + "', 'w').write(line[0])\n"
+                       "os.rename('" + ws.path("blocked.part") + "', '" + ws.path("blocked") +
+                           "')\n");
+    ASSERT_EQ(::chmod(ws.path("viewer").c_str(), 0755), 0);
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (const int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaddset(&stops, stop);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &stops, &before), 0);
+    const std::intptr_t started =
+        code(ShellExecute(nullptr, "open", ws.path("viewer").c_str(), nullptr, nullptr, SW_HIDE));
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ASSERT_GT(started, 32);
+    for (int i = 0; i < 3000 && !ws.exists("blocked"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ws.read("blocked"), "SigBlk:\t0000000000000000\n");
 }
 
 TEST(ShellExecuteTest, FailuresAreReportedAsShellErrors)
