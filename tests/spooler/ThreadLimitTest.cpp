@@ -60,6 +60,9 @@ protected:
         run.environment["XDG_RUNTIME_DIR"] = ws.path("runtime");
         run.environment["XN_UI_SCRIPT"] = ws.path("script");
         run.environment["XN_UI_LOG"] = ws.path("ui.log");
+        // The leak checker of a sanitized build needs a thread of its own at exit, which the
+        // limit may not leave it.
+        run.environment["ASAN_OPTIONS"] = "detect_leaks=0";
         return run.run();
     }
 
